@@ -1,0 +1,81 @@
+// Log: the general log, the calling thread's current log sink, and method
+// tracing.
+//
+// Code that works for a collection does not pass the collection around: the
+// thread carries a current `LogSink` (not owned), and `OutputToLog` writes to
+// whatever sink the thread has, or nowhere. The general log ("Toveld.log" in
+// the logs folder) is one process-wide file; its lines never interleave.
+// Formats are 8-bit printf formats; wide strings are passed with "%ls".
+#pragma once
+
+#include <string_view>
+
+#include "runtime/Format.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+
+  template <typename... Args>
+  void Log(int level, std::string_view format, const Args&... args) {
+    const auto captured = CaptureFormatArgs(args...);
+    LogV(level, format, FormatArgs(captured.data(), captured.size()));
+  }
+
+  // Writes one line when the sink's own level filter allows `level` (1 most
+  // important, 3 method tracing). Implementations serialise their writes.
+  virtual void LogV(int level, std::string_view format, FormatArgs args) = 0;
+};
+
+LogSink* GetThreadLogSink();
+void SetThreadLogSink(LogSink* sink);
+
+// Installs a sink for the current thread for the lifetime of the scope and
+// reinstalls the previous one afterwards. Scopes nest.
+class LogSinkScope {
+ public:
+  explicit LogSinkScope(LogSink* sink) : previous_(GetThreadLogSink()) { SetThreadLogSink(sink); }
+  ~LogSinkScope() { SetThreadLogSink(previous_); }
+  LogSinkScope(const LogSinkScope&) = delete;
+  LogSinkScope& operator=(const LogSinkScope&) = delete;
+
+ private:
+  LogSink* previous_;
+};
+
+void OutputToLogV(int level, std::string_view format, FormatArgs args);
+
+// Writes to the thread's current sink; does nothing when it has none.
+template <typename... Args>
+void OutputToLog(int level, std::string_view format, const Args&... args) {
+  if (GetThreadLogSink() == nullptr) return;
+  const auto captured = CaptureFormatArgs(args...);
+  OutputToLogV(level, format, FormatArgs(captured.data(), captured.size()));
+}
+
+// One line into the general log.
+void WriteGeneralLog(std::string_view format, FormatArgs args);
+
+template <typename... Args>
+void OutputToGeneralLog(std::string_view format, const Args&... args) {
+  const auto captured = CaptureFormatArgs(args...);
+  WriteGeneralLog(format, FormatArgs(captured.data(), captured.size()));
+}
+
+// Logs "Entering %ls" at construction and "Leaving %ls" at destruction (also
+// when the traced operation ends by an exception), both at level 3.
+class MethodTrace {
+ public:
+  explicit MethodTrace(const WChar* name) : name_(name) { OutputToLog(3, "Entering %ls", name_); }
+  ~MethodTrace() { OutputToLog(3, "Leaving %ls", name_); }
+  MethodTrace(const MethodTrace&) = delete;
+  MethodTrace& operator=(const MethodTrace&) = delete;
+
+ private:
+  const WChar* name_;
+};
+
+}  // namespace Toveld

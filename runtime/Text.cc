@@ -1,0 +1,93 @@
+#include "runtime/Text.h"
+
+#include <climits>
+
+namespace Toveld {
+
+size_t WLength(const WChar* s) {
+  const WChar* p = s;
+  while (*p) ++p;
+  return static_cast<size_t>(p - s);
+}
+
+int WCompare(const WChar* a, const WChar* b) {
+  while (*a && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return static_cast<int>(*a) - static_cast<int>(*b);
+}
+
+void ToLowerInPlace(WString& s) {
+  for (WChar& c : s) c = AsciiToLower(c);
+}
+
+void ToLowerInPlace(std::string& s) {
+  for (char& c : s) c = AsciiToLower(c);
+}
+
+void ToLowerCopy(const WChar* from, size_t length, WChar* to) {
+  for (size_t i = 0; i < length; ++i) to[i] = AsciiToLower(from[i]);
+}
+
+WString ToLower(WStringView s) {
+  WString out(s);
+  ToLowerInPlace(out);
+  return out;
+}
+
+int CompareNoCase(WStringView a, WStringView b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const int ca = AsciiToLower(a[i]);
+    const int cb = AsciiToLower(b[i]);
+    if (ca != cb) return ca - cb;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+namespace {
+
+template <typename Unit>
+int32_t ParseInt32Impl(std::basic_string_view<Unit> s, size_t* end) {
+  size_t i = 0;
+  auto blank = [](Unit c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
+  while (i < s.size() && blank(s[i])) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  const size_t digitsStart = i;
+  int64_t value = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    if (value <= static_cast<int64_t>(INT32_MAX) + 1) value = value * 10 + (s[i] - '0');
+    ++i;
+  }
+  if (i == digitsStart) {
+    if (end) *end = 0;
+    return 0;
+  }
+  if (end) *end = i;
+  if (negative) value = -value;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+int32_t ParseInt32(WStringView s, size_t* end) { return ParseInt32Impl(s, end); }
+int32_t ParseInt32(std::string_view s, size_t* end) { return ParseInt32Impl(s, end); }
+
+WString WidenLatin1(std::string_view s) {
+  WString out;
+  out.reserve(s.size());
+  for (char c : s) out.push_back(static_cast<unsigned char>(c));
+  return out;
+}
+
+}  // namespace Toveld

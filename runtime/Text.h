@@ -1,0 +1,58 @@
+// Text: the system's one wide-string type and the locale-free helpers on it.
+//
+// Text inside the server is UTF-16 in 16-bit units. Lower-casing touches only
+// 'A'..'Z'; nothing here depends on the process locale, so an embedded JVM
+// changing it can never change what we index or compare.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Toveld {
+
+using WChar = char16_t;
+using WString = std::u16string;
+using WStringView = std::u16string_view;
+
+// Number of units before the terminating 0. REQUIRES: s != nullptr.
+size_t WLength(const WChar* s);
+
+// Ordinal comparison of zero-terminated strings: <0, 0 or >0.
+int WCompare(const WChar* a, const WChar* b);
+
+inline constexpr WChar AsciiToLower(WChar c) {
+  return (c >= u'A' && c <= u'Z') ? static_cast<WChar>(c + (u'a' - u'A')) : c;
+}
+inline constexpr char AsciiToLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+void ToLowerInPlace(WString& s);
+void ToLowerInPlace(std::string& s);
+// Lower-cases `length` units of `from` into `to` (which may equal `from`).
+void ToLowerCopy(const WChar* from, size_t length, WChar* to);
+WString ToLower(WStringView s);
+
+// Unit-wise comparison after ASCII lower-casing: <0, 0 or >0.
+int CompareNoCase(WStringView a, WStringView b);
+inline bool EqualsNoCase(WStringView a, WStringView b) {
+  return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+// Ordering for maps keyed without case.
+struct NoCaseLess {
+  bool operator()(WStringView a, WStringView b) const { return CompareNoCase(a, b) < 0; }
+};
+
+// Parses an optionally signed decimal integer after leading blanks, as wcstol
+// does in base 10, clamped to the signed 32-bit range. `end` (optional)
+// receives the number of units consumed (0 when no digits were found).
+int32_t ParseInt32(WStringView s, size_t* end = nullptr);
+int32_t ParseInt32(std::string_view s, size_t* end = nullptr);
+
+// ASCII (or Latin-1) 8-bit text widened one byte per unit.
+WString WidenLatin1(std::string_view s);
+
+}  // namespace Toveld

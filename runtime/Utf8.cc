@@ -1,0 +1,177 @@
+#include "runtime/Utf8.h"
+
+namespace Toveld {
+
+size_t EncodeUtf8(uint32_t cp, char* out) {
+  if (cp < 0x80) {
+    if (out) out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    if (out) {
+      out[0] = static_cast<char>(0xC0 | (cp >> 6));
+      out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return 2;
+  }
+  if (cp < 0x10000) {
+    if (out) {
+      out[0] = static_cast<char>(0xE0 | (cp >> 12));
+      out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return 3;
+  }
+  if (cp < 0x200000) {
+    if (out) {
+      out[0] = static_cast<char>(0xF0 | (cp >> 18));
+      out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return 4;
+  }
+  return 0;
+}
+
+void WideToUtf8(WStringView in, std::string& out) {
+  if (in.empty()) return;
+  size_t total = 0;
+  for (WChar c : in) total += Utf8LengthOfUnit(c);
+  out.resize(total);
+  char* p = out.data();
+  for (WChar c : in) p += EncodeUtf8(c, p);
+}
+
+std::string ToUtf8String(WStringView in) {
+  std::string out;
+  WideToUtf8(in, out);
+  return out;
+}
+
+namespace {
+
+inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// One decoding step; `end` bounds the input (bytes at or past it read as 0),
+// or is null for zero-terminated input.
+inline WChar DecodeStep(const unsigned char*& p, const unsigned char* end) {
+  auto peek = [&]() -> unsigned char { return (end && p >= end) ? 0 : *p; };
+  const unsigned char lead = peek();
+  if (lead == 0) return 0;
+  ++p;
+  if (lead < 0x80) {
+    if (lead == 0x0A && peek() == 0x0A) {
+      ++p;
+      return 0x2029;
+    }
+    return lead;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    WChar unit = static_cast<WChar>((lead & 0x1F) << 6);
+    if (IsContinuation(peek())) unit = static_cast<WChar>(unit + (*p++ & 0x3F));
+    return unit;
+  }
+  if (!IsContinuation(peek())) return static_cast<WChar>((lead & 0x0F) << 6);
+  uint32_t unit = ((lead & 0x0F) << 6) + (*p++ & 0x3F);
+  unit <<= 6;
+  if (IsContinuation(peek())) unit += (*p++ & 0x3F);
+  return static_cast<WChar>(unit);
+}
+
+template <typename Sink>
+void DecodeBounded(const char* bytes, size_t length, Sink&& sink) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+  const unsigned char* end = p + length;
+  while (p < end) {
+    const WChar unit = DecodeStep(p, end);
+    if (unit == 0 || !sink(unit)) return;
+  }
+}
+
+}  // namespace
+
+WChar DecodeUTF8Char(const unsigned char*& p) { return DecodeStep(p, nullptr); }
+
+void AppendUTF8(const char* bytes, size_t length, WString& out) {
+  out.clear();
+  out.reserve(length);
+  DecodeBounded(bytes, length, [&](WChar unit) {
+    out.push_back(unit);
+    return true;
+  });
+}
+
+WString UTF8ToWide(const char* bytes, size_t length) {
+  WString out;
+  AppendUTF8(bytes, length, out);
+  return out;
+}
+
+WString UTF8ToWide(const std::string& in) { return UTF8ToWide(in.data(), in.size()); }
+
+size_t DecodeUTF8ToBuffer(const char* bytes, size_t length, WChar* buffer, size_t capacity) {
+  size_t written = 0;
+  if (capacity == 0) return 0;
+  DecodeBounded(bytes, length, [&](WChar unit) {
+    buffer[written++] = unit;
+    return written < capacity;
+  });
+  if (written < capacity) buffer[written] = 0;
+  return written;
+}
+
+WString DecodeUtf8Strict(std::string_view in) {
+  WString out;
+  out.reserve(in.size());
+  size_t i = 0;
+  const size_t n = in.size();
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
+  while (i < n) {
+    const unsigned char b = byte(i);
+    uint32_t cp;
+    size_t len;
+    if (b < 0x80) {
+      cp = b;
+      len = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      len = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07;
+      len = 4;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    bool ok = i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) {
+      if (!IsContinuation(byte(i + k))) {
+        ok = false;
+      } else {
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+      }
+    }
+    static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!ok || cp < kMinimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<WChar>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<WChar>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<WChar>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace Toveld
