@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 #include "runtime/ServerRuntimeError.h"
 
@@ -111,7 +112,9 @@ void Socket::Connect() {
     fd_ = -1;
   }
   SetState(kConnecting);
-  for (uint32_t address : address_.addresses()) {
+  // A port outside the 16-bit range would be cut to some other port.
+  const bool portValid = address_.port() > 0 && address_.port() <= 65535;
+  for (uint32_t address : portValid ? address_.addresses() : std::vector<uint32_t>()) {
     const int fd = ConnectTo(address);
     if (fd >= 0) {
       fd_ = fd;

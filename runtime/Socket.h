@@ -43,7 +43,8 @@ class Socket : public Referable<AtomicCounter> {
 
   // Connects to the first address that accepts; state in use. Raises
   // ServerRuntimeError 36 (errno) when no socket can be created and 30
-  // (host text, port) when no address accepts; the socket is closed then.
+  // (host text, port) when no address accepts or the port lies outside
+  // 1..65535; the socket is closed then.
   void Connect();
   // Closes the operating-system socket if open; state closed.
   void Close();
@@ -51,11 +52,13 @@ class Socket : public Referable<AtomicCounter> {
   // first when in use without a connection. Raises 39 when the socket did
   // not become writable within the wait and 40 (errno) when sending failed,
   // after the retries allowed; the socket is closed then. Connecting again
-  // may raise the errors of `Connect`.
+  // may raise the errors of `Connect`. A socket closed and not in use
+  // raises 40 (EBADF).
   size_t Send(const void* bytes, size_t count);
   // Receives up to `count` bytes in one call; 0 when the peer closed the
   // connection. Raises 37 when no data came within the wait and 38 (errno)
-  // when receiving failed; the socket is closed then.
+  // when receiving failed or the socket is closed; the socket is closed
+  // then.
   size_t Receive(void* bytes, size_t count);
 
   // True when bytes (or the peer's close) wait to be received now.

@@ -488,6 +488,14 @@ TEST_F(XIOSocketStreamTest, NoListenerRaises30WithHostAndPortAndAddsNothing) {
   EXPECT_EQ(pool_.Size(), 0u);
 }
 
+TEST_F(XIOSocketStreamTest, PortBeyond16BitsIsRefusedNotWrapped) {
+  LoopbackListener listener(Serve(0, ReplyIndex));
+  const Raised e = ErrorOf([&] { ExchangeForWord(listener.port() + 65536); });
+  EXPECT_TRUE(e.raised);
+  EXPECT_EQ(e.code, 30);
+  EXPECT_EQ(listener.accepted(), 0);
+}
+
 TEST(HostAddressTest, ResolvesDottedTextNamesAndFailures) {
   const uint32_t loopback = htonl(INADDR_LOOPBACK);
   EXPECT_EQ(Toveld::HostAddress("127.0.0.1", 1).addresses(), std::vector<uint32_t>{loopback});
