@@ -23,7 +23,9 @@ class CompoundFile : public File {
       : File(WString(), kRead), parent_(std::move(parent)), offset_(offset), windowLength_(windowLength) {}
 
   void SetDeleteOnClose(bool) override {}
-  void Read(void* buffer, uint32_t length, uint64_t offset) override { parent_->Read(buffer, length, offset_ + offset); }
+  void Read(void* buffer, uint32_t length, uint64_t offset) override {
+    parent_->Read(buffer, length, offset_ + offset);
+  }
   void Write(const void* buffer, uint32_t length, uint64_t offset) override {
     parent_->Write(buffer, length, offset_ + offset);
   }

@@ -12,7 +12,12 @@
 // The chunk allocator is a template parameter so that tests can refuse
 // chunks; it provides static `Allocate(bytes)` (null on failure) and
 // `Free(pointer)`.
+//
+// Under AddressSanitizer a free slot is poisoned beyond its free-list link,
+// so that a use after release is reported as one of the heap would be.
 #pragma once
+
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -35,16 +40,15 @@ class MemoryPool {
 
  public:
   // Bytes per slot: room for a T and for the free-list link, T-aligned.
-  static constexpr size_t kSlotSize =
-      (std::max(sizeof(T), sizeof(void*)) + std::max(alignof(T), alignof(void*)) - 1) /
-      std::max(alignof(T), alignof(void*)) * std::max(alignof(T), alignof(void*));
+  static constexpr size_t kSlotSize = (std::max(sizeof(T), sizeof(void*)) + std::max(alignof(T), alignof(void*)) - 1) /
+                                      std::max(alignof(T), alignof(void*)) * std::max(alignof(T), alignof(void*));
   static constexpr size_t kSlotsPerChunk = N;
 
   MemoryPool() = default;
   MemoryPool(const MemoryPool&) = delete;
   MemoryPool& operator=(const MemoryPool&) = delete;
   virtual ~MemoryPool() {
-    for (char* chunk : chunks_) ChunkAllocator::Free(chunk);
+    for (char* chunk : chunks_) FreeChunk(chunk);
   }
 
   // A free slot, or null when a new chunk was needed and the system refused
@@ -62,11 +66,13 @@ class MemoryPool {
       }
       ChainSlots(chunk, 1);
       ++inUse_;
+      ASAN_UNPOISON_MEMORY_REGION(chunk, kSlotSize);
       return chunk;
     }
     FreeSlot* slot = freeList_;
     freeList_ = slot->next;
     ++inUse_;
+    ASAN_UNPOISON_MEMORY_REGION(slot, kSlotSize);
     return slot;
   }
 
@@ -76,12 +82,13 @@ class MemoryPool {
     if (slot == nullptr) return;
     std::lock_guard lock(mutex_);
     if (--inUse_ == 0 && chunks_.size() > 1) {
-      for (size_t i = 1; i < chunks_.size(); ++i) ChunkAllocator::Free(chunks_[i]);
+      for (size_t i = 1; i < chunks_.size(); ++i) FreeChunk(chunks_[i]);
       chunks_.resize(1);
       ChainSlots(chunks_[0], 0);
       return;
     }
     freeList_ = new (slot) FreeSlot{freeList_};
+    PoisonBeyondLink(slot);
   }
 
   // For tests and statistics.
@@ -102,8 +109,21 @@ class MemoryPool {
   // Makes slots first..N-1 of `chunk` the whole free list, in address order.
   void ChainSlots(char* chunk, size_t first) {
     FreeSlot* next = nullptr;
-    for (size_t i = N; i-- > first;) next = new (chunk + i * kSlotSize) FreeSlot{next};
+    for (size_t i = N; i-- > first;) {
+      ASAN_UNPOISON_MEMORY_REGION(chunk + i * kSlotSize, kSlotSize);
+      next = new (chunk + i * kSlotSize) FreeSlot{next};
+      PoisonBeyondLink(next);
+    }
     freeList_ = next;
+  }
+
+  static void PoisonBeyondLink([[maybe_unused]] void* slot) {
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(slot) + sizeof(FreeSlot), kSlotSize - sizeof(FreeSlot));
+  }
+
+  static void FreeChunk(char* chunk) {
+    ASAN_UNPOISON_MEMORY_REGION(chunk, kSlotSize * N);
+    ChunkAllocator::Free(chunk);
   }
 
   std::vector<char*> chunks_;

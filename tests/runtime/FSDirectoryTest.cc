@@ -1,12 +1,9 @@
 // What only the file-system directory and its files do: folders, paths,
 // mappings, names, deferred deletion and 64-bit sizes.
-#include "runtime/FSDirectory.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/FSDirectory.h"
 #include "runtime/FSFile.h"
 #include "runtime/FileSystem.h"
 #include "runtime/ServerRuntimeError.h"

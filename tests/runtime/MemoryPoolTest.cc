@@ -1,9 +1,9 @@
-#include "runtime/MemoryPool.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
+
+#include "runtime/MemoryPool.h"
 
 namespace Toveld {
 namespace {
@@ -104,6 +104,16 @@ TEST(MemoryPoolTest, ThreadsAllocateAndFreeConcurrently) {
   EXPECT_EQ(pool.InUse(), 0);
   EXPECT_EQ(pool.ChunkCount(), 1u);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(MemoryPoolDeathTest, TouchingAReleasedSlotIsReported) {
+  BlockPool pool;
+  auto* slot = static_cast<volatile char*>(pool.Allocate());
+  slot[100] = 1;
+  pool.Free(const_cast<char*>(slot));
+  EXPECT_DEATH(slot[100] = 2, "use-after-poison");
+}
+#endif
 
 }  // namespace
 }  // namespace Toveld

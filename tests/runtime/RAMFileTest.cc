@@ -1,11 +1,10 @@
-#include "runtime/RAMFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "runtime/RAMDirectory.h"
+#include "runtime/RAMFile.h"
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {

@@ -2,6 +2,9 @@
 // directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "runtime/ServerRuntimeError.h"
 #include "tests/support/DirectoryFixture.h"
 
@@ -79,8 +82,9 @@ TEST_P(StreamEncodingTest, OverlongVIntWrapsItsShiftModulo32) {
   EXPECT_EQ(in->ReadVInt(), 1u + (1u << 3));
   EXPECT_EQ(in->ReadByte(), 5);
   // The same through the byte-by-byte path, across a buffer boundary.
-  Bytes data(1022, 0);
-  data.insert(data.end(), {0x81, 0x80, 0x80, 0x80, 0x80, 0x01});
+  Bytes data(1028, 0);
+  const uint8_t overlong[] = {0x81, 0x80, 0x80, 0x80, 0x80, 0x01};
+  std::copy(std::begin(overlong), std::end(overlong), data.begin() + 1022);
   in = Over(data);
   in->ReadBytes(data.data(), 1022);
   EXPECT_EQ(in->ReadVInt(), 1u + (1u << 3));
@@ -185,8 +189,8 @@ TEST_P(StreamEncodingTest, ReadBytesAcrossTheBufferAndStraightFromTheFile) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
   Ref<InputStream> in = Over(data);
   Bytes got(5000);
-  in->ReadBytes(got.data(), 1000);   // inside the first buffer
-  in->ReadBytes(got.data() + 1000, 100);  // crosses into the second
+  in->ReadBytes(got.data(), 1000);         // inside the first buffer
+  in->ReadBytes(got.data() + 1000, 100);   // crosses into the second
   in->ReadBytes(got.data() + 1100, 2000);  // larger than the buffer
   in->ReadBytes(got.data() + 3100, 1900);
   EXPECT_EQ(got, data);
