@@ -13,7 +13,8 @@
 //   VIntRead/<kind>    read them back through OpenInput
 //   Copy256MiB/<kind>  copy a 256 MiB file through OpenInput/CreateOutput in
 //                      64 KiB pieces, then Close
-// Kinds: RAM, FS. Closing a file-system stream includes its fsync.
+// Kinds: RAM, FS. Closing a file-system stream includes its fsync. Rates are
+// per wall-clock second.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -122,13 +123,13 @@ void Copy256MiB(benchmark::State& state, bool onDisk) {
   dir->DeleteFile(u"source");
 }
 
-BENCHMARK_CAPTURE(VIntWrite, RAM, false)->Unit(benchmark::kMillisecond);
-BENCHMARK(VIntWriteWarm)->Name("VIntWriteWarm/RAM")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(VIntRead, RAM, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(VIntWrite, FS, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(VIntRead, FS, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Copy256MiB, RAM, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Copy256MiB, FS, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VIntWrite, RAM, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VIntWriteWarm)->Name("VIntWriteWarm/RAM")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(VIntRead, RAM, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(VIntWrite, FS, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(VIntRead, FS, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Copy256MiB, RAM, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Copy256MiB, FS, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace Toveld
