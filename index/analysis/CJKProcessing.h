@@ -6,6 +6,10 @@
 // (with '_', '+' and '#') become lower-cased words; fullwidth ASCII forms
 // count as ASCII. Every token has exactly one variant (type 0, flags 2,
 // part 0) of at most 511 units; ASCII words longer than that come in pieces.
+// A character that ends a token without joining it (an ideograph right after
+// an ASCII word, an ASCII word right after a lone ideograph) starts the next
+// token. A sentence ends after a token followed by U+2028, U+2029, two LFs or
+// the end of the text; a '.' ends none.
 // It neither stems nor marks stop words; its stop-word lists (the English
 // ones) serve the callers' own tests.
 //

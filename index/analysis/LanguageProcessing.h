@@ -85,6 +85,9 @@ class LanguageProcessing {
   // as it was and is not reported.
   void LoadStopWords(WStringView directory, const char* fileName, bool toExtra);
 
+  // IsStopWord for a word whose 'A'..'Z' are already lower-cased.
+  bool IsLoweredStopWord(WStringView word) const { return stopWords_.Contains(word); }
+
   // Points `token` at `text` and moves its cursor to the first token start:
   // the first letter or digit, or '.' or '-' directly followed by a digit.
   static void PlaceToken(Token& token, const WChar* text, int32_t length);

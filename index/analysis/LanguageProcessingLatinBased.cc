@@ -67,20 +67,29 @@ bool LanguageProcessingLatinBased::NextToken(Token& base) const {
   const WChar* const first = cursor - 1;
   token.startOffset = token.Offset(cursor);
 
+  const uint8_t* const classes = CharacterClasses().bits;
   TokenFacts facts;
   bool firstChar = true;
   const WChar* tokenEnd;
   WChar n;
   for (;; firstChar = false) {
+    // Word characters follow one another inside a token: take the whole run
+    // at once, noting upper case and non-letters as they pass.
+    uint8_t anyClass = classes[c];
+    uint8_t allClasses = anyClass;
+    if (anyClass & CharacterClassTable::kWordChar) {
+      while (cursor != end && (classes[*cursor] & CharacterClassTable::kWordChar)) {
+        c = *cursor++;
+        anyClass |= classes[c];
+        allClasses &= classes[c];
+        firstChar = false;
+      }
+    }
+    if (anyClass & CharacterClassTable::kUpper) facts.lowerCase = false;
+    if (!(allClasses & CharacterClassTable::kLetter)) facts.allLetters = false;
+
     const WChar* const nPos = cursor;
     n = ReadChar(cursor, end);
-    if (IsUpperCase(c)) facts.lowerCase = false;
-    if (!IsLetter(c)) facts.allLetters = false;
-
-    if (IsWordChar(c) && IsWordChar(n)) {
-      c = n;
-      continue;
-    }
     if (firstChar && (c == u'.' || c == u'-') && IsDigit(n)) {
       c = n;
       continue;

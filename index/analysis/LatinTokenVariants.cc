@@ -142,7 +142,7 @@ void LanguageProcessingLatinBased::FinishToken(LatinBasedToken& token, const WCh
   }
   if (facts.apostrophe) return;  // don't, l'homme: no stop-word test, no stem
 
-  if (IsStopWord(lowered, loweredLength)) {
+  if (IsLoweredStopWord(WStringView(lowered, static_cast<size_t>(loweredLength)))) {
     for (int32_t i = 0; i < added; ++i) token.variants[wordIndex + i].flags = kStopWordFlag;
     return;
   }

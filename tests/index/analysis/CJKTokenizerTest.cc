@@ -20,7 +20,7 @@ class CJKTokenizerTest : public ::testing::Test {
 };
 
 struct Case {
-  const char16_t* text;
+  WStringView text;
   Strings words;  // "@position" after a sentence break
 };
 
@@ -63,6 +63,8 @@ TEST_F(CJKTokenizerTest, HardBreaksEndSentencesAndPeriodsDoNot) {
       {u"ab\n\ncd", {"ab@4", "cd@6"}},
       {u"ab\u2028cd", {"ab@3", "cd@5"}},
       {u"ab.cd", {"ab", "cd@5"}},
+      // A 0 unit ends a token and reading goes on after it.
+      {WStringView(u"ab\0cd", 5), {"ab@3", "cd@5"}},
       // Directly after a bigram as well.
       {u"中文\u2029字", {"中文@3", "字@4"}},
       {u"中文\n\n字", {"中文@4", "字@5"}},

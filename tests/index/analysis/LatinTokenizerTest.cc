@@ -83,7 +83,7 @@ TEST_F(LatinTokenizerTest, VariantsOfEdgeCases) {
 }
 
 struct WordsCase {
-  const char16_t* text;
+  WStringView text;
   Strings words;  // first variants, "@position" after a sentence break
 };
 
@@ -118,7 +118,7 @@ TEST_F(LatinTokenizerTest, TokenBoundariesAndSentenceBreaks) {
       // "End" reads as an abbreviation (a capital, then consonants), as "Mr" does.
       {u"End. (a) First", {"End", "a", "First@14"}},
       // A 0 unit ends the text.
-      {std::u16string_view(u"one two\0three", 13).data(), {"one", "two@7"}},
+      {WStringView(u"one two\0three", 13), {"one", "two@7"}},
   };
   for (const WordsCase& c : cases) {
     EXPECT_EQ(Words(*english_, c.text, true), c.words) << ToUtf8String(c.text);

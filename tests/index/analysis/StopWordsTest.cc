@@ -79,6 +79,15 @@ TEST(StopWordFileTest, MissingFileLeavesTheSetEmpty) {
   EXPECT_EQ(AllVariants(english, u"the cats"), (Strings{"the/f2", "cats/f2 cat/t2"}));
 }
 
+TEST(StopWordTest, FolderNameMayHoldNonAsciiLetters) {
+  TempFolder folder;
+  const std::filesystem::path sub = std::filesystem::path(folder.Path()) / "st\xC3\xB6p";  // stöp
+  ASSERT_TRUE(std::filesystem::create_directory(sub));
+  folder.Write("st\xC3\xB6p/stopwords_en.txt", "the\n");
+  LanguageProcessingEN english(folder.WidePath() + u"/st\u00F6p");
+  EXPECT_TRUE(IsStop(english, u"the"));
+}
+
 TEST(StopWordTest, ProbeIsLowerCasedAndEntriesAreNot) {
   TempFolder folder;
   folder.Write("stopwords_en.txt", "the\nAnd\nsmall\n");
