@@ -13,7 +13,8 @@ std::atomic<LanguageProcessorTable*> currentTable{nullptr};
 
 }  // namespace
 
-LanguageProcessorTable::LanguageProcessorTable(WStringView directory) {
+LanguageProcessorTable::LanguageProcessorTable(WStringView directory)
+    : previous_(currentTable.load(std::memory_order_acquire)) {
   processors_[0] = std::make_unique<LanguageProcessingEN>(directory);
   processors_[1] = std::make_unique<LanguageProcessingFR>(directory);
   processors_[2] = std::make_unique<LanguageProcessingIT>(directory);
@@ -27,7 +28,7 @@ LanguageProcessorTable::LanguageProcessorTable(WStringView directory) {
 
 LanguageProcessorTable::~LanguageProcessorTable() {
   LanguageProcessorTable* self = this;
-  currentTable.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  currentTable.compare_exchange_strong(self, previous_, std::memory_order_acq_rel);
 }
 
 LanguageProcessing* LanguageProcessorTable::Get(int32_t language) {

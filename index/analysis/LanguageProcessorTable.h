@@ -9,9 +9,11 @@
 // Ownership: the table owns its processors and deletes them when destroyed.
 // The collection manager builds one table at its construction, before any
 // collection is opened, and destroys it last; while it exists, Get reaches
-// it from anywhere. Thread-safety: Get and the processors may be used from
-// any thread while the table exists; building and destroying it must not
-// race with their use.
+// it from anywhere. Tables nest (as test fixtures may): the newest one is
+// the one Get uses, and destroying it makes the one before it current again
+// (REQUIRES: nested tables are destroyed in the reverse order of building).
+// Thread-safety: Get and the processors may be used from any thread while
+// the table exists; building and destroying it must not race with their use.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,7 @@ class LanguageProcessorTable {
   // files from `directory` (the server's bin folder), and makes this table
   // the one Get uses.
   explicit LanguageProcessorTable(WStringView directory);
-  // Deletes the processors; Get has no table afterwards.
+  // Deletes the processors; Get goes back to the table built before this one.
   ~LanguageProcessorTable();
   LanguageProcessorTable(const LanguageProcessorTable&) = delete;
   LanguageProcessorTable& operator=(const LanguageProcessorTable&) = delete;
@@ -44,6 +46,7 @@ class LanguageProcessorTable {
 
  private:
   std::unique_ptr<LanguageProcessing> processors_[kLanguageCount];
+  LanguageProcessorTable* const previous_;
 };
 
 }  // namespace Toveld

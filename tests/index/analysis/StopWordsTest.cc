@@ -126,7 +126,7 @@ TEST(StopWordTest, OnlyEnglishAndCJKHaveExtraStopWords) {
 
 TEST(LanguageProcessorTableTest, LanguageNumbersSelectProcessors) {
   TempFolder folder;
-  EXPECT_EQ(LanguageProcessorTable::Get(0), nullptr);  // no table yet
+  LanguageProcessing* const before = LanguageProcessorTable::Get(0);
   {
     LanguageProcessorTable table(folder.WidePath());
     LanguageProcessing* english = LanguageProcessorTable::Get(0);
@@ -149,8 +149,15 @@ TEST(LanguageProcessorTableTest, LanguageNumbersSelectProcessors) {
     EXPECT_EQ(LanguageProcessorTable::DisplayName(0), u"English");
     EXPECT_EQ(LanguageProcessorTable::DisplayName(7), u"Korean");
     EXPECT_EQ(LanguageProcessorTable::DisplayName(8), u"");
+
+    // A nested table takes over until it is destroyed.
+    {
+      LanguageProcessorTable inner(folder.WidePath());
+      EXPECT_NE(LanguageProcessorTable::Get(0), english);
+    }
+    EXPECT_EQ(LanguageProcessorTable::Get(0), english);
   }
-  EXPECT_EQ(LanguageProcessorTable::Get(0), nullptr);
+  EXPECT_EQ(LanguageProcessorTable::Get(0), before);
 }
 
 // The six lists shipped in the bin folder: present, lower-case, one byte
