@@ -13,8 +13,9 @@
 // taken by the write holder neither wait nor hand the lock over when they are
 // released.
 //
-// REQUIRES of callers: a thread that holds a read lock never asks for the
-// write lock of the same lock (it would wait for itself); the write holder
+// REQUIRES of callers: every lock is released by the thread that took it; a
+// thread that holds a read lock never asks for the write lock of the same
+// lock (it would wait for itself); the write holder
 // releases its own read locks before `WriteUnlock` (or turns its write lock
 // into a read lock with `WriteToRead`).
 //

@@ -28,7 +28,7 @@ namespace Toveld {
 namespace {
 
 constexpr int kThreads = 6;
-constexpr int kRounds = 1500;
+constexpr int kRounds = 4000;
 
 void RunThreads(const std::function<void(int thread, std::mt19937& random)>& body) {
   std::vector<std::unique_ptr<TestThread>> threads;

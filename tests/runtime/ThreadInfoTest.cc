@@ -12,6 +12,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Thread.h"
 #include "tests/support/TestThread.h"
+#include "tests/support/ThreadProbe.h"
 
 namespace Toveld {
 namespace {
@@ -70,8 +71,11 @@ TEST(ThreadInfoTest, AThrowingJobIsLoggedOnceAndStillSetsItsEvent) {
     EXPECT_TRUE(job->event.Wait(0));
   }
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(log,
-            "Job ended by error 7: \n"
+  // The error's message comes from the catalogue, whatever it holds.
+  const size_t firstEnd = log.find('\n');
+  ASSERT_NE(firstEnd, std::string::npos);
+  EXPECT_TRUE(log.starts_with("Job ended by error 7: ")) << log;
+  EXPECT_EQ(log.substr(firstEnd + 1),
             "Job ended by exception: disk on fire\n"
             "Job ended by an unknown exception\n");
 }
@@ -98,22 +102,34 @@ TEST(ThreadInfoTest, StartJobThreadRunsTheJobAndDropsItsReference) {
   EXPECT_EQ(destroyed, 1);
 }
 
-class Recorder : public Thread {
+struct Started {
+  ThreadProbe probe;
+  Event running{EventReset::Manual};
+};
+
+class Thrower : public Thread {
  public:
   void Run(void* argument) override {
-    static_cast<Event*>(argument)->Set();
-    throw std::runtime_error("thread failed");  // caught and logged by the thread
+    auto* started = static_cast<Started*>(argument);
+    started->probe.Arrive();
+    started->running.Set();
+    throw std::runtime_error("thread failed");
   }
 };
 
-TEST(ThreadInfoTest, ThreadRunsWithItsArgumentOnEachStart) {
-  Recorder recorder;
-  Event first(EventReset::Manual);
-  Event second(EventReset::Manual);
-  recorder.Start(&first);
-  recorder.Start(&second);
-  EXPECT_TRUE(first.Wait(kTestWaitMs));
-  EXPECT_TRUE(second.Wait(kTestWaitMs));
+TEST(ThreadInfoTest, ThreadRunsWithItsArgumentOnEachStartAndLogsWhatItThrows) {
+  Thrower thrower;
+  Started first;
+  Started second;
+  testing::internal::CaptureStderr();
+  thrower.Start(&first);
+  thrower.Start(&second);
+  const bool ran = first.running.Wait(kTestWaitMs) && second.running.Wait(kTestWaitMs);
+  const bool ended = first.probe.WaitUntilEnded() && second.probe.WaitUntilEnded();
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ran);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(log, "Thread ended by exception: thread failed\nThread ended by exception: thread failed\n");
 }
 
 }  // namespace

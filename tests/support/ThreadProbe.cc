@@ -65,4 +65,15 @@ bool ThreadProbe::WaitUntilBlocked(uint32_t timeoutMs) {
   return false;
 }
 
+bool ThreadProbe::WaitUntilEnded(uint32_t timeoutMs) {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+  while (steady_clock::now() < deadline) {
+    const pid_t tid = tid_.load();
+    if (tid != 0 && !ReadTask(tid).exists) return true;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return false;
+}
+
 }  // namespace Toveld

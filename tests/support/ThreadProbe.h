@@ -1,4 +1,5 @@
-// ThreadProbe: lets a test see that another thread is blocked in a call.
+// ThreadProbe: lets a test see that another thread is blocked in a call, or
+// has ended.
 //
 // The probed thread calls `Arrive` right before the call that may block; the
 // test calls `WaitUntilBlocked`, which reads the thread's state from
@@ -25,6 +26,10 @@ class ThreadProbe {
   // True once the probed thread has arrived and sleeps; false when that does
   // not happen within `timeoutMs` (or the thread has ended).
   bool WaitUntilBlocked(uint32_t timeoutMs = kTestWaitMs);
+
+  // True once the probed thread has arrived and then ended (for threads
+  // nobody can join).
+  bool WaitUntilEnded(uint32_t timeoutMs = kTestWaitMs);
 
  private:
   std::atomic<pid_t> tid_{0};
