@@ -36,8 +36,9 @@ struct HardwareExceptionInfo {
 // stack is freed when the thread ends). Thread-safe.
 void InstallCrashHandler();
 
-// Sets the folder (ending with '/') that dump files go to; an empty folder
-// means the program's folder, the default. Call before faults can happen.
+// Sets the folder (ending with '/') that dump files go to; an empty folder,
+// or one longer than 4095 bytes, means the program's folder, the default.
+// Call before faults can happen: the handler reads it without a lock.
 void SetCrashDumpFolder(std::string_view folder);
 
 // Writes "<folder>/<seconds since 1970>.dmp", replacing a file of that name,
