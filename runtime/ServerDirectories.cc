@@ -1,10 +1,10 @@
 #include "runtime/ServerDirectories.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <loki/Singleton.h>
 
+#include "runtime/FileSystem.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -25,11 +25,6 @@ std::string_view ParentOf(std::string_view folder) {
   if (folder.size() <= 1) return folder;  // "" or "/"
   const size_t slash = folder.rfind('/', folder.size() - 2);
   return slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash + 1);
-}
-
-bool PathExists(const std::string& path) {
-  struct stat status;
-  return ::stat(path.c_str(), &status) == 0;
 }
 
 }  // namespace
@@ -55,7 +50,7 @@ void ServerDirectories::Decide(std::string_view programPath) {
   const std::string_view parentDir = ParentOf(programDir);
   const WString program = DecodeUtf8Strict(programDir);
   const WString parent = DecodeUtf8Strict(parentDir);
-  if (PathExists(std::string(parentDir) + "conf/parsers.xml")) {
+  if (FileExists(std::string(parentDir) + "conf/parsers.xml")) {
     base = parent;
     conf = parent + u"conf/";
     crawlers = parent + u"crawlers/";

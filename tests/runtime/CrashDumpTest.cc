@@ -12,13 +12,10 @@
 
 #include "runtime/HardwareException.h"
 #include "runtime/ServerRuntimeError.h"
-#include "tests/runtime/TempTree.h"
+#include "tests/support/ServerTree.h"
 
 namespace Toveld {
 namespace {
-
-using testing::ReadWholeFile;
-using testing::TempTree;
 
 std::vector<std::filesystem::path> Dumps(const std::string& folder) {
   std::vector<std::filesystem::path> found;
@@ -44,9 +41,9 @@ void InstallAndFault(int signalNumber) {
 
 class CrashDumpTest : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override { SetCrashDumpFolder(tree_.Root()); }
+  void SetUp() override { SetCrashDumpFolder(tree_.Child("")); }
   void TearDown() override { SetCrashDumpFolder(""); }
-  TempTree tree_;
+  TempFolder tree_;
 };
 
 // In a child process: install the handler, fault; the child dies of the
@@ -55,7 +52,7 @@ TEST_P(CrashDumpTest, FaultWritesTheDumpAndTheProcessDiesOfTheSignal) {
   const int signalNumber = GetParam();
   const time_t before = time(nullptr);
   EXPECT_EXIT(InstallAndFault(signalNumber), ::testing::KilledBySignal(signalNumber), "");
-  const auto dumps = Dumps(tree_.Root());
+  const auto dumps = Dumps(tree_.path());
   ASSERT_EQ(dumps.size(), 1u);
   const long seconds = std::stol(dumps[0].stem().string());
   EXPECT_GE(seconds, static_cast<long>(before));
@@ -80,20 +77,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashDumpTest, ::testing::Values(SIGSEGV, SIGB
 // Two dumps in the same second share a name: the second replaces the first,
 // mode 0600 included.
 TEST(WriteMiniDumpTest, SecondDumpOfTheSameSecondReplacesTheFirst) {
-  TempTree tree;
-  SetCrashDumpFolder(tree.Root());
+  TempFolder tree;
+  SetCrashDumpFolder(tree.Child(""));
   for (int attempt = 0; attempt < 3; ++attempt) {
     const time_t start = time(nullptr);
     HardwareExceptionInfo first{SIGBUS, 1, nullptr};
     WriteMiniDump(&first);
-    chmod((tree.Root() + std::to_string(start) + ".dmp").c_str(), 0644);
+    chmod((tree.Child("") + std::to_string(start) + ".dmp").c_str(), 0644);
     HardwareExceptionInfo second{SIGFPE, 2, reinterpret_cast<const void*>(uintptr_t{0xbeef})};
     WriteMiniDump(&second);
     if (time(nullptr) != start) {  // crossed a second: try again in a clean folder
-      for (const auto& d : Dumps(tree.Root())) std::filesystem::remove(d);
+      for (const auto& d : Dumps(tree.Child(""))) std::filesystem::remove(d);
       continue;
     }
-    const auto dumps = Dumps(tree.Root());
+    const auto dumps = Dumps(tree.Child(""));
     ASSERT_EQ(dumps.size(), 1u);
     const std::string dump = ReadWholeFile(dumps[0]);
     EXPECT_EQ(dump.rfind("signal " + std::to_string(SIGFPE) + " (SIGFPE)\ncode 0x2\naddress 0xbeef\n", 0), 0u)
@@ -107,8 +104,8 @@ TEST(WriteMiniDumpTest, SecondDumpOfTheSameSecondReplacesTheFirst) {
 }
 
 TEST(TranslateHardwareExceptionTest, WritesADumpAndRaisesCodeMinusOne) {
-  TempTree tree;
-  SetCrashDumpFolder(tree.Root());
+  TempFolder tree;
+  SetCrashDumpFolder(tree.Child(""));
   ClearErrorTemplatesForTesting();
   InsertBuiltInErrorTemplates();
   HardwareExceptionInfo info{0, 0xC0000005u, nullptr};
@@ -119,7 +116,7 @@ TEST(TranslateHardwareExceptionTest, WritesADumpAndRaisesCodeMinusOne) {
     EXPECT_EQ(e.code, -1);
     EXPECT_EQ(e.message, u"Hardware Error: c0000005");
   }
-  const auto dumps = Dumps(tree.Root());
+  const auto dumps = Dumps(tree.Child(""));
   ASSERT_EQ(dumps.size(), 1u);
   EXPECT_EQ(ReadWholeFile(dumps[0]).rfind("signal 0 (none)\ncode 0xc0000005\n", 0), 0u);
   ClearErrorTemplatesForTesting();

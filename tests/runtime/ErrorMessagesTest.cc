@@ -6,10 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/ErrorMessagesFile.h"
+#include "runtime/FSDirectory.h"
 #include "runtime/Format.h"
+#include "runtime/RAMDirectory.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
-#include "tests/runtime/TempTree.h"
+#include "tests/support/ServerTree.h"
 
 namespace Toveld {
 namespace {
@@ -148,6 +151,17 @@ TEST_F(CatalogueFromTable, MissingCompoundSubFileShowsBothNames) {
   const ServerRuntimeError e(12, detail);
   EXPECT_EQ(e.message, u"File not found: Error opening file:  en3.frq from compound file en3.cfs");
   EXPECT_EQ(ServerRuntimeError(12, u"segments").message, u"File not found: segments");
+
+  // The compound-file reader itself.
+  Ref<Directory> dir = MakeRef<RAMDirectory>();
+  dir->CreateCompoundFile(u"en3.cfs")->Close();
+  try {
+    dir->OpenCompoundFile(u"en3.cfs")->OpenFile(u"en3.frq");
+    ADD_FAILURE() << "no error";
+  } catch (const ServerRuntimeError& error) {
+    EXPECT_EQ(error.code, 12);
+    EXPECT_EQ(error.message, u"File not found: Error opening file:  en3.frq from compound file en3.cfs");
+  }
 }
 
 // VInt of the stream format: 7 bits per byte, low group first.
@@ -161,8 +175,8 @@ uint32_t ReadVInt(const std::string& bytes, size_t& at) {
   return value;
 }
 
-TEST(ErrorMessagesFileTest, GeneratedFileHoldsTheTableAndEndsWithAnEmptyRecord) {
-  const std::string bytes = testing::ReadWholeFile(std::string(TOVELD_BIN_DIR) + "/ErrorMsgs.dat");
+TEST(GeneratedCatalogueTest, FileHoldsTheTableAndEndsWithAnEmptyRecord) {
+  const std::string bytes = ReadWholeFile(std::string(TOVELD_BIN_DIR) + "/ErrorMsgs.dat");
   ASSERT_FALSE(bytes.empty());
   size_t at = 0;
   for (const Text& t : kTexts) {
@@ -173,6 +187,24 @@ TEST(ErrorMessagesFileTest, GeneratedFileHoldsTheTableAndEndsWithAnEmptyRecord) 
   }
   EXPECT_EQ(ReadVInt(bytes, at), 0u);
   EXPECT_EQ(at, bytes.size());
+}
+
+TEST(GeneratedCatalogueTest, LoadsIntoTheCatalogue) {
+  ScopedServerTree server;
+  ClearErrorTemplatesForTesting();
+  Ref<Directory> bin = MakeFSDirectory(UTF8ToWide(std::string(TOVELD_BIN_DIR)), false);
+  LoadErrorMessages(*bin);
+  EXPECT_EQ(server.GeneralLogText(), "");  // no warning
+  for (const Text& t : kTexts) {
+    const WString* loaded = FindErrorTemplate(t.code + 2);
+    ASSERT_NE(loaded, nullptr) << t.code;
+    EXPECT_EQ(*loaded, UTF8ToWide(std::string(t.text))) << t.code;
+  }
+  EXPECT_EQ(FindErrorTemplate(std::size(kTexts) + 2), nullptr);
+  EXPECT_EQ(ServerRuntimeError(14, uint32_t{512}, uint64_t{5000000000}, u"/c/en2.prx").message,
+            u"Error writing 512 bytes at offset 5000000000 of the file /c/en2.prx");
+  EXPECT_EQ(ServerRuntimeError(1, u"News").message, u"There is no collection named News");
+  ClearErrorTemplatesForTesting();
 }
 
 }  // namespace

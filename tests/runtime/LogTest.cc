@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include "tests/runtime/TempTree.h"
+#include "runtime/ServerDirectories.h"
+#include "tests/support/ServerTree.h"
 
 namespace Toveld {
 namespace {
-
-using testing::ReadWholeFile;
-using testing::ScopedServerTree;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -77,7 +76,7 @@ TEST(GeneralLogTest, PrefixShowsClockTimeAndUnpaddedMilliseconds) {
 
 TEST(GeneralLogTest, FirstLineCreatesTheFileLaterLinesAppend) {
   ScopedServerTree server;
-  server.tree().WriteFile("bin/Toveld.log", "older line\n");
+  WriteWholeFile(server.GeneralLogPath(), "older line\n");
   OutputToGeneralLog("Server %s started on %ls", "Toveld", u"h\u00f4te");
   OutputToGeneralLog("second");
   // Reopening (as a new process would) appends too.
@@ -111,7 +110,7 @@ TEST(GeneralLogTest, UnopenableLogDropsTheLineAndTheNextOneTriesAgain) {
   const std::string logs = server.BinDir() + "later/";
   ServerDirectories::Instance().ResetForTesting(logs + "Toveld");
   OutputToGeneralLog("lost");
-  server.tree().MakeFolder("bin/later");
+  std::filesystem::create_directory(logs);
   OutputToGeneralLog("kept");
   EXPECT_EQ(LineTexts(ReadWholeFile(logs + "Toveld.log")), std::vector<std::string>{"kept"});
 }

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "runtime/Utf8.h"
-#include "tests/runtime/TempTree.h"
+#include <filesystem>
+
+#include "tests/support/ServerTree.h"
 
 namespace Toveld {
 namespace {
 
-using testing::TempTree;
+// Makes the folder (and its parents); returns its path ending with '/'.
+std::string MakeFolder(const TempFolder& tree, const std::string& relative) {
+  std::filesystem::create_directories(tree.Child(relative));
+  return tree.Child(relative) + "/";
+}
 
 struct Folders {
   std::string conf, crawlers, parsers, collections, bin, logs, filters, temp, base;
@@ -29,22 +35,21 @@ void ExpectFolders(const ServerDirectories& d, const Folders& want) {
 // The installation folder's name is not ASCII, to show the path's UTF-8
 // becomes the right wide text.
 TEST(ServerDirectoriesTest, InstalledLayoutWhenParentHoldsConfParsersXml) {
-  TempTree tree;
-  const std::string p = tree.MakeFolder("Pé");
-  tree.MakeFolder("Pé/bin");
-  tree.MakeFolder("Pé/conf");
-  tree.WriteFile("Pé/conf/parsers.xml", "<Parsers/>");
+  TempFolder tree;
+  const std::string p = MakeFolder(tree, "Pé");
+  MakeFolder(tree, "Pé/bin");
+  MakeFolder(tree, "Pé/conf");
+  WriteWholeFile(tree.Child("Pé/conf/parsers.xml"), "<Parsers/>");
   ServerDirectories d(p + "bin/Toveld");
   ExpectFolders(d, {p + "conf/", p + "crawlers/", p + "parsers/", p + "collections/", p + "bin/", p + "logs/",
                     p + "filters/", p + "temp/", p});
 }
 
 TEST(ServerDirectoriesTest, FlatLayoutWithoutConfParsersXml) {
-  TempTree tree;
-  const std::string p = tree.MakeFolder("P");
-  const std::string bin = tree.MakeFolder("P/bin");
-  tree.MakeFolder("P/conf");  // the folder alone does not make an installation
-  tree.WriteFile("P/bin/parsers.xml", "<Parsers/>");
+  TempFolder tree;
+  const std::string bin = MakeFolder(tree, "P/bin");
+  MakeFolder(tree, "P/conf");  // the folder alone does not make an installation
+  WriteWholeFile(bin + "parsers.xml", "<Parsers/>");
   ServerDirectories d(bin + "Toveld");
   ExpectFolders(d, {bin, bin + "crawlers/", bin + "parsers/", bin, bin, bin, bin + "filters/", bin + "temp/", bin});
 }
@@ -64,8 +69,8 @@ TEST(ServerDirectoriesTest, DefaultsToTheRunningProgramAndResets) {
 
   ServerDirectories& instance = ServerDirectories::Instance();
   EXPECT_EQ(&instance, &ServerDirectories::Instance());
-  TempTree tree;
-  const std::string bin = tree.MakeFolder("bin");
+  TempFolder tree;
+  const std::string bin = MakeFolder(tree, "bin");
   instance.ResetForTesting(bin + "Toveld");
   EXPECT_EQ(ToUtf8String(instance.GetLogsDir()), bin);
   instance.ResetForTesting(program);

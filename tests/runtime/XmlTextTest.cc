@@ -7,16 +7,15 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "runtime/ErrorReporter.h"
-#include "tests/runtime/TempTree.h"
+#include "tests/support/ServerTree.h"
 
 namespace Toveld {
 namespace {
-
-using testing::ScopedServerTree;
 
 class XmlTest : public ::testing::Test {
  protected:
