@@ -22,6 +22,22 @@ ScopedServerTree::~ScopedServerTree() {
 
 std::string ScopedServerTree::GeneralLogText() const { return ReadWholeFile(GeneralLogPath()); }
 
+std::string ScopedServerTree::GeneralLogLines() const {
+  const std::string log = GeneralLogText();
+  std::string lines;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    // "HH:MM:SS.<ms>:" ends at the first ':' after the seconds.
+    const size_t prefixEnd = log.find(':', start + 9);
+    const size_t text = prefixEnd < end ? prefixEnd + 1 : start;
+    lines.append(log, text, end - text).push_back('\n');
+    start = end + 1;
+  }
+  return lines;
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -28,6 +28,9 @@ class ScopedServerTree {
   std::string GeneralLogPath() const { return BinDir() + "Toveld.log"; }
   // The general log's bytes; empty when it does not exist.
   std::string GeneralLogText() const;
+  // The general log without the time prefix of each line: the texts, each
+  // followed by a newline.
+  std::string GeneralLogLines() const;
 
  private:
   TempFolder tree_;
