@@ -60,6 +60,7 @@ void WordPosFieldStream::Seek() {
     int endPosition = 0;
     if (FindEnd(document, start, endPosition) && content_->HasPositionIn(start, endPosition)) {
       doc_ = document;
+      positionsEnded_ = false;
       return;
     }
     if (starts_->NextPosition()) {
@@ -108,11 +109,16 @@ bool WordPosFieldStream::SkipTo(int target) {
 }
 
 bool WordPosFieldStream::NextPosition() {
-  if (!starts_->NextPosition()) return false;
-  if (endsDoc_ == doc_) ends_->NextPosition();
-  int start = starts_->Position();
-  int endPosition = 0;
-  return FindEnd(doc_, start, endPosition) && content_->HasPositionIn(start, endPosition);
+  if (positionsEnded_) return false;
+  bool held = false;
+  if (starts_->NextPosition()) {
+    if (endsDoc_ == doc_) ends_->NextPosition();
+    int start = starts_->Position();
+    int endPosition = 0;
+    held = FindEnd(doc_, start, endPosition) && content_->HasPositionIn(start, endPosition);
+  }
+  positionsEnded_ = !held;
+  return held;
 }
 
 }  // namespace Toveld

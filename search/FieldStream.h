@@ -45,7 +45,8 @@ class WordPosFieldStream final : public WordPosCompositeStreamReader {
   // Moves to the document's next field occurrence: true when it holds content
   // (the stream then stands on its first content position in it). So a
   // document yields one content position per occurrence, and the first later
-  // occurrence without content ends the document's positions.
+  // occurrence without content ends the document's positions: from then on
+  // NextPosition answers false until the stream moves on.
   bool NextPosition() override;
 
  private:
@@ -62,6 +63,7 @@ class WordPosFieldStream final : public WordPosCompositeStreamReader {
   Ref<WordPosStreamReader> content_;
   int doc_ = -1;
   int endsDoc_;  // the end markers' current document; kNoDocument once ended
+  bool positionsEnded_ = false;
 };
 
 }  // namespace Toveld

@@ -40,7 +40,11 @@ template <typename Operand, typename Check>
 bool IntersectNext(const std::vector<Ref<Operand>>& operands, int& doc, Check&& check) {
   const size_t n = operands.size();
   int target = doc + 1;
-  for (const Ref<Operand>& op : operands) target = std::max(target, op->Doc());
+  for (const Ref<Operand>& op : operands) {
+    // A composite operand may have ended while its positions were read.
+    if (op->end) return false;
+    target = std::max(target, op->Doc());
+  }
   for (;;) {
     size_t settled = n;
     for (size_t i = 0; i < n;) {

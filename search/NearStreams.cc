@@ -42,6 +42,7 @@ void WordPosNearStream::Next() {
     return;
   }
   cursor_ = 0;
+  positionsEnded_ = false;
 }
 
 bool WordPosNearStream::SkipTo(int target) {
@@ -58,13 +59,27 @@ int WordPosNearStream::GetTag() {
 }
 
 bool WordPosNearStream::NextPosition() {
+  if (positionsEnded_) return false;
   if (cursor_ + 1 < operands_.size()) {
     ++cursor_;
     return true;
   }
-  if (!operands_[0]->NextPosition() || !NearCheck(operands_, distance_)) return false;
+  if (!operands_[0]->NextPosition() || !NearCheck(operands_, distance_)) {
+    positionsEnded_ = true;
+    return false;
+  }
   cursor_ = 0;
   return true;
+}
+
+bool WordPosNearStream::HasPositionIn(int from, int to) {
+  if (positionsEnded_) return false;
+  int pos = WordPosNearStream::Position();
+  while (pos < from) {
+    if (!WordPosNearStream::NextPosition()) return false;
+    pos = WordPosNearStream::Position();
+  }
+  return pos < to;
 }
 
 }  // namespace Toveld

@@ -59,14 +59,20 @@ class WordPosNearStream final : public WordPosCompositeStreamReader {
   int Sentence() override { return operands_[cursor_]->Sentence(); }
   const uint8_t* Payload() override { return operands_[cursor_]->Payload(); }
   // The cursor moves to the next operand of the window; past the last one the
-  // first operand moves on and the check looks for the next window.
+  // first operand moves on and the check looks for the next window. Once it
+  // has answered false the document has no further occurrence: it answers
+  // false, and HasPositionIn false, until the stream moves on.
   bool NextPosition() override;
+  bool HasPositionIn(int from, int to) override;
 
  private:
   std::vector<Ref<WordPosStreamReader>> operands_;
   int doc_ = -1;
   int distance_;
   size_t cursor_ = 0;
+  // The failed check may have moved the operands: what they show is no
+  // occurrence of this stream.
+  bool positionsEnded_ = false;
 };
 
 }  // namespace Toveld

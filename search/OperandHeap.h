@@ -27,6 +27,14 @@ class OperandHeap {
     items_.push_back(std::move(e));
     SiftUp(items_.size() - 1);
   }
+  // The entry that would come to the top if the top left; null when the top
+  // is alone.
+  const Entry* NextBelowTop() const {
+    const size_t n = items_.size();
+    if (n < 2) return nullptr;
+    if (n == 2 || items_[1] < items_[2]) return &items_[1];
+    return &items_[2];
+  }
   // Restores the order after the top entry's key grew.
   void TopChanged() { SiftDown(0); }
   void PopTop() {

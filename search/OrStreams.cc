@@ -75,7 +75,7 @@ void WordPosORStream::AddStream(Ref<WordPosStreamReader> operand) {
   WordPosStreamReader* stream = operand.get();
   operands_.push_back(std::move(operand));
   heap_.Reserve(operands_.size());
-  heap_.Push(Entry{stream->Doc(), stream->Position(), order, stream});
+  heap_.Push(Entry{stream->Doc(), false, stream->Position(), order, stream});
 }
 
 void WordPosORStream::NextDocumentOfTop() {
@@ -86,12 +86,14 @@ void WordPosORStream::NextDocumentOfTop() {
     heap_.PopTop();
   } else {
     top.doc = top.stream->Doc();
+    top.done = false;
     top.pos = top.stream->Position();
     heap_.TopChanged();
   }
 }
 
 void WordPosORStream::Next() {
+  if (end) return;
   for (;;) {
     if (heap_.Empty()) {
       end = true;
@@ -112,6 +114,7 @@ bool WordPosORStream::SkipTo(int target) {
     Entry& top = heap_.Top();
     if (top.stream->SkipTo(target)) {
       top.doc = top.stream->Doc();
+      top.done = false;
       top.pos = top.stream->Position();
       heap_.TopChanged();
     } else {
@@ -134,17 +137,23 @@ int WordPosORStream::GetTag() {
 
 bool WordPosORStream::NextPosition() {
   Entry& top = heap_.Top();
+  if (top.done) return false;
   if (top.stream->NextPosition()) {
     top.pos = top.stream->Position();
     heap_.TopChanged();
-  } else {
-    NextDocumentOfTop();
+    return true;
   }
-  if (heap_.Empty()) {
-    end = true;
+  // The operand is through with this document; it moves on with the next
+  // Next or SkipTo.
+  top.done = true;
+  const Entry* next = heap_.NextBelowTop();
+  if (next == nullptr || next->doc != doc_ || next->done) {
+    // No operand has an occurrence left: the top stays, so the values read
+    // last stay as they were.
     return false;
   }
-  return heap_.Top().doc == doc_;
+  heap_.TopChanged();
+  return true;
 }
 
 }  // namespace Toveld

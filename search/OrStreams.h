@@ -54,6 +54,10 @@ class WordFreqORStream final : public WordFreqCompositeStreamReader {
 // The position-level or: the positions of all operands in a document, in
 // increasing order (equal positions in add order). `Position`, `Sentence`,
 // `Payload`, `GetTag` and `Freq` are those of the operand on top of the heap.
+// An operand that has no further occurrence in the document waits, on that
+// document, for the next Next or SkipTo: NextPosition never reads into the
+// next document, and once it has answered false it keeps answering false with
+// the last occurrence's values.
 class WordPosORStream final : public WordPosCompositeStreamReader {
  public:
   WordPosORStream() = default;
@@ -70,19 +74,20 @@ class WordPosORStream final : public WordPosCompositeStreamReader {
   int Position() override { return heap_.Top().pos; }
   int Sentence() override { return heap_.Top().stream->Sentence(); }
   const uint8_t* Payload() override { return heap_.Top().stream->Payload(); }
-  // Moves the current operand to its next position (or its next document);
-  // true when the new top still stands on the current document. Sets `end`
-  // when the last operand ends.
+  // The next occurrence of the current document, from whichever operand
+  // holds it; false when no operand has one left.
   bool NextPosition() override;
 
  private:
   struct Entry {
     int doc;
+    bool done;  // no further occurrence in `doc`
     int pos;
     uint32_t order;
     WordPosStreamReader* stream;
     bool operator<(const Entry& o) const {
       if (doc != o.doc) return doc < o.doc;
+      if (done != o.done) return o.done;
       if (pos != o.pos) return pos < o.pos;
       return order < o.order;
     }

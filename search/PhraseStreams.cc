@@ -48,6 +48,7 @@ void WordPosPhraseStream::Next() {
     return;
   }
   cursor_ = 0;
+  positionsEnded_ = false;
 }
 
 bool WordPosPhraseStream::SkipTo(int target) {
@@ -64,13 +65,27 @@ int WordPosPhraseStream::GetTag() {
 }
 
 bool WordPosPhraseStream::NextPosition() {
+  if (positionsEnded_) return false;
   if (cursor_ + 1 < operands_.size()) {
     ++cursor_;
     return true;
   }
-  if (!operands_[0]->NextPosition() || !PhraseCheck(operands_)) return false;
+  if (!operands_[0]->NextPosition() || !PhraseCheck(operands_)) {
+    positionsEnded_ = true;
+    return false;
+  }
   cursor_ = 0;
   return true;
+}
+
+bool WordPosPhraseStream::HasPositionIn(int from, int to) {
+  if (positionsEnded_) return false;
+  int pos = WordPosPhraseStream::Position();
+  while (pos < from) {
+    if (!WordPosPhraseStream::NextPosition()) return false;
+    pos = WordPosPhraseStream::Position();
+  }
+  return pos < to;
 }
 
 }  // namespace Toveld

@@ -59,12 +59,18 @@ class WordPosPhraseStream final : public WordPosCompositeStreamReader {
   const uint8_t* Payload() override { return operands_[cursor_]->Payload(); }
   // The cursor moves to the next word of the occurrence; past the last one
   // the first operand moves on and the check looks for the next occurrence.
+  // Once it has answered false the document has no further occurrence: it
+  // answers false, and HasPositionIn false, until the stream moves on.
   bool NextPosition() override;
+  bool HasPositionIn(int from, int to) override;
 
  private:
   std::vector<Ref<WordPosStreamReader>> operands_;
   int doc_ = -1;
   size_t cursor_ = 0;
+  // The failed check may have moved the operands: what they show is no
+  // occurrence of this stream.
+  bool positionsEnded_ = false;
 };
 
 }  // namespace Toveld

@@ -179,7 +179,8 @@ TEST(OrStreamTest, PositionLevelMergesPositionsInOrder) {
   s.Next();
   ASSERT_EQ(s.Doc(), 8);
   EXPECT_EQ(CollectPositions(s), (std::vector<int>{2}));
-  // The last operand ended while the last position was read.
+  EXPECT_FALSE(s.end);
+  s.Next();
   EXPECT_TRUE(s.end);
 }
 

@@ -36,8 +36,7 @@ std::vector<std::pair<int, std::vector<int>>> CollectDocumentsAndPositions(
   while (!stream.end) {
     int doc = stream.Doc();
     docs.emplace_back(doc, CollectPositions(stream));
-    // A position-level or may end while its last positions are read.
-    if (!stream.end) stream.Next();
+    stream.Next();
   }
   return docs;
 }
