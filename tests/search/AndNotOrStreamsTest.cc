@@ -199,6 +199,25 @@ TEST(OrStreamTest, PositionLevelSkipToAndNextWithoutReadingPositions) {
   EXPECT_EQ(CollectDocumentsAndPositions(s), (DocPositions{{7, {8}}, {9, {1}}}));
 }
 
+TEST(OrStreamTest, PositionLevelStaysInItsDocumentOnceItsOccurrencesRunOut) {
+  auto a = MakePostings({{3, {5}}, {4, {1}}});
+  auto b = MakePostings({{3, {7}}, {4, {0}}});
+  WordPosORStream s;
+  s.AddStream(Tagged(OpenStream(a), 1));
+  s.AddStream(Tagged(OpenStream(b), 2));
+  s.Next();
+  EXPECT_EQ(CollectPositions(s), (std::vector<int>{5, 7}));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(s.NextPosition());
+    EXPECT_EQ(s.Position(), 7);  // the values read last stay
+    EXPECT_EQ(s.GetTag(), 2);
+  }
+  EXPECT_FALSE(s.HasPositionIn(8, 100));
+  s.Next();
+  ASSERT_EQ(s.Doc(), 4);
+  EXPECT_EQ(CollectPositions(s), (std::vector<int>{0, 1}));
+}
+
 TEST(OrStreamTest, EqualPositionsComeInAddOrder) {
   auto a = MakePostings({{2, {4}}});
   WordPosORStream s;

@@ -3,6 +3,7 @@
 
 #include "search/FieldStream.h"
 #include "search/OrStreams.h"
+#include "search/PhraseStreams.h"
 #include "tests/support/MemoryPostings.h"
 #include "tests/support/StreamWalk.h"
 
@@ -170,6 +171,50 @@ TEST(FieldStreamTest, ContentMayBeAnOperator) {
   f.AddStream(any);
   f.Next();
   EXPECT_EQ(CollectDocumentsAndPositions(f), (DocPositions{{1, {22}}, {4, {11}}}));
+}
+
+// A failed phrase check leaves the operands moved on; what they then show is
+// no occurrence of the phrase, and the field's next occurrence must not take
+// it for one.
+TEST(FieldStreamTest, PhraseOutsideEveryOccurrenceIsNoMatch) {
+  // "a b" only at 3-4; field occurrences [5, 8) and [15, 25); b also at 20.
+  auto a = MakePostings({{1, {3, 10}}});
+  auto b = MakePostings({{1, {4, 20}}});
+  Ref<WordPosPhraseStream> phrase = MakeRef<WordPosPhraseStream>();
+  phrase->AddStream(OpenStream(a));
+  phrase->AddStream(OpenStream(b));
+  phrase->Next();
+  WordPosFieldStream f(OpenStream(MakePostings({{1, {5, 15}}})),
+                       OpenStream(MakePostings({{1, {8, 25}}})));
+  f.AddStream(phrase);
+  f.Next();
+  EXPECT_TRUE(f.end);
+}
+
+// An or that runs out of occurrences in one document must not read into the
+// next while the field tries its later occurrences.
+TEST(FieldStreamTest, OrContentKeepsTheNextDocumentsPositions) {
+  auto starts = MakePostings({{1, {2, 8}}, {2, {2}}});
+  auto ends = MakePostings({{1, {8, 10}}, {2, {5}}});
+  auto a = MakePostings({{1, {0, 1}}, {2, {3}}});
+  auto b = MakePostings({{3, {0}}});
+  Ref<WordPosORStream> any = MakeRef<WordPosORStream>();
+  any->AddStream(OpenStream(a));
+  any->AddStream(OpenStream(b));
+  any->Next();
+  WordPosFieldStream f(OpenStream(starts), OpenStream(ends));
+  f.AddStream(any);
+  f.Next();
+  EXPECT_EQ(CollectDocumentsAndPositions(f), (DocPositions{{2, {3}}}));
+}
+
+TEST(FieldStreamTest, NextPositionStaysFalseOnceFalse) {
+  // Occurrences [0, 3), [10, 13), [20, 23); content in the first and third.
+  auto f = Field(MakePostings({{5, {0, 10, 20}}}), MakePostings({{5, {3, 13, 23}}}),
+                 MakePostings({{5, {1, 21}}}));
+  ASSERT_EQ(f->Position(), 1);
+  EXPECT_FALSE(f->NextPosition());
+  EXPECT_FALSE(f->NextPosition());
 }
 
 }  // namespace

@@ -200,6 +200,24 @@ TEST(NearStreamTest, PositionLevelYieldsEveryWindowAndStopsAtTheFirstFailure) {
   EXPECT_EQ(CollectPositions(near), (std::vector<int>{1, 2, 20, 21}));
 }
 
+// Once the check has failed the document has no further window: the
+// operands it moved show no window, and asking again finds none.
+TEST(NearStreamTest, NoFurtherWindowOnceNextPositionWasFalse) {
+  auto a = MakePostings({{1, {0, 7, 8, 9}}});
+  auto b = MakePostings({{1, {1, 10}}});
+  auto c = MakePostings({{1, {1, 7}}});
+  WordPosNearStream near(2);
+  near.AddStream(OpenStream(a));
+  near.AddStream(OpenStream(b));
+  near.AddStream(OpenStream(c));
+  near.Next();
+  ASSERT_FALSE(near.end);
+  // At 7 the anchor moves to b's 10, and c's 7 is too far from it.
+  EXPECT_EQ(CollectPositions(near), (std::vector<int>{0, 1, 1}));
+  EXPECT_FALSE(near.NextPosition());
+  EXPECT_FALSE(near.HasPositionIn(0, 100));
+}
+
 TEST(NearStreamTest, DocumentLevelAddStreamOfAFrequencyStreamOnlyReleasesIt) {
   auto a = MakePostings({{1, {0}}, {2, {0}}});
   auto b = MakePostings({{2, {1}}});
@@ -263,6 +281,22 @@ TEST(PhraseStreamTest, PositionLevelYieldsEachOccurrencesWords) {
   EXPECT_EQ(CollectPositions(phrase), (std::vector<int>{2, 3}));
   phrase.Next();
   EXPECT_TRUE(phrase.end);
+}
+
+TEST(PhraseStreamTest, NoFurtherOccurrenceOnceNextPositionWasFalse) {
+  auto a = MakePostings({{1, {3, 10}}, {2, {0}}});
+  auto b = MakePostings({{1, {4, 20}}, {2, {1}}});
+  WordPosPhraseStream phrase;
+  phrase.AddStream(OpenStream(a));
+  phrase.AddStream(OpenStream(b));
+  phrase.Next();
+  EXPECT_EQ(CollectPositions(phrase), (std::vector<int>{3, 4}));
+  // The failed check moved b to 20; that is no occurrence of the phrase.
+  EXPECT_FALSE(phrase.HasPositionIn(15, 25));
+  EXPECT_FALSE(phrase.NextPosition());
+  phrase.Next();
+  ASSERT_EQ(phrase.Doc(), 2);
+  EXPECT_TRUE(phrase.HasPositionIn(0, 1));
 }
 
 TEST(PhraseStreamTest, ThreeWordsAcrossSkippedDocuments) {
