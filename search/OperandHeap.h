@@ -19,7 +19,6 @@ template <typename Entry>
 class OperandHeap {
  public:
   bool Empty() const { return items_.empty(); }
-  size_t Size() const { return items_.size(); }
   Entry& Top() { return items_[0]; }
   void Reserve(size_t n) { items_.reserve(n); }
 

@@ -19,7 +19,6 @@ class RefusingFilter final : public ISearchDocumentFilter {
     return refused_.count(document) == 0;
   }
   void Refuse(int document) { refused_.insert(document); }
-  void Allow(int document) { refused_.erase(document); }
 
   int calls = 0;
 
