@@ -1,7 +1,7 @@
 // Query operator streams over in-memory postings: documents reported per
 // second (items/s) and postings read per second (postings/s).
 //
-//   operator_streams --benchmark_filter=<name>
+//   operator_streams_bench --benchmark_filter=<name>
 //
 // BM_AndLongShort   and of a 10^6-posting list with a 10^4-posting list; the
 //                   long list is skipped through (galloping, as skip data).
