@@ -54,10 +54,17 @@ void CollectFields(IDocument& document, std::vector<DocumentWriter::FieldMark>& 
 
 }  // namespace
 
+DocumentWriter::Settings::Settings(const IndexSettings& settings)
+    : wantRelatedWords(settings.WantRelatedWords),
+      extraDataSize(std::max(settings.ExtraDataSize.load(), 0)),
+      indexNoiseWords(settings.IndexNoiseWords),
+      usesSentences(settings.UsesSentences),
+      allowDuplicateDocuments(settings.AllowDuplicateDocuments),
+      attributes(settings.AttributeManager) {}
+
 DocumentWriter::DocumentWriter(IDocumentBase& document, InternalDocumentBase& internal,
                                const IndexSettings& settings)
     : document_(document), internal_(internal), settings_(settings), language_(document.GetLanguage()) {
-  settings_.ExtraDataSize = std::max(settings_.ExtraDataSize, 0);
   sentences_.reserve(50);
 }
 
@@ -102,7 +109,7 @@ bool DocumentWriter::AddVariants(const LanguageProcessing::Token& token, WString
     const LanguageProcessing::Token::Variant& variant = token.variants[i];
     uint16_t kind = VariantKind(variant);
     if (variant.flags & LanguageProcessing::kStopWordFlag) {
-      if (!settings_.IndexNoiseWords) return true;
+      if (!settings_.indexNoiseWords) return true;
       kind |= kOccurrenceStopWord;
     }
     if (skipEmpty && variant.length == 0) continue;
@@ -155,7 +162,7 @@ void DocumentWriter::InvertWords(IDocument2& document) {
   occurrences_.reserve(static_cast<size_t>(count) * 2);
   // Each occurrence carries ExtraDataSize bytes of its word's data; data
   // shorter than that is copied as far as it goes and zero-filled.
-  const int32_t extraSize = settings_.ExtraDataSize;
+  const int32_t extraSize = settings_.extraDataSize;
   const int32_t dataLength = std::max(document.GetDataLength(), 0);
   if (extraSize > dataLength && count > 0) {
     paddedData_ = std::make_unique<uint8_t[]>(static_cast<size_t>(count) * extraSize);
@@ -183,7 +190,7 @@ void DocumentWriter::InvertWords(IDocument2& document) {
 }
 
 void DocumentWriter::AddAttributeTerms() {
-  AttributeAndFieldManager* manager = settings_.attributeManager;
+  AttributeAndFieldManager* manager = settings_.attributes;
   if (manager == nullptr) return;
   for (const AttributePair* pair = internal_.AttributesBegin(); pair != internal_.AttributesEnd(); ++pair) {
     position_ = 0;

@@ -107,12 +107,24 @@ class DocumentWriter {
   // Appends the sentence [start, breakPosition) of `text`, trimmed.
   void RecordSentence(const WChar* text, int32_t start, int32_t breakPosition);
 
+  // What the writer reads of the collection's settings, read once: the
+  // collection may change them while the writer runs.
+  struct Settings {
+    explicit Settings(const IndexSettings& settings);
+    bool wantRelatedWords;
+    int32_t extraDataSize;  // never negative
+    bool indexNoiseWords;
+    bool usesSentences;
+    bool allowDuplicateDocuments;
+    AttributeAndFieldManager* attributes;  // may be null: no definitions
+  };
+
   IDocumentBase& document_;
   InternalDocumentBase& internal_;
   // The body of a text document (null for a word list).
   const WChar* text_ = nullptr;
   int32_t textLength_ = 0;
-  IndexSettings settings_;
+  const Settings settings_;
   int32_t language_;
   int32_t sentence_ = 1;
   int32_t position_ = 0;

@@ -25,6 +25,21 @@ using Document2Ptr = std::unique_ptr<Document2, InterfaceReleaser>;
 
 class TestAttributes : public AttributeAndFieldManager {
  public:
+  uint16_t GetAttributeId(WStringView) override { return kNoAttributeId; }
+  void WriteDefinitions(AttributeName2Integer&) override {}
+  void ListNames(std::vector<WString>& names) override { names.clear(); }
+  void ListSorted(std::map<WString, uint16_t>& sorted) override { sorted.clear(); }
+  int32_t InternValue(WStringView) override { return 0; }
+  void ReleaseValue(int32_t, int32_t) override {}
+  int32_t GetAttributeAt(int32_t) override { return 0; }
+  int32_t GetDimensionCount() override { return 0; }
+  WString GetValueEntry(int32_t) override { return {}; }
+  int32_t GetNumberedValueCount() override { return 0; }
+  NumberedValueEntry GetNumberedValueEntry(int32_t) override { return {}; }
+  int32_t InternNumberedValue(int32_t, WStringView) override { return 0; }
+  int32_t InternIdList(int32_t, const int32_t*, int32_t) override { return 0; }
+  IdList GetIdList(int32_t) override { return {}; }
+
   void Define(const WString& name, bool indexed, bool tokenized, int32_t dimension = 0) {
     Ref<AttributeDefinition> definition(new AttributeDefinition());
     definition->name = name;
@@ -71,7 +86,7 @@ Strings Rendered(const DocumentWriter& writer, std::initializer_list<uint16_t> k
 
 class DocumentInversionTest : public testing::Test {
  protected:
-  DocumentInversionTest() { settings.attributeManager = &attributes; }
+  DocumentInversionTest() { settings.AttributeManager = &attributes; }
 
   DocumentPtr TextDocument(const WChar* text, const WChar* title = nullptr) {
     DocumentPtr document(new Document(text, 0));
