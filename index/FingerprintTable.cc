@@ -12,8 +12,7 @@ void WriteFingerprintRecord(OutputStream& out, uint64_t fingerprint, int32_t doc
   out.WriteBytes(bytes, sizeof bytes);
 }
 
-FingerprintTable::FingerprintTable(const uint8_t* data, uint64_t length, int32_t documentCount,
-                                   const WString& fileName)
+FingerprintTable::FingerprintTable(const uint8_t* data, uint64_t length, int32_t documentCount, const WString& fileName)
     : data_(data), count_(documentCount), fileName_(fileName) {
   if (documentCount < 0 || static_cast<uint64_t>(documentCount) > length / kFingerprintRecordSize)
     ThrowCorruptFile(fileName);

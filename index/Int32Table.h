@@ -25,8 +25,7 @@ class Int32Table {
   // `length` bytes at `data` hold fewer than rows x columns values.
   Int32Table(uint8_t* data, uint64_t length, int32_t columns, int32_t rows, const WString& fileName)
       : data_(data), columns_(columns), rows_(rows) {
-    if (columns < 0 || rows < 0 ||
-        static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns) > length / 4)
+    if (columns < 0 || rows < 0 || static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns) > length / 4)
       ThrowCorruptFile(fileName);
   }
 

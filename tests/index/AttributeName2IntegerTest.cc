@@ -1,9 +1,8 @@
-#include "index/AttributeName2Integer.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "index/AttributeName2Integer.h"
 #include "runtime/RAMDirectory.h"
 #include "runtime/ServerRuntimeError.h"
 #include "tests/support/CapturingLogSink.h"
@@ -78,8 +77,9 @@ TEST(AttributeName2IntegerTest, WriteThenReadGivesTheSameEntries) {
     for (int k = 0; k < length; ++k) {
       // Lower-case ASCII, Latin-1 and CJK units (no 'A'-'Z': Add lower-cases).
       const uint32_t pick = random() % 3;
-      name.push_back(static_cast<WChar>(pick == 0 ? u'a' + random() % 26 : pick == 1 ? 0xC0 + random() % 64
-                                                                                     : 0x4E00 + random() % 500));
+      name.push_back(static_cast<WChar>(pick == 0   ? u'a' + random() % 26
+                                        : pick == 1 ? 0xC0 + random() % 64
+                                                    : 0x4E00 + random() % 500));
     }
     const int32_t type = static_cast<int32_t>(random() % 3);
     table.Add(name, type);
@@ -187,8 +187,8 @@ TEST(AttributeName2IntegerTest, LoadLogsAndRethrowsWhenTheFileCannotBeRead) {
       ADD_FAILURE() << "no error";
     } catch (const ServerRuntimeError& e) {
       EXPECT_EQ(e.code, c.code);
-      EXPECT_TRUE(sink.Has(3, Format("Can't open AttributeName2Integer (%ls.atr) Error:%ls(%d)", segment, e.message,
-                                     c.code)));
+      EXPECT_TRUE(
+          sink.Has(3, Format("Can't open AttributeName2Integer (%ls.atr) Error:%ls(%d)", segment, e.message, c.code)));
       ASSERT_EQ(sink.Lines().size(), 1u);
     }
   }

@@ -23,8 +23,8 @@ struct Term {
 std::vector<Term> NumberedTerms(int count) {
   std::vector<Term> terms;
   for (int i = 0; i < count; ++i) {
-    terms.push_back({FormatWide(u"term%05d", i), TermInfo{i % 7 + 1, static_cast<uint64_t>(3 * i),
-                                                          static_cast<uint64_t>(6 + 2 * i)}});
+    terms.push_back({FormatWide(u"term%05d", i),
+                     TermInfo{i % 7 + 1, static_cast<uint64_t>(3 * i), static_cast<uint64_t>(6 + 2 * i)}});
   }
   return terms;
 }
@@ -189,8 +189,9 @@ TEST_P(TermDictionaryTest, RandomDictionariesReadBackExactly) {
       const int length = static_cast<int>(random() % 10) + 1;
       for (int i = 0; i < length; ++i) {
         const uint32_t pick = random() % 4;
-        text.push_back(static_cast<WChar>(pick < 2 ? u'a' + random() % 4 : pick == 2 ? 0x100 + random() % 3
-                                                                                    : 0xAC00 + random() % 3));
+        text.push_back(static_cast<WChar>(pick < 2    ? u'a' + random() % 4
+                                          : pick == 2 ? 0x100 + random() % 3
+                                                      : 0xAC00 + random() % 3));
       }
       texts.insert(text);
     }
