@@ -13,7 +13,7 @@ PostingsDecoder::PostingsDecoder(Ref<InputStream> frq, Ref<InputStream> prx, con
       format_(format),
       skipData_(TermHasSkipData(format, term.docFreq)),
       remaining_(std::max(term.docFreq, 0)),
-      payload_(static_cast<size_t>(format.payloadSize)) {
+      payload_(static_cast<size_t>(std::max(format.payloadSize, 0))) {
   frq_->Seek(term.frqOffset);
   prx_->Seek(term.prxOffset);
 }

@@ -87,6 +87,7 @@ StoredWordsRecordWriter::StoredWordsRecordWriter(int32_t sentenceCount)
     : sentenceStarts_(static_cast<size_t>(std::max(sentenceCount, 0))) {}
 
 void StoredWordsRecordWriter::StartSentence(int32_t sentence) {
+  if (sentence < 1) return;
   const size_t upTo = std::min(static_cast<size_t>(sentence), sentenceStarts_.size());
   for (; started_ < upTo; ++started_) sentenceStarts_[started_] = static_cast<uint32_t>(entries_.Size());
 }

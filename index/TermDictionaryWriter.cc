@@ -81,7 +81,7 @@ TermDictionaryWriter::TermDictionaryWriter(Directory& directory, const WString& 
 
 TermDictionaryWriter::~TermDictionaryWriter() = default;
 
-void TermDictionaryWriter::SetIndexInterval(int32_t interval) { interval_ = interval; }
+void TermDictionaryWriter::SetIndexInterval(int32_t interval) { interval_ = std::max(interval, 1); }
 
 void TermDictionaryWriter::AddTerm(WStringView term, const TermInfo& info) {
   key_.clear();

@@ -51,7 +51,7 @@ class TermDictionaryWriter {
   TermDictionaryWriter(const TermDictionaryWriter&) = delete;
   TermDictionaryWriter& operator=(const TermDictionaryWriter&) = delete;
 
-  // REQUIRES: no term added yet; interval >= 1.
+  // REQUIRES: no term added yet. An interval below 1 counts as 1.
   void SetIndexInterval(int32_t interval);
   // Adds the next term. REQUIRES: terms strictly increasing. Raises 24
   // (previous term, term) when info.prxOffset is not 0 and not above the

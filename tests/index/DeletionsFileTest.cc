@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "index/DeletionsFile.h"
 #include "runtime/ServerRuntimeError.h"
 #include "tests/support/StreamBytes.h"
@@ -21,6 +23,26 @@ TEST(DeletionsFileTest, HeaderIntsAndLittleEndianWords) {
   const Deletions read = ReadDeletions(*StreamOver(bytes), 32);
   EXPECT_EQ(read.deletedCount, 3);
   EXPECT_EQ(read.words, (std::vector<uint32_t>{0x80000021u, 0}));
+}
+
+TEST(DeletionsFileTest, RandomBitmapsReadBack) {
+  std::mt19937 random(2);
+  for (int32_t documents : {0, 1, 31, 32, 33, 64, 1000}) {
+    SCOPED_TRACE(documents);
+    std::vector<uint32_t> words(DeletionWordCount(documents), 0);
+    int32_t deleted = 0;
+    for (int32_t d = 0; d < documents; ++d) {
+      if (random() % 3 == 0) {
+        words[static_cast<size_t>(d >> 5)] |= 1u << (d & 31);
+        ++deleted;
+      }
+    }
+    const ByteVector bytes = BytesWrittenBy([&](OutputStream& out) { WriteDeletions(out, deleted, words); });
+    EXPECT_EQ(bytes.size(), 8 + 4 * words.size());
+    const Deletions read = ReadDeletions(*StreamOver(bytes), documents);
+    EXPECT_EQ(read.deletedCount, deleted);
+    EXPECT_EQ(read.words, words);
+  }
 }
 
 TEST(DeletionsFileTest, FewerStoredWordsLeaveTheRestClear) {
