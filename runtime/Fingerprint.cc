@@ -12,11 +12,14 @@ constexpr uint64_t Reduce(uint64_t a) {
 
 using Table = std::array<uint64_t, 256>;
 
-constexpr std::array<Table, 4> MakeTables() {
-  std::array<Table, 4> t{};
+// Table k holds each byte value taken through 8 x (k + 1) reduction steps.
+// Tables 0-3 define the 32-bit word step; 4-7 extend it to 64-bit words,
+// which halves the serial chain of table lookups and gives the same values.
+constexpr std::array<Table, 8> MakeTables() {
+  std::array<Table, 8> t{};
   for (int b = 0; b < 256; ++b) {
     uint64_t a = static_cast<uint64_t>(b);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 8; ++k) {
       for (int step = 0; step < 8; ++step) a = Reduce(a);
       t[k][b] = a;
     }
@@ -24,7 +27,7 @@ constexpr std::array<Table, 4> MakeTables() {
   return t;
 }
 
-constexpr std::array<Table, 4> kTables = MakeTables();
+constexpr std::array<Table, 8> kTables = MakeTables();
 static_assert(kTables[0][1] == 0x091D9B8F02306FE7ull);
 static_assert(kTables[1][1] == 0x13FC2B968B1A6E29ull);
 static_assert(kTables[2][1] == 0x077E6F3C977F79CEull);
@@ -66,9 +69,22 @@ inline uint64_t WordStep(uint64_t f, uint32_t w) {
          kTables[0][lo >> 24] ^ (f >> 32) ^ (static_cast<uint64_t>(w) << 32);
 }
 
+// Eight byte steps at once: each byte of f goes through its remaining
+// reductions, and the data word lands whole in the shifted-out space.
+inline uint64_t DoubleWordStep(uint64_t f, uint64_t w) {
+  return kTables[7][f & 0xFF] ^ kTables[6][(f >> 8) & 0xFF] ^ kTables[5][(f >> 16) & 0xFF] ^
+         kTables[4][(f >> 24) & 0xFF] ^ kTables[3][(f >> 32) & 0xFF] ^
+         kTables[2][(f >> 40) & 0xFF] ^ kTables[1][(f >> 48) & 0xFF] ^ kTables[0][f >> 56] ^ w;
+}
+
 inline uint32_t LoadLittleEndian32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+inline uint64_t LoadLittleEndian64(const uint8_t* p) {
+  return static_cast<uint64_t>(LoadLittleEndian32(p)) |
+         (static_cast<uint64_t>(LoadLittleEndian32(p + 4)) << 32);
 }
 
 }  // namespace
@@ -79,18 +95,15 @@ uint64_t Fingerprint64Bytewise(const void* bytes, size_t length, uint64_t f) {
   return f;
 }
 
-// Bytes before the first 4-aligned address and after the last whole word are
-// taken one at a time; four bytes of a word step equal four byte steps.
+// A double-word step equals eight byte steps and a word step four; bytes
+// after the last whole word are taken one at a time. Words are assembled
+// byte by byte, so the result does not depend on the alignment.
 uint64_t Fingerprint64(const void* bytes, size_t length, uint64_t f) {
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
   const uint8_t* end = p + length;
-  while (p < end && (reinterpret_cast<uintptr_t>(p) & 3) != 0) f = ByteStep(f, *p++);
-  while (end - p >= 16) {
-    f = WordStep(f, LoadLittleEndian32(p));
-    f = WordStep(f, LoadLittleEndian32(p + 4));
-    f = WordStep(f, LoadLittleEndian32(p + 8));
-    f = WordStep(f, LoadLittleEndian32(p + 12));
-    p += 16;
+  while (end - p >= 8) {
+    f = DoubleWordStep(f, LoadLittleEndian64(p));
+    p += 8;
   }
   while (end - p >= 4) {
     f = WordStep(f, LoadLittleEndian32(p));
@@ -125,7 +138,7 @@ uint64_t Fingerprint64Combine(uint64_t a, uint64_t b) {
   return (static_cast<uint64_t>(newHi) << 32) | newLo;
 }
 
-uint64_t FingerprintTableEntry(int k, uint8_t b) { return kTables[k & 3][b]; }
+uint64_t FingerprintTableEntry(int k, uint8_t b) { return kTables[k & 7][b]; }
 uint8_t FingerprintSubstitution(uint8_t b) { return kSubstitution[b]; }
 
 }  // namespace Toveld

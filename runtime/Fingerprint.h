@@ -29,7 +29,7 @@ uint64_t Fingerprint64Combine(uint64_t a, uint64_t b);
 // The byte-at-a-time definition; the reference the word loop must equal.
 uint64_t Fingerprint64Bytewise(const void* bytes, size_t length, uint64_t initial);
 
-// Entry b of table k (0..3): b taken through 8 x (k + 1) reduction steps.
+// Entry b of table k (0..7): b taken through 8 x (k + 1) reduction steps.
 uint64_t FingerprintTableEntry(int k, uint8_t b);
 // Entry b of the combining function's byte substitution table.
 uint8_t FingerprintSubstitution(uint8_t b);

@@ -1,5 +1,6 @@
 #include "runtime/Format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -32,6 +33,10 @@ struct WideOut {
   void Narrow(const char* p, size_t n) { s.append(DecodeUtf8Strict(std::string_view(p, n))); }
   void Wide(const WChar* p, size_t n) { s.append(p, n); }
 };
+
+// Widths and precisions beyond this are clamped: a hostile template cannot
+// make one conversion allocate without bound.
+constexpr int kMaxWidth = 100000;
 
 struct Spec {
   bool left = false, plus = false, space = false, alt = false, zero = false;
@@ -221,7 +226,7 @@ void FormatEngine(Out& out, std::basic_string_view<Unit> format, FormatArgs args
     const FormatArg& a = args[next++];
     if (a.kind() != FormatArg::Kind::Signed && a.kind() != FormatArg::Kind::Unsigned) return 0;
     const int64_t v = a.AsSigned();
-    return v > 100000 ? 100000 : (v < -100000 ? -100000 : static_cast<int>(v));
+    return v > kMaxWidth ? kMaxWidth : (v < -kMaxWidth ? -kMaxWidth : static_cast<int>(v));
   };
   while (i < n) {
     const Unit c = format[i];
@@ -256,7 +261,7 @@ void FormatEngine(Out& out, std::basic_string_view<Unit> format, FormatArgs args
       }
     } else {
       while (i < n && IsDigit(format[i])) {
-        if (spec.width < 100000) spec.width = spec.width * 10 + (format[i] - '0');
+        spec.width = std::min(spec.width * 10 + (format[i] - '0'), kMaxWidth);
         ++i;
       }
     }
@@ -269,7 +274,7 @@ void FormatEngine(Out& out, std::basic_string_view<Unit> format, FormatArgs args
         if (spec.precision < 0) spec.precision = -1;
       } else {
         while (i < n && IsDigit(format[i])) {
-          if (spec.precision < 100000) spec.precision = spec.precision * 10 + (format[i] - '0');
+          spec.precision = std::min(spec.precision * 10 + (format[i] - '0'), kMaxWidth);
           ++i;
         }
       }

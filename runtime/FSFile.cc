@@ -1,0 +1,83 @@
+#include "runtime/FSFile.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/FSDirectory.h"
+#include "runtime/FileSystem.h"
+#include "runtime/ServerRuntimeError.h"
+
+namespace Toveld {
+
+FSFile::FSFile(FSDirectory& directory, WString fileName, int32_t fileMode) : File(std::move(fileName), fileMode) {
+  if (mode == kRead && !directory.FileExists(name)) throw ServerRuntimeError(12, name);
+  fullPath_ = directory.GetPath() + name;
+  native_ = std::make_unique<NativeFile>(NativePath(fullPath_), mode);
+}
+
+FSFile::~FSFile() {
+  native_.reset();
+  if (!deleteOnClose) return;
+  const std::string path = NativePath(fullPath_);
+  if (identityKnown_) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) return;
+  }
+  ::unlink(path.c_str());
+}
+
+void FSFile::SetDeleteOnClose(bool value) {
+  File::SetDeleteOnClose(value);
+  identityKnown_ = value && native_ && native_->Identity(device_, inode_);
+}
+
+void FSFile::Read(void* buffer, uint32_t length, uint64_t offset) {
+  if (!native_ || !native_->Read(buffer, length, offset)) throw ServerRuntimeError(13, length, offset, fullPath_);
+}
+
+void FSFile::Write(const void* buffer, uint32_t length, uint64_t offset) {
+  if (!native_ || !native_->Write(buffer, length, offset)) throw ServerRuntimeError(14, length, offset, fullPath_);
+}
+
+void FSFile::Remove() { ::unlink(NativePath(fullPath_).c_str()); }
+
+void FSFile::Flush() {
+  if (!native_ || !native_->Flush()) throw ServerRuntimeError(14, uint32_t{0}, uint64_t{0}, fullPath_);
+}
+
+uint64_t FSFile::Length() {
+  uint64_t size = 0;
+  if (!native_ || !native_->Size(size)) throw ServerRuntimeError(22, fullPath_);
+  return size;
+}
+
+time_t FSFile::ModificationTime() {
+  FileInfo info;
+  if (GetFileInfo(fullPath_, info) != 0) throw ServerRuntimeError(22, fullPath_);
+  return info.modificationTime;
+}
+
+Ref<MappedFile> FSFile::Map(uint64_t offset, uint64_t length) {
+  return MakeRef<MappedFSFile>(Ref<FSFile>(this), offset, length);
+}
+
+void FSFile::Close() { native_.reset(); }
+
+MappedFSFile::MappedFSFile(Ref<FSFile> file, uint64_t offset, uint64_t length) : file_(std::move(file)) {
+  const NativeFile* native = file_->Native();
+  uint64_t size = 0;
+  // A view past the end would map pages that fault when touched.
+  if (native == nullptr || length == 0 || !native->Size(size) || offset > size || length > size - offset) {
+    throw ServerRuntimeError(28, u"unknown");
+  }
+  const uint64_t base = offset - offset % kViewAlignment;
+  viewLength_ = static_cast<size_t>(length + (offset - base));
+  viewBase_ = native->MapView(base, viewLength_, native->Mode() != File::kRead);
+  if (viewBase_ == nullptr) throw ServerRuntimeError(28, u"unknown");
+  data_ = static_cast<uint8_t*>(viewBase_) + (offset - base);
+}
+
+MappedFSFile::~MappedFSFile() { ::munmap(viewBase_, viewLength_); }
+
+}  // namespace Toveld

@@ -1,0 +1,80 @@
+// FSFile: a `File` of the file system, and its memory-mapped views.
+//
+// An `FSFile` owns one `NativeFile` and knows its full path (the folder's
+// path, ending with '/', followed by the name). Transfers name their offset,
+// so threads may share one file. A view (`MappedFSFile`) keeps its file open
+// through a counted reference.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+
+#include "runtime/File.h"
+#include "runtime/NativeFile.h"
+
+namespace Toveld {
+
+class FSDirectory;
+
+class FSFile : public File {
+ public:
+  // For mode 0 the directory must hold `name`, otherwise raises 12 (name)
+  // before any handle is made. A failed open is not reported here: such a
+  // file fails at its first transfer with 13 or 14.
+  FSFile(FSDirectory& directory, WString name, int32_t mode);
+  // Closes the file; when delete-on-close is set, deletes its path, unless
+  // the path has meanwhile been given to another file.
+  ~FSFile() override;
+
+  void SetDeleteOnClose(bool value) override;
+  // Raise 13 / 14 (length, offset, full path) on failure or short transfer.
+  void Read(void* buffer, uint32_t length, uint64_t offset) override;
+  void Write(const void* buffer, uint32_t length, uint64_t offset) override;
+  void Remove() override;
+  // fsync; raises 14 (0, 0, full path) when the system reports failure.
+  void Flush() override;
+  // Raises 22 (full path) when the size cannot be read.
+  uint64_t Length() override;
+  // Raises 22 (full path) when the status cannot be read.
+  time_t ModificationTime() override;
+  // A `MappedFSFile`; raises 28 ("unknown") when the view cannot be made.
+  Ref<MappedFile> Map(uint64_t offset, uint64_t length) override;
+  // Closes the handle at once; the object must not be read or written
+  // afterwards (transfers then raise 13 or 14).
+  virtual void Close();
+
+  const WString& FullPath() const { return fullPath_; }
+  const NativeFile* Native() const { return native_.get(); }
+
+ private:
+  std::unique_ptr<NativeFile> native_;
+  WString fullPath_;
+  // Which file `deleteOnClose` refers to, recorded when it is set.
+  bool identityKnown_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+// A view of an `FSFile`: it starts at the offset rounded down to a multiple
+// of 65536 and spans the asked bytes plus that rounding; `Data` points at
+// the asked offset. Writable when the file's mode is not 0.
+class MappedFSFile : public MappedFile {
+ public:
+  static constexpr uint64_t kViewAlignment = 65536;
+
+  // Raises 28 ("unknown") when the file is closed, the range is empty or runs
+  // past the file's end, or the system refuses the view.
+  MappedFSFile(Ref<FSFile> file, uint64_t offset, uint64_t length);
+  ~MappedFSFile() override;
+
+  uint8_t* Data() const override { return data_; }
+
+ private:
+  Ref<FSFile> file_;
+  uint8_t* data_ = nullptr;
+  void* viewBase_ = nullptr;
+  size_t viewLength_ = 0;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,108 @@
+#include "runtime/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/Utf8.h"
+
+namespace Toveld {
+
+std::string NativePath(WStringView path) {
+  std::string out;
+  out.reserve(path.size());
+  char bytes[4];
+  for (size_t i = 0; i < path.size(); ++i) {
+    uint32_t c = path[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
+      ++i;
+    }
+    out.append(bytes, EncodeUtf8(c, bytes));
+  }
+  return out;
+}
+
+bool IsPlainFileName(WStringView name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  for (WChar c : name) {
+    if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\') return false;
+  }
+  return true;
+}
+
+int GetFileInfo(const std::string& path, FileInfo& info) {
+  struct statx sx;
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return -1;
+  info.mode = S_ISDIR(sx.stx_mode) ? FileInfo::kFolder : FileInfo::kRegular;
+  info.links = 1;
+  info.size = sx.stx_size;
+  info.accessTime = static_cast<time_t>(sx.stx_atime.tv_sec);
+  info.modificationTime = static_cast<time_t>(sx.stx_mtime.tv_sec);
+  info.creationTime = (sx.stx_mask & STATX_BTIME) ? static_cast<time_t>(sx.stx_btime.tv_sec) : info.modificationTime;
+  return 0;
+}
+
+int GetFileInfo(WStringView path, FileInfo& info) { return GetFileInfo(NativePath(path), info); }
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+DirIterator::DirIterator(WStringView path) {
+  const std::string native = NativePath(path);
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  dir_ = ::opendir(native.c_str());
+  failed_ = dir_ == nullptr;
+}
+
+DirIterator::~DirIterator() {
+  if (dir_) ::closedir(dir_);
+}
+
+bool DirIterator::Next(WString& name) {
+  if (dir_ == nullptr) return false;
+  errno = 0;
+  const dirent* entry = ::readdir(dir_);
+  if (entry == nullptr) {
+    failed_ = failed_ || errno != 0;
+    return false;
+  }
+  name = DecodeUtf8Strict(entry->d_name);
+  return true;
+}
+
+namespace {
+
+// The program file's path with '/' separators, or empty when unknown.
+std::string ProgramPath() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<size_t>(n));
+  return path;
+}
+
+}  // namespace
+
+WString GetProgramDirectory() {
+  const std::string path = ProgramPath();
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? WString() : DecodeUtf8Strict(std::string_view(path).substr(0, slash + 1));
+}
+
+WString GetProgramParentDirectory() {
+  const std::string path = ProgramPath();
+  const size_t last = path.rfind('/');
+  if (last == std::string::npos) return {};
+  if (last == 0) return {};
+  const size_t parent = path.rfind('/', last - 1);
+  if (parent == std::string::npos) return DecodeUtf8Strict(std::string_view(path).substr(0, last));
+  return DecodeUtf8Strict(std::string_view(path).substr(0, parent + 1));
+}
+
+}  // namespace Toveld

@@ -1,0 +1,80 @@
+// FileSystem: the operating-system primitives under the file-system
+// directory: path conversion, file status, folder listing, file-name checks
+// and the program's own folder.
+//
+// Paths are wide strings with '/' separators; they reach the system as UTF-8
+// (surrogate pairs combined), and names read from the system come back
+// decoded strictly. Every function here is safe to call from any thread.
+#pragma once
+
+#include <dirent.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+// The system form of a wide path: UTF-8 with surrogate pairs combined into
+// one 4-byte sequence (a lone surrogate keeps its 3-byte form).
+std::string NativePath(WStringView path);
+
+// True when `name` can name a file inside one flat folder: not empty, not
+// "." or "..", and without '/', '\', NUL or control characters (below 0x20
+// and 0x7F), so that joining it to a folder path never leaves that folder.
+bool IsPlainFileName(WStringView name);
+
+// The status of one path, sizes and times at full width.
+struct FileInfo {
+  static constexpr uint32_t kFolder = 0x4000;
+  static constexpr uint32_t kRegular = 0x8000;
+
+  uint32_t mode = 0;  // kFolder or kRegular, no permission bits
+  uint32_t links = 0;
+  uint64_t size = 0;
+  time_t accessTime = 0;
+  time_t modificationTime = 0;
+  time_t creationTime = 0;  // birth time where the file system records it, else the modification time
+};
+
+// 0 and `info` filled on success; -1 (and `info` untouched) when the path's
+// status cannot be read.
+int GetFileInfo(WStringView path, FileInfo& info);
+int GetFileInfo(const std::string& path, FileInfo& info);
+
+// True when the status of the 8-bit path can be read.
+bool FileExists(const std::string& path);
+
+// Iterates the entries of a folder, "." and ".." included, in the order the
+// system returns them. A path that is not an existing folder iterates
+// nothing. Not shared between threads.
+class DirIterator {
+ public:
+  explicit DirIterator(WStringView path);
+  ~DirIterator();
+  DirIterator(const DirIterator&) = delete;
+  DirIterator& operator=(const DirIterator&) = delete;
+
+  // True when `path` named a folder that could not be opened or read: the
+  // listing is then incomplete.
+  bool Failed() const { return failed_; }
+
+  // Stores the next entry's name and returns true; false once no entry is
+  // left (or on a read error, which sets Failed()).
+  bool Next(WString& name);
+
+ private:
+  DIR* dir_ = nullptr;
+  bool failed_ = false;
+};
+
+// The folder of the running program, ending with '/'.
+WString GetProgramDirectory();
+// The parent of that folder, ending with '/'; when the program path has a
+// single separator, the part before it (without separator); when it has
+// none, an empty string.
+WString GetProgramParentDirectory();
+
+}  // namespace Toveld

@@ -1,0 +1,126 @@
+// InputStream: buffered reading of the shared encodings of every binary file.
+//
+// Encodings (fixed-width numbers most significant byte first):
+//   Byte 1 byte; Int 4 bytes; VInt 1-5 bytes and VLong 1-10 bytes: 7-bit
+//   groups, least significant first, 0x80 set on every byte but the last;
+//   String: the UTF-8 form of each 16-bit unit (1 to 3 bytes; a surrogate
+//   pair is two 3-byte sequences), then a 0 byte; ByteString: VInt byte
+//   count, then the bytes; legacy wide string: VInt unit count, then the
+//   units as little-endian byte pairs.
+//
+// Streams are pooled (`InputStreamPool`) and counted without locking: a
+// stream belongs to one thread at a time, while its `File` may be shared
+// (every file read names its offset). Make one with `InputStream::Open` or
+// the directory's `OpenInput`; the last `Ref` destroys it and returns its
+// memory to the pool.
+//
+// Reading past the end of the file raises 15 (the file's name); the stream's
+// position is then undefined and the caller drops it. Errors of the file
+// itself (13) pass through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "runtime/File.h"
+#include "runtime/MemoryPool.h"
+#include "runtime/Ref.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class InputStream {
+ public:
+  static constexpr int32_t kBuiltInBufferSize = 1024;
+
+  // A pooled stream over `file` with a buffer of `bufferSize` bytes (> 0),
+  // standing at offset 0. Reads the file's length once, here. Throws
+  // std::bad_alloc when the pool is exhausted.
+  static Ref<InputStream> Open(Ref<File> file, int32_t bufferSize = kBuiltInBufferSize);
+
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+
+  uint8_t ReadByte() {
+    if (bufferPosition_ >= bufferLength_) [[unlikely]]
+      Refill();
+    return buffer_[bufferPosition_++];
+  }
+
+  int32_t ReadInt() {
+    uint32_t v = static_cast<uint32_t>(ReadByte()) << 24;
+    v |= static_cast<uint32_t>(ReadByte()) << 16;
+    v |= static_cast<uint32_t>(ReadByte()) << 8;
+    v |= ReadByte();
+    return static_cast<int32_t>(v);
+  }
+
+  uint32_t ReadVInt() {
+    if (bufferLength_ - bufferPosition_ >= 5) [[likely]] {
+      // The whole encoding is in the buffer: no refill check per byte. The
+      // five groups do not overlap, so or-ing equals adding.
+      const uint8_t* p = buffer_ + bufferPosition_;
+      uint32_t v = 0;
+      for (int i = 0; i < 5; ++i) {
+        const uint32_t b = p[i];
+        v |= (b & 0x7F) << (7 * i);
+        if (b < 0x80) {
+          bufferPosition_ += i + 1;
+          return v;
+        }
+      }
+      bufferPosition_ += 5;
+      return ReadVIntTail(v, 35);
+    }
+    return ReadVIntTail(0, 0);
+  }
+
+  uint64_t ReadVLong();
+  // Copies the next `count` bytes. A request at least as large as the buffer
+  // goes straight to the file.
+  void ReadBytes(void* buffer, size_t count);
+  void ReadByteString(std::string& out);
+  // Reads a String. Unlike the general UTF-8 decoder it has no paragraph
+  // rule (two line feeds stay two units), and a continuation byte that is
+  // not of the form 10xxxxxx ends the string: that byte is consumed, no unit
+  // is appended for it, and the rest of the string stays unread.
+  void ReadString(WString& out);
+  // The next read starts at `position`; inside the current buffer only the
+  // buffer position moves.
+  void Seek(uint64_t position);
+
+ private:
+  friend void RefAddReference(InputStream* stream) { ++stream->refs_; }
+  friend void RefDropReference(InputStream* stream);
+
+  InputStream(Ref<File> file, int32_t bufferSize);
+  ~InputStream();
+
+  // Loads the buffer from the current position; raises 15 at the end.
+  void Refill();
+  // Continues a VInt whose groups so far sum to `value`, the next group
+  // going to bit `shift` (taken modulo 32).
+  uint32_t ReadVIntTail(uint32_t value, uint32_t shift);
+  [[noreturn]] void ThrowEndOfFile() const;
+  uint64_t Position() const { return bufferStart_ + static_cast<uint64_t>(bufferPosition_); }
+
+  // The fields of the hot path first.
+  uint8_t* buffer_;
+  int32_t bufferPosition_ = 0;
+  int32_t bufferLength_ = 0;
+  int32_t bufferSize_;
+  int32_t refs_ = 0;
+  uint64_t bufferStart_ = 0;
+  uint64_t length_;
+  Ref<File> file_;
+  uint8_t builtInBuffer_[kBuiltInBufferSize];
+};
+
+// The pool of every input stream. It lives until the process ends.
+MemoryPool<InputStream, 1024>& InputStreamPool();
+
+// A legacy wide string when `legacy`, a String otherwise.
+void ReadWideString(InputStream& stream, WString& out, bool legacy);
+
+}  // namespace Toveld

@@ -1,0 +1,84 @@
+#include "runtime/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <string>
+
+namespace Toveld {
+namespace {
+
+TEST(FormatTest, NarrowConversions) {
+  const WString wide = u"caf\u00E9";
+  struct Case {
+    std::string got;
+    std::string want;
+  } cases[] = {
+      {Format("%ls!", wide), "caf\xC3\xA9!"},
+      {Format("%S", wide), "caf\xC3\xA9"},
+      {Format("%s", "plain"), "plain"},
+      {Format("%I64d", int64_t{-9007199254740993}), "-9007199254740993"},
+      {Format("%I64u", UINT64_MAX), "18446744073709551615"},
+      {Format("%hu", 42), "42"},
+      {Format("%hu", 65537), "1"},
+      {Format("%.8s", "09:05:07 2026"), "09:05:07"},
+      {Format("%.3ls", wide), "caf"},
+      {Format("%2d", 5), " 5"},
+      {Format("%2d", -5), "-5"},
+      {Format("%-4d|", 7), "7   |"},
+      {Format("%05d", -42), "-0042"},
+      {Format("%x %X %#x", 255u, 255u, 255u), "ff FF 0xff"},
+      {Format("%lx", int64_t{0x1FFFFFFFF}), "ffffffff"},  // 'l' is 32 bits
+      {Format("%d", int64_t{0x100000005}), "5"},
+      {Format("%u", -1), "4294967295"},
+      {Format("%o", 8), "10"},
+      {Format("%c%c", 'o', 'k'), "ok"},
+      {Format("%c", static_cast<char>(0xE9)), "\xC3\xA9"},
+      {Format("%.3d", 7), "007"},
+      {Format("%*d", 4, 7), "   7"},
+      {Format("100%%"), "100%"},
+      {Format("%d.dmp", 1700000000), "1700000000.dmp"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(FormatTest, FloatsIgnoreTheProcessLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  // A comma-decimal locale may be missing here; the check holds either way.
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  EXPECT_EQ(Format("%f", 0.5), "0.500000");
+  EXPECT_EQ(Format("%.2f", 3.14159), "3.14");
+  EXPECT_EQ(Format("%e", 1500.0), "1.500000e+03");
+  EXPECT_EQ(Format("%g", 0.0001), "0.0001");
+  EXPECT_EQ(Format("%8.3f|", -2.5), "  -2.500|");
+  EXPECT_EQ(Format("%f", 1.0 / 0.0), "inf");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(FormatTest, WideTemplatesTakeWideAndNarrowStrings) {
+  EXPECT_EQ(FormatWide(u"Error opening file: %s", WString(u"a.txt")), u"Error opening file: a.txt");
+  EXPECT_EQ(FormatWide(u"%ls and %S", WString(u"w"), "n"), u"w and n");
+  EXPECT_EQ(FormatWide(u"%hs", "caf\xC3\xA9"), u"caf\u00E9");
+  EXPECT_EQ(FormatWide(u"id=%d", 57), u"id=57");
+  EXPECT_EQ(FormatWide(u"%S", "Hardware Error: c0000005"), u"Hardware Error: c0000005");
+}
+
+TEST(FormatTest, MismatchedArgumentsNeverCrash) {
+  // Conversions that do not fit their argument print '?'; missing
+  // arguments print nothing; %n writes nothing.
+  EXPECT_EQ(Format("%d|%s", "text", 5), "?|?");
+  EXPECT_EQ(Format("%s and %d"), " and ");
+  EXPECT_EQ(Format("%f", 3), "?");
+  int target = 7;
+  EXPECT_EQ(Format("a%nb", &target), "ab");
+  EXPECT_EQ(target, 7);
+  EXPECT_EQ(Format("%s", static_cast<const char*>(nullptr)), "(null)");
+  EXPECT_EQ(Format("50%"), "50%");
+  EXPECT_EQ(Format("%q"), "%q");
+  EXPECT_EQ(Format("%999999999999d", 1).size(), 100000u);
+}
+
+}  // namespace
+}  // namespace Toveld
