@@ -2,21 +2,15 @@
 
 #include <algorithm>
 
+#include "index/analysis/LanguageProcessingLatinBased.h"
+#include "index/analysis/LanguageProcessorTable.h"
+
 namespace Toveld {
 namespace {
 
-// The white space of query texts: the Unicode White_Space set, the same set
-// the tokenizers use, so that no locale can change how a query is cut.
-bool IsBlank(WChar c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0xA0: case 0x1680: case 0x180E:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
+// The white space of query texts: the Unicode White_Space set that the
+// tokenizers use, so that no locale can change how a query is cut.
+bool IsBlank(WChar c) { return LanguageProcessingLatinBased::IsWhiteSpace(c); }
 
 // A word ends at the first of these.
 bool IsOperator(WChar c) {
@@ -233,14 +227,55 @@ void QueryLexer::ReadRelatedItem() {
 }
 
 void QueryLexer::ReadArgumentOpen() {
-  // Completed once the language processors are available.
-  kind_ = kTokenMissingArgument;
+  // The "(" must follow the keyword at once. Otherwise the token becomes a
+  // missing argument and nothing moves, so the parser fails right here.
+  if (*cursor_ != u'(') {
+    kind_ = kTokenMissingArgument;
+    return;
+  }
+  const WChar* start = cursor_++;
+  SetToken(kTokenOpen, start, cursor_);
+  mode_ = kArgumentWords;
+
+  const WChar* argument = cursor_;
+  while (cursor_ < end_ && *cursor_ != u')') ++cursor_;
+  processor_ = LanguageProcessorTable::Get(language_);
+  argument_ = processor_->BeginTokens(argument, static_cast<int32_t>(cursor_ - argument));
+  if (cursor_ < end_) ++cursor_;  // the ")"
 }
 
 void QueryLexer::ReadArgumentWord() {
+  while (processor_->NextToken(*argument_)) {
+    const int32_t chosen = ChooseArgumentVariant(*argument_);
+    if (chosen < 0) continue;
+    const LanguageProcessing::Token::Variant& variant = argument_->variants[chosen];
+    SetToken(kTokenWord, variant.text, variant.text + variant.length);
+    return;
+  }
   kind_ = kTokenClose;
   text_.assign(1, u')');
   mode_ = kOrdinary;
+}
+
+int32_t QueryLexer::ChooseArgumentVariant(const LanguageProcessing::Token& token) {
+  constexpr int32_t kChosenAtOnce = 4;
+  int32_t chosen = -1;
+  bool otherTypeChosen = false;
+  for (int32_t i = 0; i < token.variantCount; ++i) {
+    const LanguageProcessing::Token::Variant& variant = token.variants[i];
+    if (variant.flags & kChosenAtOnce) return i;
+    if (variant.flags & LanguageProcessing::kStopWordFlag) break;
+    if (variant.type == LanguageProcessing::kAsWritten) {
+      if (chosen < 0) chosen = i;  // nothing chosen: the flag is clear too
+    } else if (variant.type == LanguageProcessing::kWordForm) {
+      chosen = i;
+      otherTypeChosen = false;
+    } else if (!otherTypeChosen) {
+      chosen = i;
+      otherTypeChosen = true;
+    }
+  }
+  return chosen;
 }
 
 }  // namespace Toveld

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "index/analysis/LanguageProcessing.h"
+#include "runtime/Ref.h"
 #include "runtime/Text.h"
 
 namespace Toveld {
@@ -60,6 +62,9 @@ class QueryLexer {
   static constexpr size_t kMaxQuotedLength = 8190;
 
   // Reads the first token of `text`. A null text reads as an empty one.
+  // `language` selects the processor of list arguments (any number outside
+  // 0..7 selects English). REQUIRES: a LanguageProcessorTable exists while
+  // the lexer reads a list argument.
   QueryLexer(int32_t language, const WChar* text);
   ~QueryLexer();
 
@@ -74,6 +79,15 @@ class QueryLexer {
   // Meaningful for kinds 8 and 14 only; other kinds leave the value of an
   // earlier token.
   int32_t Parameter() const { return parameter_; }
+
+  // The variant of a processor token that a list argument yields as its
+  // word, or -1 when the token yields none. Scanning the variants in order:
+  // a variant flagged 4 is chosen and ends the scan; a stop word ends the
+  // scan keeping the choice so far; an as-written variant is chosen when
+  // nothing is chosen yet; a word form is always chosen; of a run of
+  // variants of other types (stems, wildcard forms) after the last of those
+  // choices only the first is chosen.
+  static int32_t ChooseArgumentVariant(const LanguageProcessing::Token& token);
 
  private:
   enum Mode { kOrdinary = 0, kArgumentOpen = 1, kArgumentWords = 2, kRelatedItem = 3 };
@@ -94,6 +108,9 @@ class QueryLexer {
   const WChar* end_;  // the terminating 0 unit
   int32_t language_;
   Mode mode_ = kOrdinary;
+  // The processor and token of the current list argument.
+  const LanguageProcessing* processor_ = nullptr;
+  Ref<LanguageProcessing::Token> argument_;
 
   int32_t kind_ = kTokenEnd;
   WString text_;
