@@ -258,7 +258,7 @@ void QueryLexer::ReadArgumentWord() {
 }
 
 int32_t QueryLexer::ChooseArgumentVariant(const LanguageProcessing::Token& token) {
-  constexpr int32_t kChosenAtOnce = 4;
+  constexpr int32_t kChosenAtOnce = 4;  // the "not indexed" flag; no processor sets it today
   int32_t chosen = -1;
   bool otherTypeChosen = false;
   for (int32_t i = 0; i < token.variantCount; ++i) {

@@ -11,7 +11,7 @@ namespace {
 
 Ref<QueryNode> Word(const char16_t* text) {
   Ref<QueryNode> node(new QueryNode(kQueryWord, 0));
-  node->text = text;
+  node->text = WString(text);
   return node;
 }
 

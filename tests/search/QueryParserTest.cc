@@ -128,10 +128,12 @@ TEST(QueryParser, SyntaxErrorHasNoArguments) {
   ClearErrorTemplatesForTesting();
 }
 
-WString Repeat(const WString& piece, int count) {
-  WString out;
-  out.reserve(piece.size() * count);
-  for (int i = 0; i < count; ++i) out += piece;
+// `head`, then `piece` `count` times, then `tail`.
+WString Nest(WStringView head, WStringView piece, int count, WStringView tail) {
+  WString out(head);
+  out.reserve(head.size() + piece.size() * count + tail.size());
+  for (int i = 0; i < count; ++i) out.append(piece);
+  out.append(tail);
   return out;
 }
 
@@ -139,16 +141,16 @@ WString Repeat(const WString& piece, int count) {
 // syntax error instead of exhausting the stack.
 TEST(QueryParser, DeepQueriesAreRefused) {
   const WString texts[] = {
-      u"a" + Repeat(u" | a", 199999),
-      u"a" + Repeat(u" and a", 199999),
-      u"a" + Repeat(u" not a", 199999),
-      Repeat(u"not ", 200000) + u"a",
-      u"a" + Repeat(u" near a", 199999),
-      u"a" + Repeat(u":a", 199999),
-      Repeat(u"(", 100000) + u"a" + Repeat(u")", 100000),
-      Repeat(u"<boolean_or>(", 100000) + u"a" + Repeat(u")", 100000),
-      Repeat(u"<typo>", 200000) + u"a",
-      Repeat(u"@a=", 200000) + u"a",
+      Nest(u"a", u" | a", 199999, u""),
+      Nest(u"a", u" and a", 199999, u""),
+      Nest(u"a", u" not a", 199999, u""),
+      Nest(u"", u"not ", 200000, u"a"),
+      Nest(u"a", u" near a", 199999, u""),
+      Nest(u"a", u":a", 199999, u""),
+      Nest(u"", u"(", 100000, u"a") + Nest(u"", u")", 100000, u""),
+      Nest(u"", u"<boolean_or>(", 100000, u"a") + Nest(u"", u")", 100000, u""),
+      Nest(u"", u"<typo>", 200000, u"a"),
+      Nest(u"", u"@a=", 200000, u"a"),
   };
   for (const WString& text : texts) {
     EXPECT_EQ(ParseErrorCode(text), 8) << ToUtf8String(text.substr(0, 20));
@@ -157,14 +159,14 @@ TEST(QueryParser, DeepQueriesAreRefused) {
 
 // Real queries stay far inside the bound.
 TEST(QueryParser, ModeratelyDeepQueriesParse) {
-  const WString text = u"a" + Repeat(u" | b", 499);
+  const WString text = Nest(u"a", u" | b", 499, u"");
   QueryLexer chain(0, text.c_str());
   Ref<QueryNode> or500 = QueryParser::Parse(chain);
   ASSERT_TRUE(or500);
   EXPECT_EQ(or500->type, kQueryOr);
   EXPECT_EQ(or500->children.size(), 500u);
 
-  const WString nested = Repeat(u"(", 100) + u"a b" + Repeat(u")", 100);
+  const WString nested = Nest(u"", u"(", 100, u"a b") + Nest(u"", u")", 100, u"");
   EXPECT_EQ(ParseToText(nested), "(terms a b)");
 }
 

@@ -36,13 +36,14 @@ void Append(const QueryNode* node, std::string& out) {
   }
   const std::string text = ToUtf8String(node->text);
   if (node->type == kQueryWord) {
-    out += NeedsQuotes(text) ? "'" + text + "'" : text;
+    const char* quote = NeedsQuotes(text) ? "'" : "";
+    out.append(quote).append(text).append(quote);
   } else if (node->type == kQueryQuoted) {
-    out += "\"" + text + "\"";
+    out.append("\"").append(text).append("\"");
   } else if (node->type == kQueryOperator) {
     out += text;
   } else {
-    out += "(" + NodeName(*node);
+    out.append("(").append(NodeName(*node));
     for (const Ref<QueryNode>& child : node->children) {
       out += " ";
       Append(child.get(), out);
