@@ -11,6 +11,7 @@
 
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Thread.h"
+#include "tests/support/ServerTree.h"
 #include "tests/support/TestThread.h"
 #include "tests/support/ThreadProbe.h"
 
@@ -63,14 +64,14 @@ TEST(ThreadInfoTest, JobsCallTheirFunctionWithStoredArgumentsAndSetTheEvent) {
 }
 
 TEST(ThreadInfoTest, AThrowingJobIsLoggedOnceAndStillSetsItsEvent) {
+  ScopedServerTree server;
   Target target;
-  testing::internal::CaptureStderr();
   for (int kind = 0; kind < 3; ++kind) {
     Ref<ThreadInfoImplBase> job = MakeThreadInfo(&target, &Target::Throw, kind);
     RunJob(*job);
     EXPECT_TRUE(job->event.Wait(0));
   }
-  const std::string log = testing::internal::GetCapturedStderr();
+  const std::string log = server.GeneralLogLines();
   // The error's message comes from the catalogue, whatever it holds.
   const size_t firstEnd = log.find('\n');
   ASSERT_NE(firstEnd, std::string::npos);
@@ -118,15 +119,15 @@ class Thrower : public Thread {
 };
 
 TEST(ThreadInfoTest, ThreadRunsWithItsArgumentOnEachStartAndLogsWhatItThrows) {
+  ScopedServerTree server;
   Thrower thrower;
   Started first;
   Started second;
-  testing::internal::CaptureStderr();
   thrower.Start(&first);
   thrower.Start(&second);
   const bool ran = first.running.Wait(kTestWaitMs) && second.running.Wait(kTestWaitMs);
   const bool ended = first.probe.WaitUntilEnded() && second.probe.WaitUntilEnded();
-  const std::string log = testing::internal::GetCapturedStderr();
+  const std::string log = server.GeneralLogLines();
   ASSERT_TRUE(ran);
   ASSERT_TRUE(ended);
   EXPECT_EQ(log, "Thread ended by exception: thread failed\nThread ended by exception: thread failed\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/runtime/GatedJobs.h"
+#include "tests/support/ServerTree.h"
 
 namespace Toveld {
 namespace {
@@ -106,10 +107,10 @@ TEST(ThreadPoolTest, AThrowingJobSetsItsEventAndItsWorkerStays) {
   pool.Start();
   Thrower thrower;
   Ref<ThreadInfoImplBase> failing = MakeThreadInfo(&thrower, &Thrower::Fail);
-  testing::internal::CaptureStderr();
+  ScopedServerTree server;
   pool.AddJob(failing);
   const bool ended = failing->event.Wait(kTestWaitMs);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Job ended by exception: index broken\n");
+  EXPECT_EQ(server.GeneralLogLines(), "Job ended by exception: index broken\n");
   ASSERT_TRUE(ended);
 
   GatedJobs jobs(1);

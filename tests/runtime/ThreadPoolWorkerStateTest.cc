@@ -13,6 +13,7 @@
 #include "platform/Event.h"
 #include "runtime/Ref.h"
 #include "runtime/ThreadPool.h"
+#include "tests/support/ServerTree.h"
 #include "tests/support/TestThread.h"
 
 namespace Toveld {
@@ -90,10 +91,10 @@ TEST(ThreadPoolWorkerStateTest, AJobThatThrowsOutOfItsWorkerIsLoggedAndDropped) 
   StatePool pool(1, 0, 1, 1, kLongPeriod, 10);
   pool.Start();
   auto job = MakeRef<StateJob>([] { throw std::runtime_error("context lost"); });
-  testing::internal::CaptureStderr();
+  ScopedServerTree server;
   pool.AddJob(job);
   const bool ended = job->done.Wait(kTestWaitMs);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Thread pool job ended by exception: context lost\n");
+  EXPECT_EQ(server.GeneralLogLines(), "Thread pool job ended by exception: context lost\n");
   ASSERT_TRUE(ended);
   EXPECT_TRUE(job->dropped);
   auto next = MakeRef<StateJob>();
