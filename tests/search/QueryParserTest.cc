@@ -115,14 +115,17 @@ TEST(QueryParser, SyntaxErrorsAreCode8) {
   }
 }
 
+// With a template that would show an argument, none shows.
 TEST(QueryParser, SyntaxErrorHasNoArguments) {
-  InsertErrorTemplate(8 + 2, u"Syntax error in query %s");
+  ClearErrorTemplatesForTesting();
+  InsertErrorTemplate(8 + 2, u"The query has a syntax error%ls");
   try {
     QueryLexer lexer(0, u"a and");
     QueryParser::Parse(lexer);
     FAIL() << "parsed";
   } catch (const ServerRuntimeError& e) {
     EXPECT_EQ(e.code, 8);
+    EXPECT_EQ(e.message.substr(0, 28), u"The query has a syntax error");
     EXPECT_EQ(e.message.find(u"a and"), WString::npos);
   }
   ClearErrorTemplatesForTesting();
