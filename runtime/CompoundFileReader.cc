@@ -1,6 +1,7 @@
 #include "runtime/CompoundFileReader.h"
 
 #include "runtime/CompoundFile.h"
+#include "runtime/Format.h"
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
@@ -30,7 +31,9 @@ CompoundFileReader::CompoundFileReader(Ref<File> file) : file_(std::move(file)) 
 const CompoundFileReader::Entry& CompoundFileReader::Find(const WString& name) const {
   auto it = entries_.find(name);
   if (it == entries_.end()) {
-    throw ServerRuntimeError(12, u"Error opening file:  %ls from compound file %ls", name, file_->GetName());
+    // Error 12's template takes one name: the detail is formatted here, so
+    // the message never shows the conversions themselves.
+    throw ServerRuntimeError(12, FormatWide(u"Error opening file:  %ls from compound file %ls", name, file_->GetName()));
   }
   return it->second;
 }

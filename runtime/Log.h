@@ -8,6 +8,8 @@
 // Formats are 8-bit printf formats; wide strings are passed with "%ls".
 #pragma once
 
+#include <ctime>
+#include <string>
 #include <string_view>
 
 #include "runtime/Format.h"
@@ -56,8 +58,22 @@ void OutputToLog(int level, std::string_view format, const Args&... args) {
   OutputToLogV(level, format, FormatArgs(captured.data(), captured.size()));
 }
 
-// One line into the general log.
+// One line into the general log: the logs folder of ServerDirectories
+// followed by "Toveld.log", opened for appending on the first line (a line
+// that finds it unopenable is dropped; the next one tries again) and closed
+// at process exit, after which lines are dropped. Each line is the time
+// prefix, the text cut to 2047 bytes, and a newline; lines of different
+// threads never interleave. Never throws.
 void WriteGeneralLog(std::string_view format, FormatArgs args);
+
+// The time prefix of a general-log line for the given wall-clock time:
+// "HH:MM:SS.<milliseconds>:" in local time, the milliseconds without
+// leading zeros ("09:05:07.42:").
+std::string GeneralLogPrefix(const struct timespec& now);
+
+// Closes the general log and forgets that it was ever opened, so that the
+// next line opens the (possibly reset) logs folder anew. For tests.
+void ResetGeneralLogForTesting();
 
 template <typename... Args>
 void OutputToGeneralLog(std::string_view format, const Args&... args) {

@@ -27,6 +27,11 @@ void InsertErrorTemplate(int32_t key, WString text) {
   c.templates.try_emplace(key, std::make_unique<WString>(std::move(text)));
 }
 
+void InsertBuiltInErrorTemplates() {
+  InsertErrorTemplate(0, u"An Unknown error occured (id=%d)");
+  InsertErrorTemplate(1, u"%S");
+}
+
 const WString* FindErrorTemplate(int32_t key) {
   Catalogue& c = TheCatalogue();
   std::lock_guard lock(c.mutex);
@@ -44,6 +49,8 @@ ServerRuntimeError::ServerRuntimeError(FinishedText, int32_t code, WString text)
     : code(code), message(std::move(text)) {}
 
 ServerRuntimeError ServerRuntimeError::WithText(int32_t code, WString text) {
+  // A peer may send a longer text; every message keeps the same bound.
+  if (text.size() > kMaxMessageLength) text.resize(kMaxMessageLength);
   return ServerRuntimeError(FinishedText{}, code, std::move(text));
 }
 

@@ -46,6 +46,9 @@ class ServerRuntimeError {
 
 // The process-wide catalogue. Insertion never replaces a present key.
 void InsertErrorTemplate(int32_t key, WString text);
+// Inserts the two templates that are not read from the catalogue file: key 0
+// "An Unknown error occured (id=%d)" and key 1 "%S" (code -1's 8-bit text).
+void InsertBuiltInErrorTemplates();
 // Null when the key is absent.
 const WString* FindErrorTemplate(int32_t key);
 // Empties the catalogue; for tests only.

@@ -6,6 +6,7 @@
 #include "runtime/OutputStream.h"
 #include "runtime/RAMDirectory.h"
 #include "runtime/ServerRuntimeError.h"
+#include "tests/support/ServerTree.h"
 
 namespace Toveld {
 namespace {
@@ -120,6 +121,7 @@ TEST_F(StreamBufferingTest, LastBufferStopsAtTheEndOfTheFile) {
 }
 
 TEST_F(StreamBufferingTest, CloseReportsAFailedWriteAndTheDestructorSwallowsIt) {
+  ScopedServerTree server;  // the general log goes to a temporary tree
   Ref<RecordingFile> file = NewFile();
   {
     Ref<OutputStream> out = MakeRef<OutputStream>(file);
@@ -134,6 +136,7 @@ TEST_F(StreamBufferingTest, CloseReportsAFailedWriteAndTheDestructorSwallowsIt) 
     // Dropping the stream tries once more and logs instead of throwing.
   }
   EXPECT_TRUE(file->writes.empty());
+  EXPECT_NE(server.GeneralLogText().find("Closing output file recorded failed (error 14)"), std::string::npos);
 }
 
 TEST_F(StreamBufferingTest, DestructorClosesOnlyWhatWasWrittenSinceClose) {

@@ -1,0 +1,166 @@
+#include "index/analysis/CJKProcessing.h"
+
+namespace Toveld {
+
+namespace {
+
+constexpr WChar kLastAscii = 0x80;  // the "ASCII range" includes U+0080
+constexpr int32_t kMaxLength = LanguageProcessing::Token::kMaxVariantLength;
+
+// Reads the character at the cursor: two LF units read as one U+2029; at the
+// text end 0 is read and the cursor stays. A 0 unit inside the text is read
+// and consumed like any other unit.
+inline WChar ReadChar(const WChar*& cursor, const WChar* end) {
+  if (cursor == end) return 0;
+  const WChar c = *cursor++;
+  if (c == u'\n' && cursor != end && *cursor == u'\n') {
+    ++cursor;
+    return 0x2029;
+  }
+  return c;
+}
+
+// Fullwidth forms U+FF01..U+FF5E read as ASCII U+0021..U+007E. Other units
+// of the halfwidth and fullwidth block (halfwidth katakana and hangul,
+// fullwidth signs) keep their own value.
+inline WChar FoldWidth(WChar c) {
+  return (c >= 0xFF01 && c <= 0xFF5E) ? static_cast<WChar>(c - 0xFEE0) : c;
+}
+
+inline bool IsAsciiWordChar(WChar c) {
+  return (c <= kLastAscii && IsLetterOrDigit(c)) || c == u'_' || c == u'+' || c == u'#';
+}
+
+// The units of a sentence end right at `p`: U+2028, U+2029 or two LFs;
+// returns the position after them, or null.
+inline const WChar* HardBreakAt(const WChar* p, const WChar* end) {
+  if (p == end) return nullptr;
+  if (*p == 0x2028 || *p == 0x2029) return p + 1;
+  if (*p == u'\n' && p + 1 != end && p[1] == u'\n') return p + 2;
+  return nullptr;
+}
+
+}  // namespace
+
+CJKProcessing::CJKProcessing(WStringView directory) {
+  LoadStopWords(directory, "stopwords_en.txt", false);
+  LoadStopWords(directory, "stopwords_en_ext.txt", true);
+}
+
+Ref<LanguageProcessing::Token> CJKProcessing::BeginTokens(const WChar* text,
+                                                          int32_t length) const {
+  Ref<Token> token(new CJKBasedToken);
+  PlaceToken(*token, text, length);
+  return token;
+}
+
+void CJKProcessing::ResetTokens(Token& base, const WChar* text, int32_t length) const {
+  CJKBasedToken& token = static_cast<CJKBasedToken&>(base);
+  token.carry = false;
+  token.savedCursor = nullptr;
+  PlaceToken(token, text, length);
+}
+
+bool CJKProcessing::NextToken(Token& base) const {
+  CJKBasedToken& token = static_cast<CJKBasedToken&>(base);
+  token.variantCount = 0;
+  token.sentenceBreak = false;
+  const WChar* const end = token.textEnd;
+  const WChar* cursor = token.carry ? token.savedCursor : token.cursor;
+
+  // Find the first character that can start a token.
+  const WChar* cPos;
+  WChar c;
+  for (;;) {
+    cPos = cursor;
+    c = ReadChar(cursor, end);
+    if (c == 0) {
+      token.cursor = cursor;
+      return false;
+    }
+    if (IsLetterOrDigit(c)) break;
+    if ((c == u'.' || c == u'-') && cursor != end && IsDigit(*cursor)) break;
+  }
+
+  WChar* const out = token.variants[0].text;
+  int32_t n = 0;
+  bool bigram = false;
+  const WChar* tokenEnd = cursor;
+  const WChar* breakAfter = nullptr;  // set when a hard break ends the token
+  for (;;) {
+    const WChar f = FoldWidth(c);
+    bool taken = false;
+    bool ends = false;
+    if (f <= kLastAscii && IsAsciiWordChar(f)) {
+      if (n > 0 && bigram) {
+        if (!token.carry) {
+          // A lone ideograph ends here; the ASCII word starts the next token.
+          cursor = cPos;
+          break;
+        }
+        // The pending character was the second of the last bigram.
+        n = 0;
+        token.carry = false;
+        bigram = false;
+      }
+      if (n == 0) token.startOffset = token.Offset(cPos + 1);
+      out[n++] = AsciiToLower(f);
+      taken = true;
+      ends = n == kMaxLength;
+    } else if (f > kLastAscii && IsLetter(f)) {
+      if (n == 0) {
+        token.startOffset = token.Offset(cPos + 1);
+        out[n++] = f;
+        bigram = true;
+        taken = true;
+      } else if (bigram) {
+        out[n++] = f;
+        token.carry = true;
+        tokenEnd = cursor;
+        // A hard break right after a bigram ends the sentence there.
+        breakAfter = HardBreakAt(cursor, end);
+        break;
+      } else {
+        // An ASCII word ends here; the letter starts the next token.
+        cursor = cPos;
+        break;
+      }
+    } else if (n > 0) {
+      // A space, a punctuation mark, or a leading '.' or '-'.
+      if (!token.carry) {
+        if (c == 0x2028 || c == 0x2029) breakAfter = cursor;
+        break;
+      }
+      token.carry = false;
+      n = 0;
+      bigram = false;
+    }
+    if (taken) tokenEnd = cursor;
+    if (ends) break;
+    token.savedCursor = cursor;
+    cPos = cursor;
+    c = ReadChar(cursor, end);
+    if (c == 0) {
+      // The end of the text or a 0 unit (consumed) ends the token.
+      breakAfter = cursor;
+      break;
+    }
+  }
+
+  token.cursor = cursor;
+  if (n == 0) return false;
+  out[n] = 0;
+  token.variants[0].length = n;
+  token.variants[0].type = kAsWritten;
+  token.variants[0].flags = kLowerCaseFlag;
+  token.variants[0].partNumber = 0;
+  token.variantCount = 1;
+  token.endOffset = token.Offset(tokenEnd);
+  if (breakAfter) {
+    token.sentenceBreak = true;
+    token.breakPosition = token.Offset(breakAfter);
+  }
+  return true;
+}
+
+}  // namespace Toveld

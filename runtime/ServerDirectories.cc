@@ -1,0 +1,74 @@
+#include "runtime/ServerDirectories.h"
+
+#include <unistd.h>
+
+#include <loki/Singleton.h>
+
+#include "runtime/FileSystem.h"
+#include "runtime/Utf8.h"
+
+namespace Toveld {
+namespace {
+
+using Holder = Loki::SingletonHolder<ServerDirectories, Loki::CreateUsingNew, Loki::SingletonWithLongevity>;
+
+// The folder of a file path, ending with '/' (empty when the path has none).
+std::string_view FolderOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+// The parent of a folder that ends with '/', itself ending with '/'. The
+// root is its own parent, so a program in "/" never looks at paths relative
+// to the current directory.
+std::string_view ParentOf(std::string_view folder) {
+  if (folder.size() <= 1) return folder;  // "" or "/"
+  const size_t slash = folder.rfind('/', folder.size() - 2);
+  return slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string CurrentProgramPath() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<size_t>(n));
+  return path;
+}
+
+ServerDirectories::ServerDirectories() { Decide(CurrentProgramPath()); }
+
+ServerDirectories::ServerDirectories(std::string_view programPath) { Decide(programPath); }
+
+ServerDirectories& ServerDirectories::Instance() { return Holder::Instance(); }
+
+void ServerDirectories::ResetForTesting(std::string_view programPath) { Decide(programPath); }
+
+void ServerDirectories::Decide(std::string_view programPath) {
+  const std::string_view programDir = FolderOf(programPath);
+  const std::string_view parentDir = ParentOf(programDir);
+  const WString program = DecodeUtf8Strict(programDir);
+  const WString parent = DecodeUtf8Strict(parentDir);
+  if (FileExists(std::string(parentDir) + "conf/parsers.xml")) {
+    base = parent;
+    conf = parent + u"conf/";
+    crawlers = parent + u"crawlers/";
+    parsers = parent + u"parsers/";
+    collections = parent + u"collections/";
+    bin = parent + u"bin/";
+    logs = parent + u"logs/";
+    filters = parent + u"filters/";
+    temp = parent + u"temp/";
+  } else {
+    base = conf = collections = bin = logs = program;
+    crawlers = program + u"crawlers/";
+    parsers = program + u"parsers/";
+    filters = program + u"filters/";
+    temp = program + u"temp/";
+  }
+}
+
+unsigned int GetLongevity(ServerDirectories*) { return 75; }
+
+}  // namespace Toveld

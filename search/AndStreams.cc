@@ -1,0 +1,72 @@
+#include "search/AndStreams.h"
+
+#include "search/Intersection.h"
+
+namespace Toveld {
+
+namespace {
+constexpr auto kNoCheck = [] { return true; };
+}  // namespace
+
+void WordFreqAndStream::AddStream(Ref<WordFreqStreamReader> operand) {
+  AddIntersectionOperand(operands_, std::move(operand), end);
+}
+
+int WordFreqAndStream::Freq() {
+  int sum = 0;
+  for (const Ref<WordFreqStreamReader>& op : operands_) sum += op->Freq();
+  return sum;
+}
+
+void WordFreqAndStream::Next() {
+  if (end || operands_.empty() || !IntersectNext(operands_, doc_, kNoCheck)) end = true;
+}
+
+bool WordFreqAndStream::SkipTo(int target) {
+  if (end) return false;
+  if (target <= doc_) return true;
+  doc_ = target - 1;
+  Next();
+  return !end;
+}
+
+void WordPosAndStream::AddStream(Ref<WordPosStreamReader> operand) {
+  AddIntersectionOperand(operands_, std::move(operand), end);
+}
+
+void WordPosAndStream::Next() {
+  if (end || operands_.empty() || !IntersectNext(operands_, doc_, kNoCheck)) {
+    end = true;
+    return;
+  }
+  cursor_ = 0;
+}
+
+bool WordPosAndStream::SkipTo(int target) {
+  if (end) return false;
+  if (target <= doc_) return true;
+  doc_ = target - 1;
+  Next();
+  return !end;
+}
+
+int WordPosAndStream::GetTag() {
+  if (operands_.empty()) return WordFreqStreamReader::GetTag();
+  return operands_[cursor_]->GetTag();
+}
+
+bool WordPosAndStream::NextPosition() {
+  if (operands_[cursor_]->NextPosition()) return true;
+  if (cursor_ + 1 >= operands_.size()) return false;
+  ++cursor_;
+  return true;
+}
+
+bool WordPosAndStream::HasPositionIn(int from, int to) {
+  for (const Ref<WordPosStreamReader>& op : operands_) {
+    if (!op->HasPositionIn(from, to)) return false;
+  }
+  return true;
+}
+
+}  // namespace Toveld

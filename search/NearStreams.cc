@@ -1,0 +1,85 @@
+#include "search/NearStreams.h"
+
+#include "search/Intersection.h"
+
+namespace Toveld {
+
+void WordFreqNearStream::AddStream(Ref<WordFreqStreamReader>) {}
+
+void WordFreqNearStream::AddStream(Ref<WordPosStreamReader> operand) {
+  AddIntersectionOperand(operands_, std::move(operand), end);
+}
+
+int WordFreqNearStream::Freq() {
+  int sum = 0;
+  for (const Ref<WordPosStreamReader>& op : operands_) sum += op->Freq();
+  return sum;
+}
+
+void WordFreqNearStream::Next() {
+  if (end || operands_.empty() ||
+      !IntersectNext(operands_, doc_, [this] { return NearCheck(operands_, distance_); })) {
+    end = true;
+  }
+}
+
+bool WordFreqNearStream::SkipTo(int target) {
+  if (end) return false;
+  if (target <= doc_) return true;
+  doc_ = target - 1;
+  Next();
+  return !end;
+}
+
+void WordPosNearStream::AddStream(Ref<WordPosStreamReader> operand) {
+  AddIntersectionOperand(operands_, std::move(operand), end);
+}
+
+void WordPosNearStream::Next() {
+  if (end || operands_.empty() ||
+      !IntersectNext(operands_, doc_, [this] { return NearCheck(operands_, distance_); })) {
+    end = true;
+    return;
+  }
+  cursor_ = 0;
+  positionsEnded_ = false;
+}
+
+bool WordPosNearStream::SkipTo(int target) {
+  if (end) return false;
+  if (target <= doc_) return true;
+  doc_ = target - 1;
+  Next();
+  return !end;
+}
+
+int WordPosNearStream::GetTag() {
+  if (operands_.empty()) return WordFreqStreamReader::GetTag();
+  return operands_[cursor_]->GetTag();
+}
+
+bool WordPosNearStream::NextPosition() {
+  if (positionsEnded_) return false;
+  if (cursor_ + 1 < operands_.size()) {
+    ++cursor_;
+    return true;
+  }
+  if (!operands_[0]->NextPosition() || !NearCheck(operands_, distance_)) {
+    positionsEnded_ = true;
+    return false;
+  }
+  cursor_ = 0;
+  return true;
+}
+
+bool WordPosNearStream::HasPositionIn(int from, int to) {
+  if (positionsEnded_) return false;
+  int pos = WordPosNearStream::Position();
+  while (pos < from) {
+    if (!WordPosNearStream::NextPosition()) return false;
+    pos = WordPosNearStream::Position();
+  }
+  return pos < to;
+}
+
+}  // namespace Toveld

@@ -1,0 +1,148 @@
+// The CJK tokenizer: bigrams with the carry, ASCII words, width folding,
+// punctuation, offsets and sentence breaks.
+#include <gtest/gtest.h>
+
+#include "index/analysis/CJKProcessing.h"
+#include "tests/index/analysis/AnalysisTestUtil.h"
+
+namespace Toveld {
+namespace {
+
+using AnalysisTest::Strings;
+using AnalysisTest::TempFolder;
+using AnalysisTest::Words;
+using Token = LanguageProcessing::Token;
+
+class CJKTokenizerTest : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+  CJKProcessing cjk_{folder_.WidePath()};
+};
+
+struct Case {
+  WStringView text;
+  Strings words;  // "@position" after a sentence break
+};
+
+TEST_F(CJKTokenizerTest, CutsTextIntoBigramsAndWords) {
+  const Case cases[] = {
+      // The carry: each bigram's second character starts the next token;
+      // the last character comes alone only when the text ends there.
+      {u"中文字典", {"中文", "文字", "字典", "典@4"}},
+      {u"中文字", {"中文", "文字", "字@3"}},
+      {u"中文字。", {"中文", "文字"}},
+      {u"中文字 ab", {"中文", "文字", "ab@6"}},
+      {u"中文ab", {"中文", "ab@4"}},
+      {u"。中。", {"中"}},
+      // ASCII runs are lower-cased words; '_', '+' and '#' belong to them.
+      {u"Hello World", {"hello", "world@11"}},
+      {u"用B++和B#", {"用", "b++", "和", "b#@7"}},
+      {u"snake_case", {"snake_case@10"}},
+      // Fullwidth ASCII forms fold to ASCII.
+      {u"ＡＢＣ", {"abc@3"}},
+      {u"中ＡＢ", {"中", "ab@3"}},
+      // Punctuation, ASCII or not, separates tokens: ',' '.' U+3001, the
+      // fullwidth comma, U+0080, non-ASCII digits.
+      {u"中,文", {"中", "文@3"}},
+      {u"中、文", {"中", "文@3"}},
+      {u"中，文", {"中", "文@3"}},
+      {u"ab\u0080cd", {"ab", "cd@5"}},
+      {u"中\u0663文", {"中", "文@3"}},
+      {u"x.5", {"x", "5@3"}},
+      // Non-ASCII letters of other scripts pair up as ideographs do.
+      {u"café", {"caf", "é@4"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Words(cjk_, c.text, true), c.words) << ToUtf8String(c.text);
+  }
+}
+
+TEST_F(CJKTokenizerTest, HardBreaksEndSentencesAndPeriodsDoNot) {
+  const Case cases[] = {
+      {u"中\u2029文", {"中@2", "文@3"}},
+      {u"ab\n\ncd", {"ab@4", "cd@6"}},
+      {u"ab\u2028cd", {"ab@3", "cd@5"}},
+      {u"ab.cd", {"ab", "cd@5"}},
+      // A 0 unit ends a token and reading goes on after it.
+      {WStringView(u"ab\0cd", 5), {"ab@3", "cd@5"}},
+      // Directly after a bigram as well.
+      {u"中文\u2029字", {"中文@3", "字@4"}},
+      {u"中文\n\n字", {"中文@4", "字@5"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Words(cjk_, c.text, true), c.words) << ToUtf8String(c.text);
+  }
+}
+
+// A character that ends a token without being part of it starts the next
+// one instead of being lost.
+TEST_F(CJKTokenizerTest, CharacterEndingAMixedRunIsNotLost) {
+  EXPECT_EQ(Words(cjk_, u"abc中"), (Strings{"abc", "中"}));
+  EXPECT_EQ(Words(cjk_, u"中abc"), (Strings{"中", "abc"}));
+  EXPECT_EQ(Words(cjk_, u"用Python编程"), (Strings{"用", "python", "编程", "程"}));
+  EXPECT_EQ(Words(cjk_, u"2024年"), (Strings{"2024", "年"}));
+}
+
+// Only U+FF01..U+FF5E fold to ASCII: halfwidth katakana stay letters.
+TEST_F(CJKTokenizerTest, HalfwidthKatakanaAreLetters) {
+  EXPECT_EQ(Words(cjk_, u"ｶﾀｶﾅ"), (Strings{"ｶﾀ", "ﾀｶ", "ｶﾅ", "ﾅ"}));
+  EXPECT_EQ(Words(cjk_, u"中￥文"), (Strings{"中", "文"}));
+}
+
+TEST_F(CJKTokenizerTest, EveryTokenHasOneLowerCaseVariant) {
+  Ref<Token> token = cjk_.BeginTokens(u"中文 Word", -1);
+  int tokens = 0;
+  while (cjk_.NextToken(*token)) {
+    ++tokens;
+    ASSERT_EQ(token->variantCount, 1);
+    EXPECT_EQ(token->variants[0].type, LanguageProcessing::kAsWritten);
+    EXPECT_EQ(token->variants[0].flags, LanguageProcessing::kLowerCaseFlag);
+    EXPECT_EQ(token->variants[0].partNumber, 0);
+  }
+  EXPECT_EQ(tokens, 2);  // 中文, word
+}
+
+TEST_F(CJKTokenizerTest, OffsetsOfEachToken) {
+  // start is one past the token's first unit; end is exclusive.
+  Ref<Token> token = cjk_.BeginTokens(u" 中文。字典", -1);
+  const int32_t expected[][2] = {{2, 3}, {5, 6}, {6, 6}};
+  for (const auto& offsets : expected) {
+    ASSERT_TRUE(cjk_.NextToken(*token));
+    EXPECT_EQ(token->startOffset, offsets[0]) << AnalysisTest::RenderToken(*token);
+    EXPECT_EQ(token->endOffset, offsets[1]) << AnalysisTest::RenderToken(*token);
+  }
+  EXPECT_FALSE(cjk_.NextToken(*token));
+}
+
+TEST_F(CJKTokenizerTest, LongAsciiWordComesInPiecesOf511) {
+  const WString word(600, u'x');
+  Ref<Token> token = cjk_.BeginTokens(word.c_str(), -1);
+  ASSERT_TRUE(cjk_.NextToken(*token));
+  EXPECT_EQ(token->variants[0].length, 511);
+  ASSERT_TRUE(cjk_.NextToken(*token));
+  EXPECT_EQ(token->variants[0].length, 89);
+  EXPECT_FALSE(cjk_.NextToken(*token));
+}
+
+TEST_F(CJKTokenizerTest, ResetTokensAfterABigramStartsAfresh) {
+  Ref<Token> token = cjk_.BeginTokens(u"中文字", -1);
+  ASSERT_TRUE(cjk_.NextToken(*token));
+  EXPECT_EQ(WStringView(token->variants[0].text), u"中文");
+  cjk_.ResetTokens(*token, u"ab 典", -1);
+  EXPECT_EQ(AnalysisTest::RenderToken(*token), "");
+  ASSERT_TRUE(cjk_.NextToken(*token));
+  EXPECT_EQ(WStringView(token->variants[0].text), u"ab");
+  ASSERT_TRUE(cjk_.NextToken(*token));
+  EXPECT_EQ(WStringView(token->variants[0].text), u"典");
+  EXPECT_FALSE(cjk_.NextToken(*token));
+}
+
+TEST_F(CJKTokenizerTest, EmptyAndNullTextsGiveNoToken) {
+  Ref<Token> token = cjk_.BeginTokens(nullptr, -1);
+  EXPECT_FALSE(cjk_.NextToken(*token));
+  token = cjk_.BeginTokens(u"。、 ,", -1);
+  EXPECT_FALSE(cjk_.NextToken(*token));
+}
+
+}  // namespace
+}  // namespace Toveld

@@ -1,0 +1,217 @@
+#include "runtime/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "runtime/ServerDirectories.h"
+#include "tests/support/ServerTree.h"
+
+namespace Toveld {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the time prefix "HH:MM:SS.<ms>:" (milliseconds 0-999
+// without leading zeros) at the start of `line`; 0 when there is none.
+size_t PrefixLength(const std::string& line) {
+  if (line.size() < 11) return 0;
+  for (size_t i : {0, 1, 3, 4, 6, 7}) {
+    if (!IsDigit(line[i])) return 0;
+  }
+  if (line[2] != ':' || line[5] != ':' || line[8] != '.') return 0;
+  size_t i = 9;
+  while (i < line.size() && i < 12 && IsDigit(line[i])) ++i;
+  const size_t digits = i - 9;
+  if (digits == 0 || (digits > 1 && line[9] == '0') || i >= line.size() || line[i] != ':') return 0;
+  return i + 1;
+}
+
+// Splits the log into lines and checks each has the time prefix; returns
+// the texts after the prefix.
+std::vector<std::string> LineTexts(const std::string& log) {
+  std::vector<std::string> texts;
+  size_t start = 0;
+  while (start < log.size()) {
+    const size_t end = log.find('\n', start);
+    EXPECT_NE(end, std::string::npos) << "unterminated last line";
+    if (end == std::string::npos) break;
+    const std::string line = log.substr(start, end - start);
+    const size_t prefix = PrefixLength(line);
+    EXPECT_NE(prefix, 0u) << line;
+    texts.push_back(line.substr(prefix));
+    start = end + 1;
+  }
+  return texts;
+}
+
+timespec LocalTime(int hour, int minute, int second, long millis) {
+  struct tm t {};
+  t.tm_year = 2024 - 1900;
+  t.tm_mon = 2;
+  t.tm_mday = 5;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return timespec{mktime(&t), millis * 1000000 + 999};
+}
+
+TEST(GeneralLogTest, PrefixShowsClockTimeAndUnpaddedMilliseconds) {
+  struct Case {
+    timespec when;
+    const char* prefix;
+  } cases[] = {
+      {LocalTime(9, 5, 7, 42), "09:05:07.42:"},
+      {LocalTime(23, 59, 59, 999), "23:59:59.999:"},
+      {LocalTime(0, 0, 0, 0), "00:00:00.0:"},
+      {LocalTime(12, 30, 1, 7), "12:30:01.7:"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GeneralLogPrefix(c.when), c.prefix);
+}
+
+TEST(GeneralLogTest, FirstLineCreatesTheFileLaterLinesAppend) {
+  ScopedServerTree server;
+  WriteWholeFile(server.GeneralLogPath(), "older line\n");
+  OutputToGeneralLog("Server %s started on %ls", "Toveld", u"h\u00f4te");
+  OutputToGeneralLog("second");
+  // Reopening (as a new process would) appends too.
+  ResetGeneralLogForTesting();
+  OutputToGeneralLog("third");
+  const std::string log = server.GeneralLogText();
+  ASSERT_EQ(log.rfind("older line\n", 0), 0u);
+  EXPECT_EQ(LineTexts(log.substr(11)),
+            (std::vector<std::string>{"Server Toveld started on h\xC3\xB4te", "second", "third"}));
+}
+
+TEST(GeneralLogTest, MissingFileIsCreated) {
+  ScopedServerTree server;
+  OutputToGeneralLog("only");
+  EXPECT_EQ(LineTexts(server.GeneralLogText()), std::vector<std::string>{"only"});
+}
+
+TEST(GeneralLogTest, TextIsCutTo2047Bytes) {
+  ScopedServerTree server;
+  const std::string longText(3000, 'x');
+  OutputToGeneralLog("%s", longText);
+  OutputToGeneralLog("%s", std::string(2047, 'y'));
+  const auto texts = LineTexts(server.GeneralLogText());
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], std::string(2047, 'x'));
+  EXPECT_EQ(texts[1], std::string(2047, 'y'));
+}
+
+TEST(GeneralLogTest, UnopenableLogDropsTheLineAndTheNextOneTriesAgain) {
+  ScopedServerTree server;
+  const std::string logs = server.BinDir() + "later/";
+  ServerDirectories::Instance().ResetForTesting(logs + "Toveld");
+  OutputToGeneralLog("lost");
+  std::filesystem::create_directory(logs);
+  OutputToGeneralLog("kept");
+  EXPECT_EQ(LineTexts(ReadWholeFile(logs + "Toveld.log")), std::vector<std::string>{"kept"});
+}
+
+TEST(GeneralLogTest, LinesOfThreadsNeverInterleave) {
+  ScopedServerTree server;
+  constexpr int kThreads = 4, kLines = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) OutputToGeneralLog("thread %d line %d %s", t, i, std::string(100, 'a' + t));
+    });
+  }
+  for (auto& t : threads) t.join();
+  const auto texts = LineTexts(server.GeneralLogText());
+  ASSERT_EQ(texts.size(), static_cast<size_t>(kThreads * kLines));
+  std::vector<int> next(kThreads, 0);
+  for (const auto& text : texts) {
+    const int t = text.size() > 7 ? text[7] - '0' : -1;
+    ASSERT_TRUE(t >= 0 && t < kThreads) << text;
+    EXPECT_EQ(text, Format("thread %d line %d %s", t, next[t]++, std::string(100, 'a' + t)));
+  }
+}
+
+// Objects destroyed at exit after the log was closed may still log: their
+// lines are dropped, and nothing crashes.
+void LogLateAtExit() { OutputToGeneralLog("late line"); }
+
+TEST(GeneralLogTest, LinesAfterTheExitCloseAreDropped) {
+  ScopedServerTree server;
+  EXPECT_EXIT(
+      {
+        ResetGeneralLogForTesting();
+        std::atexit(LogLateAtExit);        // runs after the log's own exit handler
+        OutputToGeneralLog("early line");  // opens the log, registers its close
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(LineTexts(server.GeneralLogText()), std::vector<std::string>{"early line"});
+}
+
+// A sink that records formatted lines.
+class RecordingSink : public LogSink {
+ public:
+  void LogV(int level, std::string_view format, FormatArgs args) override {
+    lines.push_back(std::to_string(level) + " " + FormatV(format, args));
+  }
+  std::vector<std::string> lines;
+};
+
+TEST(LogSinkTest, ThreadWithoutSinkWritesNothingAnywhere) {
+  ScopedServerTree server;
+  RecordingSink sink;
+  LogSinkScope scope(&sink);  // this thread's sink does not reach others
+  std::thread([] {
+    EXPECT_EQ(GetThreadLogSink(), nullptr);
+    OutputToLog(1, "dropped %d", 1);
+  }).join();
+  EXPECT_TRUE(sink.lines.empty());
+  EXPECT_FALSE(std::filesystem::exists(server.GeneralLogPath()));
+}
+
+TEST(LogSinkTest, ScopesNestAndRestore) {
+  RecordingSink outer, inner;
+  EXPECT_EQ(GetThreadLogSink(), nullptr);
+  {
+    LogSinkScope a(&outer);
+    OutputToLog(2, "to outer %ls", u"x");
+    {
+      LogSinkScope b(&inner);
+      OutputToLog(1, "to inner");
+      {
+        LogSinkScope none(nullptr);
+        OutputToLog(1, "to nobody");
+      }
+      EXPECT_EQ(GetThreadLogSink(), &inner);
+    }
+    EXPECT_EQ(GetThreadLogSink(), &outer);
+    OutputToLog(3, "outer again");
+  }
+  EXPECT_EQ(GetThreadLogSink(), nullptr);
+  SetThreadLogSink(&inner);
+  OutputToLog(1, "set directly");
+  SetThreadLogSink(nullptr);
+  EXPECT_EQ(outer.lines, (std::vector<std::string>{"2 to outer x", "3 outer again"}));
+  EXPECT_EQ(inner.lines, (std::vector<std::string>{"1 to inner", "1 set directly"}));
+}
+
+void TracedOperationThatThrows() {
+  MethodTrace trace(u"IndexManager::Optimize");
+  OutputToLog(3, "working");
+  throw std::runtime_error("failed");
+}
+
+TEST(LogSinkTest, TracedOperationLogsLeavingAlsoWhenItThrows) {
+  RecordingSink sink;
+  LogSinkScope scope(&sink);
+  EXPECT_THROW(TracedOperationThatThrows(), std::runtime_error);
+  EXPECT_EQ(sink.lines, (std::vector<std::string>{"3 Entering IndexManager::Optimize", "3 working",
+                                                  "3 Leaving IndexManager::Optimize"}));
+}
+
+}  // namespace
+}  // namespace Toveld
