@@ -4,7 +4,9 @@
 //
 // A reader is made for one task and used by one thread (plain count).
 // Document numbers are below the document-number bound of the index it
-// reads; outputs are appended to, never cleared first. The operations over
+// reads; outputs are appended to, never cleared first. Sort values
+// (GetSortValue) come from ISortValueReader, which the attribute comparison
+// streams take. The operations over
 // result records (attributes, weighted words, word and phrase collection)
 // are declared with those records.
 #pragma once
@@ -12,12 +14,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "index/SortValueReader.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
 
 namespace Toveld {
 
-class IDocDataReader : public Referable<int> {
+class IDocDataReader : public ISortValueReader {
  public:
   // The sentences that best summarise the document, in document order;
   // `percent` sets how many are chosen.
@@ -33,9 +36,6 @@ class IDocDataReader : public Referable<int> {
   virtual uint16_t GetShortValue(int32_t document) = 0;
   // The document's sentence count, the title included.
   virtual uint16_t GetDocumentLength(int32_t document) = 0;
-  // The document's value for a collection sort key; 0 when the index holds
-  // none.
-  virtual int32_t GetSortValue(int32_t document, uint16_t sortKey) = 0;
   virtual bool HasSentences() = 0;
   virtual bool HasStoredWords() = 0;
   virtual bool HasContext() = 0;

@@ -6,10 +6,14 @@
 // partitions numbers their documents one after the other. Indexes are
 // shared between threads (interlocked count). Document numbers run from 0 to
 // GetMaxDocument() - 1; deleted documents keep their numbers until a merge.
+// The document-number space and the document states (kDocumentLive,
+// kDocumentDeleted) come from IDocumentStates, which the search's filters
+// and leaf streams take.
 #pragma once
 
 #include <cstdint>
 
+#include "index/DocumentStates.h"
 #include "index/IDimData.h"
 #include "index/IDocDataReader.h"
 #include "index/IndexReader.h"
@@ -19,16 +23,11 @@ namespace Toveld {
 
 class IDocumentBase;
 
-// Document states, as GetDocumentState answers them. Filters test them with
-// a mask: masks 1 and 3 let live documents through.
-inline constexpr int32_t kDocumentLive = 1;
-inline constexpr int32_t kDocumentDeleted = 4;
-
 // The average document length that scoring assumes, the same for every
 // index.
 inline constexpr int32_t kAverageDocumentLength = 10;
 
-class IIndex : public Referable<AtomicCounter> {
+class IIndex : public IDocumentStates {
  public:
   // The index's terms and postings; empty when it has none.
   virtual Ref<IndexReader> GetIndexReader() = 0;
@@ -42,10 +41,6 @@ class IIndex : public Referable<AtomicCounter> {
   virtual int32_t CheckDocument(IDocumentBase& document) = 0;
   // The live documents.
   virtual int32_t GetNumberOfDocuments() = 0;
-  // The document-number bound, deleted documents included.
-  virtual int32_t GetMaxDocument() = 0;
-  // kDocumentLive or kDocumentDeleted.
-  virtual int32_t GetDocumentState(int32_t document) = 0;
   // True when the document was live and is now deleted.
   virtual bool DeleteDocument(int32_t document) = 0;
   // Stores the deletions.

@@ -4,19 +4,21 @@
 // A segment caches one reader over its files; an index of several parts
 // reads them as one document-number space. Readers are shared between
 // threads (interlocked count); each enumerator and stream they hand out is
-// used by one thread. Enumerations by edit distance are declared with their
-// cost record.
+// used by one thread. The postings of one term (GetWordFreqStream,
+// GetWordPosStream) come from IPostingsSource, which the query side takes.
+// Enumerations by edit distance are declared with their cost record.
 #pragma once
 
 #include <cstdint>
 
+#include "index/PostingsSource.h"
 #include "index/PostingsStreams.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
 
 namespace Toveld {
 
-class IndexReader : public Referable<AtomicCounter> {
+class IndexReader : public IPostingsSource {
  public:
   // Terms from the first term >= term on.
   virtual Ref<WordStreamReader> GetWordStream(const WString& term) = 0;
@@ -26,11 +28,6 @@ class IndexReader : public Referable<AtomicCounter> {
   virtual Ref<WordStreamReader> GetWildCardWordStream(const WString& pattern, int32_t n) = 0;
   // The ways to cut a run-together word into two dictionary words.
   virtual Ref<WordStreamReader> GetSpellingSplitWordStream(const WString& word) = 0;
-  // The term's documents with their occurrence counts, through `filter`;
-  // created ended when the index does not hold the term.
-  virtual Ref<WordFreqStreamReader> GetWordFreqStream(const WString& term, Ref<ISearchDocumentFilter> filter) = 0;
-  // The same with every occurrence's position, sentence and payload.
-  virtual Ref<WordPosStreamReader> GetWordPosStream(const WString& term, Ref<ISearchDocumentFilter> filter) = 0;
   // The number of documents holding the term; 0 when it is absent.
   virtual int32_t GetDocFreq(const WString& term) = 0;
 };

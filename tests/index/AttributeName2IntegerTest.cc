@@ -126,6 +126,7 @@ TEST(AttributeName2IntegerTest, MergeAddsOnlyEntriesWithANewNameOrType) {
 }
 
 TEST(AttributeName2IntegerTest, NumbersOutsideTheTableRaise26) {
+  ClearErrorTemplatesForTesting();
   InsertErrorTemplate(26 + 2, u"%d %d %d");
   AttributeName2Integer table;
   table.Add(u"a", 0);

@@ -14,6 +14,10 @@ static_assert(std::is_abstract_v<IndexReader>);
 static_assert(std::is_abstract_v<IDocDataReader>);
 static_assert(std::is_abstract_v<IDimData>);
 static_assert(std::is_base_of_v<IIndex, IPartitionsIndex>);
+// The search side takes these faces of an index and of its readers.
+static_assert(std::is_base_of_v<IDocumentStates, IIndex>);
+static_assert(std::is_base_of_v<IPostingsSource, IndexReader>);
+static_assert(std::is_base_of_v<ISortValueReader, IDocDataReader>);
 
 class SingleIndex : public IPartitionsIndex {
  public:
@@ -25,8 +29,8 @@ class SingleIndex : public IPartitionsIndex {
   Ref<IDimData> GetDimData() override { return nullptr; }
   int32_t CheckDocument(IDocumentBase&) override { return 0; }
   int32_t GetNumberOfDocuments() override { return 3; }
-  int32_t GetMaxDocument() override { return 3; }
-  int32_t GetDocumentState(int32_t) override { return kDocumentLive; }
+  int GetMaxDocument() override { return 3; }
+  int GetDocumentState(int) override { return kDocumentLive; }
   bool DeleteDocument(int32_t) override { return false; }
   void WriteDeletions() override {}
   void ReleaseReaders() override {}

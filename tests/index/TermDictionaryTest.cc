@@ -122,6 +122,7 @@ TEST_P(TermDictionaryTest, IndexEntriesLetAReaderContinueInTheDictionary) {
 }
 
 TEST_P(TermDictionaryTest, OffsetsThatDoNotGrowRaise24Or25) {
+  ClearErrorTemplatesForTesting();
   InsertErrorTemplate(24 + 2, u"prx %s %s");
   InsertErrorTemplate(25 + 2, u"frq %s %s");
   struct Case {
