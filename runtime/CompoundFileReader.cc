@@ -12,6 +12,7 @@ CompoundFileReader::CompoundFileReader(Ref<File> file) : file_(std::move(file)) 
   uint64_t directoryOffset = 0;
   for (int i = 7; i >= 0; --i) directoryOffset = (directoryOffset << 8) | header[i];
 
+  const uint64_t length = file_->Length();
   Ref<InputStream> in = InputStream::Open(file_, 1024);
   in->Seek(directoryOffset);
   const int32_t count = static_cast<int32_t>(in->ReadVInt());
@@ -21,6 +22,8 @@ CompoundFileReader::CompoundFileReader(Ref<File> file) : file_(std::move(file)) 
     Entry entry;
     entry.offset = in->ReadVLong();
     entry.length = in->ReadVLong();
+    // A window outside the container would be read, or mapped, past its end.
+    if (entry.offset > length || entry.length > length - entry.offset) throw ServerRuntimeError(15, file_->GetName());
     entries_[name] = entry;
   }
 }

@@ -18,8 +18,9 @@ namespace Toveld {
 class CompoundFileReader : public Referable<AtomicCounter> {
  public:
   // Reads the header and the directory of the container. Raises 15 when the
-  // directory is cut short, 13 when the container cannot be read. A name
-  // stored twice keeps its last entry.
+  // directory is cut short or names a window that runs past the container,
+  // 13 when the container cannot be read. A name stored twice keeps its last
+  // entry.
   explicit CompoundFileReader(Ref<File> file);
 
   bool FileExists(const WString& name) const { return entries_.count(name) != 0; }

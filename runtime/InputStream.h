@@ -89,6 +89,14 @@ class InputStream {
   // The next read starts at `position`; inside the current buffer only the
   // buffer position moves.
   void Seek(uint64_t position);
+  // The offset of the next byte to be read.
+  uint64_t Position() const { return bufferStart_ + static_cast<uint64_t>(bufferPosition_); }
+  // The file's length, as read when the stream was opened.
+  uint64_t Length() const { return length_; }
+  // The bytes left from the current position to the end (0 past the end).
+  uint64_t Remaining() const { return length_ > Position() ? length_ - Position() : 0; }
+  // The name of the file read (for error messages).
+  WString FileName() const { return file_->GetName(); }
 
  private:
   friend void RefAddReference(InputStream* stream) { ++stream->refs_; }
@@ -103,7 +111,6 @@ class InputStream {
   // going to bit `shift` (taken modulo 32).
   uint32_t ReadVIntTail(uint32_t value, uint32_t shift);
   [[noreturn]] void ThrowEndOfFile() const;
-  uint64_t Position() const { return bufferStart_ + static_cast<uint64_t>(bufferPosition_); }
 
   // The fields of the hot path first.
   uint8_t* buffer_;

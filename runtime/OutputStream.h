@@ -88,6 +88,8 @@ class OutputStream : public Referable<int> {
   // Writes the buffered bytes to the file. Raises 14 on failure; the bytes
   // then stay buffered.
   void Flush();
+  // The offset at which the next byte will be written; flushes nothing.
+  uint64_t Position() const { return bufferStart_ + static_cast<uint64_t>(bufferPosition_); }
   // Flushes, then the file's length.
   uint64_t Length();
   // Flushes, then makes the file's data durable (File::Flush). Raises 14

@@ -49,6 +49,8 @@ ServerRuntimeError::ServerRuntimeError(FinishedText, int32_t code, WString text)
     : code(code), message(std::move(text)) {}
 
 ServerRuntimeError ServerRuntimeError::WithText(int32_t code, WString text) {
+  // A peer may send a longer text; every message keeps the same bound.
+  if (text.size() > kMaxMessageLength) text.resize(kMaxMessageLength);
   return ServerRuntimeError(FinishedText{}, code, std::move(text));
 }
 

@@ -104,6 +104,15 @@ TEST_P(CompoundFileTest, ContainerCutShortRaises15) {
   EXPECT_EQ(ErrorCode([&] { dir->OpenCompoundFile(u"cut"); }), 15);
 }
 
+TEST_P(CompoundFileTest, WindowPastTheContainerRaises15) {
+  // The example's entry "b" (offset 11, length 2) claims 127 bytes of a
+  // 22-byte container.
+  Bytes damaged(kExample.begin(), kExample.end());
+  damaged.back() = 0x7F;
+  WriteAllBytes(*dir, u"long", damaged);
+  EXPECT_EQ(ErrorCode([&] { dir->OpenCompoundFile(u"long"); }), 15);
+}
+
 TEST_P(CompoundFileTest, ReaderComesFromTheSharedTable) {
   WriteExample(*dir, true);
   Ref<CompoundFileReader> reader = dir->OpenCompoundFile(u"c.ddi");

@@ -70,5 +70,10 @@ TEST_F(ServerRuntimeErrorTest, FinishedTextIsNeverAFormat) {
   EXPECT_EQ(copy.message, e.message);
 }
 
+TEST_F(ServerRuntimeErrorTest, FinishedTextKeepsTheMessageBound) {
+  const ServerRuntimeError e = ServerRuntimeError::WithText(12, WString(4095, u'x'));
+  EXPECT_EQ(e.message, WString(1023, u'x'));
+}
+
 }  // namespace
 }  // namespace Toveld

@@ -1,0 +1,55 @@
+// DocumentRecord: the 20-byte record of one document in the
+// "document_index" sub-file of ".ddi" (record d is document d).
+//
+//   offset 0   Long   dataOffset: the document's record in "document_data"
+//   offset 8   Short  B: sentences, the title (sentence 1) included
+//   offset 10  Long   drsOffset: the document's record in ".drs" (0 without)
+//   offset 18  Short  D: word positions taken by the title
+// Long and Short are most significant byte first. B and D are at most
+// 32767; the writer caps larger counts, the decoder gives the stored 16
+// bits unsigned (a damaged record may hold up to 65535).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/OutputStream.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+inline constexpr uint64_t kDocumentRecordSize = 20;
+inline constexpr int32_t kMaxSentenceCount = 32767;
+inline constexpr int32_t kMaxTitlePositions = 32767;
+
+struct DocumentRecord {
+  uint64_t dataOffset = 0;
+  int32_t sentenceCount = 0;
+  uint64_t drsOffset = 0;
+  int32_t titlePositions = 0;
+
+  friend bool operator==(const DocumentRecord&, const DocumentRecord&) = default;
+};
+
+// Writes the 20 bytes; a count above 32767 (or below 0) is stored as 32767
+// (or 0).
+void WriteDocumentRecord(OutputStream& out, const DocumentRecord& record);
+DocumentRecord DecodeDocumentRecord(const uint8_t* bytes);
+
+// The records of a segment over the mapped "document_index" sub-file; it
+// borrows the mapping.
+class DocumentRecordTable {
+ public:
+  // Raises 15 with `fileName` when the bytes hold fewer than documentCount
+  // records (a damaged count must not read past the mapping).
+  DocumentRecordTable(const uint8_t* data, uint64_t length, int32_t documentCount, const WString& fileName);
+
+  int32_t Count() const { return count_; }
+  // REQUIRES: 0 <= document < Count().
+  DocumentRecord Get(int32_t document) const { return DecodeDocumentRecord(data_ + document * kDocumentRecordSize); }
+
+ private:
+  const uint8_t* data_;
+  int32_t count_;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,65 @@
+// IIndex: one searchable index as the partition manager, the merger, the
+// index manager and the search see it; IPartitionsIndex: the same with
+// access to its parts.
+//
+// A segment implements both for itself; an index over several segments or
+// partitions numbers their documents one after the other. Indexes are
+// shared between threads (interlocked count). Document numbers run from 0 to
+// GetMaxDocument() - 1; deleted documents keep their numbers until a merge.
+// The document-number space and the document states (kDocumentLive,
+// kDocumentDeleted) come from IDocumentStates, which the search's filters
+// and leaf streams take.
+#pragma once
+
+#include <cstdint>
+
+#include "index/DocumentStates.h"
+#include "index/IDimData.h"
+#include "index/IDocDataReader.h"
+#include "index/IndexReader.h"
+#include "runtime/Ref.h"
+
+namespace Toveld {
+
+class IDocumentBase;
+
+// The average document length that scoring assumes, the same for every
+// index.
+inline constexpr int32_t kAverageDocumentLength = 10;
+
+class IIndex : public IDocumentStates {
+ public:
+  // The index's terms and postings; empty when it has none.
+  virtual Ref<IndexReader> GetIndexReader() = 0;
+  // A new stored-data reader for one thread's use.
+  virtual Ref<IDocDataReader> GetDocDataReader() = 0;
+  // The index's dimension data; empty when it has none.
+  virtual Ref<IDimData> GetDimData() = 0;
+  // What the index knows of a new document's URL and content (0 new, 1
+  // content indexed under another URL, 2 URL indexed with other content, 3
+  // unchanged, 4 URL indexed and content that of another document).
+  virtual int32_t CheckDocument(IDocumentBase& document) = 0;
+  // The live documents.
+  virtual int32_t GetNumberOfDocuments() = 0;
+  // True when the document was live and is now deleted.
+  virtual bool DeleteDocument(int32_t document) = 0;
+  // Stores the deletions.
+  virtual void WriteDeletions() = 0;
+  // Drops the cached readers; they are rebuilt on demand.
+  virtual void ReleaseReaders() = 0;
+  // The index's files go when it is destroyed.
+  virtual void MarkForDeletion() = 0;
+  virtual void SetReadOnly(bool readOnly) = 0;
+  virtual bool IsReadOnly() = 0;
+  // kAverageDocumentLength in every implementation.
+  virtual int32_t GetAverageDocumentLength() = 0;
+};
+
+class IPartitionsIndex : public IIndex {
+ public:
+  virtual int32_t GetPartitionCount() = 0;
+  // Part `i` as an index.
+  virtual Ref<IIndex> GetPartition(int32_t i) = 0;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,52 @@
+// SentenceTexts: a document's body sentence texts, its record in the
+// segment's ".dsn" file (passages).
+//
+// Record of a document with n = B - 1 body sentences (sentences 2 to B), at
+// the document's dsnOffset:
+//   n Ints: Int i is the offset from the record start at which text i (the
+//           text of sentence i + 2) ends; the last is the record's size.
+//   the UTF-8 of texts 0 to n - 1, back to back. Text i runs from Int i - 1
+//   (for i = 0 from 4 x n, the header's size) to Int i.
+// A document without body sentences has an empty record (nothing written).
+// Text is the UTF-8 form of each 16-bit unit, as the stream String writes
+// it (a surrogate is its own 3-byte sequence).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/InputStream.h"
+#include "runtime/OutputStream.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+// Writes the record of these body sentences; nothing when there are none.
+// Returns the bytes written.
+uint64_t WriteSentenceTexts(OutputStream& out, std::span<const WStringView> sentences);
+
+// Reads the header of one document's record and locates its texts.
+class SentenceTextsRecord {
+ public:
+  // Reads the n Ints of the record at `offset`. Raises 15 when they do not
+  // fit the file, decrease, start inside the header or run past the file;
+  // stream errors pass through.
+  void Read(InputStream& in, uint64_t offset, int32_t bodySentenceCount);
+
+  int32_t Count() const { return static_cast<int32_t>(ends_.size()); }
+  // Text i (0 <= i < Count()) as offsets from the record start.
+  uint32_t TextStart(int32_t i) const {
+    return i == 0 ? static_cast<uint32_t>(4 * ends_.size()) : ends_[static_cast<size_t>(i - 1)];
+  }
+  uint32_t TextEnd(int32_t i) const { return ends_[static_cast<size_t>(i)]; }
+  // The UTF-8 bytes of text i, read from the stream.
+  std::string ReadTextBytes(InputStream& in, int32_t i) const;
+
+ private:
+  uint64_t offset_ = 0;
+  std::vector<uint32_t> ends_;
+};
+
+}  // namespace Toveld
