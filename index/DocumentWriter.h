@@ -24,13 +24,16 @@
 #include <vector>
 
 #include "index/AttributeAndFieldManager.h"
+#include "index/AttributeName2Integer.h"
 #include "index/DocumentInterfaces.h"
 #include "index/IndexSettings.h"
 #include "index/InternalDocumentBase.h"
 #include "index/TermOccurrence.h"
 #include "index/TermTable.h"
 #include "index/analysis/LanguageProcessing.h"
+#include "runtime/CompoundFileWriter.h"
 #include "runtime/Directory.h"
+#include "runtime/OutputStream.h"
 
 namespace Toveld {
 
@@ -38,6 +41,9 @@ class DocumentWriter {
  public:
   // Sentence numbers and title lengths are 16-bit in the segment.
   static constexpr int32_t kMaxRecordedCount = 32767;
+  // A segment row holds at most this many sort keys and dimensions.
+  static constexpr int32_t kMaxSortedAttributes = 128;
+  static constexpr int32_t kMaxDimensions = 32;
 
   // Units [first, last] of the body text, white space trimmed at both ends;
   // first > last when nothing was left.
@@ -59,11 +65,13 @@ class DocumentWriter {
   DocumentWriter(const DocumentWriter&) = delete;
   DocumentWriter& operator=(const DocumentWriter&) = delete;
 
-  // Writes the one-document segment `name` into `directory` (see
-  // DocumentWriterSegment.cc). Raises the ServerRuntimeError of a failing
-  // directory or stream, and 26 when the collection has more sortable
-  // attributes or dimensions than a segment row holds; the files written
-  // so far then stay in the directory.
+  // Writes the one-document segment `name` into `directory`: the stored
+  // words (".drs"), then the attribute terms, then every other file, adding
+  // the dimension terms on the way. Raises 57 (count, limit) when the
+  // collection has more than 128 sortable attributes and 58 (count, limit)
+  // for more than 32 dimensions, before anything is written; otherwise the
+  // ServerRuntimeError of a failing directory or stream, leaving the files
+  // written so far in the directory.
   void Write(Directory& directory, const WString& name);
 
   // Appends an occurrence of `prefix` + `text` (cut to kMaxTermLength
@@ -99,6 +107,23 @@ class DocumentWriter {
   DocumentWriter(IDocumentBase& document, InternalDocumentBase& internal, const IndexSettings& settings);
   void InvertTitle();
   void InvertWords(IDocument2& document);
+  // What the collection defined when the segment was started.
+  struct SegmentLayout {
+    std::vector<WString> sortedNames;  // the "sort_data" columns
+    int32_t dimensionCount = 0;
+  };
+
+  void WriteStoredWords(Directory& directory, const WString& name);
+  void WriteSegment(Directory& directory, const WString& name, const SegmentLayout& layout);
+  // Writes the "document_data" record, and fills the sort keys and the
+  // dimension row (adding the dimension terms) on the way.
+  void WriteDocumentData(OutputStream& out, const AttributeName2Integer& table, const SegmentLayout& layout,
+                         std::vector<int32_t>& sortKeys, std::vector<int32_t>& dimensionRow);
+  void AddDimensionTerms(const AttributeDefinition& definition, const WString& value,
+                         std::vector<int32_t>& dimensionRow);
+  // Sorts the occurrences and writes ".frq", ".prx" and the term
+  // dictionary; closes ".ddi" before the dictionary.
+  void WritePostings(Directory& directory, const WString& name, CompoundFileWriter& ddi);
   // Adds the variants of the token's current token at the current
   // position. True when a stop word ended the token (the position then
   // stays); `added` counts the occurrences added.

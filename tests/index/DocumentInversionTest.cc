@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "index/DocumentWriter.h"
 #include "index/analysis/LanguageProcessorTable.h"
 #include "runtime/Utf8.h"
+#include "tests/support/TestAttributeManager.h"
 
 namespace Toveld {
 namespace {
@@ -22,42 +22,6 @@ namespace {
 using Strings = std::vector<std::string>;
 using DocumentPtr = std::unique_ptr<Document, InterfaceReleaser>;
 using Document2Ptr = std::unique_ptr<Document2, InterfaceReleaser>;
-
-class TestAttributes : public AttributeAndFieldManager {
- public:
-  uint16_t GetAttributeId(WStringView) override { return kNoAttributeId; }
-  void WriteDefinitions(AttributeName2Integer&) override {}
-  void ListNames(std::vector<WString>& names) override { names.clear(); }
-  void ListSorted(std::map<WString, uint16_t>& sorted) override { sorted.clear(); }
-  int32_t InternValue(WStringView) override { return 0; }
-  void ReleaseValue(int32_t, int32_t) override {}
-  int32_t GetAttributeAt(int32_t) override { return 0; }
-  int32_t GetDimensionCount() override { return 0; }
-  WString GetValueEntry(int32_t) override { return {}; }
-  int32_t GetNumberedValueCount() override { return 0; }
-  NumberedValueEntry GetNumberedValueEntry(int32_t) override { return {}; }
-  int32_t InternNumberedValue(int32_t, WStringView) override { return 0; }
-  int32_t InternIdList(int32_t, const int32_t*, int32_t) override { return 0; }
-  IdList GetIdList(int32_t) override { return {}; }
-
-  void Define(const WString& name, bool indexed, bool tokenized, int32_t dimension = 0) {
-    Ref<AttributeDefinition> definition(new AttributeDefinition());
-    definition->name = name;
-    definition->indexed = indexed;
-    definition->tokenized = tokenized;
-    definition->dimension = dimension;
-    definitions_[name] = definition;
-  }
-  bool FindAttribute(WStringView name, Ref<AttributeDefinition>& definition) override {
-    auto found = definitions_.find(ToLower(name));
-    if (found == definitions_.end()) return false;
-    definition = found->second;
-    return true;
-  }
-
- private:
-  std::map<WString, Ref<AttributeDefinition>> definitions_;
-};
 
 // "term@position.s<sentence>:<kind in hex>"
 std::string Render(const TermOccurrence& o) {
@@ -93,12 +57,18 @@ class DocumentInversionTest : public testing::Test {
     if (title) document->AddStringAttribute(u"__title", title);
     return document;
   }
+  static TestAttributeManager::Options Indexed(bool tokenized) {
+    TestAttributeManager::Options options;
+    options.indexed = true;
+    options.tokenized = tokenized;
+    return options;
+  }
   std::unique_ptr<DocumentWriter> Invert(Document& document) {
     return std::make_unique<DocumentWriter>(document, document, settings);
   }
 
   LanguageProcessorTable languages{WidenLatin1(TOVELD_BIN_DIR)};
-  TestAttributes attributes;
+  TestAttributeManager attributes;
   IndexSettings settings;
 };
 
@@ -191,11 +161,11 @@ TEST_F(DocumentInversionTest, FieldMarkersSurroundTheirTokens) {
 }
 
 TEST_F(DocumentInversionTest, AttributeTermsOfIndexedAttributes) {
-  attributes.Define(u"colour", true, false);
-  attributes.Define(u"subject", true, true);
-  attributes.Define(u"author", false, false);
-  attributes.Define(u"__url", true, false);
-  attributes.Define(u"__topiclevel2", false, false);
+  attributes.Define(u"colour", Indexed(false));
+  attributes.Define(u"subject", Indexed(true));
+  attributes.Define(u"author", TestAttributeManager::Options{});
+  attributes.Define(u"__url", Indexed(false));
+  attributes.Define(u"__topiclevel2", TestAttributeManager::Options{});
   DocumentPtr document = TextDocument(u"");
   document->AddStringAttribute(u"Colour", u"Red Wine");
   document->AddStringAttribute(u"author", u"Ann");        // not indexed
@@ -218,7 +188,7 @@ TEST_F(DocumentInversionTest, AttributeTermsOfIndexedAttributes) {
 }
 
 TEST_F(DocumentInversionTest, TermsAreCutTo511Units) {
-  attributes.Define(u"colour", true, false);
+  attributes.Define(u"colour", Indexed(false));
   DocumentPtr document = TextDocument(u"");
   const WString longValue(600, u'x');
   document->AddStringAttribute(u"colour", longValue.c_str());

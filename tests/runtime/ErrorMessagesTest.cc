@@ -43,7 +43,7 @@ constexpr std::string_view kArguments[] = {
     /* 40 */ "i",  /* 41 */ "w",  /* 42 */ "w",  /* 43 */ "w",  /* 44 */ "w",
     /* 45 */ "w",  /* 46 */ "wi", /* 47 */ "w",  /* 48 */ "w",  /* 49 */ "",
     /* 50 */ "i",  /* 51 */ "wi", /* 52 */ "wi", /* 53 */ "wi", /* 54 */ "",
-    /* 55 */ "",   /* 56 */ "w",
+    /* 55 */ "",   /* 56 */ "w",  /* 57 */ "ii", /* 58 */ "ii",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
