@@ -100,7 +100,8 @@ void DocumentWriter::InvertTitle() {
 
 void DocumentWriter::AddOccurrence(WStringView prefix, WStringView text, int32_t position, uint16_t kind,
                                    const uint8_t* extraData) {
-  occurrences_.push_back(TermOccurrence{terms_.Intern(prefix, text), position, sentence_, kind, extraData});
+  const TermTable::Interned term = terms_.Intern(prefix, text);
+  occurrences_.push_back(TermOccurrence{term.text, term.id, position, sentence_, kind, extraData});
 }
 
 bool DocumentWriter::AddVariants(const LanguageProcessing::Token& token, WStringView prefix, uint16_t kindBits,

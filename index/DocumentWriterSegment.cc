@@ -11,6 +11,7 @@
 #include "index/FingerprintTable.h"
 #include "index/Int32Table.h"
 #include "index/LittleEndian.h"
+#include "index/OccurrenceSort.h"
 #include "index/PostingsWriter.h"
 #include "index/SegmentFileNames.h"
 #include "index/SegmentFormat.h"
@@ -227,9 +228,7 @@ void DocumentWriter::AddDimensionTerms(const AttributeDefinition& definition, co
 }
 
 void DocumentWriter::WritePostings(Directory& directory, const WString& name, CompoundFileWriter& ddi) {
-  // Arrival order is kept for equal terms and positions, so that sentence
-  // numbers never go back within a term.
-  std::stable_sort(occurrences_.begin(), occurrences_.end(), PostingsOrder);
+  SortForPostings(occurrences_, terms_);
   Ref<OutputStream> frq = directory.CreateOutput(SegmentFileName(name, kFrqExtension));
   Ref<OutputStream> prx = directory.CreateOutput(SegmentFileName(name, kPrxExtension));
   TermDictionaryWriter dictionary(directory, name);
@@ -237,7 +236,7 @@ void DocumentWriter::WritePostings(Directory& directory, const WString& name, Co
   PostingsWriter postings(*frq, *prx, settings_.extraDataSize);
   for (auto o = occurrences_.begin(); o != occurrences_.end();) {
     auto termEnd = o + 1;
-    while (termEnd != occurrences_.end() && termEnd->term.data() == o->term.data()) ++termEnd;
+    while (termEnd != occurrences_.end() && termEnd->termId == o->termId) ++termEnd;
     postings.StartTerm();
     postings.AddPosting(0, static_cast<int32_t>(termEnd - o));
     for (auto p = o; p != termEnd; ++p) postings.AddOccurrence(p->position, p->sentence, p->extraData);

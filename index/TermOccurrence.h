@@ -25,18 +25,12 @@ enum OccurrenceKind : uint16_t {
 
 struct TermOccurrence {
   WStringView term;  // 0-terminated in the writer's term pages
+  uint32_t termId;   // the term's id in the writer's TermTable
   int32_t position;
   int32_t sentence;
   uint16_t kind;
   // ExtraDataSize bytes, or null for none (stored as zeros).
   const uint8_t* extraData;
 };
-
-// Postings order: by term (16-bit units compared as unsigned numbers), then
-// by position; equal pairs in no defined order.
-inline bool PostingsOrder(const TermOccurrence& a, const TermOccurrence& b) {
-  const int byTerm = a.term.compare(b.term);
-  return byTerm != 0 ? byTerm < 0 : a.position < b.position;
-}
 
 }  // namespace Toveld
