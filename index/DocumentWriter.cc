@@ -72,7 +72,6 @@ DocumentWriter::DocumentWriter(IDocument& document, InternalDocumentBase& intern
     : DocumentWriter(static_cast<IDocumentBase&>(document), internal, settings) {
   occurrences_.reserve(250);
   text_ = document.GetText();
-  textLength_ = document.GetTextLength();
   InvertTitle();
   ++sentence_;
   std::vector<FieldMark> starts;

@@ -107,12 +107,14 @@ class DocumentWriter {
   DocumentWriter(IDocumentBase& document, InternalDocumentBase& internal, const IndexSettings& settings);
   void InvertTitle();
   void InvertWords(IDocument2& document);
+
   // What the collection defined when the segment was started.
   struct SegmentLayout {
     std::vector<WString> sortedNames;  // the "sort_data" columns
     int32_t dimensionCount = 0;
   };
 
+  // The segment half (DocumentStoredWords.cc, DocumentWriterSegment.cc).
   void WriteStoredWords(Directory& directory, const WString& name);
   void WriteSegment(Directory& directory, const WString& name, const SegmentLayout& layout);
   // Writes the "document_data" record, and fills the sort keys and the
@@ -148,7 +150,6 @@ class DocumentWriter {
   InternalDocumentBase& internal_;
   // The body of a text document (null for a word list).
   const WChar* text_ = nullptr;
-  int32_t textLength_ = 0;
   const Settings settings_;
   int32_t language_;
   int32_t sentence_ = 1;
