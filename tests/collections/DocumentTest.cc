@@ -9,6 +9,7 @@
 
 #include "collections/Document2.h"
 #include "runtime/Fingerprint.h"
+#include "runtime/Format.h"
 
 namespace Toveld {
 namespace {
@@ -248,7 +249,7 @@ TEST(Document2Test, StoredWordsAndDataNeverMoveAcrossAMillionWords) {
   records.reserve(kWords);
   for (int32_t i = 0; i < kWords; ++i) {
     // 50,000 distinct texts, each added 20 times.
-    const WString word = u"w" + WidenLatin1(std::to_string(i % 50000));
+    const WString word = FormatWide(u"w%d", i % 50000);
     const uint32_t data = static_cast<uint32_t>(i);
     document->AddWord(word.c_str(), &data);
     const WChar* text;

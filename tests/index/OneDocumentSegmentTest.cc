@@ -102,7 +102,9 @@ class OneDocumentSegmentTest : public testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  ByteVector FileBytes(WStringView extension) { return ReadAllBytes(*directory, WString(kSegment) + WString(extension)); }
+  ByteVector FileBytes(WStringView extension) {
+    return ReadAllBytes(*directory, WString(kSegment) + WString(extension));
+  }
   ByteVector SubFile(const WString& name) {
     Ref<File> file = directory->OpenCompoundFile(WString(kSegment) + u".ddi")->OpenFile(name);
     ByteVector bytes(static_cast<size_t>(file->Length()));
@@ -141,7 +143,7 @@ class OneDocumentSegmentTest : public testing::Test {
         EXPECT_EQ(decoder.Document(), 0);
         while (decoder.NextOccurrence()) {
           std::string text = std::to_string(decoder.Position()) + "." + std::to_string(decoder.Sentence());
-          if (!decoder.Payload().empty()) text += ":" + HexBytes(decoder.Payload());
+          if (!decoder.Payload().empty()) text.append(":").append(HexBytes(decoder.Payload()));
           occurrences.push_back(text);
         }
       }
@@ -387,7 +389,8 @@ TEST_F(OneDocumentSegmentTest, StoredWordsSkipTokensTheyCannotStore) {
   // "x" (one unit), "the" (an extra stop word), a 32-byte word: each skipped,
   // so the word after it starts a new run; "of" is a marker.
   const WString longWord(32, u'q');
-  const WString text = u"Maps x maps the maps " + longWord + u" maps of maps";
+  WString text = u"Maps x maps the maps ";
+  text.append(longWord).append(u" maps of maps");
   DocumentPtr document = TextDocument(text.c_str());
   Index(*document);
   const std::string maps = "19 6D 61 70 06 01 73";     // key map, after a break
