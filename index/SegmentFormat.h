@@ -10,6 +10,10 @@
 // occurrence). Older segments record these elsewhere (".ver"); their readers
 // branch on the version before calling the decoders of this header.
 //
+// Segments before version 7 record them in the legacy file N + ".ver":
+//   Int version, Int skipInterval, and from version 3 on Int payloadSize
+//   (0 before).
+//
 // The decoders raise 15 (CorruptFile.h) for a skip interval below 1, a
 // payload size outside 0..kMaxPayloadSize or a negative document count, so
 // that no later reader sizes a buffer by them; stream errors pass through.
@@ -19,6 +23,7 @@
 
 #include "runtime/InputStream.h"
 #include "runtime/OutputStream.h"
+#include "runtime/Text.h"
 
 namespace Toveld {
 
@@ -57,5 +62,13 @@ struct SegmentVersion {
 void WriteVersionSubFile(OutputStream& out, int32_t documentCount, int32_t payloadSize);
 // Reads a "version" sub-file from the stream's position.
 SegmentVersion ReadVersionSubFile(InputStream& in);
+
+// Reads a legacy ".ver" file from the stream's position.
+SegmentFormat ReadLegacyVersionFile(InputStream& in);
+
+// Raises 15, with a text naming the file and the size, when a payload size
+// read from `fileName` is outside 0..kMaxPayloadSize: the postings readers
+// hold one occurrence's payload in a buffer of that size.
+void CheckPayloadSize(const WString& fileName, int32_t payloadSize);
 
 }  // namespace Toveld
