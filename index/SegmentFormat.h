@@ -7,10 +7,7 @@
 //
 // Every segment written here has version 8 and skip interval 10; the payload
 // size is the collection's extra data size (bytes stored with every word
-// occurrence). Older segments record these elsewhere (".ver"); their readers
-// branch on the version before calling the decoders of this header.
-//
-// Segments before version 7 record them in the legacy file N + ".ver":
+// occurrence). Older segments record these in the legacy file N + ".ver":
 //   Int version, Int skipInterval, and from version 3 on Int payloadSize
 //   (0 before).
 //

@@ -12,6 +12,8 @@
 // reference to the reader (or to its dictionary), so the reader and the
 // files it took from the directory's open-file table live until the last of
 // them goes; the files go back to the table when the reader is destroyed.
+// Lookups and streams raise 15 when a file is cut short or damaged; a term
+// the segment lacks is no error (its streams are made ended).
 #pragma once
 
 #include <cstdint>

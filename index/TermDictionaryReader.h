@@ -11,7 +11,8 @@
 // operations only read it); every enumerator has its own input on the shared
 // ".id1" file and holds a counted reference to the dictionary, which keeps
 // that file open until the last of them goes. The file goes back to the
-// directory's open-file table when the dictionary is destroyed.
+// directory's open-file table when the dictionary is destroyed. Lookups and
+// enumerators raise 15 when ".id1" is cut short or damaged.
 //
 // Edit-distance, wildcard and split-word enumeration walk a word automaton
 // built from the dictionary; they are the three Get...WordStream operations

@@ -208,8 +208,12 @@ TEST_P(SkipToTest, TargetsSeveralBlocksAheadSeekOncePerBlock) {
 
 TEST_P(SkipToTest, TargetBeyondTheLastSkipEntryEnds) {
   for (bool positions : {false, true}) {
-    Ref<WordFreqStreamReader> stream = positions ? Ref<WordFreqStreamReader>(reader_->GetWordPosStream(u"w", AcceptAll()))
-                                                 : reader_->GetWordFreqStream(u"w", AcceptAll());
+    Ref<WordFreqStreamReader> stream;
+    if (positions) {
+      stream = reader_->GetWordPosStream(u"w", AcceptAll());
+    } else {
+      stream = reader_->GetWordFreqStream(u"w", AcceptAll());
+    }
     EXPECT_TRUE(stream->SkipTo(1998));
     EXPECT_EQ(stream->Doc(), 1998);
     EXPECT_FALSE(stream->SkipTo(1999));

@@ -7,6 +7,7 @@
 
 #include "index/SegmentFormat.h"
 #include "index/SegmentReader.h"
+#include "index/SegmentWordPosStreamReader.h"
 #include "index/TermDictionaryWriter.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
@@ -106,7 +107,17 @@ TEST_P(SegmentReaderTest, PayloadAboveTheMaximumIsRefused) {
     WriteFrqHeader(*frq, kMaxPayloadSize);
     frq->Close();
   }
-  EXPECT_EQ(MakeRef<SegmentReader>(dir, u"s")->GetFormat().payloadSize, kMaxPayloadSize);
+  auto reader = MakeRef<SegmentReader>(dir, u"s");
+  EXPECT_EQ(reader->GetFormat().payloadSize, kMaxPayloadSize);
+
+  // A position stream made directly (as a merge does) checks the format
+  // it is given before it reads anything.
+  EXPECT_EQ(ErrorOf([&] {
+              SegmentWordPosStreamReader(reader->OpenPrxStream(), reader->OpenFrqStream(), TermInfo{1, 0, 0},
+                                         MakeRef<RefusingFilter>(), SegmentFormat{8, 10, kMaxPayloadSize + 1},
+                                         nullptr);
+            }),
+            15);
 
   WriteAllBytes(*dir, u"s.ver", {0, 0, 0, 6, 0, 0, 0, 10, 0, 0, 0x13, 0x88});
   EXPECT_EQ(ErrorOf(open, &message), 15);

@@ -89,7 +89,8 @@ TEST_P(TermDictionaryReaderTest, IndexEntryTermsStartFromTheEntryBefore) {
     WString start;
     int steps;  // Next calls from the start to the term
   };
-  const Case cases[] = {{u"t127", u"t000", 127}, {u"t128", u"t127", 1}, {u"t255", u"t127", 128}, {u"t299", u"t255", 44}};
+  const Case cases[] = {
+      {u"t127", u"t000", 127}, {u"t128", u"t127", 1}, {u"t255", u"t127", 128}, {u"t299", u"t255", 44}};
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8String(c.term));
     Ref<SegmentWordStreamReader> words = dictionary->SeekWords(c.term);
@@ -176,7 +177,8 @@ TEST_P(TermDictionaryReaderTest, EnumerationEndsWithAnEmptyWordAndStaysEnded) {
 // An enumerator holds its dictionary, which holds the ".id1" file: it reads
 // on after everything else is dropped.
 TEST_P(TermDictionaryReaderTest, EnumeratorOutlivesItsReader) {
-  Testing::WriteTestSegment(*dir, u"s", {{u"alpha", Testing::MakePostings({{1, {1}}})}, {u"beta", Testing::MakePostings({{2, {2}}})}});
+  Testing::WriteTestSegment(
+      *dir, u"s", {{u"alpha", Testing::MakePostings({{1, {1}}})}, {u"beta", Testing::MakePostings({{2, {2}}})}});
   auto reader = MakeRef<SegmentReader>(dir, u"s");
   Ref<WordStreamReader> words = reader->GetAllWords();
   reader = nullptr;

@@ -45,7 +45,9 @@ void TestSegmentWriter::AddTerm(const WString& term, const MemoryPostings& posti
     const size_t begin = postings.Begin(i);
     const size_t end = postings.Begin(i + 1);
     AddPosting(postings.Document(i), static_cast<int>(end - begin));
-    for (size_t k = begin; k < end; ++k) AddOccurrence(postings.Occurrence(k).position, postings.Occurrence(k).sentence);
+    for (size_t k = begin; k < end; ++k) {
+      AddOccurrence(postings.Occurrence(k).position, postings.Occurrence(k).sentence);
+    }
   }
   FinishTerm(term);
 }
