@@ -15,6 +15,7 @@
 #include "index/LittleEndian.h"
 #include "index/PostingsDecoder.h"
 #include "index/SegmentFormat.h"
+#include "index/SegmentReader.h"
 #include "index/TermEntryDecoder.h"
 #include "index/analysis/LanguageProcessorTable.h"
 #include "runtime/Fingerprint.h"
@@ -23,6 +24,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/DocumentFilters.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TestAttributeManager.h"
 
@@ -229,6 +231,32 @@ TEST_F(OneDocumentSegmentTest, PostingsHoldEveryTermWithItsPositionsAndSentences
   EXPECT_EQ(Postings(), expected);
   // Title: one position, B = 3.
   EXPECT_EQ(HexBytes(SubFile(u"document_index")), "00 00 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 00 00 01");
+}
+
+TEST_F(OneDocumentSegmentTest, TheSegmentReaderFindsTheTermsWithTheirPayloads) {
+  settings.ExtraDataSize = 2;
+  Document2Ptr document(new Document2());
+  document->SetDataLength(2);
+  const uint8_t data[3][2] = {{1, 2}, {3, 4}, {5, 6}};
+  document->AddWord(u"river", data[0]);
+  document->AddWord(u"Bank", data[1]);
+  document->AddWord(u"river", data[2]);
+  Index(*document);
+  Ref<SegmentReader> reader = MakeRef<SegmentReader>(directory, WString(kSegment));
+  EXPECT_EQ(reader->GetDocFreq(u"river"), 1);
+  EXPECT_EQ(reader->GetDocFreq(u"bank"), 1);
+  EXPECT_EQ(reader->GetDocFreq(u"boat"), 0);
+  Ref<WordPosStreamReader> river = reader->GetWordPosStream(u"river", MakeRef<Testing::RefusingFilter>());
+  ASSERT_FALSE(river->end);
+  EXPECT_EQ(river->Doc(), 0);
+  EXPECT_EQ(river->Freq(), 2);
+  std::vector<std::string> occurrences;
+  do {
+    const uint8_t* payload = river->Payload();
+    occurrences.push_back(std::to_string(river->Position()) + "." + std::to_string(river->Sentence()) + ":" +
+                          HexBytes(ByteVector(payload, payload + 2)));
+  } while (river->NextPosition());
+  EXPECT_EQ(occurrences, (std::vector<std::string>{"0.2:01 02", "2.2:05 06"}));
 }
 
 TEST_F(OneDocumentSegmentTest, DocumentDataStoresTheReturnedAttributes) {
