@@ -9,6 +9,8 @@
 #include "index/FingerprintMerge.h"
 #include "index/LittleEndian.h"
 #include "index/PostingsMerge.h"
+#include "index/SentenceTexts.h"
+#include "index/StoredWords.h"
 #include "runtime/ServerRuntimeError.h"
 #include "tests/support/StreamBytes.h"
 
@@ -109,6 +111,37 @@ TEST(FingerprintMergeTest, TableMissingATakenDocumentIsRefused) {
       EXPECT_EQ(e.code, kCorruptFileError);
     }
   }
+}
+
+// Records copied into a merged segment come out byte for byte, a sentence
+// text longer than the copy buffer included.
+TEST(RecordCopyTest, SentenceTextsAndStoredWordsCopyExactly) {
+  const WString longText(40000, u'x');
+  const std::vector<WStringView> texts{u"First.", longText, u"Caf\u00e9."};
+  const ByteVector prefix{1, 2, 3};
+  const ByteVector sentences = BytesWrittenBy([&](OutputStream& out) {
+    out.WriteBytes(prefix.data(), prefix.size());
+    WriteSentenceTexts(out, texts);
+  });
+  Ref<InputStream> in = StreamOver(sentences);
+  SentenceTextsRecord record;
+  record.Read(*in, prefix.size(), 3);
+  std::vector<uint8_t> buffer;
+  const ByteVector copied = BytesWrittenBy([&](OutputStream& out) { record.CopyTo(*in, out, buffer); });
+  EXPECT_EQ(copied, ByteVector(sentences.begin() + 3, sentences.end()));
+  EXPECT_EQ(buffer.size(), SentenceTextsRecord::kCopyChunkSize);
+
+  StoredWordsRecordWriter writer(3);
+  writer.StartSentence(1);
+  writer.AddWord("berlin", "Berlin", false);
+  writer.StartSentence(3);
+  writer.AddConjunction(true, true);
+  writer.AddWord("cat", "cat", true);
+  const ByteVector words = BytesWrittenBy([&](OutputStream& out) { writer.WriteTo(out); });
+  Ref<InputStream> wordsIn = StreamOver(words);
+  StoredWordsRecord wordsRecord;
+  wordsRecord.Read(*wordsIn, 0, 3);
+  EXPECT_EQ(BytesWrittenBy([&](OutputStream& out) { wordsRecord.WriteTo(out); }), words);
 }
 
 TEST(TermIndexIntervalTest, FollowsTheLargestSourceTermCount) {
