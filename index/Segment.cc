@@ -5,6 +5,7 @@
 #include "index/CorruptFile.h"
 #include "index/DeletionsFile.h"
 #include "index/DocDataSegmentReader.h"
+#include "index/DocumentInterfaces.h"
 #include "index/PostingsStreams.h"
 #include "index/SegmentFileNames.h"
 #include "index/SegmentReader.h"
@@ -193,6 +194,24 @@ Ref<WordStreamReader> Segment::ReadIdFile() {
   Ref<InputStream> input = directory_->OpenInput(SegmentFileName(name_, kTermDictionaryExtension), 1024);
   termCount_ = ReadTermCount(*input);
   return MakeRef<SegmentWordStreamReader>(std::move(input), false, nullptr);
+}
+
+int32_t Segment::CheckDocument(IDocumentBase& document) {
+  if (!hasUrlFingerprints_) return kDocumentIsNew;
+  const WChar* url;
+  document.GetAttribute(u"__url", &url);
+  const int32_t indexed = FindLive(GetUrlFingerprints(), UrlFingerprint(url), -1);
+  const int32_t sameContent = FindByContent(document, indexed);
+  if (indexed >= 0) {
+    if (sameContent < 0) return kUrlIndexedContentChanged;
+    return sameContent == indexed ? kDocumentUnchanged : kUrlIndexedContentOfAnother;
+  }
+  return sameContent < 0 ? kDocumentIsNew : kContentIndexedElsewhere;
+}
+
+int32_t Segment::FindByContent(IDocumentBase& document, int32_t preferred) {
+  if (!hasDocumentFingerprints_) return -1;
+  return FindLive(GetDocumentFingerprints(), document.GetFingerprint(), preferred);
 }
 
 Ref<IDocDataReader> Segment::GetDocDataReader() {

@@ -38,13 +38,6 @@
 
 namespace Toveld {
 
-// What CheckDocument answers.
-inline constexpr int32_t kDocumentIsNew = 0;
-inline constexpr int32_t kContentIndexedElsewhere = 1;
-inline constexpr int32_t kUrlIndexedContentChanged = 2;
-inline constexpr int32_t kDocumentUnchanged = 3;
-inline constexpr int32_t kUrlIndexedContentOfAnother = 4;
-
 class Segment : public IPartitionsIndex {
  public:
   // Opens segment `name` of `directory`: its format parameters and document
@@ -137,6 +130,9 @@ class Segment : public IPartitionsIndex {
   // Reads the file into the bitmap; on an error nothing is loaded.
   void LoadDeletions(const WString& fileName);
   const FingerprintTable& MapTable(MappedTable& table, WStringView subFile);
+  // The live document with the document's content, preferring `preferred`;
+  // -1 when none (or the segment keeps no content fingerprints).
+  int32_t FindByContent(IDocumentBase& document, int32_t preferred);
   // The live document whose entry in `table` holds `fingerprint`:
   // `preferred` when it is one of them, else the first found; -1 when none.
   int32_t FindLive(const FingerprintTable& table, uint64_t fingerprint, int32_t preferred);

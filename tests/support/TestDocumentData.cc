@@ -15,7 +15,6 @@
 #include "index/StoredAttributes.h"
 #include "index/StoredWords.h"
 #include "runtime/CompoundFileWriter.h"
-#include "runtime/Fingerprint.h"
 
 namespace Toveld::Testing {
 
@@ -33,15 +32,6 @@ void WriteFingerprints(CompoundFileWriter& ddi, WStringView name, std::vector<st
 }
 
 }  // namespace
-
-uint64_t TestUrlFingerprint(WStringView url) {
-  std::vector<uint8_t> bytes;
-  for (WChar c : url) {
-    bytes.push_back(static_cast<uint8_t>(c));
-    bytes.push_back(static_cast<uint8_t>(c >> 8));
-  }
-  return Fingerprint64OfBytes(bytes.data(), bytes.size());
-}
 
 void WriteTestDocumentData(Directory& directory, const WString& name, const TestDocumentData& segment) {
   const int32_t count = static_cast<int32_t>(segment.documents.size());
@@ -137,7 +127,7 @@ void WriteTestDocumentData(Directory& directory, const WString& name, const Test
   std::vector<std::pair<uint64_t, int32_t>> urls;
   std::vector<std::pair<uint64_t, int32_t>> contents;
   for (int32_t d = 0; d < count; ++d) {
-    urls.emplace_back(TestUrlFingerprint(segment.documents[static_cast<size_t>(d)].url), d);
+    urls.emplace_back(UrlFingerprint(segment.documents[static_cast<size_t>(d)].url), d);
     contents.emplace_back(segment.documents[static_cast<size_t>(d)].contentFingerprint, d);
   }
   if (segment.withUrlFingerprints) WriteFingerprints(*ddi, kUrlFingerprintsSubFile, urls);

@@ -65,7 +65,4 @@ struct TestDocumentData {
 
 void WriteTestDocumentData(Directory& directory, const WString& name, const TestDocumentData& segment);
 
-// The fingerprint a segment keeps for a "__url" value.
-uint64_t TestUrlFingerprint(WStringView url);
-
 }  // namespace Toveld::Testing
