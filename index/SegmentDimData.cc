@@ -4,6 +4,7 @@
 
 #include "index/SegmentFileNames.h"
 #include "runtime/Log.h"
+#include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
 
@@ -40,6 +41,7 @@ SegmentDimData::SegmentDimData(Directory& directory, const WString& name, Attrib
   Ref<MappedFile> rowsFile = MapWhole(directory, rowsName, readOnly, rowsLength);
   OutputToLog(3, "DIM file Mapped");
   DimensionRows rows(DataOf(rowsFile), rowsLength, dimensions, rowsName);
+  if (!rows.IsAligned()) throw ServerRuntimeError(28, rowsName);
   OutputToLog(3, "Number of DIM items %d.  Mapping DMN file", rows.RowCount());
   const WString mapName = SegmentFileName(name, kDimensionMapExtension);
   uint64_t mapLength = 0;
@@ -55,7 +57,6 @@ void SegmentDimData::CountRows(std::span<const SelectedValues> selected, std::sp
                                int32_t dimensionsToTest, DimensionCounts& counts) {
   const int32_t tested = static_cast<int32_t>(std::min<int64_t>(
       {dimensionsToTest, static_cast<int64_t>(selected.size()), static_cast<int64_t>(selectedCounts.size())}));
-  std::lock_guard lock(mutex_);
   for (int32_t row = 0; row < rows_.RowCount(); ++row) {
     bool passes = true;
     for (int32_t d = 0; d < tested && passes; ++d) {
@@ -70,7 +71,7 @@ void SegmentDimData::CountRows(std::span<const SelectedValues> selected, std::sp
         passes = set && SetHoldsAll(*set, values.data(), count);
       }
     }
-    const int32_t live = rows_.Count(row);
+    const int32_t live = rows_.AtomicCount(row);
     if (!passes || live <= 0) continue;
     for (int32_t d = 0; d < dimensions_; ++d) counts.ListRowValue(*manager_, d, rows_.Value(row, d), live);
     counts.AddResults(live);
@@ -78,7 +79,6 @@ void SegmentDimData::CountRows(std::span<const SelectedValues> selected, std::sp
 }
 
 void SegmentDimData::CountDocument(int32_t document, DimensionCounts& counts) {
-  std::lock_guard lock(mutex_);
   if (rows_.RowCount() == 0) return;
   const int32_t row = map_.RowOf(document);
   if (row < 0) return;
@@ -86,12 +86,9 @@ void SegmentDimData::CountDocument(int32_t document, DimensionCounts& counts) {
 }
 
 void SegmentDimData::RemoveDocument(int32_t document) {
-  std::lock_guard lock(mutex_);
   if (!writable_ || rows_.RowCount() == 0) return;
   const int32_t row = map_.RowOf(document);
-  if (row < 0) return;
-  const int32_t live = rows_.Count(row);
-  if (live > 0) rows_.SetCount(row, live - 1);
+  if (row >= 0) rows_.LowerCount(row);
 }
 
 }  // namespace Toveld

@@ -11,12 +11,13 @@
 //
 // ".dim" is mapped writable (a shared mapping: writes reach the file)
 // unless the segment is read-only; RemoveDocument lowers a row's count in
-// place. Every operation that reads or changes the counts takes the
-// object's lock, so a deletion never tears a count that a search reads.
+// place. Counts are read and lowered atomically: a search may hold an
+// older object over the same file (the segment drops and remakes its
+// dimension data), so no lock of one object could order them. The row
+// values and the map never change.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include "index/AttributeAndFieldManager.h"
 #include "index/DimensionFiles.h"
@@ -30,8 +31,8 @@ class SegmentDimData : public IDimData {
   // Maps name + ".dim" (writable unless `readOnly`) and name + ".dmm"
   // (read-only). Without ".dim", or with an empty one, the object has no
   // rows and every operation does nothing. A ".dim" without ".dmm" raises
-  // 12, a failed mapping 28, a row count beyond the int32 range 15; nothing
-  // is kept then. `manager` is not owned and outlives the object.
+  // 12, a failed (or misaligned) mapping 28, a row count beyond the int32
+  // range 15; nothing is kept then. `manager` is not owned and outlives the object.
   SegmentDimData(Directory& directory, const WString& name, AttributeAndFieldManager* manager, bool readOnly,
                  int32_t dimensions);
 
@@ -58,7 +59,6 @@ class SegmentDimData : public IDimData {
   Ref<MappedFile> mapFile_;
   DimensionRows rows_;
   DimensionMap map_;
-  std::mutex mutex_;
 };
 
 }  // namespace Toveld
