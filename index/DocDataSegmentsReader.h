@@ -23,7 +23,8 @@ namespace Toveld {
 class DocDataSegmentsReader : public IDocDataReader {
  public:
   // Takes a reader of every part whose document-number bound is not 0 (and
-  // that is not empty); the errors of making them pass to the caller.
+  // that is not empty); the errors of making them pass to the caller. A
+  // part without stored data keeps its numbers and answers nothing.
   explicit DocDataSegmentsReader(std::span<const Ref<IIndex>> parts);
 
   void GetSummary(int32_t document, int32_t percent, std::vector<WString>& out) override;
@@ -34,9 +35,9 @@ class DocDataSegmentsReader : public IDocDataReader {
   uint16_t GetShortValue(int32_t document) override;
   uint16_t GetDocumentLength(int32_t document) override;
   int32_t GetSortValue(int document, uint16_t key) override;
-  bool HasSentences() override { return !readers_.empty() && readers_[0]->HasSentences(); }
-  bool HasStoredWords() override { return !readers_.empty() && readers_[0]->HasStoredWords(); }
-  bool HasContext() override { return !readers_.empty() && readers_[0]->HasContext(); }
+  bool HasSentences() override { return !readers_.empty() && readers_[0] && readers_[0]->HasSentences(); }
+  bool HasStoredWords() override { return !readers_.empty() && readers_[0] && readers_[0]->HasStoredWords(); }
+  bool HasContext() override { return !readers_.empty() && readers_[0] && readers_[0]->HasContext(); }
   int32_t GetContext(int32_t document) override;
 
  private:

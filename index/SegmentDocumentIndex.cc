@@ -50,13 +50,20 @@ SegmentDocumentIndex::SegmentDocumentIndex(Ref<Directory> directory, const WStri
     sentences_ = directory_->OpenCachedFile(sentencesName);
   }
   const WString wordsName = SegmentFileName(name_, kStoredWordsExtension);
-  if (directory_->FileExists(wordsName)) {
-    OutputToLog(3, "Opening DRS file");
-    storedWords_ = directory_->OpenCachedFile(wordsName);
-    if (storedWords_->Length() == 0) {
-      storedWords_ = nullptr;
-      directory_->ReleaseCachedFileByName(wordsName);
+  try {
+    if (directory_->FileExists(wordsName)) {
+      OutputToLog(3, "Opening DRS file");
+      storedWords_ = directory_->OpenCachedFile(wordsName);
+      if (storedWords_->Length() == 0) {
+        storedWords_ = nullptr;
+        directory_->ReleaseCachedFileByName(wordsName);
+      }
     }
+  } catch (...) {
+    // No object is made, so nothing else takes ".dsn" back out of the
+    // directory's table.
+    if (sentences_) directory_->ReleaseCachedFileByName(sentencesName);
+    throw;
   }
   if (hasSortData_) BuildSortMap();
 }
