@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "index/EditDistanceCosts.h"
 #include "index/PostingsSource.h"
 #include "index/PostingsStreams.h"
 #include "runtime/Ref.h"
@@ -20,6 +21,10 @@ namespace Toveld {
 
 class IndexReader : public IPostingsSource {
  public:
+  // The terms within a weighted edit distance of `term` (at most
+  // `maxDistance`, each edit charged by `costs`).
+  virtual Ref<WordStreamReader> GetEDWordStream(const WString& term, int32_t maxDistance,
+                                                const EditDistanceCosts& costs) = 0;
   // Terms from the first term >= term on.
   virtual Ref<WordStreamReader> GetWordStream(const WString& term) = 0;
   // Every term, from the first.

@@ -10,6 +10,7 @@
 //   ".dim"  distinct dimension rows;  ".dmm" document-to-row map
 //   ".del"  the deletion bitmap ("tmp" while it is replaced)
 //   ".atr"  the attribute table of old segments
+//   ".ver"  the format parameters of old segments (SegmentFormat.h)
 #pragma once
 
 #include "runtime/Text.h"
@@ -28,6 +29,7 @@ inline constexpr WStringView kDimensionMapExtension = u".dmm";
 inline constexpr WStringView kDeletionsExtension = u".del";
 inline constexpr WStringView kDeletionsTempExtension = u".tmp";
 inline constexpr WStringView kAttributeTableExtension = u".atr";
+inline constexpr WStringView kLegacyVersionExtension = u".ver";
 
 // Sub-files of ".ddi".
 inline constexpr WStringView kVersionSubFile = u"version";

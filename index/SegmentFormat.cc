@@ -2,16 +2,27 @@
 
 #include "index/CorruptFile.h"
 #include "index/PostingsStreams.h"
+#include "runtime/Format.h"
+#include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
 
 namespace {
 
 void CheckFormat(const InputStream& in, const SegmentFormat& format) {
-  if (format.skipInterval < 1 || format.payloadSize < 0 || format.payloadSize > kMaxPayloadSize) ThrowCorruptFile(in);
+  CheckPayloadSize(in.FileName(), format.payloadSize);
+  if (format.skipInterval < 1) ThrowCorruptFile(in);
 }
 
 }  // namespace
+
+void CheckPayloadSize(const WString& fileName, int32_t payloadSize) {
+  if (payloadSize >= 0 && payloadSize <= kMaxPayloadSize) return;
+  throw ServerRuntimeError::WithText(
+      kCorruptFileError,
+      FormatWide(u"The segment file %ls records %d payload bytes per word occurrence; at most %d are supported",
+                 fileName, payloadSize, kMaxPayloadSize));
+}
 
 void WriteFrqHeader(OutputStream& frq, int32_t payloadSize) {
   frq.WriteInt(kSegmentFormatVersion);
@@ -44,6 +55,15 @@ SegmentVersion ReadVersionSubFile(InputStream& in) {
   CheckFormat(in, result.format);
   if (result.documentCount < 0) ThrowCorruptFile(in);
   return result;
+}
+
+SegmentFormat ReadLegacyVersionFile(InputStream& in) {
+  SegmentFormat format;
+  format.version = in.ReadInt();
+  format.skipInterval = in.ReadInt();
+  format.payloadSize = format.version >= 3 ? in.ReadInt() : 0;
+  CheckFormat(in, format);
+  return format;
 }
 
 }  // namespace Toveld

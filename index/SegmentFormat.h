@@ -7,8 +7,9 @@
 //
 // Every segment written here has version 8 and skip interval 10; the payload
 // size is the collection's extra data size (bytes stored with every word
-// occurrence). Older segments record these elsewhere (".ver"); their readers
-// branch on the version before calling the decoders of this header.
+// occurrence). Older segments record these in the legacy file N + ".ver":
+//   Int version, Int skipInterval, and from version 3 on Int payloadSize
+//   (0 before).
 //
 // The decoders raise 15 (CorruptFile.h) for a skip interval below 1, a
 // payload size outside 0..kMaxPayloadSize or a negative document count, so
@@ -19,6 +20,7 @@
 
 #include "runtime/InputStream.h"
 #include "runtime/OutputStream.h"
+#include "runtime/Text.h"
 
 namespace Toveld {
 
@@ -57,5 +59,13 @@ struct SegmentVersion {
 void WriteVersionSubFile(OutputStream& out, int32_t documentCount, int32_t payloadSize);
 // Reads a "version" sub-file from the stream's position.
 SegmentVersion ReadVersionSubFile(InputStream& in);
+
+// Reads a legacy ".ver" file from the stream's position.
+SegmentFormat ReadLegacyVersionFile(InputStream& in);
+
+// Raises 15, with a text naming the file and the size, when a payload size
+// read from `fileName` is outside 0..kMaxPayloadSize: the postings readers
+// hold one occurrence's payload in a buffer of that size.
+void CheckPayloadSize(const WString& fileName, int32_t payloadSize);
 
 }  // namespace Toveld
