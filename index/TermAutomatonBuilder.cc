@@ -6,25 +6,28 @@ namespace Toveld {
 namespace {
 
 constexpr uint32_t kFlagBits = TermAutomaton::kWordEnd | TermAutomaton::kLastOfList;
-// The register never needs more buckets than this at first.
-constexpr size_t kMaxInitialBuckets = 500000;
+constexpr size_t kMinRegisterPlaces = 1024;
+// The register is first sized for at most this many states; it grows
+// beyond as needed.
+constexpr size_t kMaxInitialStates = 500000;
 
 }  // namespace
 
-size_t TermAutomatonBuilder::ListHash::operator()(uint32_t list) const {
-  uint32_t sum = 0;
+uint32_t TermAutomatonBuilder::HashList(uint32_t list) const {
+  uint64_t h = 0;
   for (uint32_t i = list;; ++i) {
-    const TermAutomatonNode& node = (*nodes)[i];
-    sum += node.character + node.child * 16u + (node.flags & TermAutomaton::kWordEnd);
+    const TermAutomatonNode& node = nodes_[i];
+    h = (h ^ (uint64_t{node.child} << 17 | uint64_t{node.character} << 1 | (node.flags & TermAutomaton::kWordEnd))) *
+        0x9E3779B97F4A7C15ull;
     if (node.flags & TermAutomaton::kLastOfList) break;
   }
-  return sum * 0x4F1BBu;
+  return static_cast<uint32_t>(h >> 32);
 }
 
-bool TermAutomatonBuilder::ListEqual::operator()(uint32_t a, uint32_t b) const {
+bool TermAutomatonBuilder::EqualLists(uint32_t a, uint32_t b) const {
   for (;; ++a, ++b) {
-    const TermAutomatonNode& x = (*nodes)[a];
-    const TermAutomatonNode& y = (*nodes)[b];
+    const TermAutomatonNode& x = nodes_[a];
+    const TermAutomatonNode& y = nodes_[b];
     if (x.character != y.character || x.child != y.child || (x.flags & kFlagBits) != (y.flags & kFlagBits)) {
       return false;
     }
@@ -32,8 +35,23 @@ bool TermAutomatonBuilder::ListEqual::operator()(uint32_t a, uint32_t b) const {
   }
 }
 
-TermAutomatonBuilder::TermAutomatonBuilder(size_t expectedWords)
-    : register_(std::min(expectedWords, kMaxInitialBuckets), ListHash{&nodes_}, ListEqual{&nodes_}) {}
+TermAutomatonBuilder::TermAutomatonBuilder(size_t expectedWords) {
+  size_t places = kMinRegisterPlaces;
+  while (places < 2 * std::min(expectedWords, kMaxInitialStates)) places *= 2;
+  register_.assign(places, Slot{0, kFreeSlot});
+}
+
+void TermAutomatonBuilder::GrowRegister() {
+  std::vector<Slot> old(register_.size() * 2, Slot{0, kFreeSlot});
+  old.swap(register_);
+  const size_t mask = register_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.list == kFreeSlot) continue;
+    size_t at = slot.hash & mask;
+    while (register_[at].list != kFreeSlot) at = (at + 1) & mask;
+    register_[at] = slot;
+  }
+}
 
 void TermAutomatonBuilder::AddWord(WStringView word) {
   if (word.size() > static_cast<size_t>(kMaxAutomatonWordUnits)) return;
@@ -66,12 +84,17 @@ uint32_t TermAutomatonBuilder::Register(const std::vector<TermAutomatonNode>& pe
     nodes_.insert(nodes_.end(), pending.begin(), pending.end());
   }
   nodes_.back().flags |= TermAutomaton::kLastOfList;
-  const auto found = register_.find(candidate);
-  if (found != register_.end()) {
-    nodes_.resize(candidate);
-    return *found;
+  const uint32_t hash = HashList(candidate);
+  const size_t mask = register_.size() - 1;
+  size_t at = hash & mask;
+  for (; register_[at].list != kFreeSlot; at = (at + 1) & mask) {
+    if (register_[at].hash == hash && EqualLists(register_[at].list, candidate)) {
+      nodes_.resize(candidate);
+      return register_[at].list;
+    }
   }
-  register_.insert(candidate);
+  register_[at] = Slot{hash, candidate};
+  if (++registered_ * 2 > register_.size()) GrowRegister();
   return candidate;
 }
 
@@ -80,7 +103,7 @@ Ref<TermAutomaton> TermAutomatonBuilder::Finish() {
   const uint32_t start = Register(pending_[0]);
   pending_[0].clear();
   nodes_.push_back(TermAutomatonNode{start, 0, TermAutomaton::kLastOfList});
-  register_.clear();
+  std::vector<Slot>().swap(register_);
   nodes_.shrink_to_fit();
   return MakeRef<TermAutomaton>(std::move(nodes_));
 }

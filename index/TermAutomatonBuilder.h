@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <unordered_set>
 #include <vector>
 
 #include "index/PostingsStreams.h"
@@ -42,16 +41,18 @@ class TermAutomatonBuilder {
   Ref<TermAutomaton> Finish();
 
  private:
-  // Hashes and compares stored lists by the index of their first node; the
-  // candidate list is appended to the vector before it is looked up.
-  struct ListHash {
-    const std::vector<TermAutomatonNode>* nodes;
-    size_t operator()(uint32_t list) const;
+  // One place of the register: a stored list's hash and the index of its
+  // first node (kFreeSlot when the place is free).
+  struct Slot {
+    uint32_t hash;
+    uint32_t list;
   };
-  struct ListEqual {
-    const std::vector<TermAutomatonNode>* nodes;
-    bool operator()(uint32_t a, uint32_t b) const;
-  };
+  static constexpr uint32_t kFreeSlot = 0xFFFFFFFFu;
+
+  uint32_t HashList(uint32_t list) const;
+  bool EqualLists(uint32_t a, uint32_t b) const;
+  // Doubles the register's places.
+  void GrowRegister();
 
   // Closes the open state at the current depth and adds the transition into
   // it to the state one level up.
@@ -60,7 +61,10 @@ class TermAutomatonBuilder {
   uint32_t Register(const std::vector<TermAutomatonNode>& pending);
 
   std::vector<TermAutomatonNode> nodes_;
-  std::unordered_set<uint32_t, ListHash, ListEqual> register_;
+  // The stored lists, by hash: open addressing with linear probing over a
+  // power-of-two number of places, at most half of them used.
+  std::vector<Slot> register_;
+  size_t registered_ = 0;
   // Per depth 0..kMaxAutomatonWordUnits: the open state's transitions so far.
   std::array<std::vector<TermAutomatonNode>, kMaxAutomatonWordUnits + 1> pending_;
   // Per depth: whether the prefix of that length is a word.

@@ -145,6 +145,34 @@ TEST(TermAutomatonTest, RandomVocabulariesRoundTrip) {
   }
 }
 
+TEST(TermAutomatonTest, ALargeVocabularyRoundTrips) {
+  // Tens of thousands of distinct states: the register grows several times.
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> length(3, 10);
+  std::uniform_int_distribution<int> unit(0, 25);
+  std::set<WString> vocabulary;
+  while (vocabulary.size() < 20000) {
+    WString w;
+    for (int n = length(rng); n > 0; --n) w.push_back(static_cast<WChar>(u'a' + unit(rng)));
+    vocabulary.insert(w);
+  }
+  const std::vector<WString> words(vocabulary.begin(), vocabulary.end());
+  Ref<const TermAutomaton> a = AutomatonOf(words);
+  EXPECT_EQ(AllWords(*a), words);
+  // Shared suffixes make it smaller than the trie of the words.
+  size_t trieNodes = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    size_t common = 0;
+    if (i > 0) {
+      while (common < words[i].size() && common < words[i - 1].size() && words[i][common] == words[i - 1][common]) {
+        ++common;
+      }
+    }
+    trieNodes += words[i].size() - common;
+  }
+  EXPECT_LT(a->NodeCount(), trieNodes);
+}
+
 TEST(TermAutomatonTest, RacingFirstUsesBuildOnce) {
   LazyTermAutomaton lazy;
   std::atomic<int> builds{0};
