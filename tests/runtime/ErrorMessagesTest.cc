@@ -43,7 +43,7 @@ constexpr std::string_view kArguments[] = {
     /* 40 */ "i",  /* 41 */ "w",  /* 42 */ "w",  /* 43 */ "w",  /* 44 */ "w",
     /* 45 */ "w",  /* 46 */ "wi", /* 47 */ "w",  /* 48 */ "w",  /* 49 */ "",
     /* 50 */ "i",  /* 51 */ "wi", /* 52 */ "wi", /* 53 */ "wi", /* 54 */ "",
-    /* 55 */ "",   /* 56 */ "w",
+    /* 55 */ "",   /* 56 */ "w",  /* 57 */ "ii", /* 58 */ "ii",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -140,8 +140,10 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
             u"Error reading 4096 bytes at offset 1099511627776 of the file /c/en1.frq");
   EXPECT_EQ(ServerRuntimeError(30, std::string("example.org"), 8080).message, u"Cannot connect to example.org port 8080");
   EXPECT_EQ(ServerRuntimeError(8).message, u"The query has a syntax error");
-  // The highest code is 56; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(57).message, u"An Unknown error occured (id=57)");
+  EXPECT_EQ(ServerRuntimeError(57, 129, 128).message,
+            u"The collection has 129 sortable attributes; a segment holds at most 128");
+  // The highest code is 58; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(59).message, u"An Unknown error occured (id=59)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

@@ -1,0 +1,92 @@
+// The stored-word step of the document writer: the document's words by
+// sentence, for summaries, related words and clustering (N + ".drs").
+#include <string>
+
+#include "index/DocumentWriter.h"
+#include "index/SegmentFileNames.h"
+#include "index/StoredWords.h"
+#include "index/analysis/LanguageProcessorTable.h"
+#include "runtime/Utf8.h"
+
+namespace Toveld {
+
+namespace {
+
+// The occurrences at one position of one sentence: the variants of one
+// token (with the field markers before it).
+struct Group {
+  const TermOccurrence* begin;
+  const TermOccurrence* end;
+};
+
+bool IsConjunction(WStringView term, bool* isOf) {
+  *isOf = EqualsNoCase(term, u"of");
+  return *isOf || EqualsNoCase(term, u"and");
+}
+
+}  // namespace
+
+void DocumentWriter::WriteStoredWords(Directory& directory, const WString& name) {
+  const int32_t sentenceCount = RecordedSentenceCount();
+  const LanguageProcessing* processor = LanguageProcessorTable::Get(language_);
+  StoredWordsRecordWriter record(sentenceCount);
+  std::string key;
+  std::string written;
+  int32_t lastSentence = 0;
+  // Set at every sentence start and after every skipped token: the next
+  // stored word starts a new run.
+  bool breakMark = true;
+  const TermOccurrence* const end = occurrences_.data() + occurrences_.size();
+  for (const TermOccurrence* o = occurrences_.data(); o != end;) {
+    if (o->sentence > lastSentence) {
+      if (o->sentence > sentenceCount) break;
+      record.StartSentence(o->sentence);
+      lastSentence = o->sentence;
+      breakMark = true;
+    }
+    Group group{o, o + 1};
+    while (group.end != end && group.end->position == o->position && group.end->sentence == o->sentence) ++group.end;
+    o = group.end;
+
+    // The main form is the token as written (an extra stop word instead,
+    // when one is there); the key form is the indexed form: the last
+    // variant that is not as written (in practice the stem), or a later
+    // lower-case copy.
+    const TermOccurrence* main = nullptr;
+    const TermOccurrence* other = nullptr;
+    bool mainIsExtraStopWord = false;
+    for (const TermOccurrence* v = group.begin; v != group.end; ++v) {
+      if (processor->IsExtraStopWord(v->term.data(), static_cast<int32_t>(v->term.size()))) {
+        main = v;
+        mainIsExtraStopWord = true;
+      } else if ((v->kind & kOccurrenceAsWritten) && main == nullptr) {
+        main = v;
+      }
+      if (!(v->kind & kOccurrenceAsWritten) || (v->kind & kOccurrenceLowerCase)) other = v;
+    }
+    if (main == nullptr || main->term.size() == 1) {
+      breakMark = true;
+      continue;
+    }
+    if (mainIsExtraStopWord) {
+      bool isOf;
+      if (IsConjunction(main->term, &isOf)) {
+        record.AddConjunction(isOf, !breakMark);
+      } else {
+        breakMark = true;
+      }
+      continue;
+    }
+    key.clear();
+    written.clear();
+    WideToUtf8(other != nullptr ? other->term : main->term, key);
+    WideToUtf8(main->term, written);
+    // A form longer than 31 bytes of UTF-8 is not stored.
+    breakMark = !record.AddWord(key, written, !breakMark);
+  }
+  Ref<OutputStream> out = directory.CreateOutput(SegmentFileName(name, kStoredWordsExtension));
+  record.WriteTo(*out);
+  out->Close();
+}
+
+}  // namespace Toveld

@@ -1,0 +1,56 @@
+// ReservedTerms: the forms of the index terms through which fields,
+// attribute values, dimension values and a document's URL become
+// searchable. Every part that writes, queries or enumerates terms uses
+// these forms.
+//
+// Every reserved term begins with a space and a '.'. Every word a tokenizer
+// produces begins with a letter, a digit or one of '.', '-', '_', '+', '#',
+// so it sorts after the boundary " .z" in the unit order of the term
+// dictionary: enumerations of words start after " .z".
+//
+//   " .s." + field name                     start of a field of the text
+//   " .e." + field name                     end of a field of the text
+//   " .a." + attribute + "." + value        an indexed attribute's value
+//                                           (lower-cased), or one token
+//                                           variant of a tokenized value
+//   " .a." + attribute                      an attribute whose name begins
+//                                           with "__topiclevel"
+//   " .a.dim." + attribute + "." + value    a dimension value (lower-cased)
+//
+// Attribute names are the lower-cased names of the definitions. No term is
+// longer than kMaxTermLength units; longer ones are cut.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+inline constexpr int32_t kMaxTermLength = 511;
+
+inline constexpr WStringView kFieldStartPrefix = u" .s.";
+inline constexpr WStringView kFieldEndPrefix = u" .e.";
+inline constexpr WStringView kAttributePrefix = u" .a.";
+inline constexpr WStringView kDimensionPrefix = u" .a.dim.";
+// Never written; every word term sorts after it.
+inline constexpr WStringView kWordsBoundaryTerm = u" .z";
+
+// Attributes whose name begins with this get the term " .a." + name.
+inline constexpr WStringView kTopicLevelAttributePrefix = u"__topiclevel";
+
+// " .a." + name + ".": the prefix of the terms of one attribute's values.
+inline WString AttributeTermPrefix(WStringView attributeName) {
+  WString prefix(kAttributePrefix);
+  prefix.append(attributeName).push_back(u'.');
+  return prefix;
+}
+
+// " .a.dim." + name + ".": the prefix of the terms of one dimension's values.
+inline WString DimensionTermPrefix(WStringView attributeName) {
+  WString prefix(kDimensionPrefix);
+  prefix.append(attributeName).push_back(u'.');
+  return prefix;
+}
+
+}  // namespace Toveld
