@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "index/CorruptFile.h"
+#include "index/ReservedTerms.h"
 #include "index/SegmentEDWordStreamReader.h"
 #include "index/SegmentFileNames.h"
 #include "index/SegmentSpellingSplitWordStreamReader.h"
@@ -16,8 +17,6 @@ namespace {
 
 // The entries of ".id1" start after its leading Int count.
 constexpr uint64_t kFirstEntryOffset = 4;
-// Every reserved index term sorts below it, every ordinary word above.
-constexpr WStringView kOrdinaryWordsStart = u" .z";
 // The fewest bytes an index entry takes (six 1-byte numbers).
 constexpr uint64_t kMinimumIndexEntryBytes = 6;
 
@@ -105,7 +104,7 @@ bool TermDictionaryReader::FindTerm(WStringView term, TermInfo& info) {
 }
 
 Ref<const TermAutomaton> TermDictionaryReader::GetAutomaton() {
-  return automaton_.Get([this] { return Ref<WordStreamReader>(GetWordStream(kOrdinaryWordsStart)); },
+  return automaton_.Get([this] { return Ref<WordStreamReader>(GetWordStream(kWordsBoundaryTerm)); },
                         static_cast<size_t>(std::max(termCount_, 0)));
 }
 
