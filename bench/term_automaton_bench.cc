@@ -4,16 +4,19 @@
 //   term_automaton_bench --benchmark_filter=<name>
 //
 // BM_BuildAutomaton     builds the automaton from the sorted words; reports
-//                       words/s, the automaton's nodes and bytes, and how
-//                       much building raised the process's peak resident
-//                       size (builder and register included).
+//                       words/s, the automaton's nodes and bytes, and the
+//                       most heap the build held at once (builder and
+//                       register included).
 // BM_EditDistance2      edit-distance enumeration at distance 2 (costs 1) of
 //                       query words that are vocabulary words with one unit
 //                       changed; reports query terms/s and words found.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -21,6 +24,27 @@
 
 #include "index/SegmentEDWordStreamReader.h"
 #include "index/TermAutomatonBuilder.h"
+
+// Heap bytes in use and their peak, counted by the replaced operator new
+// below.
+std::atomic<size_t> heapInUse{0};
+std::atomic<size_t> heapPeak{0};
+
+void* CountedAllocate(size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  const size_t now = heapInUse += malloc_usable_size(p);
+  size_t peak = heapPeak;
+  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+
+void CountedFree(void* p) {
+  if (p == nullptr) return;
+  heapInUse -= malloc_usable_size(p);
+  std::free(p);
+}
 
 namespace Toveld {
 namespace {
@@ -57,25 +81,22 @@ Ref<TermAutomaton> Build() {
   return builder.Finish();
 }
 
-long PeakResidentKB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 void BM_BuildAutomaton(benchmark::State& state) {
   Vocabulary();
-  const long before = PeakResidentKB();
   Ref<TermAutomaton> automaton;
+  size_t buildPeak = 0;
   for (auto _ : state) {
     automaton = nullptr;
+    const size_t before = heapInUse;
+    heapPeak = before;
     automaton = Build();
+    buildPeak = heapPeak - before;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kWords));
   state.counters["nodes"] = static_cast<double>(automaton->NodeCount());
   state.counters["automaton_MB"] = static_cast<double>(automaton->MemoryUsage()) / (1 << 20);
-  // What building added to the peak, over the word list already in memory.
-  state.counters["build_peak_MB"] = static_cast<double>(PeakResidentKB() - before) / 1024;
+  // The most heap the build held at once (builder, register and automaton).
+  state.counters["build_peak_MB"] = static_cast<double>(buildPeak) / (1 << 20);
 }
 BENCHMARK(BM_BuildAutomaton)->Unit(benchmark::kMillisecond);
 
@@ -108,5 +129,12 @@ BENCHMARK(BM_EditDistance2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace Toveld
+
+void* operator new(size_t size) { return CountedAllocate(size); }
+void* operator new[](size_t size) { return CountedAllocate(size); }
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
 
 BENCHMARK_MAIN();
