@@ -41,6 +41,13 @@ class DimensionRows {
   int32_t Count(int32_t row) const { return table_.Get(row, DimensionCount()); }
   // REQUIRES: a writable mapping.
   void SetCount(int32_t row, int32_t count) { table_.Set(row, DimensionCount(), count); }
+  // Count and SetCount for counts that are lowered while searches read
+  // them, through this or another mapping of the file. REQUIRES:
+  // IsAligned() (and a writable mapping to lower).
+  bool IsAligned() const { return table_.IsAligned(); }
+  int32_t AtomicCount(int32_t row) const { return table_.AtomicGet(row, DimensionCount()); }
+  // False, with nothing changed, when the count is already 0 or below.
+  bool LowerCount(int32_t row) { return table_.AtomicDecrementPositive(row, DimensionCount()); }
 
  private:
   Int32Table table_;

@@ -21,7 +21,6 @@
 #include "index/TermDictionaryWriter.h"
 #include "index/analysis/CharacterClass.h"
 #include "runtime/CompoundFileWriter.h"
-#include "runtime/Fingerprint.h"
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
@@ -129,7 +128,7 @@ void DocumentWriter::WriteSegment(Directory& directory, const WString& name, con
   const WChar* url;
   document_.GetAttribute(u"__url", &url);
   WriteFixedSubFile(*ddi, kUrlFingerprintsSubFile, kFingerprintRecordSize, [&](OutputStream& out) {
-    WriteFingerprintRecord(out, Fingerprint64OfBytes(url, WLength(url) * sizeof(WChar)), 0);
+    WriteFingerprintRecord(out, UrlFingerprint(url), 0);
   });
 
   std::vector<int32_t> sortKeys(layout.sortedNames.size(), kNoSortValue);

@@ -1,7 +1,10 @@
 #include "index/FingerprintTable.h"
 
+#include <vector>
+
 #include "index/CorruptFile.h"
 #include "index/LittleEndian.h"
+#include "runtime/Fingerprint.h"
 
 namespace Toveld {
 
@@ -10,6 +13,15 @@ void WriteFingerprintRecord(OutputStream& out, uint64_t fingerprint, int32_t doc
   PutLE64(bytes, fingerprint);
   PutLE32(bytes + 8, static_cast<uint32_t>(document));
   out.WriteBytes(bytes, sizeof bytes);
+}
+
+uint64_t UrlFingerprint(WStringView url) {
+  std::vector<uint8_t> bytes(2 * url.size());
+  for (size_t i = 0; i < url.size(); ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(url[i]);
+    bytes[2 * i + 1] = static_cast<uint8_t>(url[i] >> 8);
+  }
+  return Fingerprint64OfBytes(bytes.data(), bytes.size());
 }
 
 FingerprintTable::FingerprintTable(const uint8_t* data, uint64_t length, int32_t documentCount, const WString& fileName)

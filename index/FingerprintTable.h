@@ -21,6 +21,11 @@ inline constexpr uint64_t kFingerprintRecordSize = 12;
 
 void WriteFingerprintRecord(OutputStream& out, uint64_t fingerprint, int32_t document);
 
+// The fingerprint "url_fingerprints" keeps for a document: that of the bytes
+// of its "__url" value as the document holds it, two per unit, low byte
+// first.
+uint64_t UrlFingerprint(WStringView url);
+
 // A mapped table; borrows the mapping.
 class FingerprintTable {
  public:

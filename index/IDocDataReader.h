@@ -6,14 +6,15 @@
 // Document numbers are below the document-number bound of the index it
 // reads; outputs are appended to, never cleared first. Sort values
 // (GetSortValue) come from ISortValueReader, which the attribute comparison
-// streams take. The operations over
-// result records (attributes, weighted words, word and phrase collection)
-// are declared with those records.
+// streams take. The operations over the records of the search's word
+// analyses (weighted words, word and phrase collection) are declared with
+// those records.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "index/DocAttribute.h"
 #include "index/SortValueReader.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
@@ -32,6 +33,8 @@ class IDocDataReader : public ISortValueReader {
   // spaces; at most `maximumLength` units per sentence.
   virtual void GetPassageText(int32_t document, int32_t index, int32_t minimumLength, int32_t maximumLength,
                               WString& out) = 0;
+  // The document's stored attribute values, in stored order.
+  virtual void GetAttributes(int32_t document, std::vector<Ref<DocAttribute>>& out) = 0;
   // The word positions taken by the title.
   virtual uint16_t GetShortValue(int32_t document) = 0;
   // The document's sentence count, the title included.

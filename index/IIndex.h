@@ -27,6 +27,16 @@ class IDocumentBase;
 // index.
 inline constexpr int32_t kAverageDocumentLength = 10;
 
+// What CheckDocument answers.
+inline constexpr int32_t kDocumentIsNew = 0;
+// The content is indexed under another URL.
+inline constexpr int32_t kContentIndexedElsewhere = 1;
+// The URL is indexed with other content.
+inline constexpr int32_t kUrlIndexedContentChanged = 2;
+inline constexpr int32_t kDocumentUnchanged = 3;
+// The URL is indexed, and the content is that of another document.
+inline constexpr int32_t kUrlIndexedContentOfAnother = 4;
+
 class IIndex : public IDocumentStates {
  public:
   // The index's terms and postings; empty when it has none.
@@ -35,9 +45,8 @@ class IIndex : public IDocumentStates {
   virtual Ref<IDocDataReader> GetDocDataReader() = 0;
   // The index's dimension data; empty when it has none.
   virtual Ref<IDimData> GetDimData() = 0;
-  // What the index knows of a new document's URL and content (0 new, 1
-  // content indexed under another URL, 2 URL indexed with other content, 3
-  // unchanged, 4 URL indexed and content that of another document).
+  // What the index knows of a new document's URL and content:
+  // kDocumentIsNew .. kUrlIndexedContentOfAnother.
   virtual int32_t CheckDocument(IDocumentBase& document) = 0;
   // The live documents.
   virtual int32_t GetNumberOfDocuments() = 0;

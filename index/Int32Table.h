@@ -9,7 +9,9 @@
 // require their arguments in range.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "index/CorruptFile.h"
@@ -37,7 +39,39 @@ class Int32Table {
   // REQUIRES: as Get, and a writable mapping.
   void Set(int32_t row, int32_t column, int32_t value) { PutLE32(At(row, column), static_cast<uint32_t>(value)); }
 
+  // Whether the values lie on 4-byte boundaries, as the atomic accessors
+  // need (mappings start on a page or an allocation boundary).
+  bool IsAligned() const { return reinterpret_cast<uintptr_t>(data_) % alignof(uint32_t) == 0; }
+  // Get for a value that is changed while it is read, possibly through
+  // another view of the same file. REQUIRES: as Get, and IsAligned().
+  int32_t AtomicGet(int32_t row, int32_t column) const { return Decode(Word(row, column).load(std::memory_order_relaxed)); }
+  // Lowers a positive value by one in one atomic step; false, with nothing
+  // changed, when it is 0 or below. REQUIRES: as Set, and IsAligned().
+  bool AtomicDecrementPositive(int32_t row, int32_t column) {
+    std::atomic_ref<uint32_t> word = Word(row, column);
+    uint32_t raw = word.load(std::memory_order_relaxed);
+    for (;;) {
+      const int32_t value = Decode(raw);
+      if (value <= 0) return false;
+      uint8_t bytes[4];
+      PutLE32(bytes, static_cast<uint32_t>(value - 1));
+      uint32_t lowered;
+      std::memcpy(&lowered, bytes, sizeof lowered);
+      if (word.compare_exchange_weak(raw, lowered, std::memory_order_relaxed)) return true;
+    }
+  }
+
  private:
+  std::atomic_ref<uint32_t> Word(int32_t row, int32_t column) const {
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(At(row, column)));
+  }
+  // The value of a word read whole: its bytes are the little-endian image.
+  static int32_t Decode(uint32_t raw) {
+    uint8_t bytes[4];
+    std::memcpy(bytes, &raw, sizeof raw);
+    return GetLE32Signed(bytes);
+  }
+
   uint8_t* At(int32_t row, int32_t column) const {
     return data_ + 4 * (static_cast<uint64_t>(row) * static_cast<uint64_t>(columns_) + static_cast<uint64_t>(column));
   }

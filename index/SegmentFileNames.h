@@ -10,7 +10,10 @@
 //   ".dim"  distinct dimension rows;  ".dmm" document-to-row map
 //   ".del"  the deletion bitmap ("tmp" while it is replaced)
 //   ".atr"  the attribute table of old segments
-//   ".ver"  the format parameters of old segments (SegmentFormat.h)
+// Segments of older format versions (read only) keep what ".ddi" holds in
+// separate files:
+//   ".ver"  format parameters (SegmentFormat.h);  ".ddx" document records;
+//   ".din" stored attribute records;  ".srt" sort data
 #pragma once
 
 #include "runtime/Text.h"
@@ -30,6 +33,9 @@ inline constexpr WStringView kDeletionsExtension = u".del";
 inline constexpr WStringView kDeletionsTempExtension = u".tmp";
 inline constexpr WStringView kAttributeTableExtension = u".atr";
 inline constexpr WStringView kLegacyVersionExtension = u".ver";
+inline constexpr WStringView kLegacyDocumentIndexExtension = u".ddx";
+inline constexpr WStringView kLegacyDocumentDataExtension = u".din";
+inline constexpr WStringView kLegacySortDataExtension = u".srt";
 
 // Sub-files of ".ddi".
 inline constexpr WStringView kVersionSubFile = u"version";

@@ -54,6 +54,21 @@ void SentenceTextsRecord::CopyTo(InputStream& in, OutputStream& out, std::vector
   }
 }
 
+SentenceTextSpan SentenceTextsRecord::LocateText(InputStream& in, uint64_t offset, int32_t bodySentenceCount,
+                                                 int32_t i) {
+  const uint64_t header = 4 * static_cast<uint64_t>(bodySentenceCount);
+  uint64_t start = header;
+  if (i > 0) {
+    in.Seek(offset + 4 * static_cast<uint64_t>(i - 1));
+    start = static_cast<uint32_t>(in.ReadInt());
+  } else {
+    in.Seek(offset);
+  }
+  const uint64_t end = static_cast<uint32_t>(in.ReadInt());
+  if (start < header || end < start || offset > in.Length() || end > in.Length() - offset) ThrowCorruptFile(in);
+  return SentenceTextSpan{offset + start, offset + end};
+}
+
 std::string SentenceTextsRecord::ReadTextBytes(InputStream& in, int32_t i) const {
   const uint32_t start = TextStart(i);
   std::string bytes(TextEnd(i) - start, '\0');

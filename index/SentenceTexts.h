@@ -27,9 +27,20 @@ namespace Toveld {
 // Returns the bytes written.
 uint64_t WriteSentenceTexts(OutputStream& out, std::span<const WStringView> sentences);
 
+// Where one text lies, as offsets in the file.
+struct SentenceTextSpan {
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
+
 // Reads the header of one document's record and locates its texts.
 class SentenceTextsRecord {
  public:
+  // Text i (0 <= i < bodySentenceCount) of the record at `offset`, reading
+  // only the Ints that bound it. Raises 15 when they start inside the
+  // header, decrease or run past the file; stream errors pass through.
+  static SentenceTextSpan LocateText(InputStream& in, uint64_t offset, int32_t bodySentenceCount, int32_t i);
+
   // Reads the n Ints of the record at `offset`. Raises 15 when they do not
   // fit the file, decrease, start inside the header or run past the file;
   // stream errors pass through.

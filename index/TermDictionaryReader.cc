@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "index/CorruptFile.h"
+#include "index/ReservedTerms.h"
+#include "index/SegmentEDWordStreamReader.h"
 #include "index/SegmentFileNames.h"
+#include "index/SegmentSpellingSplitWordStreamReader.h"
+#include "index/SegmentWildCardWordStreamReader.h"
 #include "index/TermEntryDecoder.h"
 #include "index/TermText.h"
-#include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
 
@@ -100,18 +103,22 @@ bool TermDictionaryReader::FindTerm(WStringView term, TermInfo& info) {
   return false;
 }
 
-// The word automaton and its enumerators come with the fuzzy term search;
-// until then these enumerations are refused rather than answered empty.
-Ref<WordStreamReader> TermDictionaryReader::GetEDWordStream(const WString&, int32_t, const EditDistanceCosts&) {
-  throw ServerRuntimeError::WithText(3, u"Edit-distance term enumeration is not available");
+Ref<const TermAutomaton> TermDictionaryReader::GetAutomaton() {
+  return automaton_.Get([this] { return Ref<WordStreamReader>(GetWordStream(kWordsBoundaryTerm)); },
+                        static_cast<size_t>(std::max(termCount_, 0)));
 }
 
-Ref<WordStreamReader> TermDictionaryReader::GetWildCardWordStream(const WString&) {
-  throw ServerRuntimeError::WithText(3, u"Wildcard term enumeration is not available");
+Ref<WordStreamReader> TermDictionaryReader::GetEDWordStream(const WString& term, int32_t maxDistance,
+                                                            const EditDistanceCosts& costs) {
+  return MakeRef<SegmentEDWordStreamReader>(GetAutomaton(), term, maxDistance, costs);
 }
 
-Ref<WordStreamReader> TermDictionaryReader::GetSpellingSplitWordStream(const WString&) {
-  throw ServerRuntimeError::WithText(3, u"Split-word term enumeration is not available");
+Ref<WordStreamReader> TermDictionaryReader::GetWildCardWordStream(const WString& pattern) {
+  return MakeRef<SegmentWildCardWordStreamReader>(GetAutomaton(), pattern);
+}
+
+Ref<WordStreamReader> TermDictionaryReader::GetSpellingSplitWordStream(const WString& word) {
+  return MakeRef<SegmentSpellingSplitWordStreamReader>(GetAutomaton(), word);
 }
 
 }  // namespace Toveld

@@ -14,9 +14,12 @@
 // directory's open-file table when the dictionary is destroyed. Lookups and
 // enumerators raise 15 when ".id1" is cut short or damaged.
 //
-// Edit-distance, wildcard and split-word enumeration walk a word automaton
-// built from the dictionary; they are the three Get...WordStream operations
-// declared last.
+// Edit-distance, wildcard and split-word enumeration walk the dictionary's
+// word automaton (TermAutomaton.h) of its ordinary words, the terms from
+// " .z" on. It is built on the first of these requests, under the
+// dictionary's own lock (racing first requests build it once and share it),
+// and kept as long as the dictionary; its enumerators hold a reference to
+// the automaton, not to the dictionary.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +27,10 @@
 #include <vector>
 
 #include "index/EditDistanceCosts.h"
+#include "index/LazyTermAutomaton.h"
 #include "index/PostingsStreams.h"
 #include "index/SegmentWordStreamReader.h"
+#include "index/TermAutomaton.h"
 #include "index/TermInfo.h"
 #include "runtime/Directory.h"
 #include "runtime/File.h"
@@ -57,11 +62,17 @@ class TermDictionaryReader : public Referable<AtomicCounter> {
   // The number of terms, as ".id1" records it.
   int32_t GetTermCount() const { return termCount_; }
 
-  // The words within a weighted edit distance of `term`.
+  // The automaton of the ordinary words, built now when it is not built
+  // yet. A build that fails (15 for a damaged ".id1") keeps nothing.
+  Ref<const TermAutomaton> GetAutomaton();
+  // The words within a weighted edit distance of `term`
+  // (SegmentEDWordStreamReader).
   Ref<WordStreamReader> GetEDWordStream(const WString& term, int32_t maxDistance, const EditDistanceCosts& costs);
-  // The words matching a wildcard pattern.
+  // The words matching a wildcard pattern (SegmentWildCardWordStreamReader);
+  // raises 8 for a malformed pattern.
   Ref<WordStreamReader> GetWildCardWordStream(const WString& pattern);
-  // The ways to cut a run-together word into two dictionary words.
+  // The ways to cut a run-together word into two dictionary words
+  // (SegmentSpellingSplitWordStreamReader).
   Ref<WordStreamReader> GetSpellingSplitWordStream(const WString& word);
 
  private:
@@ -84,6 +95,7 @@ class TermDictionaryReader : public Referable<AtomicCounter> {
   std::vector<TermIndexEntry> index_;
   Ref<File> id1_;
   int32_t termCount_ = 0;
+  LazyTermAutomaton automaton_;
 };
 
 }  // namespace Toveld

@@ -214,16 +214,6 @@ TEST_P(TermDictionaryReaderTest, MissingOrDamagedFilesAreRefused) {
   EXPECT_EQ(Write(NumberedTerms(300))->GetTermCount(), 300);
 }
 
-// Edit-distance, wildcard and split-word enumeration come with the word
-// automaton; until then a segment refuses them instead of answering empty.
-TEST_P(TermDictionaryReaderTest, AutomatonEnumerationsAreRefused) {
-  Testing::WriteTestSegment(*dir, u"s", {{u"alpha", Testing::MakePostings({{1, {1}}})}});
-  auto reader = MakeRef<SegmentReader>(dir, u"s");
-  EXPECT_THROW(reader->GetWildCardWordStream(u"a*", 0), ServerRuntimeError);
-  EXPECT_THROW(reader->GetEDWordStream(u"alpah", 1, EditDistanceCosts{}), ServerRuntimeError);
-  EXPECT_THROW(reader->GetSpellingSplitWordStream(u"alphaalpha"), ServerRuntimeError);
-}
-
 INSTANTIATE_TEST_SUITE_P(, TermDictionaryReaderTest, AllDirectoryKinds(), DirectoryKindName);
 
 }  // namespace

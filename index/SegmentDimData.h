@@ -1,0 +1,64 @@
+// SegmentDimData: the dimension data of one segment, over its mapped ".dim"
+// (distinct rows of dimension values with their live-document counts) and
+// ".dmm" (each document's row); file layouts in DimensionFiles.h.
+//
+// The segment makes one on the first GetDimData call and keeps it until it
+// is destroyed or drops its readers; searches share it (interlocked count).
+// The dimension count is the collection's when the object is made; the
+// number of values per dimension comes with each caller's table
+// (DimensionCounts), so the object never has to be remade when the
+// collection gains values.
+//
+// ".dim" is mapped writable (a shared mapping: writes reach the file)
+// unless the segment is read-only; RemoveDocument lowers a row's count in
+// place. Counts are read and lowered atomically: a search may hold an
+// older object over the same file (the segment drops and remakes its
+// dimension data), so no lock of one object could order them. The row
+// values and the map never change.
+#pragma once
+
+#include <cstdint>
+
+#include "index/AttributeAndFieldManager.h"
+#include "index/DimensionFiles.h"
+#include "index/IDimData.h"
+#include "runtime/Directory.h"
+
+namespace Toveld {
+
+class SegmentDimData : public IDimData {
+ public:
+  // Maps name + ".dim" (writable unless `readOnly`) and name + ".dmm"
+  // (read-only). Without ".dim", or with an empty one, the object has no
+  // rows and every operation does nothing. A ".dim" without ".dmm" raises
+  // 12, a failed (or misaligned) mapping 28, a row count beyond the int32
+  // range 15; nothing is kept then. `manager` is not owned and outlives the object.
+  SegmentDimData(Directory& directory, const WString& name, AttributeAndFieldManager* manager, bool readOnly,
+                 int32_t dimensions);
+
+  void CountRows(std::span<const SelectedValues> selected, std::span<const int32_t> selectedCounts,
+                 int32_t dimensionsToTest, DimensionCounts& counts) override;
+  // Raises 15 when the document's ".dmm" entry is not the start of a row.
+  void CountDocument(int32_t document, DimensionCounts& counts) override;
+  int32_t GetDimensionCount() override { return dimensions_; }
+  int32_t GetRowCount() override { return rows_.RowCount(); }
+
+  // Lowers the live count of the document's row by one in the mapped ".dim".
+  // Nothing without rows, for a document the map has no entry for, for a
+  // row whose count is already 0, or when ".dim" was mapped read-only (a
+  // read-only segment changes no file). Raises 15 as CountDocument.
+  void RemoveDocument(int32_t document);
+  // Whether RemoveDocument can change the file.
+  bool IsWritable() const { return writable_; }
+
+ private:
+  AttributeAndFieldManager* manager_;
+  int32_t dimensions_;
+  bool writable_ = false;
+  Ref<MappedFile> rowsFile_;
+  Ref<MappedFile> mapFile_;
+  DimensionRows rows_;
+  DimensionMap map_;
+};
+
+}  // namespace Toveld
