@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <queue>
+#include <string>
 
 #include "index/CorruptFile.h"
 #include "index/PostingsWriter.h"
 #include "index/SegmentFileNames.h"
 #include "index/SegmentWordPosStreamReader.h"
 #include "index/TermDictionaryWriter.h"
+#include "index/TermText.h"
 #include "runtime/OutputStream.h"
 
 namespace Toveld {
@@ -35,10 +37,12 @@ struct Cursor {
   Ref<ISearchDocumentFilter> filter;
 };
 
-// Greater-than for a min-heap: by term, then by source order.
+// Greater-than for a min-heap: by term, then by source order. Terms are
+// compared in their byte form, which sorts as their units do (TermText.h),
+// so the heap decodes nothing.
 struct CursorAfter {
   bool operator()(const Cursor* a, const Cursor* b) const {
-    const int c = a->source->terms->GetWord().compare(b->source->terms->GetWord());
+    const int c = a->source->terms->WordBytes().compare(b->source->terms->WordBytes());
     return c != 0 ? c > 0 : a->order > b->order;
   }
 };
@@ -99,24 +103,28 @@ void MergePostings(Directory& directory, const WString& name, std::vector<Postin
   // Zero-filled: the padding of payloads from sources with a smaller size.
   std::vector<uint8_t> payload(static_cast<size_t>(std::max(payloadSize, 0)), 0);
 
+  std::string termBytes;
   WString term;
   while (!heap.empty()) {
-    term = heap.top()->source->terms->GetWord();
+    termBytes = heap.top()->source->terms->WordBytes();
     postings.StartTerm();
     // Every cursor on this term, in source order; each moves on to a term
     // above it before it goes back into the heap.
-    while (!heap.empty() && heap.top()->source->terms->GetWord() == term) {
+    while (!heap.empty() && heap.top()->source->terms->WordBytes() == termBytes) {
       Cursor* cursor = heap.top();
       heap.pop();
       CopyPostings(*cursor, postings, payloadSize, payload.data());
-      WordStreamReader& terms = *cursor->source->terms;
+      SegmentWordStreamReader& terms = *cursor->source->terms;
       terms.Next();
       if (terms.end) continue;
-      if (terms.GetWord().compare(term) <= 0) ThrowCorruptFile(cursor->source->termFileName);
+      if (terms.WordBytes().compare(termBytes) <= 0) ThrowCorruptFile(cursor->source->termFileName);
       heap.push(cursor);
     }
     const TermInfo info = postings.FinishTerm();
-    if (info.docFreq > 0) dictionary.AddTerm(term, info);
+    if (info.docFreq > 0) {
+      DecodeTermBytes(termBytes, term);
+      dictionary.AddTerm(term, info);
+    }
   }
   dictionary.Close();
   frq->Close();
