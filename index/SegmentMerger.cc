@@ -40,7 +40,6 @@ void SegmentMerger::WriteSegment(Directory& directory, const WString& name) {
 }
 
 void SegmentMerger::WritePostings(Directory& directory, const WString& name) {
-  std::vector<Ref<SegmentReader>> readers;
   std::vector<PostingsMergeSource> sources;
   int64_t largestTermCount = 0;
   for (const MergeSourceWindow& window : window_.sources) {
@@ -51,7 +50,6 @@ void SegmentMerger::WritePostings(Directory& directory, const WString& name) {
     sources.push_back(PostingsMergeSource{std::move(terms), reader->OpenFrqStream(), reader->OpenPrxStream(),
                                           reader->GetFormat(), &window,
                                           SegmentFileName(segment.GetName(), kTermDictionaryExtension)});
-    readers.push_back(std::move(reader));
   }
   MergePostings(directory, name, sources, sources_.front()->GetFormat().payloadSize,
                 TermIndexIntervalFor(largestTermCount));

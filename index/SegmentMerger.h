@@ -11,6 +11,13 @@
 //   stored data, sentence texts, stored words, fingerprints  StoredDataMerge.h
 //   postings and term dictionary                              PostingsMerge.h
 //   dimension rows and the document-to-row map                DimensionMerge.h
+// The document states are read once, when the window is planned, so a
+// deletion made while the merge runs cannot make these families disagree.
+//
+// Dimension rows count the documents the merge takes (never the sources'
+// stored counts, which deletions lower in place before ".del" is written).
+// When any source has dimension data, every new document gets a row: the
+// documents of a source without dimension data carry the row of no values.
 //
 // The merger lives on its caller's stack for one merge or one series of
 // windows; it holds counted references to its sources and only reads them,

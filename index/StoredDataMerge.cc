@@ -199,7 +199,8 @@ void StoredDataWriter::WriteDocument(Source& source, int32_t document, OutputStr
     sortRow_.assign(sortedNames_.size(), kNoSortValue);
     for (size_t j = 0; j < source.sortColumns.size(); ++j) {
       const int32_t column = source.sortColumns[j];
-      if (column >= 0) sortRow_[static_cast<size_t>(column)] = index.SortData().Get(document, static_cast<int32_t>(j));
+      if (column >= 0)
+        sortRow_[static_cast<size_t>(column)] = index.SortData().Get(document, static_cast<int32_t>(j));
     }
     WriteInt32Row(*sortData, sortRow_);
   }
@@ -244,7 +245,8 @@ void StoredDataWriter::WriteFingerprints(CompoundFileWriter& ddi, WStringView su
     tables.push_back(FingerprintMergeSource{&(source.segment->*table)(), source.window,
                                             SegmentFileName(source.segment->GetName(), kDocumentDataExtension)});
   }
-  Ref<OutputStream> out = ddi.CreateFile(WString(subFile), kFingerprintRecordSize * static_cast<uint64_t>(documentCount_));
+  const uint64_t length = kFingerprintRecordSize * static_cast<uint64_t>(documentCount_);
+  Ref<OutputStream> out = ddi.CreateFile(WString(subFile), length);
   MergeFingerprintTables(tables, documentCount_, *out);
   out->Flush();
 }

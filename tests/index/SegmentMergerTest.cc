@@ -242,7 +242,8 @@ TEST_P(SegmentMergerTest, SourceWithoutDimensionDataGetsTheEmptyRow) {
             "doc 0: 1\ndoc 1: 0\ndoc 2: 0\ndoc 3: 1\n"
             "row 0 count 2\nrow 1 count 2\n");
   Ref<Segment> first = MergeAll({before, red}, u"en10");
-  EXPECT_EQ(DumpDimensions(*first), "dimensions 1 rows 2 documents 2\ndoc 0: 0\ndoc 1: 1\nrow 0 count 1\nrow 1 count 1\n");
+  EXPECT_EQ(DumpDimensions(*first),
+            "dimensions 1 rows 2 documents 2\ndoc 0: 0\ndoc 1: 1\nrow 0 count 1\nrow 1 count 1\n");
   // Without any dimension data there are no dimension files.
   MergeAll({before, alsoBefore}, u"en11");
   EXPECT_FALSE(dir->FileExists(u"en11.dim"));
