@@ -216,6 +216,8 @@ class PartitionManager : public Referable<AtomicCounter> {
   int32_t GetPartitionId() const { return partitionId_; }
   const WString& GetPrefix() const { return prefix_; }
   Ref<Directory> GetDirectory() const { return directory_; }
+  // Where the one-document segments wait for their merge.
+  Ref<RAMDirectory> GetMemoryDirectory() const { return memoryDirectory_; }
   // Live documents as last counted.
   int32_t GetDocumentCount() const { return documentCount_; }
   int32_t GetSegmentCounter() const { return segmentCounter_; }
