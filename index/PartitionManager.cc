@@ -136,7 +136,8 @@ void PartitionManager::Open(bool rollBack) {
       // same again.
       DeleteListedSegments(listName);
       if (!directory_->ReplaceDurably(oldName, listName)) {
-        throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot put %ls back in the place of %ls", oldName, listName));
+        throw ServerRuntimeError::WithText(14,
+                                           FormatWide(u"Cannot put %ls back in the place of %ls", oldName, listName));
       }
       OutputToLog(1, "Partition %d: the list of an unfinished rebalance was rolled back", partitionId_);
     } else {

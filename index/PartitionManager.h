@@ -170,7 +170,7 @@ class PartitionManager : public Referable<AtomicCounter> {
   struct ListedSegments {
     bool found = false;
     int32_t counter = 0;
-    // The sum of the entries' document fields.
+    // The sum of the document fields of the entries opened.
     int32_t documents = 0;
     // Entries the file lists but that are not in `segments`.
     int32_t leftOut = 0;
