@@ -4,7 +4,7 @@
 // n - 1 on disk, nothing else.
 //
 // Under ThreadSanitizer (the suite carries the CTest label "tsan"):
-//   cmake -S . -B build-tsan -DTOVELD_TSAN=ON -DTOVELD_WERROR=ON
+//   cmake -S . -B build-tsan -DTOVELD_TSAN=ON
 //   cmake --build build-tsan -j4 --target index_tests
 //   ctest --test-dir build-tsan -L tsan -R PartitionManagerStress --output-on-failure
 #include <gtest/gtest.h>
