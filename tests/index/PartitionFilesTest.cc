@@ -23,18 +23,6 @@ namespace {
 
 using namespace Testing;
 
-std::vector<WString> Names(Directory& directory) {
-  std::vector<WString> names;
-  directory.List(names);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool HasFilesOf(Directory& directory, const WString& segment) {
-  const std::vector<WString> names = Names(directory);
-  return std::any_of(names.begin(), names.end(), [&](const WString& n) { return n.starts_with(segment + u"."); });
-}
-
 std::vector<WString> ListedNames(Directory& directory) {
   std::vector<WString> names;
   for (const SegmentsFileEntry& entry : ReadSegmentsFile(*directory.OpenInput(u"en0segments")).entries) {
@@ -219,7 +207,7 @@ TEST_P(PartitionFilesTest, ARollBackEmptiesAPartitionThatHadNoList) {
     Ref<PartitionManager> partition = OpenPartition(dir);
     AddTestDocuments(*partition, 0, 2);  // in memory only
     EXPECT_EQ(ReplaceByMergedCopy(*partition), u"en3");
-    EXPECT_EQ(Names(*partition->GetMemoryDirectory()), std::vector<WString>{});
+    EXPECT_EQ(SortedFileNames(*partition->GetMemoryDirectory()), std::vector<WString>{});
     EXPECT_EQ(partition->GetSegmentCounts().onDisk, 1);
     partition = nullptr;
 
