@@ -10,6 +10,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TestAttributeManager.h"
 #include "tests/support/TestDocumentData.h"
@@ -19,15 +20,6 @@ namespace Toveld {
 namespace {
 
 using namespace Testing;
-
-int32_t ErrorCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ServerRuntimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
 
 std::vector<WString> SortedNames(Directory& dir) {
   std::vector<WString> names;
