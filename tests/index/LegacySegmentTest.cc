@@ -1,0 +1,374 @@
+// Segments of the older layouts (format versions 0 to 7): each opens, and its
+// terms, postings, positions, stored data and sort values read back through
+// the index's readers; damaged counts raise a clear error.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "index/DocDataSegmentReader.h"
+#include "index/IndexReader.h"
+#include "index/Segment.h"
+#include "index/SegmentFileNames.h"
+#include "index/SegmentReader.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
+#include "tests/support/CapturingLogSink.h"
+#include "tests/support/DirectoryFixture.h"
+#include "tests/support/DocumentFilters.h"
+#include "tests/support/LegacySegment.h"
+#include "tests/support/StreamBytes.h"
+#include "tests/support/TestAttributeManager.h"
+#include "tests/support/TestSegment.h"
+
+namespace Toveld {
+namespace {
+
+using namespace Testing;
+
+constexpr int32_t kDocuments = 12;
+constexpr int32_t kOldestVersion = 0;
+constexpr int32_t kNewestLegacyVersion = 7;
+
+std::string Text(WStringView text) { return ToUtf8String(text); }
+
+WString Widen(const std::string& text) { return UTF8ToWide(text); }
+
+// "doc:position/sentence/payload ..." for every document of a stream.
+std::string PostingsText(WordPosStreamReader& stream, int32_t payloadSize) {
+  std::string text;
+  while (!stream.end) {
+    text += std::to_string(stream.Doc()) + ":";
+    do {
+      text += " " + std::to_string(stream.Position()) + "/" + std::to_string(stream.Sentence());
+      if (payloadSize > 0) {
+        text += "/" + HexBytes(ByteVector(stream.Payload(), stream.Payload() + payloadSize));
+      }
+    } while (stream.NextPosition());
+    text += "; ";
+    stream.Next();
+  }
+  return text;
+}
+
+// The same text from the list a segment was written from.
+std::string PostingsText(const MemoryPostings& postings, int32_t payloadSize) {
+  std::string text;
+  ByteVector payload(static_cast<size_t>(payloadSize));
+  for (size_t i = 0; i < postings.Size(); ++i) {
+    text += std::to_string(postings.Document(i)) + ":";
+    for (size_t k = postings.Begin(i); k < postings.Begin(i + 1); ++k) {
+      const MemoryOccurrence& occurrence = postings.Occurrence(k);
+      text += " " + std::to_string(occurrence.position) + "/" + std::to_string(occurrence.sentence);
+      if (payloadSize > 0) {
+        TestPayload(postings.Document(i), occurrence.position, payloadSize, payload.data());
+        text += "/" + HexBytes(payload);
+      }
+    }
+    text += "; ";
+  }
+  return text;
+}
+
+class LegacySegmentTest : public DirectoryFixture {
+ protected:
+  void SetUp() override {
+    DirectoryFixture::SetUp();
+    attributes.Define(u"title", {.type = kAttributeString});
+    attributes.Define(u"size", {.type = kAttributeInteger, .sortable = true});
+    attributes.Define(u"author", {.type = kAttributeString, .sortable = true});
+    for (int32_t d = 0; d < kDocuments; ++d) authorValues.push_back(attributes.InternValue(AuthorOf(d)));
+  }
+
+  static WString TitleOf(int32_t d) { return d == 1 ? u"Zo\u00eb \U0001F600 1" : Widen("Title " + std::to_string(d)); }
+  static WString AuthorOf(int32_t d) { return Widen("Author " + std::to_string(d % 5)); }
+  static int32_t BodySentencesOf(int32_t d) { return d % 3; }
+  static WString SentenceOf(int32_t d, int32_t k) {
+    return Widen("Sentence " + std::to_string(d) + "." + std::to_string(k) + (d == 5 ? " \u03a9mega." : " about alpha."));
+  }
+
+  // The same documents and terms for every version; version 0 keeps only
+  // single-form stored words without markers or run marks.
+  LegacySegmentContent ContentFor(int32_t version) {
+    LegacySegmentContent content;
+    content.payloadSize = version >= 3 ? 2 : 0;
+    TestDocumentData& data = content.data;
+    data.attributes = {{u"title", kAttributeString}, {u"size", kAttributeInteger}, {u"author", kAttributeString}};
+    data.sortedNames = {u"size", u"author"};
+    for (int32_t d = 0; d < kDocuments; ++d) {
+      TestDocument& document = data.documents.emplace_back();
+      if (d != 3) document.stored = {{1, TitleOf(d)}, {2, Widen(std::to_string(d * 10))}, {3, AuthorOf(d)}};
+      for (int32_t k = 0; k < BodySentencesOf(d); ++k) document.sentences.push_back(SentenceOf(d, k));
+      document.titlePositions = d + 1;
+      document.sortValues = {d * 10, authorValues[static_cast<size_t>(d)]};
+      if (version == 0) {
+        document.words.push_back({{"title", "title"}});
+        for (int32_t k = 0; k < BodySentencesOf(d); ++k) document.words.push_back({{"sentence", "sentence"}, {"alpha", "alpha"}});
+      } else {
+        document.words.push_back({{"titl", "Title"}});
+        for (int32_t k = 0; k < BodySentencesOf(d); ++k) {
+          document.words.push_back({{"sentenc", "Sentence"}, {"", "", true}, {"alpha", "alpha", true}});
+        }
+      }
+    }
+    auto alpha = std::make_shared<MemoryPostings>();
+    for (int d = 0; d < kDocuments; ++d) alpha->Add(d, {{d, 1}, {d + 3, 2}});
+    content.terms[u"alpha"] = alpha;
+    content.terms[u"beta"] = MakePostings({{2, {7}}, {5, {7}}, {11, {7}}});
+    content.terms[u"gamma"] = MakePostings({{0, {1}}, {1, {1}}, {4, {1}}, {8, {1}}, {9, {1}}});
+    content.terms[u" .a.title.x"] = MakePostings({{0, {0}}});
+    return content;
+  }
+
+  Ref<Segment> WriteAndOpen(int32_t version, const WString& name) {
+    WriteLegacySegment(*dir, name, ContentFor(version), version);
+    return MakeRef<Segment>(name, dir, &attributes, false);
+  }
+
+  TestAttributeManager attributes;
+  std::vector<int32_t> authorValues;
+};
+
+TEST_P(LegacySegmentTest, EveryOlderVersionReadsBack) {
+  for (int32_t version = kOldestVersion; version <= kNewestLegacyVersion; ++version) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const WString name = Widen("en" + std::to_string(version));
+    const LegacySegmentContent content = ContentFor(version);
+    Ref<Segment> segment = WriteAndOpen(version, name);
+
+    EXPECT_EQ(segment->GetMaxDocument(), kDocuments);
+    EXPECT_EQ(segment->GetFormat().version, version);
+    EXPECT_EQ(segment->GetFormat().skipInterval, version == 0 ? 0x7fffffff : 4);
+    EXPECT_EQ(segment->GetFormat().payloadSize, content.payloadSize);
+
+    // Terms in order with their document frequencies.
+    Ref<IndexReader> reader = segment->GetIndexReader();
+    std::string terms;
+    for (Ref<WordStreamReader> words = reader->GetAllWords(); !words->end; words->Next()) {
+      terms += Text(words->GetWord()) + "=" + std::to_string(words->GetDocFreq()) + " ";
+    }
+    EXPECT_EQ(terms, " .a.title.x=1 alpha=12 beta=3 gamma=5 ");
+
+    // Postings with positions, sentences and payloads.
+    for (const auto& [term, postings] : content.terms) {
+      SCOPED_TRACE(Text(term));
+      Ref<WordPosStreamReader> stream = reader->GetWordPosStream(term, MakeRef<RefusingFilter>());
+      EXPECT_EQ(PostingsText(*stream, content.payloadSize), PostingsText(*postings, content.payloadSize));
+    }
+    // Jumps through the skip blocks land on the right documents.
+    Ref<WordPosStreamReader> alpha = reader->GetWordPosStream(u"alpha", MakeRef<RefusingFilter>());
+    ASSERT_TRUE(alpha->SkipTo(9));
+    EXPECT_EQ(alpha->Doc(), 9);
+    EXPECT_EQ(alpha->Position(), 9);
+    ASSERT_TRUE(alpha->NextPosition());
+    EXPECT_EQ(alpha->Position(), 12);
+    EXPECT_EQ(alpha->Sentence(), 2);
+    Ref<WordFreqStreamReader> gamma = reader->GetWordFreqStream(u"gamma", MakeRef<RefusingFilter>(std::set<int>{8}));
+    ASSERT_TRUE(gamma->SkipTo(5));
+    EXPECT_EQ(gamma->Doc(), 9);
+    EXPECT_FALSE(gamma->SkipTo(10));
+
+    // Stored data.
+    Ref<IDocDataReader> data = segment->GetDocDataReader();
+    EXPECT_TRUE(data->HasSentences());
+    EXPECT_TRUE(data->HasStoredWords());
+    EXPECT_FALSE(data->HasContext());
+    const uint16_t sizeKey = attributes.SortKeyOf(u"size");
+    const uint16_t authorKey = attributes.SortKeyOf(u"author");
+    for (int32_t d = 0; d < kDocuments; ++d) {
+      SCOPED_TRACE("document " + std::to_string(d));
+      const TestDocument& document = content.data.documents[static_cast<size_t>(d)];
+      std::vector<Ref<DocAttribute>> stored;
+      data->GetAttributes(d, stored);
+      ASSERT_EQ(stored.size(), document.stored.size());
+      for (size_t i = 0; i < stored.size(); ++i) {
+        const auto& [number, value] = document.stored[i];
+        EXPECT_EQ(stored[i]->GetName(), content.data.attributes[static_cast<size_t>(number - 1)].first);
+        EXPECT_EQ(stored[i]->type, content.data.attributes[static_cast<size_t>(number - 1)].second);
+        EXPECT_EQ(Text(stored[i]->GetValue()), Text(value));
+      }
+      EXPECT_EQ(data->GetShortValue(d), d + 1);
+      EXPECT_EQ(data->GetDocumentLength(d), 1 + BodySentencesOf(d));
+      for (int32_t k = 0; k < BodySentencesOf(d); ++k) {
+        WString passage;
+        data->GetPassageText(d, k, 0, 1000, passage);
+        EXPECT_EQ(Text(passage), Text(SentenceOf(d, k)));
+      }
+      for (int32_t s = 1; s <= 1 + BodySentencesOf(d); ++s) {
+        std::vector<WString> words;
+        data->GetSentenceWords(d, s, words);
+        std::string expected;
+        for (const TestWord& word : document.words[static_cast<size_t>(s - 1)]) {
+          if (!word.key.empty()) expected += word.written + " ";
+        }
+        std::string got;
+        for (const WString& word : words) got += Text(word) + " ";
+        EXPECT_EQ(got, expected);
+      }
+      EXPECT_EQ(data->GetSortValue(d, sizeKey), d * 10);
+      EXPECT_EQ(data->GetSortValue(d, authorKey), attributes.GetAttributeAt(authorValues[static_cast<size_t>(d)]));
+    }
+    // A passage that gathers the following sentences, and a summary.
+    WString passage;
+    data->GetPassageText(2, 0, 30, 1000, passage);
+    EXPECT_EQ(passage, SentenceOf(2, 0) + u" " + SentenceOf(2, 1));
+    std::vector<WString> summary;
+    data->GetSummary(2, 100, summary);
+    EXPECT_FALSE(summary.empty());
+
+    // A deletion gives the document's interned sort value back (one use
+    // more for each segment of the loop).
+    attributes.InternValue(AuthorOf(4));
+    const int32_t uses = attributes.UseCount(authorValues[4]);
+    EXPECT_TRUE(segment->DeleteDocument(4));
+    EXPECT_EQ(attributes.UseCount(authorValues[4]), uses - 1);
+    EXPECT_EQ(segment->GetNumberOfDocuments(), kDocuments - 1);
+  }
+}
+
+TEST_P(LegacySegmentTest, DocumentIndexOfTheOlderLayoutsLogsItsSteps) {
+  Ref<Segment> segment = WriteAndOpen(5, u"en5");
+  CapturingLogSink sink;
+  {
+    LogSinkScope scope(&sink);
+    segment->GetDocumentIndex();
+  }
+  std::vector<std::string> texts;
+  for (const CapturingLogSink::Line& line : sink.Lines()) texts.push_back(line.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Setting up Document Index en5", "Memory Mapping DDX file",
+                                             "Opening DIN file", "Memory Mapping SRT file", "SRT file Mapped",
+                                             "Opening DSN file", "Opening DRS file", "Initializing sort_attribute_map",
+                                             "sort_attribute_map initialized"}));
+}
+
+// Below version 6 the sort rows have a column per collection sort key: a
+// key beyond the rows' width reads 0, and the columns carry the names the
+// collection gives those keys.
+TEST_P(LegacySegmentTest, OlderSortRowsFollowTheCollectionsSortKeys) {
+  LegacySegmentContent content = ContentFor(4);
+  content.data.sortedNames = {u"size"};
+  WriteLegacySegment(*dir, u"en4", content, 4);
+  Ref<Segment> segment = MakeRef<Segment>(u"en4", dir, &attributes, false);
+  Ref<SegmentDocumentIndex> index = segment->GetDocumentIndex();
+  EXPECT_EQ(index->SortedAttributeNames(), std::vector<WString>{u"size"});
+  Ref<IDocDataReader> data = segment->GetDocDataReader();
+  EXPECT_EQ(data->GetSortValue(7, attributes.SortKeyOf(u"size")), 70);
+  EXPECT_EQ(data->GetSortValue(7, attributes.SortKeyOf(u"author")), 0);
+}
+
+// A ".ver" that holds version 0 beside a ".ddi" leaves the format to the
+// ".ddi" and the ".frq" header, for the segment and its postings alike.
+TEST_P(LegacySegmentTest, AVersionZeroVersionFileDefersToTheCompoundFile) {
+  const LegacySegmentContent content = ContentFor(8);
+  WriteCurrentSegment(*dir, u"en8", content);
+  WriteAllBytes(*dir, u"en8.ver", ParseHex("00 00 00 00 00 00 00 0A"));
+  Ref<Segment> segment = MakeRef<Segment>(u"en8", dir, &attributes, false);
+  EXPECT_EQ(segment->GetFormat().version, 8);
+  Ref<IndexReader> reader = segment->GetIndexReader();
+  EXPECT_EQ(static_cast<SegmentReader&>(*reader).GetFormat().version, 8);
+  Ref<WordPosStreamReader> beta = reader->GetWordPosStream(u"beta", MakeRef<RefusingFilter>());
+  EXPECT_EQ(PostingsText(*beta, 2), PostingsText(*content.terms.at(u"beta"), 2));
+  std::vector<Ref<DocAttribute>> stored;
+  segment->GetDocDataReader()->GetAttributes(2, stored);
+  EXPECT_EQ(stored.size(), 3u);
+}
+
+// A document without sentences in a version-0 segment: its title length
+// byte is the first byte of its pair count, as it lies in the file.
+TEST_P(LegacySegmentTest, VersionZeroDocumentWithoutSentences) {
+  LegacySegmentContent content = ContentFor(0);
+  content.data.documents.resize(1);
+  content.data.documents[0].sentenceCount = 0;
+  content.data.documents[0].sentences.clear();
+  content.data.documents[0].words.clear();
+  WriteLegacySegment(*dir, u"en0", content, 0);
+  Ref<IDocDataReader> data = MakeRef<Segment>(u"en0", dir, &attributes, false)->GetDocDataReader();
+  std::vector<Ref<DocAttribute>> stored;
+  data->GetAttributes(0, stored);
+  EXPECT_EQ(stored.size(), 3u);
+  EXPECT_EQ(data->GetShortValue(0), 3);
+  EXPECT_EQ(data->GetDocumentLength(0), 0);
+  WString passage;
+  data->GetPassageText(0, 0, 0, 100, passage);
+  EXPECT_TRUE(passage.empty());
+}
+
+struct Damage {
+  const char* what;
+  int32_t version;
+  // The file changed, the offset from its start (negative: from its end)
+  // and the bytes written there.
+  const char16_t* extension;
+  int64_t offset;
+  const char* bytes;
+  // What reads the damaged part.
+  std::function<void(Segment&)> read;
+};
+
+TEST_P(LegacySegmentTest, ADamagedCountRaisesAClearError) {
+  auto attributesOf = [](int32_t d) {
+    return [d](Segment& segment) {
+      std::vector<Ref<DocAttribute>> out;
+      segment.GetDocDataReader()->GetAttributes(d, out);
+    };
+  };
+  auto passageOf = [](int32_t d) {
+    return [d](Segment& segment) {
+      WString out;
+      segment.GetDocDataReader()->GetPassageText(d, 0, 0, 100, out);
+    };
+  };
+  auto wordsOf = [](int32_t d) {
+    return [d](Segment& segment) {
+      std::vector<WString> out;
+      segment.GetDocDataReader()->GetSentenceWords(d, 1, out);
+    };
+  };
+  auto openData = [](Segment& segment) { segment.GetDocDataReader(); };
+  // Document 0 of version 0 stores its title-length byte and no filler (one
+  // sentence), then its pair count.
+  const Damage damages[] = {
+      {"version-0 pair count", 0, u".din", 1, "FF FF FF FF 07", attributesOf(0)},
+      {"version-0 attribute table count", 0, u".atr", 5, "FF FF FF 7F", openData},
+      {"version-2 attribute table count", 2, u".atr", 5, "FF FF FF 7F", openData},
+      {"version-0 word length", 0, u".drs", 8, "FF FF FF 7F", wordsOf(0)},
+      {"version-0 sentence bounds", 0, u".dsn", 4, "00 00 00 01", passageOf(1)},
+      {"version-3 value length", 3, u".din", 1, "FF FF FF FF 07", attributesOf(0)},
+      {"version-6 sort name count", 6, u".ver", -15, "FF FF FF 7F", openData},
+      {"version-7 record count beyond the sort rows", 7, u".srt", 0, "", openData},
+  };
+  // The catalogue's text of 15 names the file.
+  ClearErrorTemplatesForTesting();
+  InsertErrorTemplate(15 + 2, u"The file %ls is damaged");
+  int number = 0;
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    const WString name = Widen("bad" + std::to_string(++number));
+    WriteLegacySegment(*dir, name, ContentFor(damage.version), damage.version);
+    const WString file = SegmentFileName(name, damage.extension);
+    Bytes bytes = ReadAllBytes(*dir, file);
+    const ByteVector patch = ParseHex(damage.bytes);
+    if (patch.empty()) {
+      bytes.resize(bytes.size() / 2);
+    } else {
+      const size_t at = damage.offset >= 0 ? static_cast<size_t>(damage.offset)
+                                           : bytes.size() - static_cast<size_t>(-damage.offset);
+      std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    WriteAllBytes(*dir, file, bytes);
+    Ref<Segment> segment = MakeRef<Segment>(name, dir, &attributes, false);
+    try {
+      damage.read(*segment);
+      ADD_FAILURE() << "no error";
+    } catch (const ServerRuntimeError& e) {
+      EXPECT_EQ(e.code, 15);
+      EXPECT_NE(Text(e.message).find(Text(file)), std::string::npos) << Text(e.message);
+    }
+  }
+  ClearErrorTemplatesForTesting();
+}
+
+INSTANTIATE_TEST_SUITE_P(, LegacySegmentTest, AllDirectoryKinds(), DirectoryKindName);
+
+}  // namespace
+}  // namespace Toveld
