@@ -26,6 +26,14 @@ int32_t AttributeName2Integer::Find(WStringView name) const {
   return -1;
 }
 
+int32_t AttributeName2Integer::Find(WStringView name, int32_t integer) const {
+  const WString lower = ToLower(name);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].name == lower && entries_[i].integer == integer) return static_cast<int32_t>(i + 1);
+  }
+  return -1;
+}
+
 void AttributeName2Integer::CheckNumber(int32_t number) const {
   if (number < 1 || number > Count()) throw ServerRuntimeError(26, number - 1, 0, Count());
 }

@@ -42,6 +42,9 @@ class AttributeName2Integer {
   // The number of the first entry whose name equals the lower-cased name,
   // or -1.
   int32_t Find(WStringView name) const;
+  // The number of the first entry with the lower-cased name and this
+  // integer, or -1.
+  int32_t Find(WStringView name, int32_t integer) const;
   // For 1 <= number <= Count(); any other number raises 26 with (number - 1,
   // 0, Count()).
   const WString& GetName(int32_t number) const;

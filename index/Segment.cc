@@ -155,7 +155,7 @@ void Segment::WriteDeletions() {
 }
 
 void Segment::ReleaseReaders() {
-  Ref<IndexReader> reader;
+  Ref<SegmentReader> reader;
   Ref<SegmentDimData> dimensions;
   Ref<SegmentDocumentIndex> index;
   // Dropped after the locks are left.
@@ -180,13 +180,15 @@ void Segment::SetReadOnly(bool readOnly) {
   dimensions = std::move(dimData_);
 }
 
-Ref<IndexReader> Segment::GetIndexReader() {
+Ref<IndexReader> Segment::GetIndexReader() { return GetSegmentReader(); }
+
+Ref<SegmentReader> Segment::GetSegmentReader() {
   std::lock_guard lock(readerLock_);
   if (!reader_) reader_ = MakeRef<SegmentReader>(directory_, name_);
   return reader_;
 }
 
-Ref<WordStreamReader> Segment::ReadIdFile() {
+Ref<SegmentWordStreamReader> Segment::ReadIdFile() {
   Ref<InputStream> input = directory_->OpenInput(SegmentFileName(name_, kTermDictionaryExtension), 1024);
   termCount_ = ReadTermCount(*input);
   return MakeRef<SegmentWordStreamReader>(std::move(input), false, nullptr);
@@ -279,7 +281,8 @@ void Segment::DeleteFiles(Directory& directory, const WString& name) {
       kLegacyDocumentDataExtension, kSentenceTextsExtension, kStoredWordsExtension,
       kAttributeTableExtension, kTermDictionaryExtension, kTermIndexExtension,
       kDeletionsExtension,     kLegacyVersionExtension, kLegacySortDataExtension,
-      kDimensionRowsExtension, kDimensionMapExtension, kDocumentDataExtension};
+      kDimensionRowsExtension, kDimensionMapExtension, kDocumentDataExtension,
+      kDeletionsTempExtension};
   for (WStringView extension : kExtensions) {
     directory.DeleteFile(SegmentFileName(name, extension));
   }

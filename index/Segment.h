@@ -33,6 +33,8 @@
 #include "index/SegmentDimData.h"
 #include "index/SegmentDocumentIndex.h"
 #include "index/SegmentFormat.h"
+#include "index/SegmentReader.h"
+#include "index/SegmentWordStreamReader.h"
 #include "runtime/CompoundFileReader.h"
 #include "runtime/Directory.h"
 
@@ -52,8 +54,7 @@ class Segment : public IPartitionsIndex {
   Segment(const WString& name, Ref<Directory> directory, AttributeAndFieldManager* attributes, bool readOnly);
   ~Segment() override;
 
-  // The cached segment reader, built on the first call. Raises 12 when a
-  // postings or term file is missing, 15 when one is damaged.
+  // The cached segment reader, built on the first call (GetSegmentReader).
   Ref<IndexReader> GetIndexReader() override;
   // A new stored-data reader; builds the document index on first use.
   Ref<IDocDataReader> GetDocDataReader() override;
@@ -106,19 +107,25 @@ class Segment : public IPartitionsIndex {
   // The shared state of the stored-data readers, built on first use.
   Ref<SegmentDocumentIndex> GetDocumentIndex();
   Ref<SegmentDimData> GetSegmentDimData();
+  // The cached segment reader, built on the first call. Raises 12 when a
+  // postings or term file is missing, 15 when one is damaged.
+  Ref<SegmentReader> GetSegmentReader();
 
   // The segment's terms in order, for the merger: a new enumerator over
   // name + ".id1" (1024-byte buffer) standing on the first term, after
   // reading the file's term count (GetTermCount). Raises 12 when the file
   // is missing, 15 when it is damaged.
-  Ref<WordStreamReader> ReadIdFile();
+  Ref<SegmentWordStreamReader> ReadIdFile();
   // The term count of the last ReadIdFile; 0 before.
   int32_t GetTermCount() const { return termCount_; }
 
   // Deletes name + each of the segment's extensions (".frq", ".prx",
   // ".ddx", ".din", ".dsn", ".drs", ".atr", ".id1", ".id2", ".del", ".ver",
-  // ".srt", ".dim", ".dmm", ".ddi", in that order); missing files are no
-  // error.
+  // ".srt", ".dim", ".dmm", ".ddi", then ".tmp", the deletions being
+  // replaced); missing files are no error. This is the one list of a
+  // segment's files: a segment marked for deletion, a partition deleting a
+  // listed segment, and a merge, rebalance or merged copy giving up the
+  // name of a segment it failed to write all use it.
   static void DeleteFiles(Directory& directory, const WString& name);
 
  private:
@@ -154,7 +161,7 @@ class Segment : public IPartitionsIndex {
   std::atomic<int32_t> termCount_{0};
 
   std::mutex readerLock_;
-  Ref<IndexReader> reader_;
+  Ref<SegmentReader> reader_;
   std::mutex dimensionLock_;
   Ref<SegmentDimData> dimData_;
   std::mutex documentIndexLock_;

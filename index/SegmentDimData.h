@@ -51,6 +51,11 @@ class SegmentDimData : public IDimData {
   // Whether RemoveDocument can change the file.
   bool IsWritable() const { return writable_; }
 
+  // The mapped rows and document map (empty without rows), for the merger,
+  // which reads the value columns (never changed in place) and the map.
+  const DimensionRows& Rows() const { return rows_; }
+  const DimensionMap& Map() const { return map_; }
+
  private:
   AttributeAndFieldManager* manager_;
   int32_t dimensions_;

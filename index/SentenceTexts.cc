@@ -1,5 +1,7 @@
 #include "index/SentenceTexts.h"
 
+#include <algorithm>
+
 #include "index/CorruptFile.h"
 #include "runtime/Utf8.h"
 
@@ -54,6 +56,20 @@ void SentenceTextsRecord::Read(InputStream& in, uint64_t offset, int32_t bodySen
     previous = end;
   }
   if (offset > in.Length() || previous > in.Length() - offset) ThrowCorruptFile(in);
+}
+
+void SentenceTextsRecord::CopyTo(InputStream& in, OutputStream& out, std::vector<uint8_t>& buffer) const {
+  if (ends_.empty()) return;
+  for (uint32_t end : ends_) out.WriteInt(static_cast<int32_t>(end));
+  uint64_t left = ends_.back() - TextStart(0);
+  in.Seek(offset_ + TextStart(0));
+  buffer.resize(kCopyChunkSize);
+  while (left > 0) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, kCopyChunkSize));
+    in.ReadBytes(buffer.data(), chunk);
+    out.WriteBytes(buffer.data(), chunk);
+    left -= chunk;
+  }
 }
 
 SentenceTextSpan SentenceTextsRecord::LocateText(InputStream& in, uint64_t offset, int32_t bodySentenceCount,

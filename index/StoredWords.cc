@@ -147,6 +147,11 @@ std::span<const uint8_t> StoredWordsRecord::SentenceBytes(int32_t sentence) cons
   return std::span<const uint8_t>(entries_).subspan(offsets_[k] - header, offsets_[k + 1] - offsets_[k]);
 }
 
+void StoredWordsRecord::WriteTo(OutputStream& out) const {
+  for (uint32_t offset : offsets_) out.WriteInt(static_cast<int32_t>(offset));
+  out.WriteBytes(entries_.data(), entries_.size());
+}
+
 void StoredWordsRecord::GetEntries(int32_t sentence, std::vector<StoredWordEntry>& out) const {
   const std::span<const uint8_t> bytes = SentenceBytes(sentence);
   const uint8_t* p = bytes.data();

@@ -114,6 +114,9 @@ class StoredWordsRecord {
   std::span<const uint8_t> SentenceBytes(int32_t sentence) const;
   // Appends the decoded entries of sentence 1..B.
   void GetEntries(int32_t sentence, std::vector<StoredWordEntry>& out) const;
+  // Writes the record as read (its offsets are relative to its start, so it
+  // can go anywhere in another ".drs").
+  void WriteTo(OutputStream& out) const;
 
  private:
   WString fileName_;

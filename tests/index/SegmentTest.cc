@@ -261,11 +261,11 @@ TEST_P(SegmentTest, IndexReaderIsCachedAndTermFileIsReadForTheMerger) {
 
 TEST_P(SegmentTest, DeleteFilesRemovesExactlyTheSegmentsExtensions) {
   const std::vector<WString> extensions = {u".frq", u".prx", u".ddx", u".din", u".dsn", u".drs", u".atr", u".id1",
-                                           u".id2", u".del", u".ver", u".srt", u".dim", u".dmm", u".ddi"};
+                                           u".id2", u".del", u".ver", u".srt", u".dim", u".dmm", u".ddi", u".tmp"};
   for (const WString& extension : extensions) WriteAllBytes(*dir, u"en4" + extension, {1});
-  for (const WChar* other : {u"en4.tmp", u"en4.xyz", u"en41.frq", u"en5.ddi"}) WriteAllBytes(*dir, other, {1});
+  for (const WChar* other : {u"en4.xyz", u"en41.frq", u"en5.ddi"}) WriteAllBytes(*dir, other, {1});
   Segment::DeleteFiles(*dir, u"en4");
-  EXPECT_EQ(SortedNames(*dir), (std::vector<WString>{u"en4.tmp", u"en4.xyz", u"en41.frq", u"en5.ddi"}));
+  EXPECT_EQ(SortedNames(*dir), (std::vector<WString>{u"en4.xyz", u"en41.frq", u"en5.ddi"}));
   // Missing files are no error.
   Segment::DeleteFiles(*dir, u"en4");
 }
