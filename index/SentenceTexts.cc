@@ -60,7 +60,10 @@ void SentenceTextsRecord::Read(InputStream& in, uint64_t offset, int32_t bodySen
 
 void SentenceTextsRecord::CopyTo(InputStream& in, OutputStream& out, std::vector<uint8_t>& buffer) const {
   if (ends_.empty()) return;
-  for (uint32_t end : ends_) out.WriteInt(static_cast<int32_t>(end));
+  // The current form's texts start right after its n Ints; a version-0
+  // record also drops its two title Ints and the title's text.
+  const uint32_t header = static_cast<uint32_t>(4 * ends_.size());
+  for (uint32_t end : ends_) out.WriteInt(static_cast<int32_t>(end - textsStart_ + header));
   uint64_t left = ends_.back() - TextStart(0);
   in.Seek(offset_ + TextStart(0));
   buffer.resize(kCopyChunkSize);

@@ -59,10 +59,11 @@ class SentenceTextsRecord {
   uint32_t TextEnd(int32_t i) const { return ends_[static_cast<size_t>(i)]; }
   // The UTF-8 bytes of text i, read from the stream.
   std::string ReadTextBytes(InputStream& in, int32_t i) const;
-  // Copies the whole record from the stream to `out` (its offsets are
-  // relative to its start, so it can go anywhere in another ".dsn"), the
-  // texts in chunks of at most kCopyChunkSize bytes through `buffer`.
-  // Stream errors pass through.
+  // Copies the whole record from the stream to `out` in the current form
+  // (its offsets are relative to its start, so it can go anywhere in
+  // another ".dsn"; a version-0 record loses its title Ints and text, and
+  // its offsets move down by what it lost), the texts in chunks of at most
+  // kCopyChunkSize bytes through `buffer`. Stream errors pass through.
   static constexpr size_t kCopyChunkSize = 32768;
   void CopyTo(InputStream& in, OutputStream& out, std::vector<uint8_t>& buffer) const;
 

@@ -148,8 +148,22 @@ std::span<const uint8_t> StoredWordsRecord::SentenceBytes(int32_t sentence) cons
 }
 
 void StoredWordsRecord::WriteTo(OutputStream& out) const {
-  for (uint32_t offset : offsets_) out.WriteInt(static_cast<int32_t>(offset));
-  out.WriteBytes(entries_.data(), entries_.size());
+  if (!oldestEntries_) {
+    for (uint32_t offset : offsets_) out.WriteInt(static_cast<int32_t>(offset));
+    out.WriteBytes(entries_.data(), entries_.size());
+    return;
+  }
+  // Version-0 words become single-form entries that start a run (nothing
+  // recorded which of them followed one another).
+  StoredWordsRecordWriter writer(SentenceCount());
+  std::vector<StoredWordEntry> entries;
+  for (int32_t sentence = 1; sentence <= SentenceCount(); ++sentence) {
+    writer.StartSentence(sentence);
+    entries.clear();
+    GetEntries(sentence, entries);
+    for (const StoredWordEntry& entry : entries) writer.AddWord(entry.key, entry.written, false);
+  }
+  writer.WriteTo(out);
 }
 
 void StoredWordsRecord::GetEntries(int32_t sentence, std::vector<StoredWordEntry>& out) const {

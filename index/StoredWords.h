@@ -114,8 +114,12 @@ class StoredWordsRecord {
   std::span<const uint8_t> SentenceBytes(int32_t sentence) const;
   // Appends the decoded entries of sentence 1..B.
   void GetEntries(int32_t sentence, std::vector<StoredWordEntry>& out) const;
-  // Writes the record as read (its offsets are relative to its start, so it
-  // can go anywhere in another ".drs").
+  // Writes the record in the current form (its offsets are relative to its
+  // start, so it can go anywhere in another ".drs"): as read, or, for
+  // version-0 entries, re-encoded as single-form words that each start a
+  // run; a version-0 word the current form cannot hold (empty, or longer
+  // than 31 bytes) is left out, as the writers leave such words out. Raises
+  // 15 when a version-0 entry is damaged.
   void WriteTo(OutputStream& out) const;
 
  private:

@@ -17,6 +17,7 @@
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/DocumentFilters.h"
 #include "tests/support/LegacySegment.h"
+#include "tests/support/SegmentDump.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TestAttributeManager.h"
 #include "tests/support/TestSegment.h"
@@ -26,7 +27,7 @@ namespace {
 
 using namespace Testing;
 
-constexpr int32_t kDocuments = 12;
+constexpr int32_t kDocuments = LegacySample::kDocuments;
 constexpr int32_t kOldestVersion = 0;
 constexpr int32_t kNewestLegacyVersion = 7;
 
@@ -72,53 +73,7 @@ std::string PostingsText(const MemoryPostings& postings, int32_t payloadSize) {
 
 class LegacySegmentTest : public DirectoryFixture {
  protected:
-  void SetUp() override {
-    DirectoryFixture::SetUp();
-    attributes.Define(u"title", {.type = kAttributeString});
-    attributes.Define(u"size", {.type = kAttributeInteger, .sortable = true});
-    attributes.Define(u"author", {.type = kAttributeString, .sortable = true});
-    for (int32_t d = 0; d < kDocuments; ++d) authorValues.push_back(attributes.InternValue(AuthorOf(d)));
-  }
-
-  static WString TitleOf(int32_t d) { return d == 1 ? u"Zo\u00eb \U0001F600 1" : Widen("Title " + std::to_string(d)); }
-  static WString AuthorOf(int32_t d) { return Widen("Author " + std::to_string(d % 5)); }
-  static int32_t BodySentencesOf(int32_t d) { return d % 3; }
-  static WString SentenceOf(int32_t d, int32_t k) {
-    return Widen("Sentence " + std::to_string(d) + "." + std::to_string(k) + (d == 5 ? " \u03a9mega." : " about alpha."));
-  }
-
-  // The same documents and terms for every version; version 0 keeps only
-  // single-form stored words without markers or run marks.
-  LegacySegmentContent ContentFor(int32_t version) {
-    LegacySegmentContent content;
-    content.payloadSize = version >= 3 ? 2 : 0;
-    TestDocumentData& data = content.data;
-    data.attributes = {{u"title", kAttributeString}, {u"size", kAttributeInteger}, {u"author", kAttributeString}};
-    data.sortedNames = {u"size", u"author"};
-    for (int32_t d = 0; d < kDocuments; ++d) {
-      TestDocument& document = data.documents.emplace_back();
-      if (d != 3) document.stored = {{1, TitleOf(d)}, {2, Widen(std::to_string(d * 10))}, {3, AuthorOf(d)}};
-      for (int32_t k = 0; k < BodySentencesOf(d); ++k) document.sentences.push_back(SentenceOf(d, k));
-      document.titlePositions = d + 1;
-      document.sortValues = {d * 10, authorValues[static_cast<size_t>(d)]};
-      if (version == 0) {
-        document.words.push_back({{"title", "title"}});
-        for (int32_t k = 0; k < BodySentencesOf(d); ++k) document.words.push_back({{"sentence", "sentence"}, {"alpha", "alpha"}});
-      } else {
-        document.words.push_back({{"titl", "Title"}});
-        for (int32_t k = 0; k < BodySentencesOf(d); ++k) {
-          document.words.push_back({{"sentenc", "Sentence"}, {"", "", true}, {"alpha", "alpha", true}});
-        }
-      }
-    }
-    auto alpha = std::make_shared<MemoryPostings>();
-    for (int d = 0; d < kDocuments; ++d) alpha->Add(d, {{d, 1}, {d + 3, 2}});
-    content.terms[u"alpha"] = alpha;
-    content.terms[u"beta"] = MakePostings({{2, {7}}, {5, {7}}, {11, {7}}});
-    content.terms[u"gamma"] = MakePostings({{0, {1}}, {1, {1}}, {4, {1}}, {8, {1}}, {9, {1}}});
-    content.terms[u" .a.title.x"] = MakePostings({{0, {0}}});
-    return content;
-  }
+  LegacySegmentContent ContentFor(int32_t version) const { return sample.ContentFor(version); }
 
   Ref<Segment> WriteAndOpen(int32_t version, const WString& name) {
     WriteLegacySegment(*dir, name, ContentFor(version), version);
@@ -126,7 +81,7 @@ class LegacySegmentTest : public DirectoryFixture {
   }
 
   TestAttributeManager attributes;
-  std::vector<int32_t> authorValues;
+  LegacySample sample{attributes};
 };
 
 TEST_P(LegacySegmentTest, EveryOlderVersionReadsBack) {
@@ -188,13 +143,13 @@ TEST_P(LegacySegmentTest, EveryOlderVersionReadsBack) {
         EXPECT_EQ(Text(stored[i]->GetValue()), Text(value));
       }
       EXPECT_EQ(data->GetShortValue(d), d + 1);
-      EXPECT_EQ(data->GetDocumentLength(d), 1 + BodySentencesOf(d));
-      for (int32_t k = 0; k < BodySentencesOf(d); ++k) {
+      EXPECT_EQ(data->GetDocumentLength(d), 1 + LegacySample::BodySentencesOf(d));
+      for (int32_t k = 0; k < LegacySample::BodySentencesOf(d); ++k) {
         WString passage;
         data->GetPassageText(d, k, 0, 1000, passage);
-        EXPECT_EQ(Text(passage), Text(SentenceOf(d, k)));
+        EXPECT_EQ(Text(passage), Text(LegacySample::SentenceOf(d, k)));
       }
-      for (int32_t s = 1; s <= 1 + BodySentencesOf(d); ++s) {
+      for (int32_t s = 1; s <= 1 + LegacySample::BodySentencesOf(d); ++s) {
         std::vector<WString> words;
         data->GetSentenceWords(d, s, words);
         std::string expected;
@@ -206,22 +161,28 @@ TEST_P(LegacySegmentTest, EveryOlderVersionReadsBack) {
         EXPECT_EQ(got, expected);
       }
       EXPECT_EQ(data->GetSortValue(d, sizeKey), d * 10);
-      EXPECT_EQ(data->GetSortValue(d, authorKey), attributes.GetAttributeAt(authorValues[static_cast<size_t>(d)]));
+      EXPECT_EQ(data->GetSortValue(d, authorKey), attributes.GetAttributeAt(sample.AuthorValue(d)));
     }
     // A passage that gathers the following sentences, and a summary.
     WString passage;
     data->GetPassageText(2, 0, 30, 1000, passage);
-    EXPECT_EQ(passage, SentenceOf(2, 0) + u" " + SentenceOf(2, 1));
+    EXPECT_EQ(passage, LegacySample::SentenceOf(2, 0) + u" " + LegacySample::SentenceOf(2, 1));
     std::vector<WString> summary;
     data->GetSummary(2, 100, summary);
     EXPECT_FALSE(summary.empty());
 
+    // Everything stored reads as the same content written in the current
+    // layout reads.
+    WriteCurrentSegment(*dir, name + u"current", content);
+    Ref<Segment> current = MakeRef<Segment>(name + u"current", dir, &attributes, false);
+    EXPECT_EQ(DumpStoredData(*segment), DumpStoredData(*current));
+
     // A deletion gives the document's interned sort value back (one use
     // more for each segment of the loop).
-    attributes.InternValue(AuthorOf(4));
-    const int32_t uses = attributes.UseCount(authorValues[4]);
+    attributes.InternValue(LegacySample::AuthorOf(4));
+    const int32_t uses = attributes.UseCount(sample.AuthorValue(4));
     EXPECT_TRUE(segment->DeleteDocument(4));
-    EXPECT_EQ(attributes.UseCount(authorValues[4]), uses - 1);
+    EXPECT_EQ(attributes.UseCount(sample.AuthorValue(4)), uses - 1);
     EXPECT_EQ(segment->GetNumberOfDocuments(), kDocuments - 1);
   }
 }

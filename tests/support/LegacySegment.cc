@@ -300,6 +300,57 @@ void WriteLegacySegment(Directory& directory, const WString& name, const LegacyS
   WriteLegacyDocumentData(directory, name, content, version);
 }
 
+LegacySample::LegacySample(TestAttributeManager& attributes) {
+  attributes.Define(u"title", {.type = kAttributeString});
+  attributes.Define(u"size", {.type = kAttributeInteger, .sortable = true});
+  attributes.Define(u"author", {.type = kAttributeString, .sortable = true});
+  for (int32_t d = 0; d < kDocuments; ++d) authorValues_.push_back(attributes.InternValue(AuthorOf(d)));
+}
+
+WString LegacySample::TitleOf(int32_t d) {
+  return d == 1 ? u"Zo\u00eb \U0001F600 1" : UTF8ToWide("Title " + std::to_string(d));
+}
+
+WString LegacySample::AuthorOf(int32_t d) { return UTF8ToWide("Author " + std::to_string(d % 5)); }
+
+WString LegacySample::SentenceOf(int32_t d, int32_t k) {
+  return UTF8ToWide("Sentence " + std::to_string(d) + "." + std::to_string(k)) +
+         (d == 5 ? u" \u03a9mega." : u" about alpha.");
+}
+
+LegacySegmentContent LegacySample::ContentFor(int32_t version) const {
+  LegacySegmentContent content;
+  content.payloadSize = version >= 3 ? 2 : 0;
+  TestDocumentData& data = content.data;
+  data.attributes = {{u"title", kAttributeString}, {u"size", kAttributeInteger}, {u"author", kAttributeString}};
+  data.sortedNames = {u"size", u"author"};
+  for (int32_t d = 0; d < kDocuments; ++d) {
+    TestDocument& document = data.documents.emplace_back();
+    if (d != 3) document.stored = {{1, TitleOf(d)}, {2, UTF8ToWide(std::to_string(d * 10))}, {3, AuthorOf(d)}};
+    for (int32_t k = 0; k < BodySentencesOf(d); ++k) document.sentences.push_back(SentenceOf(d, k));
+    document.titlePositions = d + 1;
+    document.sortValues = {d * 10, AuthorValue(d)};
+    if (version == 0) {
+      document.words.push_back({{"title", "title"}});
+      for (int32_t k = 0; k < BodySentencesOf(d); ++k) {
+        document.words.push_back({{"sentence", "sentence"}, {"alpha", "alpha"}});
+      }
+    } else {
+      document.words.push_back({{"titl", "Title"}});
+      for (int32_t k = 0; k < BodySentencesOf(d); ++k) {
+        document.words.push_back({{"sentenc", "Sentence"}, {"", "", true}, {"alpha", "alpha", true}});
+      }
+    }
+  }
+  auto alpha = std::make_shared<MemoryPostings>();
+  for (int d = 0; d < kDocuments; ++d) alpha->Add(d, {{d, 1}, {d + 3, 2}});
+  content.terms[u"alpha"] = alpha;
+  content.terms[u"beta"] = MakePostings({{2, {7}}, {5, {7}}, {11, {7}}});
+  content.terms[u"gamma"] = MakePostings({{0, {1}}, {1, {1}}, {4, {1}}, {8, {1}}, {9, {1}}});
+  content.terms[u" .a.title.x"] = MakePostings({{0, {0}}});
+  return content;
+}
+
 void WriteCurrentSegment(Directory& directory, const WString& name, const LegacySegmentContent& content) {
   WriteTestSegment(directory, name, content.terms, {.payloadSize = content.payloadSize});
   TestDocumentData data = content.data;

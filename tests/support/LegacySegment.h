@@ -20,6 +20,7 @@
 //
 // The same content can also be written as a current segment with the
 // index's own writers, so that a test can hold the two side by side.
+// LegacySample gives one content for every version.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include "runtime/Directory.h"
 #include "runtime/Text.h"
 #include "tests/support/MemoryPostings.h"
+#include "tests/support/TestAttributeManager.h"
 #include "tests/support/TestDocumentData.h"
 
 namespace Toveld::Testing {
@@ -50,5 +52,33 @@ void WriteLegacySegment(Directory& directory, const WString& name, const LegacyS
                         int32_t version);
 // The content as a current (version 8) segment, without fingerprints.
 void WriteCurrentSegment(Directory& directory, const WString& name, const LegacySegmentContent& content);
+
+// Twelve documents with the attributes "title" (string), "size" (integer,
+// sortable) and "author" (string, sortable, interned values), 0 to 2 body
+// sentences, stored words, two sort columns, and the terms "alpha" (every
+// document, two occurrences: skip blocks in every version from 1), "beta"
+// (three documents), "gamma" (five: one full block and a short one with the
+// sample's skip interval 4) and " .a.title.x". Versions from 3 have two
+// payload bytes. Version 0 keeps single-form stored words without markers
+// or run marks, which is all it can hold.
+class LegacySample {
+ public:
+  static constexpr int32_t kDocuments = 12;
+
+  // Defines the attributes in `attributes` and interns the authors.
+  explicit LegacySample(TestAttributeManager& attributes);
+
+  LegacySegmentContent ContentFor(int32_t version) const;
+
+  static WString TitleOf(int32_t document);
+  static WString AuthorOf(int32_t document);
+  static int32_t BodySentencesOf(int32_t document) { return document % 3; }
+  static WString SentenceOf(int32_t document, int32_t k);
+  // The interned value number of the document's author.
+  int32_t AuthorValue(int32_t document) const { return authorValues_[static_cast<size_t>(document)]; }
+
+ private:
+  std::vector<int32_t> authorValues_;
+};
 
 }  // namespace Toveld::Testing
