@@ -10,6 +10,7 @@
 #include "index/Segment.h"
 #include "index/SegmentFileNames.h"
 #include "index/SegmentMerger.h"
+#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/LegacySegment.h"
@@ -92,6 +93,27 @@ TEST_P(LegacySegmentMergeTest, VersionZeroParagraphSeparatorsBecomeLineFeeds) {
   EXPECT_EQ(dump, DumpPostings(*Merge({partner, Open(u"same")}, u"expected")->GetDirectory(), u"expected"));
   EXPECT_EQ(dump.find("\xE2\x80\xA9"), std::string::npos) << dump;
   EXPECT_NE(dump.find("line\nbreak df=3"), std::string::npos) << dump;
+}
+
+// A damaged count in an older source ends the merge with 15, and nothing of
+// the new segment stays.
+TEST_P(LegacySegmentMergeTest, ADamagedOlderSourceFailsTheMergeCleanly) {
+  WriteLegacySegment(*dir, u"old", sample.ContentFor(0), 0);
+  // Document 0's stored words: a word length past its record.
+  Bytes words = ReadAllBytes(*dir, u"old.drs");
+  words[8] = 0x7F;
+  WriteAllBytes(*dir, u"old.drs", words);
+  SegmentMerger merger;
+  merger.AddSource(Open(u"old"));
+  try {
+    merger.Merge(dir, u"merged", 0, 0, SegmentMerger::kAllDocuments);
+    ADD_FAILURE() << "no error";
+  } catch (const ServerRuntimeError& e) {
+    EXPECT_EQ(e.code, 15);
+  }
+  std::vector<WString> names;
+  dir->List(names);
+  for (const WString& file : names) EXPECT_NE(file.rfind(u"merged", 0), 0u) << ToUtf8String(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(, LegacySegmentMergeTest, AllDirectoryKinds(), DirectoryKindName);

@@ -11,6 +11,9 @@
 #include "index/Segment.h"
 #include "index/SegmentFileNames.h"
 #include "index/SegmentReader.h"
+#include "index/SentenceTexts.h"
+#include "index/StoredAttributes.h"
+#include "index/StoredWords.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/CapturingLogSink.h"
@@ -30,6 +33,15 @@ using namespace Testing;
 constexpr int32_t kDocuments = LegacySample::kDocuments;
 constexpr int32_t kOldestVersion = 0;
 constexpr int32_t kNewestLegacyVersion = 7;
+
+int32_t ErrorCodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ServerRuntimeError& e) {
+    return e.code;
+  }
+  return -100;
+}
 
 std::string Text(WStringView text) { return ToUtf8String(text); }
 
@@ -330,6 +342,90 @@ TEST_P(LegacySegmentTest, ADamagedCountRaisesAClearError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, LegacySegmentTest, AllDirectoryKinds(), DirectoryKindName);
+
+// The record forms of the older versions, byte by byte.
+TEST(LegacyRecordFormsTest, StoredAttributesByVersion) {
+  struct Case {
+    int32_t version;
+    int32_t sentences;
+    const char* hex;
+    std::vector<StoredAttribute> pairs;
+    uint64_t dsnOffset;
+  };
+  const Case cases[] = {
+      // Title-length byte 07, one filler byte, 2 pairs numbered from 0, byte
+      // values, no terminator.
+      {0, 2, "07 00 02 00 03 61 62 63 01 02 C3 A9 05", {{1, u"abc"}, {2, u"\u00e9"}}, 5},
+      // Wide values up to version 3.
+      {2, 1, "01 02 61 00 62 00 03 01 01 D8 00 09", {{1, u"ab"}, {3, u"\xD801"}}, 9},
+      // Strings from version 4.
+      {4, 1, "01 61 62 00 00 80 01", {{1, u"ab"}}, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    Ref<InputStream> in = StreamOver(ParseHex(std::string("EE ") + c.hex));
+    const DocumentRecord record{1, c.sentences, 0, 0};
+    std::vector<StoredAttribute> pairs;
+    EXPECT_EQ(ReadStoredAttributes(*in, record, c.version, pairs), c.dsnOffset);
+    EXPECT_EQ(pairs, c.pairs);
+    EXPECT_EQ(SkipStoredAttributes(*in, record, c.version), c.dsnOffset);
+  }
+  Ref<InputStream> in = StreamOver(ParseHex("EE 07 00"));
+  EXPECT_EQ(ReadOldestTitlePositions(*in, 1), 7);
+  EXPECT_EQ(ErrorCodeOf([&] { ReadOldestTitlePositions(*in, 3); }), 15);
+}
+
+// A version-0 sentence-text record keeps the title's text first; copied
+// into a current ".dsn" it loses it, and its offsets move down.
+TEST(LegacyRecordFormsTest, VersionZeroSentenceTexts) {
+  // Ints: title from 16 to 19, texts ending at 22 and 24.
+  const ByteVector bytes = ParseHex("00 00 00 10 00 00 00 13 00 00 00 16 00 00 00 18 54 69 74 4F 6E 65 54 77");
+  Ref<InputStream> in = StreamOver(bytes);
+  EXPECT_EQ(SentenceTextsRecord::LocateText(*in, 0, 2, 0, 0).start, 19u);
+  EXPECT_EQ(SentenceTextsRecord::LocateText(*in, 0, 2, 1, 0).end, 24u);
+  SentenceTextsRecord record;
+  record.Read(*in, 0, 2, 0);
+  EXPECT_EQ(record.ReadTextBytes(*in, 0), "One");
+  EXPECT_EQ(record.ReadTextBytes(*in, 1), "Tw");
+  std::vector<uint8_t> buffer;
+  EXPECT_EQ(HexBytes(BytesWrittenBy([&](OutputStream& out) { record.CopyTo(*in, out, buffer); })),
+            HexBytes(ParseHex("00 00 00 0B 00 00 00 0D 4F 6E 65 54 77")));
+  // A text start inside the header is refused.
+  EXPECT_EQ(ErrorCodeOf([&] { record.Read(*StreamOver(ParseHex("00 00 00 10 00 00 00 04 00 00 00 16 00 00 00 18")), 0, 2, 0); }), 15);
+}
+
+// Version-0 stored words are byte strings; a current ".drs" gets them as
+// single-form words that each start a run, without those it cannot hold.
+TEST(LegacyRecordFormsTest, VersionZeroStoredWords) {
+  const std::string longWord(32, 'x');
+  const ByteVector bytes = BytesWrittenBy([&](OutputStream& out) {
+    out.WriteInt(8);
+    out.WriteInt(8 + 3 + 4 + 33 + 1);
+    for (const std::string& word : {std::string("hi"), std::string("abc"), longWord, std::string()}) {
+      out.WriteVInt(static_cast<uint32_t>(word.size()));
+      out.WriteBytes(word.data(), word.size());
+    }
+  });
+  Ref<InputStream> in = StreamOver(bytes);
+  StoredWordsRecord record;
+  record.Read(*in, 0, 1, 0);
+  std::vector<StoredWordEntry> entries;
+  record.GetEntries(1, entries);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[1], (StoredWordEntry{true, false, false, true, "abc", "abc"}));
+  EXPECT_EQ(HexBytes(BytesWrittenBy([&](OutputStream& out) { record.WriteTo(out); })),
+            "00 00 00 08 00 00 00 0F 13 68 69 1B 61 62 63");
+  // A word length past the record is refused.
+  ByteVector damaged = bytes;
+  damaged[8] = 0x7F;
+  StoredWordsRecord other;
+  other.Read(*StreamOver(damaged), 0, 1, 0);
+  EXPECT_EQ(ErrorCodeOf([&] {
+              std::vector<StoredWordEntry> out;
+              other.GetEntries(1, out);
+            }),
+            15);
+}
 
 }  // namespace
 }  // namespace Toveld
