@@ -176,7 +176,8 @@ void CopyJoinedPostings(Cursor& cursor, PostingsWriter& postings, int32_t payloa
     while (last < occurrences.size() && occurrences[last].document == occurrences[first].document) ++last;
     postings.AddPosting(occurrences[first].document, static_cast<int32_t>(last - first));
     for (size_t k = first; k < last; ++k) {
-      postings.AddOccurrence(occurrences[k].position, occurrences[k].sentence, payloads.data() + occurrences[k].payload);
+      const Occurrence& occurrence = occurrences[k];
+      postings.AddOccurrence(occurrence.position, occurrence.sentence, payloads.data() + occurrence.payload);
     }
     first = last;
   }

@@ -11,6 +11,7 @@
 #include "index/Segment.h"
 #include "index/SegmentFileNames.h"
 #include "index/SegmentReader.h"
+#include "index/SegmentWordPosStreamReader.h"
 #include "index/SentenceTexts.h"
 #include "index/StoredAttributes.h"
 #include "index/StoredWords.h"
@@ -276,6 +277,9 @@ struct Damage {
   const char* bytes;
   // What reads the damaged part.
   std::function<void(Segment&)> read;
+  // The file the error names, when not the damaged one: the one whose
+  // reading a wrong count runs past the end of.
+  const char16_t* named = nullptr;
 };
 
 TEST_P(LegacySegmentTest, ADamagedCountRaisesAClearError) {
@@ -298,6 +302,12 @@ TEST_P(LegacySegmentTest, ADamagedCountRaisesAClearError) {
     };
   };
   auto openData = [](Segment& segment) { segment.GetDocDataReader(); };
+  auto readPostings = [](const char16_t* term, int32_t target) {
+    return [term, target](Segment& segment) {
+      Ref<WordFreqStreamReader> stream = segment.GetIndexReader()->GetWordFreqStream(term, MakeRef<RefusingFilter>());
+      while (!stream->end && stream->SkipTo(target)) stream->Next();
+    };
+  };
   // Document 0 of version 0 stores its title-length byte and no filler (one
   // sentence), then its pair count.
   const Damage damages[] = {
@@ -309,6 +319,15 @@ TEST_P(LegacySegmentTest, ADamagedCountRaisesAClearError) {
       {"version-3 value length", 3, u".din", 1, "FF FF FF FF 07", attributesOf(0)},
       {"version-6 sort name count", 6, u".ver", -15, "FF FF FF 7F", openData},
       {"version-7 record count beyond the sort rows", 7, u".srt", 0, "", openData},
+      // The first term's document frequency (after the Int count, the
+      // prefix and suffix lengths and 11 bytes of " .a.title.x").
+      {"version-0 document frequency", 0, u".id1", 17, "7F", readPostings(u" .a.title.x", 0), u".frq"},
+      // The byte length of alpha's first skip block (after the 3 bytes of
+      // the first term and alpha's skip delta).
+      {"version-5 skip block length", 5, u".frq", 4, "FF FF FF 7F", readPostings(u"alpha", 9)},
+      // Document 0's sentence count sends the version-0 pair count past
+      // the stored-attribute file.
+      {"version-0 sentence count", 0, u".ddx", 8, "7F FF", attributesOf(0), u".din"},
   };
   // The catalogue's text of 15 names the file.
   ClearErrorTemplatesForTesting();
@@ -319,6 +338,7 @@ TEST_P(LegacySegmentTest, ADamagedCountRaisesAClearError) {
     const WString name = Widen("bad" + std::to_string(++number));
     WriteLegacySegment(*dir, name, ContentFor(damage.version), damage.version);
     const WString file = SegmentFileName(name, damage.extension);
+    const WString named = SegmentFileName(name, damage.named != nullptr ? damage.named : damage.extension);
     Bytes bytes = ReadAllBytes(*dir, file);
     const ByteVector patch = ParseHex(damage.bytes);
     if (patch.empty()) {
@@ -335,13 +355,67 @@ TEST_P(LegacySegmentTest, ADamagedCountRaisesAClearError) {
       ADD_FAILURE() << "no error";
     } catch (const ServerRuntimeError& e) {
       EXPECT_EQ(e.code, 15);
-      EXPECT_NE(Text(e.message).find(Text(file)), std::string::npos) << Text(e.message);
+      EXPECT_NE(Text(e.message).find(Text(named)), std::string::npos) << Text(e.message);
     }
   }
   ClearErrorTemplatesForTesting();
 }
 
 INSTANTIATE_TEST_SUITE_P(, LegacySegmentTest, AllDirectoryKinds(), DirectoryKindName);
+
+// The postings of the older versions, byte by byte: version 0 codes
+// absolute document numbers without skip data, versions 1 to 6 put every
+// list, however short, behind skip entries (in ".frq") and block lengths
+// (in ".prx"), version 7 only lists of at least the skip interval.
+TEST(LegacyRecordFormsTest, PostingsByVersion) {
+  struct Case {
+    const char* what;
+    SegmentFormat format;
+    int32_t docFreq;
+    const char* frq;
+    const char* prx;
+    std::string postings;
+    int32_t last;  // the last document
+  };
+  const Case cases[] = {
+      {"version 0: absolute numbers 3, 5, 9", {0, 0x7fffffff, 0}, 3, "07 0A 02 13", "04 01 02 01 04 01 00 01",
+       "3: 4/1; 5: 2/1 6/2; 9: 0/1; ", 9},
+      {"version 3: a short list behind one skip entry, payloads",
+       {3, 4, 1},
+       3,
+       "13 04 07 04 02 09",
+       "0C 04 01 AA 02 01 BB 04 01 CC 00 01 DD",
+       "3: 4/1/AA; 5: 2/1/BB 6/2/CC; 9: 0/1/DD; ",
+       9},
+      {"version 7: a short list without skip data", {7, 4, 0}, 3, "07 04 02 09", "04 01 02 01 04 01 00 01",
+       "3: 4/1; 5: 2/1 6/2; 9: 0/1; ", 9},
+      {"version 2: a full block and a short one",
+       {2, 4, 0},
+       5,
+       "09 03 03 03 03 04 01 05",
+       "08 00 01 00 01 00 01 03 02 02 00 01",
+       "1: 0/1; 2: 0/1; 3: 0/1; 4: 3/2; 6: 0/1; ",
+       6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TermInfo term{c.docFreq, 0, 0};
+    auto open = [&] {
+      return MakeRef<SegmentWordPosStreamReader>(StreamOver(ParseHex(c.prx), u"en.prx"),
+                                                 StreamOver(ParseHex(c.frq), u"en.frq"), term,
+                                                 MakeRef<RefusingFilter>(), c.format, nullptr);
+    };
+    Ref<SegmentWordPosStreamReader> stream = open();
+    EXPECT_EQ(PostingsText(*stream, c.format.payloadSize), c.postings);
+    // A jump to the last document, through the skip entries where there
+    // are some, lands on it with its positions.
+    stream = open();
+    ASSERT_TRUE(stream->SkipTo(c.last));
+    EXPECT_EQ(stream->Doc(), c.last);
+    const std::string tail = c.postings.substr(c.postings.rfind(std::to_string(c.last) + ":"));
+    EXPECT_EQ(PostingsText(*stream, c.format.payloadSize), tail);
+  }
+}
 
 // The record forms of the older versions, byte by byte.
 TEST(LegacyRecordFormsTest, StoredAttributesByVersion) {
@@ -391,7 +465,8 @@ TEST(LegacyRecordFormsTest, VersionZeroSentenceTexts) {
   EXPECT_EQ(HexBytes(BytesWrittenBy([&](OutputStream& out) { record.CopyTo(*in, out, buffer); })),
             HexBytes(ParseHex("00 00 00 0B 00 00 00 0D 4F 6E 65 54 77")));
   // A text start inside the header is refused.
-  EXPECT_EQ(ErrorCodeOf([&] { record.Read(*StreamOver(ParseHex("00 00 00 10 00 00 00 04 00 00 00 16 00 00 00 18")), 0, 2, 0); }), 15);
+  const ByteVector damaged = ParseHex("00 00 00 10 00 00 00 04 00 00 00 16 00 00 00 18");
+  EXPECT_EQ(ErrorCodeOf([&] { record.Read(*StreamOver(damaged), 0, 2, 0); }), 15);
 }
 
 // Version-0 stored words are byte strings; a current ".drs" gets them as
