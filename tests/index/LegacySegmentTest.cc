@@ -20,6 +20,7 @@
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/DocumentFilters.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/LegacySegment.h"
 #include "tests/support/SegmentDump.h"
 #include "tests/support/StreamBytes.h"
@@ -34,15 +35,6 @@ using namespace Testing;
 constexpr int32_t kDocuments = LegacySample::kDocuments;
 constexpr int32_t kOldestVersion = 0;
 constexpr int32_t kNewestLegacyVersion = 7;
-
-int32_t ErrorCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ServerRuntimeError& e) {
-    return e.code;
-  }
-  return -100;
-}
 
 std::string Text(WStringView text) { return ToUtf8String(text); }
 
