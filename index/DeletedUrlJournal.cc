@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
 #include "runtime/InputStream.h"
 #include "runtime/Log.h"
@@ -52,9 +53,14 @@ class Statement {
   int rc_;
 };
 
+WString FolderPathOf(const Directory& folder) {
+  const auto* onDisk = dynamic_cast<const FSDirectory*>(&folder);
+  return onDisk != nullptr ? onDisk->GetPath() : WString();
+}
+
 }  // namespace
 
-DeletedUrlJournal::DeletedUrlJournal(WString folderPath) : folderPath_(std::move(folderPath)) {}
+DeletedUrlJournal::DeletedUrlJournal(const Directory& folder) : folderPath_(FolderPathOf(folder)) {}
 
 DeletedUrlJournal::~DeletedUrlJournal() { CloseLocked(); }
 

@@ -37,10 +37,9 @@ namespace Toveld {
 
 class DeletedUrlJournal {
  public:
-  // The journal of the folder `folderPath` (ending with a separator); an
-  // empty path (a partition that is not in a folder of the file system)
-  // journals nothing and exports nothing.
-  explicit DeletedUrlJournal(WString folderPath);
+  // The journal of `folder`'s "deleted.db". A folder that is not a folder
+  // of the file system (FSDirectory) journals nothing and exports nothing.
+  explicit DeletedUrlJournal(const Directory& folder);
   ~DeletedUrlJournal();
   DeletedUrlJournal(const DeletedUrlJournal&) = delete;
   DeletedUrlJournal& operator=(const DeletedUrlJournal&) = delete;

@@ -23,7 +23,7 @@ bool FileExists(const std::string& path) { return std::filesystem::exists(path);
 
 class DeletedUrlJournalTest : public testing::Test {
  protected:
-  WString FolderPath() const { return folder.WidePath() + u"/"; }
+  Ref<Directory> Folder() const { return MakeFSDirectory(folder.WidePath(), false); }
   std::string DatabasePath() const { return folder.Child("deleted.db"); }
 
   // Rows (time, word) as SQLite holds them, in row id order.
@@ -45,7 +45,7 @@ class DeletedUrlJournalTest : public testing::Test {
 };
 
 TEST_F(DeletedUrlJournalTest, KeepsEveryRemovalOfOneSecondAndStoresWordsVerbatim) {
-  DeletedUrlJournal journal(FolderPath());
+  DeletedUrlJournal journal(*Folder());
   EXPECT_FALSE(journal.IsOpen());
   journal.Add(u" .a.__url.http://x/it's", 1000);
   journal.Add(u" .a.__url.http://x/b", 1000);
@@ -57,7 +57,7 @@ TEST_F(DeletedUrlJournalTest, KeepsEveryRemovalOfOneSecondAndStoresWordsVerbatim
 }
 
 TEST_F(DeletedUrlJournalTest, ListsExactlyTheWordsAfterATimeInJournalOrder) {
-  DeletedUrlJournal journal(FolderPath());
+  DeletedUrlJournal journal(*Folder());
   journal.Add(u"w1", 100);
   journal.Add(u"w2", 200);
   journal.Add(u"w3", 150);
@@ -73,22 +73,22 @@ TEST_F(DeletedUrlJournalTest, ListsExactlyTheWordsAfterATimeInJournalOrder) {
 TEST_F(DeletedUrlJournalTest, ExportOpensAJournalLeftOnDiskButCreatesNone) {
   std::vector<std::string> words;
   {
-    DeletedUrlJournal fresh(FolderPath());
+    DeletedUrlJournal fresh(*Folder());
     EXPECT_FALSE(fresh.ListWords(0, words));
     EXPECT_FALSE(fresh.IsOpen());
   }
   EXPECT_FALSE(FileExists(DatabasePath()));
   {
-    DeletedUrlJournal first(FolderPath());
+    DeletedUrlJournal first(*Folder());
     first.Add(u"kept", 10);
   }
-  DeletedUrlJournal reopened(FolderPath());
+  DeletedUrlJournal reopened(*Folder());
   ASSERT_TRUE(reopened.ListWords(0, words));
   EXPECT_EQ(words, std::vector<std::string>{"kept"});
 }
 
 TEST_F(DeletedUrlJournalTest, DeleteClosesAndRemovesTheDatabase) {
-  DeletedUrlJournal journal(FolderPath());
+  DeletedUrlJournal journal(*Folder());
   journal.Add(u"gone", 10);
   journal.Delete();
   EXPECT_FALSE(journal.IsOpen());
@@ -103,8 +103,10 @@ TEST_F(DeletedUrlJournalTest, DeleteClosesAndRemovesTheDatabase) {
 TEST_F(DeletedUrlJournalTest, FailuresAreLoggedAndNeverRaised) {
   CapturingLogSink sink;
   LogSinkScope scope(&sink);
-  const WString missing = FolderPath() + u"missing/";
-  DeletedUrlJournal journal(missing);
+  // The folder goes after the journal was made for it.
+  std::filesystem::create_directory(folder.Child("missing"));
+  DeletedUrlJournal journal(*MakeFSDirectory(WidenLatin1(folder.Child("missing")), false));
+  std::filesystem::remove(folder.Child("missing"));
   EXPECT_NO_THROW(journal.Add(u"lost", 10));
   EXPECT_FALSE(journal.IsOpen());
   ASSERT_EQ(sink.Lines().size(), 1u);
@@ -112,7 +114,8 @@ TEST_F(DeletedUrlJournalTest, FailuresAreLoggedAndNeverRaised) {
   EXPECT_TRUE(sink.Lines()[0].text.starts_with("Can't open " + folder.Child("missing/deleted.db") + ": "))
       << sink.Lines()[0].text;
 
-  DeletedUrlJournal noFolder(u"");
+  RAMDirectory memory;
+  DeletedUrlJournal noFolder(memory);
   noFolder.Add(u"lost", 10);
   std::vector<std::string> words;
   EXPECT_FALSE(noFolder.ListWords(0, words));
