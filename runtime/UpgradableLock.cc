@@ -4,7 +4,7 @@ namespace Toveld {
 
 void UpgradableLock::LockShared() {
   MutexGuard guard(mutex_);
-  while (exclusive_) changed_.Wait(mutex_);
+  while (exclusive_ || upgrading_) changed_.Wait(mutex_);
   ++holders_;
 }
 
@@ -31,7 +31,9 @@ void UpgradableLock::UnlockUpdate() {
 
 void UpgradableLock::Upgrade() {
   MutexGuard guard(mutex_);
+  upgrading_ = true;
   while (holders_ > 1) changed_.Wait(mutex_);
+  upgrading_ = false;
   exclusive_ = true;
 }
 

@@ -1,11 +1,14 @@
 // UpgradableLock: a lock with shared holders and at most one update holder,
 // who can make its hold exclusive for a while.
 //
-// Shared holders come and go beside the update holder. `Upgrade` waits until
-// the update holder is the only holder and then keeps new shared holders out
-// until `Downgrade`; the update hold itself lasts until `UnlockUpdate`. A
-// partition uses it for its segment list: readers shared, every changing
-// operation as the update holder, exclusive only while the list is swapped.
+// Shared holders come and go beside the update holder. `Upgrade` keeps new
+// shared holders out from the moment it is called, waits until the update
+// holder is the only holder, and keeps them out until `Downgrade`; the
+// update hold itself lasts until `UnlockUpdate`. Because new shared holders
+// wait while an upgrade is pending, a stream of readers cannot starve the
+// update holder. A partition uses it for its segment list: readers shared,
+// every changing operation as the update holder, exclusive only while the
+// list is swapped.
 //
 // Not re-entrant: a shared holder must not ask for the update hold, and the
 // update holder must not take a shared hold.
@@ -33,8 +36,8 @@ class UpgradableLock {
   // Ends the update hold; an exclusive hold the caller did not downgrade
   // ends with it.
   void UnlockUpdate();
-  // REQUIRES: the caller holds the update hold. Waits until every shared
-  // holder has left.
+  // REQUIRES: the caller holds the update hold. New shared holders wait
+  // from now on; waits until every shared holder has left.
   void Upgrade();
   // REQUIRES: the caller upgraded. Lets shared holders in again.
   void Downgrade();
@@ -44,6 +47,7 @@ class UpgradableLock {
   Condition changed_;
   int32_t holders_ = 0;     // every holder of any kind
   bool update_ = false;     // an update holder exists
+  bool upgrading_ = false;  // the update holder waits in Upgrade
   bool exclusive_ = false;  // the update holder has upgraded
 };
 

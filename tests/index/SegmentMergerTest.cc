@@ -15,10 +15,11 @@
 #include "index/TermEntryDecoder.h"
 #include "index/analysis/LanguageProcessorTable.h"
 #include "runtime/Format.h"
+#include "runtime/RAMDirectory.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
-#include "tests/support/FailingDirectory.h"
+#include "tests/support/FaultyDirectory.h"
 #include "tests/support/OneDocumentSegments.h"
 #include "tests/support/SegmentDump.h"
 #include "tests/support/StreamBytes.h"
@@ -329,7 +330,7 @@ TEST(SegmentMergerFailureTest, FailureLeavesNoFileOfTheNewName) {
   IndexSettings settings;
   settings.AttributeManager = &attributes;
   for (const WString suffix : {u".ddi", u".drs", u".frq", u".id1", u".dim", u".dmm"}) {
-    auto dir = MakeRef<FailingDirectory>();
+    auto dir = MakeRef<FaultyDirectory>(MakeRef<RAMDirectory>());
     std::vector<Ref<Segment>> sources;
     for (int n = 1; n <= 3; ++n) {
       const WString name = FormatWide(u"en%d", n);
@@ -338,7 +339,7 @@ TEST(SegmentMergerFailureTest, FailureLeavesNoFileOfTheNewName) {
     }
     Names before;
     dir->List(before);
-    dir->FailCreating(suffix);
+    dir->FailAt(Fault::Create, 1, suffix, /*persistent=*/true);
     SegmentMerger merger;
     for (const Ref<Segment>& source : sources) merger.AddSource(source);
     try {

@@ -77,6 +77,44 @@ TEST(UpgradableLockTest, UpgradeWaitsForEverySharedHolderAndHoldsOffNewOnes) {
   EXPECT_TRUE(updater.WaitDone());
 }
 
+// A reader that arrives while the update holder waits to upgrade waits
+// too, so a stream of readers cannot keep the upgrade from ever happening.
+TEST(UpgradableLockTest, PendingUpgradeHoldsOffNewSharedHolders) {
+  UpgradableLock lock;
+  lock.LockShared();  // the reader the upgrade waits for
+  lock.LockUpdate();
+  Event upgraded(EventReset::Manual);
+  Event downgrade(EventReset::Manual);
+  ThreadProbe upgradeProbe;
+  TestThread updater([&] {
+    upgradeProbe.Arrive();
+    lock.Upgrade();
+    upgraded.Set();
+    downgrade.Wait();
+    lock.Downgrade();
+    lock.UnlockUpdate();
+  });
+  ASSERT_TRUE(upgradeProbe.WaitUntilBlocked());
+
+  Event lateIn(EventReset::Manual);
+  ThreadProbe lateProbe;
+  TestThread late([&] {
+    lateProbe.Arrive();
+    lock.LockShared();
+    lateIn.Set();
+    lock.UnlockShared();
+  });
+  ASSERT_TRUE(lateProbe.WaitUntilBlocked()) << "a reader entered beside a pending upgrade";
+  EXPECT_FALSE(lateIn.Wait(0));
+
+  lock.UnlockShared();
+  ASSERT_TRUE(upgraded.Wait(kTestWaitMs)) << "the upgrade waited for the newer reader";
+  EXPECT_FALSE(lateIn.Wait(30)) << "a reader entered an exclusive hold";
+  downgrade.Set();
+  EXPECT_TRUE(late.WaitDone());
+  EXPECT_TRUE(updater.WaitDone());
+}
+
 // Ending the update hold also ends an exclusive hold that was not
 // downgraded, so the lock cannot stay closed for ever.
 TEST(UpgradableLockTest, UnlockUpdateEndsAnUndowngradedUpgrade) {

@@ -1,0 +1,593 @@
+#include "index/PartitionManager.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <unordered_set>
+
+#include "index/DocumentInterfaces.h"
+#include "index/InternalDocumentBase.h"
+#include "index/MultipleIndexProcessing.h"
+#include "index/SegmentFileNames.h"
+#include "index/SegmentMerger.h"
+#include "runtime/FSDirectory.h"
+#include "runtime/FileSystem.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "runtime/ServerRuntimeError.h"
+
+namespace Toveld {
+
+namespace {
+
+// The update hold without a status bit, for a scope.
+class UpdateHold {
+ public:
+  explicit UpdateHold(UpgradableLock& lock) : lock_(lock) { lock_.LockUpdate(); }
+  ~UpdateHold() { lock_.UnlockUpdate(); }
+  UpdateHold(const UpdateHold&) = delete;
+  UpdateHold& operator=(const UpdateHold&) = delete;
+
+ private:
+  UpgradableLock& lock_;
+};
+
+// The update holder's exclusive mode, for a scope.
+class ExclusiveHold {
+ public:
+  explicit ExclusiveHold(UpgradableLock& lock) : lock_(lock) { lock_.Upgrade(); }
+  ~ExclusiveHold() { lock_.Downgrade(); }
+  ExclusiveHold(const ExclusiveHold&) = delete;
+  ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+ private:
+  UpgradableLock& lock_;
+};
+
+class SharedHold {
+ public:
+  explicit SharedHold(UpgradableLock& lock) : lock_(lock) { lock_.LockShared(); }
+  ~SharedHold() { lock_.UnlockShared(); }
+  SharedHold(const SharedHold&) = delete;
+  SharedHold& operator=(const SharedHold&) = delete;
+
+ private:
+  UpgradableLock& lock_;
+};
+
+// Deletes every file a segment of that name can have, the deletions being
+// written (".tmp") included: a new segment must never pick up what an
+// unfinished one of the same name left.
+void ClearSegmentName(Directory& directory, const WString& name) {
+  Segment::DeleteFiles(directory, name);
+  directory.DeleteFile(SegmentFileName(name, kDeletionsTempExtension));
+}
+
+// The number of a segment name `prefix` + decimal digits; -1 for any other
+// name. Saturates instead of overflowing.
+int64_t SegmentNumber(WStringView name, WStringView prefix) {
+  if (!name.starts_with(prefix) || name.size() == prefix.size()) return -1;
+  int64_t number = 0;
+  for (WChar c : name.substr(prefix.size())) {
+    if (c < u'0' || c > u'9') return -1;
+    number = std::min<int64_t>(number * 10 + (c - u'0'), std::numeric_limits<int32_t>::max() + int64_t{1});
+  }
+  return number;
+}
+
+// The segment name of a segment file (the part before the first '.'), or
+// empty when the file name has no extension.
+WStringView SegmentNameOfFile(WStringView fileName) {
+  const size_t dot = fileName.find(u'.');
+  return dot == WStringView::npos ? WStringView() : fileName.substr(0, dot);
+}
+
+// A stored folder path with '/' separators and one trailing '/'.
+WString NormalizedFolder(WStringView path) {
+  WString folder(path);
+  std::replace(folder.begin(), folder.end(), u'\\', u'/');
+  if (folder.back() != u'/') folder.push_back(u'/');
+  return folder;
+}
+
+WString FolderPath(const Directory& directory) {
+  const auto* folder = dynamic_cast<const FSDirectory*>(&directory);
+  return folder != nullptr ? folder->GetPath() : WString();
+}
+
+}  // namespace
+
+PartitionManager::PartitionManager(Ref<Directory> directory, const WString& prefix, IndexSettings* settings,
+                                   int32_t partitionId, bool rollBack)
+    : partitionId_(partitionId),
+      prefix_(prefix),
+      directory_(std::move(directory)),
+      memoryDirectory_(CreateRamDirectory()),
+      settings_(settings) {
+  Open(rollBack);
+}
+
+PartitionManager::~PartitionManager() {
+  try {
+    Flush();
+  } catch (const ServerRuntimeError& e) {
+    OutputToLog(1, "Partition %d could not be flushed when it was closed (%ls[%d])", partitionId_, e.message, e.code);
+  } catch (const std::exception& e) {
+    OutputToLog(1, "Partition %d could not be flushed when it was closed (%s)", partitionId_, e.what());
+  }
+}
+
+WString PartitionManager::FileName(WStringView suffix) const {
+  WString name = prefix_;
+  name.append(kSegmentsFileName);
+  name.append(suffix);
+  return name;
+}
+
+Ref<RAMDirectory> PartitionManager::CreateRamDirectory() { return MakeRef<RAMDirectory>(); }
+
+void PartitionManager::Open(bool rollBack) {
+  const WString listName = FileName(u"");
+  const WString oldName = FileName(kOldFileSuffix);
+  if (directory_->FileExists(oldName)) {
+    if (rollBack) {
+      // The rebalance did not finish: the segments it listed go and the list
+      // it saved comes back. Interrupted here, the next opening does the
+      // same again.
+      DeleteListedSegments(listName);
+      if (!directory_->ReplaceDurably(oldName, listName)) {
+        throw ServerRuntimeError::WithText(14,
+                                           FormatWide(u"Cannot put %ls back in the place of %ls", oldName, listName));
+      }
+      OutputToLog(1, "Partition %d: the list of an unfinished rebalance was rolled back", partitionId_);
+    } else {
+      CommitOldSegments();
+    }
+  }
+  LockScope lock(*this, kReadListBit);
+  ExclusiveHold exclusive(operationLock_);
+  const bool found = ReadSegments(directory_, segments_, partitionId_);
+  TidySegmentFiles(found);
+}
+
+bool PartitionManager::ReadSegments(Ref<Directory> directory, std::vector<Ref<Segment>>& segments,
+                                    int32_t useStoredDirectories) {
+  segments.clear();
+  documentCount_ = 0;
+  addedSegments_ = 0;
+  ListedSegments listed = LoadSegmentsList(directory, useStoredDirectories != 0);
+  segments = std::move(listed.segments);
+  if (listed.found) segmentCounter_ = listed.counter;
+  documentCount_ = listed.documents;
+  leftOutOnRead_ = listed.leftOut;
+  return listed.found;
+}
+
+PartitionManager::ListedSegments PartitionManager::LoadSegmentsList(const Ref<Directory>& directory,
+                                                                    bool useStoredDirectories) {
+  ListedSegments result;
+  const WString listName = FileName(u"");
+  const WString newName = FileName(kNewFileSuffix);
+  const WString legacyName(kLegacySegmentsFileName);
+  SegmentsFileList list;
+  if (directory->FileExists(listName)) {
+    // A list that exists must be read: an empty list in its place would be
+    // written over it by the next merge.
+    list = ReadSegmentsFile(*directory->OpenInput(listName));
+  } else if (directory->FileExists(newName)) {
+    // The list is only ever taken away once its successor is complete, so
+    // a ".new" without the list is either that successor or the first list
+    // of the partition cut short before it took effect.
+    try {
+      list = ReadSegmentsFile(*directory->OpenInput(newName));
+    } catch (const ServerRuntimeError& e) {
+      OutputToLog(1, "Ignoring %ls, an unfinished first segments file (%ls[%d])", newName, e.message, e.code);
+      return result;
+    }
+  } else if (directory->FileExists(legacyName)) {
+    list = ReadSegmentsFile(*directory->OpenInput(legacyName));
+  } else {
+    return result;
+  }
+  result.found = true;
+  result.counter = list.counter;
+  result.leftOut = list.listed - static_cast<int32_t>(list.entries.size());
+  std::vector<Ref<Directory>> folders;
+  for (const SegmentsFileEntry& entry : list.entries) {
+    Ref<Segment> segment = OpenListedSegment(entry, directory, useStoredDirectories, folders);
+    if (!segment) {
+      ++result.leftOut;
+      continue;
+    }
+    result.documents += entry.documents;
+    result.segments.push_back(std::move(segment));
+  }
+  if (result.leftOut > 0) {
+    OutputToLog(1, "Partition %d: %d of the %d segments listed are left out of its list", partitionId_,
+                result.leftOut, list.listed);
+  }
+  return result;
+}
+
+Ref<Segment> PartitionManager::OpenListedSegment(const SegmentsFileEntry& entry, const Ref<Directory>& directory,
+                                                 bool useStoredDirectories, std::vector<Ref<Directory>>& folders) {
+  if (!IsPlainFileName(entry.name)) {
+    OutputToLog(1, "The listed segment name \"%ls\" is not a plain file name; it is left out", entry.name);
+    return nullptr;
+  }
+  try {
+    Ref<Directory> folder = directory;
+    if (useStoredDirectories && !entry.directory.empty()) {
+      const WString path = NormalizedFolder(entry.directory);
+      // The partition's own folder stays one directory object, so that its
+      // segments are recognised as the partition's.
+      if (path != FolderPath(*directory)) {
+        auto known = std::find_if(folders.begin(), folders.end(),
+                                  [&](const Ref<Directory>& d) { return FolderPath(*d) == path; });
+        if (known == folders.end()) {
+          folders.push_back(MakeFSDirectory(path, false));
+          known = folders.end() - 1;
+        }
+        folder = *known;
+      }
+    }
+    return MakeRef<Segment>(entry.name, folder, settings_->AttributeManager, false);
+  } catch (const ServerRuntimeError& e) {
+    OutputToLog(1, "The listed segment %ls cannot be opened (%ls[%d]); it is left out", entry.name, e.message, e.code);
+    return nullptr;
+  }
+}
+
+void PartitionManager::TidySegmentFiles(bool listFound) {
+  std::vector<WString> names;
+  if (!directory_->List(names)) return;
+  int64_t counter = segmentCounter_;
+  std::unordered_set<WString, WideStringHash, std::equal_to<>> listed;
+  for (const Ref<Segment>& segment : segments_) {
+    if (segment->GetDirectory() != directory_) continue;
+    listed.insert(segment->GetName());
+    // A counter behind a listed name would hand that name out again.
+    counter = std::max(counter, SegmentNumber(segment->GetName(), prefix_));
+  }
+  if (!listFound) {
+    // Without a list the counter says nothing about the files found: keep
+    // them, and number new segments after them.
+    for (const WString& name : names) counter = std::max(counter, SegmentNumber(SegmentNameOfFile(name), prefix_));
+    if (counter > segmentCounter_) {
+      OutputToLog(1, "Partition %d has segment files but no segments file; they are kept", partitionId_);
+    }
+  } else {
+    // Files numbered above the counter come from a merge that never reached
+    // the list.
+    for (const WString& name : names) {
+      const WStringView segmentName = SegmentNameOfFile(name);
+      if (SegmentNumber(segmentName, prefix_) <= counter || listed.count(segmentName) != 0) continue;
+      OutputToLog(1, "Deleting %ls, left by an unfinished merge", name);
+      directory_->DeleteFile(name);
+    }
+  }
+  segmentCounter_ = static_cast<int32_t>(std::min<int64_t>(counter, std::numeric_limits<int32_t>::max()));
+}
+
+WString PartitionManager::NewSegmentName() { return FormatWide(u"%ls%d", prefix_, ++segmentCounter_); }
+
+void PartitionManager::LockPartition(int32_t bit) {
+  operationLock_.LockUpdate();
+  SetStatusBits(1u << bit, true);
+}
+
+void PartitionManager::UnlockPartition(int32_t bit) {
+  operationLock_.UnlockUpdate();
+  SetStatusBits(1u << bit, false);
+}
+
+void PartitionManager::SetStatusBits(uint32_t bits, bool set) {
+  MutexGuard guard(statusLock_);
+  status_ = set ? status_ | bits : status_ & ~bits;
+}
+
+uint32_t PartitionManager::GetStatus() {
+  MutexGuard guard(statusLock_);
+  return status_;
+}
+
+PartitionManager::SegmentCounts PartitionManager::GetSegmentCounts() {
+  SharedHold shared(operationLock_);
+  return {static_cast<int32_t>(segments_.size()) - addedSegments_, addedSegments_};
+}
+
+void PartitionManager::AddChangeListener(PartitionManagerChangeListener* listener) {
+  MutexGuard guard(listenerLock_);
+  listeners_.push_back(listener);
+}
+
+void PartitionManager::NotifyListeners(int32_t change) {
+  std::vector<PartitionManagerChangeListener*> listeners;
+  {
+    MutexGuard guard(listenerLock_);
+    listeners = listeners_;
+  }
+  const PartitionChangeEvent event(change, partitionId_);
+  for (PartitionManagerChangeListener* listener : listeners) listener->OnPartitionChange(event);
+}
+
+void PartitionManager::AddDocument(IDocumentBase* document) {
+  if (document == nullptr) return;
+  // Destroyed last: change 0 goes out after the document and every lock
+  // are released, whatever happened.
+  struct AddEnded {
+    PartitionManager& partition;
+    ~AddEnded() {
+      try {
+        partition.NotifyListeners(kPartitionAddEnded);
+      } catch (...) {
+        OutputToLog(1, "Partition %d: a listener failed on the end of an add", partition.partitionId_);
+      }
+    }
+  } addEnded{*this};
+  const std::unique_ptr<IDocumentBase, InterfaceReleaser> owned(document);
+  MethodTrace trace(u"PartitionManager::AddDocument");
+  auto* internal = dynamic_cast<InternalDocumentBase*>(document);
+  if (internal == nullptr) throw ServerRuntimeError::WithText(3, u"The document cannot write itself into the index");
+
+  const WString name = NewSegmentName();
+  Ref<Segment> segment;
+  ClearSegmentName(*memoryDirectory_, name);
+  try {
+    internal->IndexDocument(memoryDirectory_, name, settings_);
+    segment = MakeRef<Segment>(name, memoryDirectory_, settings_->AttributeManager, false);
+  } catch (...) {
+    ClearSegmentName(*memoryDirectory_, name);
+    throw;
+  }
+
+  LockScope lock(*this, kAddBit);
+  {
+    ExclusiveHold exclusive(operationLock_);
+    segments_.push_back(std::move(segment));
+    ++addedSegments_;
+    ++documentCount_;
+  }
+  OutputToLog(3, "New Document Segment Added %ls", name);
+  MaybeMergeSegments();
+}
+
+void PartitionManager::MaybeMergeSegments() {
+  // 64 bits: ten times a threshold near the largest may not fit in 32.
+  int64_t target = minMergeDocs_;
+  while (target >= 1 && target <= maxMergeDocs_) {
+    int64_t sum = 0;
+    size_t first = segments_.size();
+    while (first > 0) {
+      const int64_t size = segments_[first - 1]->GetMaxDocument();
+      if (size >= target) break;
+      sum += size;
+      --first;
+    }
+    if (sum < target) return;
+    MergeSegments(static_cast<int32_t>(first));
+    target *= mergeFactor_;
+  }
+}
+
+void PartitionManager::MergeSegments(int32_t from) {
+  MethodTrace trace(u"PartitionManager::MergeSegments");
+  const size_t first = static_cast<size_t>(std::clamp<int64_t>(from, 0, static_cast<int64_t>(segments_.size())));
+  const WString name = NewSegmentName();
+  SegmentMerger merger;
+  for (size_t i = first; i < segments_.size(); ++i) merger.AddSource(segments_[i]);
+
+  std::vector<Ref<Segment>> next(segments_.begin(), segments_.begin() + static_cast<ptrdiff_t>(first));
+  ListWrite written;
+  ClearSegmentName(*directory_, name);
+  try {
+    if (merger.Merge(directory_, name, 0, 0, SegmentMerger::kAllDocuments)) {
+      next.push_back(MakeRef<Segment>(name, directory_, settings_->AttributeManager, false));
+    }
+    // The list without the sources is on disk before any source is given
+    // up.
+    written = WriteSegmentsList(next);
+  } catch (...) {
+    next.clear();  // the new segment lets its files go
+    ClearSegmentName(*directory_, name);
+    throw;
+  }
+
+  std::vector<Ref<Segment>> sources;
+  {
+    MutexGuard listGuard(listLock_);
+    DropCachedIndex();
+    ExclusiveHold exclusive(operationLock_);
+    sources.assign(segments_.begin() + static_cast<ptrdiff_t>(first), segments_.end());
+    segments_ = std::move(next);
+    addedSegments_ = 0;
+    int32_t documents = 0;
+    for (const Ref<Segment>& segment : segments_) documents += segment->GetNumberOfDocuments();
+    documentCount_ = documents;
+  }
+  if (written == ListWrite::Durable) {
+    for (const Ref<Segment>& source : sources) source->MarkForDeletion();
+  } else {
+    awaitingDeletion_.insert(awaitingDeletion_.end(), sources.begin(), sources.end());
+  }
+  sources.clear();
+  OutputToLog(3, "New segment ready");
+  NotifyListeners(kPartitionSegmentsMerged);
+  if (written != ListWrite::Durable) {
+    throw ServerRuntimeError::WithText(
+        14, FormatWide(u"The segments file %ls is in place, but its folder could not be synced", FileName(u"")));
+  }
+}
+
+void PartitionManager::WriteSegments() {
+  if (WriteSegmentsList(segments_) != ListWrite::Durable) {
+    throw ServerRuntimeError::WithText(
+        14, FormatWide(u"The segments file %ls is in place, but its folder could not be synced", FileName(u"")));
+  }
+}
+
+PartitionManager::ListWrite PartitionManager::WriteSegmentsList(const std::vector<Ref<Segment>>& segments) {
+  std::vector<SegmentsFileEntry> entries;
+  entries.reserve(segments.size());
+  for (const Ref<Segment>& segment : segments) {
+    entries.push_back({segment->GetName(), segment->GetDirectoryPath(), segment->GetNumberOfDocuments()});
+  }
+  const WString listName = FileName(u"");
+  const WString newName = FileName(kNewFileSuffix);
+  if (leftOutOnRead_ > 0) {
+    OutputToLog(1, "Writing %ls without the %d segments it listed that could not be read", listName, leftOutOnRead_);
+  }
+  bool replaced;
+  try {
+    Ref<OutputStream> out = directory_->CreateOutput(newName, 1024);
+    WriteSegmentsFile(*out, segmentCounter_, entries);
+    out->Close();
+    out = nullptr;
+    replaced = directory_->ReplaceDurably(newName, listName);
+  } catch (...) {
+    // An unfinished ".new" must not be read as the list by a later opening.
+    directory_->DeleteFile(newName);
+    throw;
+  }
+  if (!replaced && directory_->FileExists(newName)) {
+    directory_->DeleteFile(newName);
+    throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot replace the file %ls by %ls", listName, newName));
+  }
+  leftOutOnRead_ = 0;
+  if (!replaced) {
+    OutputToLog(1, "%ls was replaced, but its folder could not be synced", listName);
+    return ListWrite::InPlaceNotDurable;
+  }
+  MarkAwaitingSources();
+  return ListWrite::Durable;
+}
+
+void PartitionManager::MarkAwaitingSources() {
+  for (const Ref<Segment>& segment : awaitingDeletion_) segment->MarkForDeletion();
+  awaitingDeletion_.clear();
+}
+
+void PartitionManager::Flush() {
+  MethodTrace trace(u"PartitionManager::Flush");
+  LockScope lock(*this, kFlushBit);
+  if (addedSegments_ != 0) MergeSegments(static_cast<int32_t>(segments_.size()) - addedSegments_);
+  for (const Ref<Segment>& segment : segments_) segment->WriteDeletions();
+}
+
+void PartitionManager::Optimize() {
+  MethodTrace trace(u"PartitionManager::Optimize");
+  LockScope lock(*this, kOptimizeBit);
+  if (segments_.size() > 1) {
+    MergeSegments(0);
+  } else if (segments_.size() == 1) {
+    Segment& only = *segments_.front();
+    if (addedSegments_ != 0 || only.GetMaxDocument() != only.GetNumberOfDocuments() ||
+        only.GetDirectory() != directory_) {
+      MergeSegments(0);
+    }
+  }
+}
+
+Ref<IIndex> PartitionManager::GetIndex() {
+  MethodTrace trace(u"PartitionManager::GetIndex");
+  MutexGuard listGuard(listLock_);
+  if (cachedIndex_) {
+    OutputToLog(3, "Returning Existing Reader for id=%d", partitionId_);
+    return cachedIndex_;
+  }
+  OutputToLog(3, "Creating New Index Reader for Partition id=%d", partitionId_);
+  SharedHold shared(operationLock_);
+  // The one-document segments in memory are not searchable until merged.
+  const int32_t onDisk = static_cast<int32_t>(segments_.size()) - addedSegments_;
+  if (onDisk == 1) {
+    OutputToLog(3, "Opening up single Segment for id=%d", partitionId_);
+    cachedIndex_ = Ref<IIndex>(segments_.front().get());
+  } else if (onDisk > 1) {
+    OutputToLog(3, "Opening up multiple Segments for id=%d", partitionId_);
+    const std::vector<Ref<IIndex>> parts(segments_.begin(), segments_.begin() + onDisk);
+    cachedIndex_ = MakeRef<MultipleIndexProcessing>(parts, onDisk, false);
+  }
+  SetStatusBits(kStatusIndexCached, static_cast<bool>(cachedIndex_));
+  OutputToLog(3, "New Index Reader Created for id=%d", partitionId_);
+  return cachedIndex_;
+}
+
+void PartitionManager::DropCachedIndex() {
+  cachedIndex_ = nullptr;
+  SetStatusBits(kStatusIndexCached, false);
+}
+
+void PartitionManager::DeleteListedSegments(const WString& fileName) {
+  SegmentsFileList list;
+  try {
+    list = ReadSegmentsFile(*directory_->OpenInput(fileName));
+  } catch (const ServerRuntimeError&) {
+    return;
+  }
+  for (const SegmentsFileEntry& entry : list.entries) {
+    if (IsPlainFileName(entry.name)) ClearSegmentName(*directory_, entry.name);
+  }
+}
+
+void PartitionManager::CommitOldSegments() {
+  MutexGuard listGuard(listLock_);
+  const WString oldName = FileName(kOldFileSuffix);
+  DeleteListedSegments(oldName);
+  directory_->DeleteFile(oldName);
+  DropCachedIndex();
+}
+
+void PartitionManager::ReplaceSegments(const WString& name, int32_t documents) {
+  Ref<Segment> replacement;
+  if (documents != 0) replacement = MakeRef<Segment>(name, directory_, settings_->AttributeManager, false);
+  const WString listName = FileName(u"");
+  const WString oldName = FileName(kOldFileSuffix);
+  if (directory_->FileExists(listName)) {
+    if (!directory_->RenameFile(listName, oldName) || !directory_->Sync()) {
+      throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot rename %ls to %ls", listName, oldName));
+    }
+  } else {
+    // A partition that never wrote a list keeps an empty one, so that a
+    // roll-back takes the new segment out again.
+    Ref<OutputStream> out = directory_->CreateOutput(oldName, 1024);
+    WriteSegmentsFile(*out, segmentCounter_, {});
+    out->Close();
+    if (!directory_->Sync()) throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot sync %ls", oldName));
+  }
+  std::vector<Ref<Segment>> previous;
+  {
+    ExclusiveHold exclusive(operationLock_);
+    previous.swap(segments_);
+    if (replacement) segments_.push_back(std::move(replacement));
+    documentCount_ = documents;
+    addedSegments_ = 0;
+  }
+  // The previous segments on disk stay for a roll-back; those in memory
+  // were copied by the rebalance and are only memory.
+  for (const Ref<Segment>& segment : previous) {
+    if (segment->GetDirectory().get() == memoryDirectory_.get()) segment->MarkForDeletion();
+  }
+  previous.clear();
+  WriteSegments();
+}
+
+void PartitionManager::ReleaseReaders() {
+  UpdateHold update(operationLock_);
+  MutexGuard listGuard(listLock_);
+  ExclusiveHold exclusive(operationLock_);
+  for (const Ref<Segment>& segment : segments_) segment->ReleaseReaders();
+  DropCachedIndex();
+}
+
+void PartitionManager::SetReadOnly(bool readOnly) {
+  UpdateHold update(operationLock_);
+  ExclusiveHold exclusive(operationLock_);
+  for (const Ref<Segment>& segment : segments_) segment->SetReadOnly(readOnly);
+}
+
+void PartitionManager::CollectSegments(SegmentMerger& merger) {
+  MutexGuard listGuard(listLock_);
+  for (const Ref<Segment>& segment : segments_) merger.AddSource(segment);
+}
+
+}  // namespace Toveld

@@ -1,0 +1,306 @@
+// PartitionManager: one partition of a collection's index: its ordered list
+// of segments (oldest first), the folder that holds them, a memory
+// directory into which every new document is written as a one-document
+// segment, and the segments file (SegmentsFile.h) that names the segments
+// on disk. It applies the size-tiered merge policy after every add, merges,
+// flushes and optimizes, and hands searches one cached index over its
+// segments on disk.
+//
+// Ownership: counted (interlocked); the index manager's partition record
+// holds it, jobs address it without a reference. Segments are shared with
+// searches through counted references: a merged segment is only marked for
+// deletion, and its files go when its last holder lets it go.
+//
+// Locks, in the order they are taken:
+//   - the operation lock (UpgradableLock): the update hold for every
+//     changing operation (LockPartition, one at a time), shared for readers
+//     of the list, exclusive only for the moment the list changes. New
+//     shared holders wait while the update holder waits to become
+//     exclusive, so readers cannot starve a merge;
+//   - the list lock (Mutex): the cached index and the swap of a merge;
+//     taken before the exclusive mode, never waited for while it is held;
+//   - the status, listener and counter state have their own locks or are
+//     atomic.
+// The update holder reads the list without more locking: only it changes
+// the list.
+//
+// Durability: the segments file is replaced durably (written as ".new",
+// synced, renamed over, folder synced). A merge marks its sources for
+// deletion only once the list without them is on disk, and a failed write
+// of the list leaves the list, the file and every source as they were.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "index/IIndex.h"
+#include "index/IndexSettings.h"
+#include "index/PartitionChangeEvent.h"
+#include "index/Segment.h"
+#include "index/SegmentsFile.h"
+#include "runtime/Directory.h"
+#include "runtime/Mutex.h"
+#include "runtime/RAMDirectory.h"
+#include "runtime/Ref.h"
+#include "runtime/Text.h"
+#include "runtime/UpgradableLock.h"
+
+namespace Toveld {
+
+class IDocumentBase;
+class SegmentMerger;
+
+class PartitionManager : public Referable<AtomicCounter> {
+ public:
+  class PartitionManagerChangeListener {
+   public:
+    virtual ~PartitionManagerChangeListener() = default;
+    // Called on the thread that made the change; see NotifyListeners.
+    virtual void OnPartitionChange(const PartitionChangeEvent& event) = 0;
+  };
+
+  // Bits of the status word, each set while the operation runs (0x01:
+  // while a cached index exists).
+  static constexpr uint32_t kStatusIndexCached = 0x01;
+  static constexpr uint32_t kStatusOptimizing = 0x02;
+  static constexpr uint32_t kStatusFlushing = 0x04;
+  static constexpr uint32_t kStatusRebalancing = 0x08;
+  static constexpr uint32_t kStatusAdding = 0x10;
+  static constexpr uint32_t kStatusRemoving = 0x20;
+  static constexpr uint32_t kStatusPurging = 0x40;
+  static constexpr uint32_t kStatusReadingList = 0x80;
+  // The bit numbers LockPartition takes (status bit = 1 << number).
+  static constexpr int32_t kOptimizeBit = 1;
+  static constexpr int32_t kFlushBit = 2;
+  static constexpr int32_t kRebalanceBit = 3;
+  static constexpr int32_t kAddBit = 4;
+  static constexpr int32_t kRemoveBit = 5;
+  static constexpr int32_t kPurgeBit = 6;
+  static constexpr int32_t kReadListBit = 7;
+
+  // The merge policy: the first threshold (the index manager sets it to
+  // this divided by the number of partitions), the factor between levels
+  // and the largest threshold.
+  static constexpr int32_t kDefaultMinMergeDocs = 2000;
+  static constexpr int32_t kMergeFactor = 10;
+  static constexpr int32_t kMaxMergeDocs = 0x7fffffff;
+
+  // Opens the partition in `directory`, whose segment names and segments
+  // file start with `prefix` ("en"): recovery of an interrupted rebalance
+  // (prefix + "0segments.old": with `rollBack` the list it saved comes
+  // back and the segments listed since are deleted; without, the saved
+  // list's segments are deleted), then the segments file is read
+  // (ReadSegments, stored directories honoured unless `partitionId` is 0),
+  // and segment files left unlisted by an interrupted merge (numbers above
+  // the counter) are deleted. `settings` is the collection's record; it
+  // outlives the partition and is never freed here.
+  //
+  // Raises, so that the partition is not opened and nothing on disk is
+  // given up: the error of a segments file that exists but cannot be opened
+  // or whose header cannot be read (12 to 15), and 14 when the recovery
+  // cannot put the saved list back. A listed segment that cannot be opened
+  // does not fail the partition: it is logged and left out.
+  PartitionManager(Ref<Directory> directory, const WString& prefix, IndexSettings* settings, int32_t partitionId,
+                   bool rollBack);
+  // Flushes (a failure is logged, level 1), then releases everything.
+  ~PartitionManager() override;
+  PartitionManager(const PartitionManager&) = delete;
+  PartitionManager& operator=(const PartitionManager&) = delete;
+
+  // Takes ownership of `document` (null: nothing happens) and releases it on
+  // every path; change 0 is sent when the operation ends, on every path,
+  // after every partition lock is given back. The document is written as a
+  // one-document segment under a new name into the memory directory, before
+  // any partition lock; then, under the update hold (status 0x10), it is
+  // appended to the list and the merge policy runs (MaybeMergeSegments).
+  // Errors of writing or opening the document's segment (its files are then
+  // deleted) and of a merge pass to the caller.
+  void AddDocument(IDocumentBase* document);
+  // Under the update hold (status 0x04): merges every segment still in
+  // memory into one segment on disk, then writes every segment's pending
+  // deletions. Errors of the merge (see MergeSegments) or of a deletions
+  // file (14) pass to the caller; the deletions are then not all written.
+  void Flush();
+  // Under the update hold (status 0x02): leaves at most one segment, in the
+  // partition's folder, without deleted documents (merges everything when
+  // there is more than one segment, or one that is in memory, has
+  // deletions or lies in another folder). Errors as MergeSegments.
+  void Optimize();
+  // The partition's index for searching: the cached one, or one built now
+  // over the segments on disk (the first segment itself when there is one,
+  // a MultipleIndexProcessing over them when there are more); empty when no
+  // segment is on disk. Cached until the list changes.
+  Ref<IIndex> GetIndex();
+
+  // The size-tiered policy: while the trailing segments each smaller than
+  // the threshold (sizes in documents including deleted ones) add up to
+  // it, merges them and multiplies the threshold by 10 (computed in 64
+  // bits). REQUIRES: the update hold. Errors as MergeSegments.
+  void MaybeMergeSegments();
+  // Merges the segments from `from` to the end into one new segment in the
+  // partition's folder, writes the new list durably, swaps it in, marks the
+  // sources for deletion and sends change 1. A merge that keeps no live
+  // document writes no segment but still shortens the list. REQUIRES: the
+  // update hold. On a failure of the merger, of opening the new segment or
+  // of the segments file (14) the new segment's files are deleted and the
+  // error passes on with the list, the file, the cached index and every
+  // source unchanged. When the file was renamed into place but the folder
+  // could not be synced, the new list is in force, the sources are kept
+  // until a later write of the list is durable, and 14 is raised.
+  void MergeSegments(int32_t from);
+
+  // Writes the current list (with the counter) as the segments file,
+  // durably. REQUIRES: the update hold. Raises 14 when the new file is not
+  // in place (the previous one is); see MergeSegments for a folder that
+  // cannot be synced.
+  void WriteSegments();
+  // Reads the segments file of `directory` (prefix + "0segments", or when
+  // it is missing its ".new", or "segments"; none: an empty list) into
+  // `segments`, sets the segment counter and the document count from it and
+  // the added-segments count to 0. With `useStoredDirectories` non-zero an
+  // entry's stored folder is opened for its segment. A listed segment that
+  // cannot be opened is logged (level 1) and left out. True when a segments
+  // file was found. Raises as the constructor. REQUIRES: the update hold
+  // made exclusive.
+  bool ReadSegments(Ref<Directory> directory, std::vector<Ref<Segment>>& segments, int32_t useStoredDirectories);
+  // What a segments file of `directory` lists, opened, without changing the
+  // partition (ReadSegments applies it; reloading segments from another
+  // folder takes it as is). `found` is false when no segments file exists.
+  struct ListedSegments {
+    bool found = false;
+    int32_t counter = 0;
+    // The sum of the document fields of the entries opened.
+    int32_t documents = 0;
+    // Entries the file lists but that are not in `segments`.
+    int32_t leftOut = 0;
+    std::vector<Ref<Segment>> segments;
+  };
+  ListedSegments LoadSegmentsList(const Ref<Directory>& directory, bool useStoredDirectories);
+
+  // Deletes, in the partition's folder, every file of every segment listed
+  // in `fileName`; nothing when the file cannot be opened or read.
+  void DeleteListedSegments(const WString& fileName);
+  // Ends a rebalance: deletes the segments listed in prefix +
+  // "0segments.old" and that file, and drops the cached index.
+  void CommitOldSegments();
+  // Replaces the list by one segment `name` of the partition's folder
+  // holding `documents` documents (no segment when 0), keeping the previous
+  // file as prefix + "0segments.old" (an empty list when there was none)
+  // so that an interrupted rebalance can be rolled back. The previous
+  // segments are released, not marked: their files stay. REQUIRES: the
+  // update hold. Raises the errors of opening the segment (nothing changed
+  // then) and of the file operations (14).
+  void ReplaceSegments(const WString& name, int32_t documents);
+  // Under the update hold made exclusive: drops every segment's cached
+  // readers and the cached index.
+  void ReleaseReaders();
+  // Under the update hold made exclusive: passes the flag to every segment.
+  void SetReadOnly(bool readOnly);
+  // Adds every segment of the list to `merger` as a source, under the list
+  // lock.
+  void CollectSegments(SegmentMerger& merger);
+
+  void AddChangeListener(PartitionManagerChangeListener* listener);
+  // Calls every listener, in the order they were added, with {change,
+  // partition id}.
+  void NotifyListeners(int32_t change);
+  // Takes the update hold, then sets status bit 1 << `bit`.
+  void LockPartition(int32_t bit);
+  // Gives the update hold up, then clears the bit.
+  void UnlockPartition(int32_t bit);
+  // The prefix and the next value of the segment counter in decimal.
+  WString NewSegmentName();
+  static Ref<RAMDirectory> CreateRamDirectory();
+
+  int32_t GetPartitionId() const { return partitionId_; }
+  const WString& GetPrefix() const { return prefix_; }
+  Ref<Directory> GetDirectory() const { return directory_; }
+  // Where the one-document segments wait for their merge.
+  Ref<RAMDirectory> GetMemoryDirectory() const { return memoryDirectory_; }
+  // Live documents as last counted.
+  int32_t GetDocumentCount() const { return documentCount_; }
+  int32_t GetSegmentCounter() const { return segmentCounter_; }
+  int32_t GetMinMergeDocs() const { return minMergeDocs_; }
+  void SetMinMergeDocs(int32_t value) { minMergeDocs_ = value; }
+  // The status word (under the status lock).
+  uint32_t GetStatus();
+  // The segments on disk and those still in memory, read under a shared
+  // hold.
+  struct SegmentCounts {
+    int32_t onDisk = 0;
+    int32_t inMemory = 0;
+  };
+  SegmentCounts GetSegmentCounts();
+
+  // The update hold with a status bit for a scope.
+  class LockScope {
+   public:
+    LockScope(PartitionManager& partition, int32_t bit) : partition_(partition), bit_(bit) {
+      partition_.LockPartition(bit_);
+    }
+    ~LockScope() { partition_.UnlockPartition(bit_); }
+    LockScope(const LockScope&) = delete;
+    LockScope& operator=(const LockScope&) = delete;
+
+   private:
+    PartitionManager& partition_;
+    int32_t bit_;
+  };
+
+ private:
+  // How far a write of the list got.
+  enum class ListWrite { Durable, InPlaceNotDurable };
+
+  void Open(bool rollBack);
+  // Opens one listed segment; null (logged) when it cannot be opened.
+  Ref<Segment> OpenListedSegment(const SegmentsFileEntry& entry, const Ref<Directory>& directory,
+                                 bool useStoredDirectories, std::vector<Ref<Directory>>& folders);
+  // Deletes unlisted segment files numbered above the counter, and raises
+  // the counter past every listed segment of the folder.
+  void TidySegmentFiles(bool listFound);
+  // Writes `segments` with the counter as the segments file. Raises 14 when
+  // the new file did not take the place of the old one.
+  ListWrite WriteSegmentsList(const std::vector<Ref<Segment>>& segments);
+  // Marks the sources kept by a write that was not durable, once a later
+  // one is.
+  void MarkAwaitingSources();
+  void DropCachedIndex();
+  void SetStatusBits(uint32_t bits, bool set);
+  WString FileName(WStringView suffix) const;
+
+  const int32_t partitionId_;
+  const WString prefix_;
+  const Ref<Directory> directory_;
+  const Ref<RAMDirectory> memoryDirectory_;
+  IndexSettings* const settings_;
+
+  UpgradableLock operationLock_;
+  // Changed only under the exclusive mode.
+  std::vector<Ref<Segment>> segments_;
+  int32_t addedSegments_ = 0;
+  // Segments of the list that was read but not opened; reported when a
+  // shorter list is written back.
+  int32_t leftOutOnRead_ = 0;
+  // Merged sources whose list is in place but not known to be durable
+  // (update holder only).
+  std::vector<Ref<Segment>> awaitingDeletion_;
+
+  Mutex listLock_;
+  Ref<IIndex> cachedIndex_;
+
+  std::atomic<int32_t> minMergeDocs_{kDefaultMinMergeDocs};
+  const int32_t mergeFactor_ = kMergeFactor;
+  const int32_t maxMergeDocs_ = kMaxMergeDocs;
+
+  Mutex listenerLock_;
+  std::vector<PartitionManagerChangeListener*> listeners_;
+
+  std::atomic<int32_t> segmentCounter_{0};
+  std::atomic<int32_t> documentCount_{0};
+
+  Mutex statusLock_;
+  uint32_t status_ = 0;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,67 @@
+#include "index/SegmentsFile.h"
+
+#include "index/CorruptFile.h"
+#include "runtime/Log.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
+
+namespace Toveld {
+
+namespace {
+
+// A VInt byte count and that many UTF-8 bytes.
+WString ReadUtf8Text(InputStream& in) {
+  std::string bytes;
+  in.ReadByteString(bytes);
+  return UTF8ToWide(bytes);
+}
+
+SegmentsFileEntry ReadEntry(InputStream& in, int32_t format) {
+  SegmentsFileEntry entry;
+  if (format >= 0) {
+    entry.name = ReadUtf8Text(in);
+  } else if (format == -1) {
+    entry.name = ReadUtf8Text(in);
+    entry.directory = ReadUtf8Text(in);
+  } else {
+    const bool legacy = format >= -3;
+    ReadWideString(in, entry.name, legacy);
+    ReadWideString(in, entry.directory, legacy);
+  }
+  entry.documents = in.ReadInt();
+  return entry;
+}
+
+}  // namespace
+
+SegmentsFileList ReadSegmentsFile(InputStream& in) {
+  SegmentsFileList list;
+  list.format = in.ReadInt();
+  list.counter = list.format >= 0 ? list.format : in.ReadInt();
+  list.listed = in.ReadInt();
+  if (list.listed < 0) ThrowCorruptFile(in);
+  for (int32_t i = 0; i < list.listed; ++i) {
+    try {
+      list.entries.push_back(ReadEntry(in, list.format));
+    } catch (const ServerRuntimeError& e) {
+      // Entries have no framing: nothing after a damaged one can be found.
+      OutputToLog(1, "%ls lists %d segments; entry %d cannot be read (%ls[%d]), it and the ones after it are left out",
+                  in.FileName(), list.listed, i + 1, e.message, e.code);
+      break;
+    }
+  }
+  return list;
+}
+
+void WriteSegmentsFile(OutputStream& out, int32_t counter, std::span<const SegmentsFileEntry> entries) {
+  out.WriteInt(kSegmentsFileFormat);
+  out.WriteInt(counter);
+  out.WriteInt(static_cast<int32_t>(entries.size()));
+  for (const SegmentsFileEntry& entry : entries) {
+    out.WriteString(entry.name);
+    out.WriteString(entry.directory);
+    out.WriteInt(entry.documents);
+  }
+}
+
+}  // namespace Toveld

@@ -1,0 +1,72 @@
+// SegmentsFile: the file that names a partition's segments in order, with
+// the counter from which new segment names are made.
+//
+// A partition keeps it as prefix + "0segments" (kSegmentsFileName). It is
+// replaced by writing prefix + "0segments.new" and renaming that over it;
+// prefix + "0segments.old" holds the list a rebalance replaced until the
+// rebalance is committed or rolled back. "segments" is the file of the
+// oldest layout, read only.
+//
+// Layout (Int = 4 bytes most significant first; VInt; String = UTF-8 of
+// each 16-bit unit then a 0 byte), as written (format -5):
+//   Int -5, Int counter, Int n, then n entries:
+//     String name, String directory (the file-system folder holding the
+//     segment, ending with a separator; empty for any other directory),
+//     Int documents (live documents when written).
+// Older forms, told apart by the first Int:
+//   >= 0     that Int is the counter; Int n; entries: VInt byte count and
+//            UTF-8 bytes (name), Int documents; no directory.
+//   -1       Int counter, Int n; entries: name and directory each a VInt
+//            byte count and UTF-8 bytes, Int documents.
+//   -2, -3   Int counter, Int n; entries: name and directory each a VInt
+//            count of 16-bit units and the units, least significant byte
+//            first; Int documents.
+//   <= -4    as written.
+//
+// Plain functions over streams; no state, no locks.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "runtime/InputStream.h"
+#include "runtime/OutputStream.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+inline constexpr int32_t kSegmentsFileFormat = -5;
+inline constexpr WStringView kSegmentsFileName = u"0segments";
+inline constexpr WStringView kNewFileSuffix = u".new";
+inline constexpr WStringView kOldFileSuffix = u".old";
+// The segments file of the oldest layout (no prefix).
+inline constexpr WStringView kLegacySegmentsFileName = u"segments";
+
+struct SegmentsFileEntry {
+  WString name;
+  WString directory;
+  int32_t documents = 0;
+};
+
+struct SegmentsFileList {
+  int32_t format = kSegmentsFileFormat;
+  int32_t counter = 0;
+  // The number of entries the header announces.
+  int32_t listed = 0;
+  // The entries that could be decoded, in order (listed of them when the
+  // file is whole).
+  std::vector<SegmentsFileEntry> entries;
+};
+
+// Reads the header, then the entries up to the first that cannot be
+// decoded; that entry and the rest are left out and logged (level 1, with
+// the stream's file name), so `entries` may be shorter than `listed`. A
+// header that cannot be read raises the stream's error (15 when the file
+// ends early, 15 too for a negative entry count); nothing is returned then.
+SegmentsFileList ReadSegmentsFile(InputStream& in);
+
+// Writes the list in format -5. Raises the stream's errors (14).
+void WriteSegmentsFile(OutputStream& out, int32_t counter, std::span<const SegmentsFileEntry> entries);
+
+}  // namespace Toveld

@@ -1,0 +1,370 @@
+// The partition's files on disk and in memory: the segments file as written
+// and as read in every form, stored folders, recovery from ".new" and
+// ".old", lists that cannot be read, and segment files no list names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "index/PartitionManager.h"
+#include "index/SegmentMerger.h"
+#include "runtime/FSDirectory.h"
+#include "runtime/RAMDirectory.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
+#include "tests/support/CapturingLogSink.h"
+#include "tests/support/DirectoryFixture.h"
+#include "tests/support/PartitionFixture.h"
+#include "tests/support/StreamBytes.h"
+
+namespace Toveld {
+namespace {
+
+using namespace Testing;
+
+std::vector<WString> Names(Directory& directory) {
+  std::vector<WString> names;
+  directory.List(names);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool HasFilesOf(Directory& directory, const WString& segment) {
+  const std::vector<WString> names = Names(directory);
+  return std::any_of(names.begin(), names.end(), [&](const WString& n) { return n.starts_with(segment + u"."); });
+}
+
+std::vector<WString> ListedNames(Directory& directory) {
+  std::vector<WString> names;
+  for (const SegmentsFileEntry& entry : ReadSegmentsFile(*directory.OpenInput(u"en0segments")).entries) {
+    names.push_back(entry.name);
+  }
+  return names;
+}
+
+ByteVector Utf8Bytes(WStringView text) {
+  const std::string bytes = ToUtf8String(text);
+  return ByteVector(bytes.begin(), bytes.end());
+}
+
+ByteVector Concat(std::initializer_list<ByteVector> parts) {
+  ByteVector all;
+  for (const ByteVector& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// Stands in for a rebalance of one partition: its documents go into one new
+// segment, which replaces its list (the old list saved as ".old").
+WString ReplaceByMergedCopy(PartitionManager& partition) {
+  PartitionManager::LockScope lock(partition, PartitionManager::kRebalanceBit);
+  SegmentMerger merger;
+  partition.CollectSegments(merger);
+  const WString name = partition.NewSegmentName();
+  const bool written = merger.Merge(partition.GetDirectory(), name, 0, 0, SegmentMerger::kAllDocuments);
+  partition.ReplaceSegments(name, written ? merger.GetDocumentsWritten() : 0);
+  return name;
+}
+
+class PartitionFilesTest : public PartitionFixture, public testing::WithParamInterface<DirectoryKind> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == DirectoryKind::RAM) {
+      dir = MakeRef<RAMDirectory>();
+    } else {
+      dir = MakeFSDirectory(folder.WidePath(), false);
+      folderPath = folder.WidePath() + u"/";
+    }
+  }
+
+  void EmptyDirectory() {
+    if (GetParam() == DirectoryKind::RAM) {
+      dir->DeleteAll();
+    } else {
+      dir = MakeFSDirectory(folder.WidePath(), true);
+    }
+  }
+  void WriteList(const WString& name, const std::string& hex) { WriteAllBytes(*dir, name, ParseHex(hex)); }
+
+  TempFolder folder;
+  Ref<Directory> dir;
+  // The folder path a segment of `dir` stores: empty in memory.
+  WString folderPath;
+};
+
+TEST_P(PartitionFilesTest, TheListIsWrittenInFormatMinus5ByteForByte) {
+  Ref<PartitionManager> partition = OpenPartition(dir);
+  AddTestDocuments(*partition, 0, 2);
+  partition->Flush();
+  const ByteVector expected = Concat({ParseHex("FF FF FF FB  00 00 00 03  00 00 00 01"), Utf8Bytes(u"en3"), {0},
+                                      Utf8Bytes(folderPath), {0}, ParseHex("00 00 00 02")});
+  EXPECT_EQ(HexBytes(ReadAllBytes(*dir, u"en0segments")), HexBytes(expected));
+  EXPECT_FALSE(dir->FileExists(u"en0segments.new"));
+}
+
+// Segments en3 and en5 (documents 3 and 5), counter 7, listed with a folder
+// the first partition does not use.
+const std::string kFormat0 =
+    "00 00 00 07  00 00 00 02"
+    "03 65 6E 33  00 00 00 01"
+    "03 65 6E 35  00 00 00 01";
+const std::string kFormatMinus1 =
+    "FF FF FF FF  00 00 00 07  00 00 00 02"
+    "03 65 6E 33  0D 43 3A 5C 65 6C 73 65 77 68 65 72 65 5C  00 00 00 01"
+    "03 65 6E 35  00  00 00 00 01";
+const std::string kFormatMinus3 =
+    "FF FF FF FD  00 00 00 07  00 00 00 02"
+    "03 65 00 6E 00 33 00  0D 43 00 3A 00 5C 00 65 00 6C 00 73 00 65 00 77 00 68 00 65 00 72 00 65 00 5C 00"
+    "00 00 00 01"
+    "03 65 00 6E 00 35 00  00  00 00 00 01";
+const std::string kFormatMinus5 =
+    "FF FF FF FB  00 00 00 07  00 00 00 02"
+    "65 6E 33 00  43 3A 5C 65 6C 73 65 77 68 65 72 65 5C 00  00 00 00 01"
+    "65 6E 35 00  00  00 00 00 01";
+
+TEST_P(PartitionFilesTest, EveryFormOfTheListOpensTheSameSegments) {
+  WriteTestDocumentSegment(*dir, u"en3", 3, settings);
+  WriteTestDocumentSegment(*dir, u"en5", 5, settings);
+  struct Case {
+    const char* label;
+    const WChar* file;
+    const std::string& hex;
+  };
+  const Case cases[] = {{"0", u"en0segments", kFormat0},
+                        {"-1", u"en0segments", kFormatMinus1},
+                        {"-3", u"en0segments", kFormatMinus3},
+                        {"-5", u"en0segments", kFormatMinus5},
+                        {"oldest layout", u"segments", kFormat0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    dir->DeleteFile(u"en0segments");
+    dir->DeleteFile(u"segments");
+    WriteList(c.file, c.hex);
+    Ref<PartitionManager> partition = OpenPartition(dir);
+    EXPECT_EQ(partition->GetSegmentCounter(), 7);
+    EXPECT_EQ(partition->GetDocumentCount(), 2);
+    EXPECT_EQ(partition->GetSegmentCounts().onDisk, 2);
+    Ref<IIndex> index = partition->GetIndex();
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->GetMaxDocument(), 2);
+    EXPECT_EQ(CountIndexed(index, 3, 1), 1);
+    EXPECT_EQ(CountIndexed(index, 5, 1), 1);
+  }
+}
+
+TEST_P(PartitionFilesTest, RecoversTheListFromACompleteNewFile) {
+  Ref<PartitionManager> partition = OpenPartition(dir);
+  AddTestDocuments(*partition, 0, 2);
+  partition->Flush();
+  partition = nullptr;
+  // An older writer deleted the list before renaming its successor.
+  ASSERT_TRUE(dir->RenameFile(u"en0segments", u"en0segments.new"));
+
+  partition = OpenPartition(dir);
+  EXPECT_EQ(partition->GetSegmentCounter(), 3);
+  EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 2), 2);
+  AddTestDocuments(*partition, 2, 1);
+  partition->Flush();
+  EXPECT_FALSE(dir->FileExists(u"en0segments.new"));
+  EXPECT_EQ(ListedNames(*dir), (std::vector<WString>{u"en3", u"en5"}));
+}
+
+TEST_P(PartitionFilesTest, AFirstListCutShortNeverTookEffect) {
+  CapturingLogSink log;
+  LogSinkScope scope(&log);
+  WriteList(u"en0segments.new", "FF FF FF");
+  Ref<PartitionManager> partition = OpenPartition(dir);
+  EXPECT_FALSE(partition->GetIndex());
+  ASSERT_FALSE(log.Lines().empty());
+  EXPECT_EQ(log.Lines().front().level, 1);
+  EXPECT_TRUE(log.Lines().front().text.starts_with("Ignoring en0segments.new, an unfinished first segments file"))
+      << log.Lines().front().text;
+  AddTestDocuments(*partition, 0, 1);
+  partition->Flush();
+  EXPECT_EQ(ListedNames(*dir), (std::vector<WString>{u"en2"}));
+  EXPECT_FALSE(dir->FileExists(u"en0segments.new"));
+}
+
+TEST_P(PartitionFilesTest, AnInterruptedRebalanceRollsBackAndAFinishedOneCommits) {
+  for (const bool rollBack : {true, false}) {
+    SCOPED_TRACE(rollBack);
+    EmptyDirectory();
+    Ref<PartitionManager> partition = OpenPartition(dir);
+    AddTestDocuments(*partition, 0, 2);
+    partition->Flush();
+    ASSERT_EQ(ListedNames(*dir), std::vector<WString>{u"en3"});
+    const WString replacement = ReplaceByMergedCopy(*partition);
+    ASSERT_EQ(replacement, u"en4");
+    EXPECT_TRUE(dir->FileExists(u"en0segments.old"));
+    EXPECT_EQ(ListedNames(*dir), std::vector<WString>{u"en4"});
+    partition = nullptr;
+
+    partition = OpenPartition(dir, 0, rollBack);
+    EXPECT_FALSE(dir->FileExists(u"en0segments.old"));
+    const WString kept = rollBack ? u"en3" : u"en4";
+    const WString gone = rollBack ? u"en4" : u"en3";
+    EXPECT_EQ(ListedNames(*dir), std::vector<WString>{kept});
+    EXPECT_TRUE(HasFilesOf(*dir, kept));
+    EXPECT_FALSE(HasFilesOf(*dir, gone));
+    EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 2), 2);
+  }
+}
+
+// A partition that never wrote a list saves an empty one, so that a
+// roll-back also takes out what the rebalance gave it.
+TEST_P(PartitionFilesTest, ARollBackEmptiesAPartitionThatHadNoList) {
+  for (const bool rollBack : {true, false}) {
+    SCOPED_TRACE(rollBack);
+    EmptyDirectory();
+    Ref<PartitionManager> partition = OpenPartition(dir);
+    AddTestDocuments(*partition, 0, 2);  // in memory only
+    EXPECT_EQ(ReplaceByMergedCopy(*partition), u"en3");
+    EXPECT_EQ(Names(*partition->GetMemoryDirectory()), std::vector<WString>{});
+    EXPECT_EQ(partition->GetSegmentCounts().onDisk, 1);
+    partition = nullptr;
+
+    partition = OpenPartition(dir, 0, rollBack);
+    EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 2), rollBack ? 0 : 2);
+    EXPECT_EQ(HasFilesOf(*dir, u"en3"), !rollBack);
+  }
+}
+
+TEST_P(PartitionFilesTest, AListThatCannotBeReadFailsTheOpeningAndStays) {
+  for (const WChar* file : {u"en0segments", u"segments"}) {
+    SCOPED_TRACE(ToUtf8String(file));
+    dir->DeleteFile(u"en0segments");
+    dir->DeleteFile(u"segments");
+    WriteList(file, "FF FF FF FB 00");
+    try {
+      OpenPartition(dir);
+      ADD_FAILURE() << "opened";
+    } catch (const ServerRuntimeError& e) {
+      EXPECT_EQ(e.code, 15);
+    }
+    EXPECT_EQ(HexBytes(ReadAllBytes(*dir, file)), "FF FF FF FB 00");
+  }
+}
+
+TEST_P(PartitionFilesTest, ASegmentThatCannotBeOpenedIsLoggedAndTheRestKept) {
+  CapturingLogSink log;
+  LogSinkScope scope(&log);
+  WriteTestDocumentSegment(*dir, u"en3", 3, settings);
+  WriteTestDocumentSegment(*dir, u"en5", 5, settings);
+  WriteList(u"en0segments",
+            "FF FF FF FB  00 00 00 07  00 00 00 04"
+            "65 6E 33 00  00  00 00 00 01"
+            "65 6E 34 00  00  00 00 00 01"    // missing
+            "2E 2E 00  00  00 00 00 01"       // ".." is no segment name
+            "65 6E 35 00  00  00 00 00 01");
+  Ref<PartitionManager> partition = OpenPartition(dir);
+  EXPECT_EQ(partition->GetSegmentCounts().onDisk, 2);
+  EXPECT_EQ(partition->GetDocumentCount(), 2);
+  EXPECT_EQ(CountIndexed(partition->GetIndex(), 3, 1), 1);
+  EXPECT_EQ(CountIndexed(partition->GetIndex(), 5, 1), 1);
+  EXPECT_TRUE(log.Has(1, "Partition 0: 2 of the 4 segments listed are left out of its list"));
+
+  const std::string writing = "Writing en0segments without the 2 segments it listed that could not be read";
+  AddTestDocuments(*partition, 0, 1);
+  partition->Flush();
+  EXPECT_TRUE(log.Has(1, writing));
+  EXPECT_EQ(ListedNames(*dir), (std::vector<WString>{u"en3", u"en5", u"en9"}));
+  // Said once.
+  AddTestDocuments(*partition, 1, 1);
+  partition->Flush();
+  const auto lines = log.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text == writing; }), 1);
+}
+
+TEST_P(PartitionFilesTest, SegmentFilesNoListNamesAboveTheCounterAreRemovedOnOpen) {
+  WriteTestDocumentSegment(*dir, u"en3", 3, settings);
+  WriteList(u"en0segments",
+            "FF FF FF FB  00 00 00 05  00 00 00 01"
+            "65 6E 33 00  00  00 00 00 01");
+  for (const WChar* name : {u"en2.frq", u"en6.frq", u"en6.tmp", u"en17.ddi", u"en.frq", u"notes.txt"}) {
+    WriteAllBytes(*dir, name, {1});
+  }
+  Ref<PartitionManager> partition = OpenPartition(dir);
+  for (const WChar* name : {u"en6.frq", u"en6.tmp", u"en17.ddi"}) {
+    EXPECT_FALSE(dir->FileExists(name)) << ToUtf8String(name);
+  }
+  for (const WChar* name : {u"en2.frq", u"en.frq", u"notes.txt", u"en0segments"}) {
+    EXPECT_TRUE(dir->FileExists(name)) << ToUtf8String(name);
+  }
+  EXPECT_TRUE(HasFilesOf(*dir, u"en3"));
+  EXPECT_EQ(partition->NewSegmentName(), u"en6");
+}
+
+TEST_P(PartitionFilesTest, TheCounterNeverFallsBehindANameOnDisk) {
+  // A counter behind a listed segment.
+  WriteTestDocumentSegment(*dir, u"en3", 3, settings);
+  WriteList(u"en0segments",
+            "FF FF FF FB  00 00 00 02  00 00 00 01"
+            "65 6E 33 00  00  00 00 00 01");
+  EXPECT_EQ(OpenPartition(dir)->NewSegmentName(), u"en4");
+
+  // No list at all: whatever is found is kept, and numbered past.
+  dir->DeleteFile(u"en0segments");
+  WriteAllBytes(*dir, u"en6.frq", {1});
+  Ref<PartitionManager> partition = OpenPartition(dir);
+  EXPECT_TRUE(dir->FileExists(u"en6.frq"));
+  EXPECT_TRUE(HasFilesOf(*dir, u"en3"));
+  EXPECT_EQ(partition->NewSegmentName(), u"en7");
+}
+
+// Files an unfinished segment left under a name must not become part of
+// the next segment given that name.
+TEST_P(PartitionFilesTest, ANewSegmentNeverPicksUpStaleFilesOfItsName) {
+  Ref<PartitionManager> partition = OpenPartition(dir);
+  AddTestDocuments(*partition, 0, 2);  // en1, en2 in memory
+  // Deletions of document 0, as an earlier "en3" might have left them.
+  WriteAllBytes(*dir, u"en3.del", ParseHex("00 00 00 01  00 00 00 01  01 00 00 00"));
+  partition->Flush();
+  ASSERT_EQ(ListedNames(*dir), std::vector<WString>{u"en3"});
+  EXPECT_EQ(partition->GetIndex()->GetNumberOfDocuments(), 2);
+  EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 2), 2);
+}
+
+class PartitionFoldersTest : public PartitionFixture {};
+
+TEST_F(PartitionFoldersTest, StoredFoldersAreHonouredExceptByTheFirstPartition) {
+  TempFolder own;
+  TempFolder other;
+  Ref<Directory> dir = MakeFSDirectory(own.WidePath(), false);
+  Ref<Directory> otherDir = MakeFSDirectory(other.WidePath(), false);
+  WriteTestDocumentSegment(*otherDir, u"en3", 3, settings);
+  WriteTestDocumentSegment(*dir, u"en4", 4, settings);
+  // en3 in the other folder (with the separators of the old system), en4 in
+  // the partition's own folder named by its path.
+  WString otherPath = other.WidePath() + u"\\";
+  std::replace(otherPath.begin(), otherPath.end(), u'/', u'\\');
+  Ref<OutputStream> out = dir->CreateOutput(u"en0segments");
+  const std::vector<SegmentsFileEntry> entries = {{u"en3", otherPath, 1}, {u"en4", own.WidePath() + u"/", 1}};
+  WriteSegmentsFile(*out, 4, entries);
+  out->Close();
+  out = nullptr;
+
+  {
+    Ref<PartitionManager> first = OpenPartition(dir, 0);
+    EXPECT_EQ(first->GetSegmentCounts().onDisk, 1) << "en3 is looked for in the partition's own folder";
+  }
+  Ref<PartitionManager> second = OpenPartition(dir, 1);
+  EXPECT_EQ(second->GetSegmentCounts().onDisk, 2);
+  EXPECT_EQ(CountIndexed(second->GetIndex(), 3, 2), 2);
+  // Optimize brings everything into the partition's own folder.
+  second->Optimize();
+  EXPECT_EQ(ListedNames(*dir), std::vector<WString>{u"en5"});
+  EXPECT_FALSE(HasFilesOf(*otherDir, u"en3"));
+  EXPECT_FALSE(HasFilesOf(*dir, u"en4"));
+  EXPECT_EQ(ReadSegmentsFile(*dir->OpenInput(u"en0segments")).entries[0].directory, own.WidePath() + u"/");
+  // One segment in its own folder, named by its path, is left alone.
+  second = nullptr;
+  second = OpenPartition(dir, 1);
+  second->Optimize();
+  EXPECT_EQ(ListedNames(*dir), std::vector<WString>{u"en5"});
+  EXPECT_EQ(CountIndexed(second->GetIndex(), 3, 2), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PartitionFilesTest, AllDirectoryKinds(), DirectoryKindName);
+
+}  // namespace
+}  // namespace Toveld

@@ -1,0 +1,120 @@
+// The segments file: the written form byte for byte, every older form read
+// to the same entries, and what a damaged file gives.
+#include "index/SegmentsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
+#include "tests/support/CapturingLogSink.h"
+#include "tests/support/StreamBytes.h"
+
+namespace Toveld {
+namespace {
+
+// Two entries: "en3" in the folder "/ix/é/" holding 2 documents, "en17"
+// with no folder holding 300.
+const std::vector<SegmentsFileEntry> kEntries = {{u"en3", u"/ix/\u00e9/", 2}, {u"en17", u"", 300}};
+
+// The same entries in each stored form, with counter 17.
+const std::string kFormatMinus5 =
+    "FF FF FF FB  00 00 00 11  00 00 00 02"
+    "65 6E 33 00  2F 69 78 2F C3 A9 2F 00  00 00 00 02"
+    "65 6E 31 37 00  00  00 00 01 2C";
+const std::string kFormatMinus3 =
+    "FF FF FF FD  00 00 00 11  00 00 00 02"
+    "03 65 00 6E 00 33 00  06 2F 00 69 00 78 00 2F 00 E9 00 2F 00  00 00 00 02"
+    "04 65 00 6E 00 31 00 37 00  00  00 00 01 2C";
+const std::string kFormatMinus1 =
+    "FF FF FF FF  00 00 00 11  00 00 00 02"
+    "03 65 6E 33  07 2F 69 78 2F C3 A9 2F  00 00 00 02"
+    "04 65 6E 31 37  00  00 00 01 2C";
+// The oldest form keeps no folder.
+const std::string kFormat0 =
+    "00 00 00 11  00 00 00 02"
+    "03 65 6E 33  00 00 00 02"
+    "04 65 6E 31 37  00 00 01 2C";
+
+void ExpectEntries(const SegmentsFileList& list, bool withDirectories) {
+  EXPECT_EQ(list.counter, 17);
+  EXPECT_EQ(list.listed, 2);
+  ASSERT_EQ(list.entries.size(), kEntries.size());
+  for (size_t i = 0; i < kEntries.size(); ++i) {
+    EXPECT_EQ(list.entries[i].name, kEntries[i].name);
+    EXPECT_EQ(list.entries[i].directory, withDirectories ? kEntries[i].directory : u"");
+    EXPECT_EQ(list.entries[i].documents, kEntries[i].documents);
+  }
+}
+
+TEST(SegmentsFileTest, WritesFormatMinus5ByteForByte) {
+  const ByteVector bytes = BytesWrittenBy([](OutputStream& out) { WriteSegmentsFile(out, 17, kEntries); });
+  EXPECT_EQ(HexBytes(bytes), HexBytes(ParseHex(kFormatMinus5)));
+  const ByteVector empty = BytesWrittenBy([](OutputStream& out) { WriteSegmentsFile(out, 0, {}); });
+  EXPECT_EQ(HexBytes(empty), "FF FF FF FB 00 00 00 00 00 00 00 00");
+}
+
+TEST(SegmentsFileTest, EveryFormReadsTheSameEntries) {
+  struct Case {
+    const char* label;
+    const std::string& hex;
+    int32_t format;
+    bool withDirectories;
+  };
+  // -4 and below read as the written form; -2 as -3.
+  std::string minus4 = kFormatMinus5;
+  minus4.replace(0, 11, "FF FF FF FC");
+  std::string minus2 = kFormatMinus3;
+  minus2.replace(0, 11, "FF FF FF FE");
+  const Case cases[] = {{"-5", kFormatMinus5, -5, true}, {"-4", minus4, -4, true}, {"-3", kFormatMinus3, -3, true},
+                        {"-2", minus2, -2, true},        {"-1", kFormatMinus1, -1, true}, {"0", kFormat0, 17, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const SegmentsFileList list = ReadSegmentsFile(*StreamOver(ParseHex(c.hex)));
+    EXPECT_EQ(list.format, c.format);
+    ExpectEntries(list, c.withDirectories);
+  }
+}
+
+TEST(SegmentsFileTest, ADamagedEntryKeepsTheEntriesBeforeIt) {
+  CapturingLogSink log;
+  LogSinkScope scope(&log);
+  // Three entries announced; the second ends inside its document count.
+  const ByteVector bytes = ParseHex(
+      "FF FF FF FB  00 00 00 09  00 00 00 03"
+      "65 6E 31 00  00  00 00 00 04"
+      "65 6E 32 00  00  00 00");
+  const SegmentsFileList list = ReadSegmentsFile(*StreamOver(bytes, u"en0segments"));
+  EXPECT_EQ(list.counter, 9);
+  EXPECT_EQ(list.listed, 3);
+  ASSERT_EQ(list.entries.size(), 1u);
+  EXPECT_EQ(list.entries[0].name, u"en1");
+  EXPECT_EQ(list.entries[0].documents, 4);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].level, 1);
+  EXPECT_NE(log.Lines()[0].text.find("en0segments lists 3 segments; entry 2 cannot be read"), std::string::npos)
+      << log.Lines()[0].text;
+}
+
+TEST(SegmentsFileTest, AnUnreadableHeaderIsAnError) {
+  const std::string headers[] = {
+      "",                                   // empty
+      "FF FF FF FB  00 00 00",              // cut in the counter
+      "00 00 00 05",                        // oldest form without a count
+      "FF FF FF FB  00 00 00 01  FF FF FF FF",  // a negative count
+  };
+  for (const std::string& hex : headers) {
+    SCOPED_TRACE(hex);
+    try {
+      ReadSegmentsFile(*StreamOver(ParseHex(hex)));
+      ADD_FAILURE() << "no error";
+    } catch (const ServerRuntimeError& e) {
+      EXPECT_EQ(e.code, 15);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Toveld

@@ -1,0 +1,108 @@
+// FaultyDirectory: a Directory that forwards every operation to another
+// one (a RAMDirectory or an FSDirectory) and fails chosen operations on
+// demand, as a full disk, a failing device or a refused rename would, for
+// tests of what the index leaves behind and recovers after a failure.
+//
+//   Ref<FaultyDirectory> dir = MakeRef<FaultyDirectory>(MakeRef<RAMDirectory>());
+//   dir->FailAt(Fault::Write, 3);                  // the 3rd write from now
+//   dir->FailAt(Fault::Rename, 1, u"0segments");   // the next rename onto it
+//
+// A failed write, file sync or creation raises ServerRuntimeError 14
+// ("injected failure"), as the real ones do; a failed rename, deletion or
+// folder sync returns false. Files opened through the directory carry the
+// faults too, also after the fault is armed. Only one fault is armed at a
+// time; it fires once (or, when persistent, on every matching operation
+// from then on) until Heal. The inner directory sees the same files
+// without faults: reopen it to check what a failure left on disk.
+//
+// Every operation is counted by kind and file name, so a test can run an
+// operation once to learn how many writes it makes and then fail each of
+// them in turn. Thread-safe (one mutex for the fault and the counts).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "runtime/Directory.h"
+#include "runtime/Text.h"
+
+namespace Toveld::Testing {
+
+enum class Fault {
+  Create,      // OpenFile for writing
+  Write,       // File::Write
+  SyncFile,    // File::Flush (making a file's data durable)
+  Rename,      // RenameFile and ReplaceFile (by the target's name)
+  Delete,      // DeleteFile
+  SyncFolder,  // Directory::Sync
+};
+
+class FaultyDirectory final : public Directory {
+ public:
+  explicit FaultyDirectory(Ref<Directory> inner);
+
+  // Arms a fault on the `nth` operation of `kind` from now (1: the next one)
+  // whose file name ends with `suffix` (any name when it is empty); with
+  // `persistent`, on that one and every matching one after it.
+  void FailAt(Fault kind, int nth, WString suffix = {}, bool persistent = false);
+  // Disarms the fault.
+  void Heal();
+  // True once the armed fault has fired.
+  bool Fired() const;
+  // Operations of `kind` seen since the directory was made (or ResetCounts)
+  // on files whose name ends with `suffix` (every file when empty).
+  int Count(Fault kind, WStringView suffix = {}) const;
+  void ResetCounts();
+  Ref<Directory> Inner() const { return inner_; }
+
+  bool List(std::vector<WString>& names) override { return inner_->List(names); }
+  bool FileExists(const WString& name) override { return inner_->FileExists(name); }
+  time_t FileModified(const WString& name) override { return inner_->FileModified(name); }
+  bool DeleteFile(const WString& name) override;
+  bool DeleteAll() override { return inner_->DeleteAll(); }
+  bool RenameFile(const WString& from, const WString& to) override;
+  bool ReplaceFile(const WString& from, const WString& to) override;
+  bool Sync() override;
+  uint64_t FileLength(const WString& name) override { return inner_->FileLength(name); }
+  Ref<MappedFile> OpenMappedFile(const WString& name, bool readOnly) override {
+    return inner_->OpenMappedFile(name, readOnly);
+  }
+  Ref<File> OpenFile(const WString& name, bool forReading) override;
+
+  // The shared record of faults and counts; files keep it alive.
+  class State;
+
+ private:
+  Ref<Directory> inner_;
+  std::shared_ptr<State> state_;
+};
+
+class FaultyDirectory::State {
+ public:
+  // Counts the operation; true when it is to fail.
+  bool Check(Fault kind, WStringView name);
+  void Arm(Fault kind, int nth, WString suffix, bool persistent);
+  void Heal();
+  bool Fired() const;
+  int Count(Fault kind, WStringView suffix) const;
+  void ResetCounts();
+
+ private:
+  struct Operation {
+    Fault kind;
+    WString name;
+  };
+
+  mutable std::mutex mutex_;
+  bool armed_ = false;
+  Fault kind_ = Fault::Write;
+  int remaining_ = 0;  // matching operations until the fault fires
+  WString suffix_;
+  bool persistent_ = false;
+  bool fired_ = false;
+  std::vector<Operation> seen_;
+};
+
+}  // namespace Toveld::Testing

@@ -1,0 +1,31 @@
+// PartitionFixture: a test fixture for partitions: the language processors
+// (from the build's bin folder), an attribute manager and index settings
+// that use it, and a partition opener. Header only: it needs the test
+// program's TOVELD_BIN_DIR.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "index/IndexSettings.h"
+#include "index/PartitionManager.h"
+#include "index/analysis/LanguageProcessorTable.h"
+#include "tests/support/TestAttributeManager.h"
+#include "tests/support/TestPartition.h"
+
+namespace Toveld::Testing {
+
+class PartitionFixture : public testing::Test {
+ protected:
+  PartitionFixture() { settings.AttributeManager = &attributes; }
+
+  // A partition over `directory` with the prefix "en".
+  Ref<PartitionManager> OpenPartition(const Ref<Directory>& directory, int32_t id = 0, bool rollBack = false) {
+    return MakeRef<PartitionManager>(directory, u"en", &settings, id, rollBack);
+  }
+
+  LanguageProcessorTable languages{WidenLatin1(TOVELD_BIN_DIR)};
+  TestAttributeManager attributes;
+  IndexSettings settings;
+};
+
+}  // namespace Toveld::Testing
