@@ -218,9 +218,11 @@ Ref<IIndex> IndexManager::GetIndexReader() {
       any = any || static_cast<bool>(indexes.back());
     }
     if (any) {
-      combinedIndex_ = indexes.size() == 1
-                           ? indexes.front()
-                           : MakeRef<MultipleIndexProcessing>(indexes, static_cast<int32_t>(indexes.size()), true);
+      if (indexes.size() == 1) {
+        combinedIndex_ = indexes.front();
+      } else {
+        combinedIndex_ = MakeRef<MultipleIndexProcessing>(indexes, static_cast<int32_t>(indexes.size()), true);
+      }
     }
     OutputToLog(3, "New All Partitions Index Reader Created");
   }

@@ -13,8 +13,9 @@
 #include "index/InterpolationSearch.h"
 #include "index/LittleEndian.h"
 #include "runtime/RAMDirectory.h"
+#include "runtime/ServerRuntimeError.h"
 #include "tests/support/DirectoryFixture.h"
-#include "tests/support/FailingDirectory.h"
+#include "tests/support/FaultyDirectory.h"
 
 namespace Toveld {
 namespace {
@@ -153,16 +154,16 @@ TEST(InterpolationSearch, SkewedKeysEndInBoundedSteps) {
 }
 
 TEST(DupTestFailure, FailedMergeKeepsTheKeysAndTheFilesInView) {
-  auto dir = MakeRef<Testing::FailingDirectory>();
+  auto dir = MakeRef<Testing::FaultyDirectory>(MakeRef<RAMDirectory>());
   DupTest store(dir, u"crawl");
   for (uint64_t key = 1; key <= 6; ++key) store.Test(key, key);
-  dir->FailCreating(u".dup.idx.tmp");
+  dir->FailAt(Testing::Fault::Create, 1, u".dup.idx.tmp", /*persistent=*/true);
   for (uint64_t key = 7; key <= 11; ++key) store.Test(key, key);
   EXPECT_THROW(store.Test(12, 12), ServerRuntimeError);
   EXPECT_EQ(store.RecordCount(), 6);
   EXPECT_EQ(store.Test(3, 0).value, 3u);
   EXPECT_EQ(store.Test(12, 0).value, 12u);  // still pending
-  dir->FailCreating(u"");
+  dir->Heal();
   store.Test(13, 13);
   EXPECT_EQ(store.RecordCount(), 13);
   for (uint64_t key = 1; key <= 13; ++key) EXPECT_EQ(store.Test(key, 0).value, key);
