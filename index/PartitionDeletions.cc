@@ -73,8 +73,10 @@ int32_t PartitionManager::PurgeOlderThan(int32_t days) {
   LockScope lock(*this, kRemoveBit);
   Ref<IIndex> index = GetIndexForUpdate();
   if (!index) return 0;
+  // Definitions hold their names lower-cased, and the manager looks a sort
+  // number up by the name exactly as given.
   const uint16_t attribute = settings_->AttributeManager != nullptr
-                                 ? settings_->AttributeManager->GetAttributeId(u"__LMT")
+                                 ? settings_->AttributeManager->GetAttributeId(u"__lmt")
                                  : kNoAttributeId;
   if (attribute == kNoAttributeId) return 0;
   const int32_t cutoff = AgeCutoff(days);
