@@ -38,6 +38,7 @@ void IndexJob::Run() {
     LogCurrentError();
   }
   work_ = nullptr;
+  abandon_ = nullptr;
 }
 
 void IndexJob::LogCurrentError() const {

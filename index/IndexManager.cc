@@ -237,7 +237,16 @@ void IndexManager::FanOut(const WChar* name, const std::function<void(PartitionM
       jobs.push_back(MakeRef<IndexJob>(name, key, [partition, &operation] { operation(*partition); }));
     }
   }
-  for (const Ref<IndexJob>& job : jobs) pool_.AddJob(Ref<ThreadInfoImplBase>(job.get()));
+  // The jobs refer to `operation`: every job queued is waited for, even
+  // when queueing a later one fails.
+  size_t queued = 0;
+  try {
+    for (; queued < jobs.size(); ++queued) pool_.AddJob(Ref<ThreadInfoImplBase>(jobs[queued].get()));
+  } catch (...) {
+    jobs.resize(queued);
+    for (const Ref<IndexJob>& job : jobs) job->event.Wait();
+    throw;
+  }
   WaitForJobs(jobs);
 }
 
