@@ -40,7 +40,8 @@ class IndexCrashTest : public IndexManagerFixture {
     }
   }
 
-  // Starts a child that adds from `first`, kills it after `delay`, and
+  // Starts a child that adds from `first`, kills it `delay` after its first
+  // flush (so that a slow machine still gets past the start-up), and
   // returns the last count it reported (`first` when none).
   int RunAndKill(int first, std::chrono::milliseconds delay) {
     int pipeEnds[2];
@@ -52,6 +53,11 @@ class IndexCrashTest : public IndexManagerFixture {
     }
     close(pipeEnds[1]);
     int32_t flushed = first;
+    pollfd started{pipeEnds[0], POLLIN, 0};
+    if (poll(&started, 1, kStartTimeoutMs) > 0) {
+      int32_t value;
+      if (read(pipeEnds[0], &value, sizeof value) == sizeof value) flushed = value;
+    }
     const auto killAt = std::chrono::steady_clock::now() + delay;
     for (;;) {
       const auto left =
@@ -76,6 +82,7 @@ class IndexCrashTest : public IndexManagerFixture {
   }
 
   static constexpr int kBatch = 7;
+  static constexpr int kStartTimeoutMs = 30000;
 };
 
 TEST_F(IndexCrashTest, AnIndexKilledWhileAddingAndFlushingKeepsEveryFlushedDocument) {
