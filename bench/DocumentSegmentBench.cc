@@ -25,54 +25,17 @@
 #include "runtime/Format.h"
 #include "runtime/RAMDirectory.h"
 #include "runtime/Utf8.h"
+#include "tests/support/SampleText.h"
 #include "tests/support/TestAttributeManager.h"
 
 namespace Toveld {
 namespace {
 
+using namespace Testing;
+
 constexpr size_t kDocumentBytes = 3 * 1024;
 constexpr int kDocuments = 64;
 
-// A small deterministic generator (64-bit LCG, high bits).
-class Random {
- public:
-  uint32_t Next(uint32_t bound) {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>((state_ >> 33) % bound);
-  }
-
- private:
-  uint64_t state_ = 0x5EED;
-};
-
-const char* const kWords[] = {
-    "the", "of", "and", "to", "a", "in", "is", "that", "for", "it", "as", "was", "with", "be",
-    "by", "on", "not", "this", "are", "or", "from", "at", "which", "but", "have", "an", "they",
-    "one", "all", "can", "has", "there", "been", "more", "when", "will", "time", "people",
-    "Search", "index", "documents", "running", "collections", "servers", "quickly", "important",
-    "information", "government", "development", "international", "country", "children",
-    "between", "something", "different", "another", "through", "national", "Company",
-    "business", "question", "research", "university", "community", "computer", "language",
-    "processing", "analysis", "relationships", "organization", "meetings", "studies", "walked",
-    "houses", "cities", "results", "queries", "engines", "stemming", "sentences", "paragraphs",
-    "e-mail", "John's", "don't", "U.S.", "3.14", "1,000", "well-known", "London", "Berlin",
-};
-constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
-
-// About 3 KB of sentences of 6 to 20 words, each ending with '.'.
-std::string MakeText(Random& random) {
-  std::string text;
-  while (text.size() < kDocumentBytes) {
-    const uint32_t words = 6 + random.Next(15);
-    for (uint32_t i = 0; i < words; ++i) {
-      std::string word = kWords[random.Next(random.Next(2) ? kWordCount : 20)];
-      if (i == 0) word[0] = static_cast<char>(word[0] >= 'a' && word[0] <= 'z' ? word[0] - 32 : word[0]);
-      text += word;
-      text += i + 1 == words ? ". " : " ";
-    }
-  }
-  return text;
-}
 
 struct Corpus {
   std::vector<WString> texts;
@@ -83,12 +46,12 @@ struct Corpus {
 const Corpus& TheCorpus() {
   static const Corpus corpus = [] {
     Corpus c;
-    Random random;
+    SampleTextSource source;
     for (int i = 0; i < kDocuments; ++i) {
-      const std::string text = MakeText(random);
+      const std::string text = source.Text(kDocumentBytes);
       c.bytes += text.size();
       c.texts.push_back(WidenLatin1(text));
-      c.titles.push_back(WidenLatin1(std::string(kWords[40 + random.Next(40)]) + " " + kWords[40 + random.Next(40)]));
+      c.titles.push_back(WidenLatin1(source.Title()));
     }
     return c;
   }();

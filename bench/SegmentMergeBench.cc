@@ -30,55 +30,18 @@
 #include "runtime/Format.h"
 #include "runtime/RAMDirectory.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/SampleText.h"
 #include "tests/support/TestAttributeManager.h"
 
 namespace Toveld {
 namespace {
 
+using namespace Testing;
+
 constexpr size_t kDocumentBytes = 3 * 1024;
 constexpr int kDocuments = 2000;
 
-// A small deterministic generator (64-bit LCG, high bits).
-class Random {
- public:
-  uint32_t Next(uint32_t bound) {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>((state_ >> 33) % bound);
-  }
-
- private:
-  uint64_t state_ = 0x5EED;
-};
-
-const char* const kWords[] = {
-    "the", "of", "and", "to", "a", "in", "is", "that", "for", "it", "as", "was", "with", "be",
-    "by", "on", "not", "this", "are", "or", "from", "at", "which", "but", "have", "an", "they",
-    "one", "all", "can", "has", "there", "been", "more", "when", "will", "time", "people",
-    "Search", "index", "documents", "running", "collections", "servers", "quickly", "important",
-    "information", "government", "development", "international", "country", "children",
-    "between", "something", "different", "another", "through", "national", "Company",
-    "business", "question", "research", "university", "community", "computer", "language",
-    "processing", "analysis", "relationships", "organization", "meetings", "studies", "walked",
-    "houses", "cities", "results", "queries", "engines", "stemming", "sentences", "paragraphs",
-    "e-mail", "John's", "don't", "U.S.", "3.14", "1,000", "well-known", "London", "Berlin",
-};
-constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
 const WChar* const kCategories[] = {u"news", u"sport", u"science", u"arts", u"travel"};
-
-// About 3 KB of sentences of 6 to 20 words, each ending with '.'.
-std::string MakeText(Random& random) {
-  std::string text;
-  while (text.size() < kDocumentBytes) {
-    const uint32_t words = 6 + random.Next(15);
-    for (uint32_t i = 0; i < words; ++i) {
-      std::string word = kWords[random.Next(random.Next(2) ? kWordCount : 20)];
-      if (i == 0) word[0] = static_cast<char>(word[0] >= 'a' && word[0] <= 'z' ? word[0] - 32 : word[0]);
-      text += word;
-      text += i + 1 == words ? ". " : " ";
-    }
-  }
-  return text;
-}
 
 // The one-document segments, written once per workload.
 struct Sources {
@@ -107,18 +70,18 @@ struct Sources {
     settings.WantRelatedWords = extras;
     settings.UsesSentences = extras;
 
-    Random random;
+    SampleTextSource source;
     for (int i = 0; i < kDocuments; ++i) {
-      const std::string text = MakeText(random);
+      const std::string text = source.Text(kDocumentBytes);
       bytes += text.size();
       const WString wide = WidenLatin1(text);
       const WString title =
-          WidenLatin1(std::string(kWords[40 + random.Next(40)]) + " " + kWords[40 + random.Next(40)]);
+          WidenLatin1(source.Title());
       Document* document = new Document(wide.c_str(), 0);
       document->AddStringAttribute(u"__title", title.c_str());
       document->AddStringAttribute(u"__url", FormatWide(u"http://example.org/docs/%d.html", i).c_str());
       document->AddTimeAttribute(u"__modified", 1700000000 + i);
-      document->AddStringAttribute(u"category", kCategories[random.Next(5)]);
+      document->AddStringAttribute(u"category", kCategories[source.Random().Next(5)]);
       const WString name = FormatWide(u"en%d", i + 1);
       document->IndexDocument(memory, name, &settings);
       document->Release();

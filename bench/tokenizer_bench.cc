@@ -18,6 +18,7 @@
 #include "index/analysis/CJKProcessing.h"
 #include "index/analysis/LatinLanguages.h"
 #include "runtime/Utf8.h"
+#include "tests/support/SampleText.h"
 
 namespace {
 
@@ -41,19 +42,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace Toveld {
 namespace {
 
+using Testing::SampleRandom;
+
 constexpr size_t kTextBytes = 10 * 1024 * 1024;
-
-// A small deterministic generator (64-bit LCG, high bits).
-class Random {
- public:
-  uint32_t Next(uint32_t bound) {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>((state_ >> 33) % bound);
-  }
-
- private:
-  uint64_t state_ = 0x5EED;
-};
 
 // Frequent words first; picks favour the front of the list (roughly Zipf).
 const char* const kEnglishWords[] = {
@@ -77,7 +68,7 @@ const char* const kSyllables[] = {"ta", "per", "con", "mi", "lo", "ven", "dra", 
                                   "qui", "ro", "bal", "ster", "ni", "fo", "gram", "tri", "ca"};
 const char* const kEndings[] = {"", "", "s", "ing", "ed", "ly", "ation", "ness", "ment", "er"};
 
-std::string PickEnglish(Random& random) {
+std::string PickEnglish(SampleRandom& random) {
   if (random.Next(4) == 0) {
     std::string word;
     for (uint32_t i = 2 + random.Next(3); i > 0; --i) word += kSyllables[random.Next(18)];
@@ -90,7 +81,7 @@ std::string PickEnglish(Random& random) {
 }
 
 WString MakeEnglishText(size_t& utf8Bytes) {
-  Random random;
+  SampleRandom random;
   std::string text;
   text.reserve(kTextBytes + 256);
   while (text.size() < kTextBytes) {
@@ -109,7 +100,7 @@ WString MakeEnglishText(size_t& utf8Bytes) {
 }
 
 WString MakeCJKText(size_t& utf8Bytes) {
-  Random random;
+  SampleRandom random;
   WString text;
   utf8Bytes = 0;
   auto append = [&](WChar c) {

@@ -26,9 +26,8 @@ DocDataSegmentReader::DocDataSegmentReader(Ref<IIndex> segment, Ref<SegmentDocum
 
 void DocDataSegmentReader::GetAttributes(int32_t document, std::vector<Ref<DocAttribute>>& out) {
   if (!IsDocument(document)) return;
-  data_->Seek(index_->Record(document).dataOffset);
   pairs_.clear();
-  ReadStoredAttributes(*data_, pairs_);
+  ReadStoredAttributes(*data_, index_->Record(document), index_->Version(), pairs_);
   const AttributeName2Integer& names = index_->AttributeNames();
   for (StoredAttribute& pair : pairs_) {
     out.push_back(MakeRef<DocAttribute>(names.GetName(pair.number), std::move(pair.value), names.GetId(pair.number)));
@@ -36,7 +35,10 @@ void DocDataSegmentReader::GetAttributes(int32_t document, std::vector<Ref<DocAt
 }
 
 uint16_t DocDataSegmentReader::GetShortValue(int32_t document) {
-  return IsDocument(document) ? static_cast<uint16_t>(index_->Record(document).titlePositions) : 0;
+  if (!IsDocument(document)) return 0;
+  const DocumentRecord record = index_->Record(document);
+  if (!index_->HasTitlePositions()) return static_cast<uint16_t>(ReadOldestTitlePositions(*data_, record.dataOffset));
+  return static_cast<uint16_t>(record.titlePositions);
 }
 
 uint16_t DocDataSegmentReader::GetDocumentLength(int32_t document) {
@@ -61,8 +63,7 @@ void DocDataSegmentReader::GetPassageText(int32_t document, int32_t index, int32
   if (!sentences_ || !IsDocument(document)) return;
   const DocumentRecord record = index_->Record(document);
   if (record.sentenceCount == 0) return;
-  data_->Seek(record.dataOffset);
-  const uint64_t dsnOffset = SkipStoredAttributes(*data_);
+  const uint64_t dsnOffset = SkipStoredAttributes(*data_, record, index_->Version());
   const int32_t n = record.sentenceCount - 1;
   if (index < 0 || index >= n) return;
   if (!ReadSentenceText(index, n, dsnOffset, maximumLength, out)) return;
@@ -78,7 +79,7 @@ void DocDataSegmentReader::GetPassageText(int32_t document, int32_t index, int32
 
 bool DocDataSegmentReader::ReadSentenceText(int32_t i, int32_t n, uint64_t dsnOffset, int32_t maximum,
                                             WString& target) {
-  const SentenceTextSpan span = SentenceTextsRecord::LocateText(*sentences_, dsnOffset, n, i);
+  const SentenceTextSpan span = SentenceTextsRecord::LocateText(*sentences_, dsnOffset, n, i, index_->Version());
   sentences_->Seek(span.start);
   target.reserve(target.size() + 300);
   uint8_t chunk[kChunkBytes];

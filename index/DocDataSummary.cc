@@ -42,7 +42,7 @@ void DocDataSegmentReader::GetSentenceWords(int32_t document, int32_t sentence, 
   const DocumentRecord record = index_->Record(document);
   if (sentence < 1 || sentence > record.sentenceCount) return;
   StoredWordsRecord stored;
-  stored.Read(*words_, record.drsOffset, record.sentenceCount);
+  stored.Read(*words_, record.drsOffset, record.sentenceCount, index_->Version());
   std::vector<StoredWordEntry> entries;
   stored.GetEntries(sentence, entries);
   for (const StoredWordEntry& entry : entries) {
@@ -60,7 +60,7 @@ void DocDataSegmentReader::GetSummary(int32_t document, int32_t percent, std::ve
   if (further < 1) further = sentenceCount;
 
   StoredWordsRecord stored;
-  stored.Read(*words_, record.drsOffset, sentenceCount);
+  stored.Read(*words_, record.drsOffset, sentenceCount, index_->Version());
   const size_t count = static_cast<size_t>(sentenceCount);
   // Per sentence: its distinct words, and every occurrence in text order.
   std::vector<std::vector<SentenceWord>> sentences(count);

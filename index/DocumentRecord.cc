@@ -25,15 +25,15 @@ void WriteDocumentRecord(OutputStream& out, const DocumentRecord& record) {
   out.WriteShort(static_cast<uint16_t>(std::clamp(record.titlePositions, 0, kMaxTitlePositions)));
 }
 
-DocumentRecord DecodeDocumentRecord(const uint8_t* bytes) {
-  return DocumentRecord{GetBE64(bytes), GetBE16(bytes + 8), GetBE64(bytes + 10), GetBE16(bytes + 18)};
+DocumentRecord DecodeDocumentRecord(const uint8_t* bytes, uint64_t recordSize) {
+  const int32_t titlePositions = recordSize == kDocumentRecordSize ? GetBE16(bytes + 18) : 0;
+  return DocumentRecord{GetBE64(bytes), GetBE16(bytes + 8), GetBE64(bytes + 10), titlePositions};
 }
 
 DocumentRecordTable::DocumentRecordTable(const uint8_t* data, uint64_t length, int32_t documentCount,
-                                         const WString& fileName)
-    : data_(data), count_(documentCount) {
-  if (documentCount < 0 || static_cast<uint64_t>(documentCount) > length / kDocumentRecordSize)
-    ThrowCorruptFile(fileName);
+                                         const WString& fileName, uint64_t recordSize)
+    : data_(data), count_(documentCount), recordSize_(recordSize) {
+  if (documentCount < 0 || static_cast<uint64_t>(documentCount) > length / recordSize_) ThrowCorruptFile(fileName);
 }
 
 }  // namespace Toveld

@@ -103,7 +103,8 @@ PartitionManager::PartitionManager(Ref<Directory> directory, const WString& pref
       prefix_(prefix),
       directory_(std::move(directory)),
       memoryDirectory_(CreateRamDirectory()),
-      settings_(settings) {
+      settings_(settings),
+      journal_(*directory_) {
   Open(rollBack);
 }
 
@@ -500,8 +501,19 @@ Ref<IIndex> PartitionManager::GetIndex() {
     OutputToLog(3, "Returning Existing Reader for id=%d", partitionId_);
     return cachedIndex_;
   }
-  OutputToLog(3, "Creating New Index Reader for Partition id=%d", partitionId_);
   SharedHold shared(operationLock_);
+  BuildCachedIndex();
+  return cachedIndex_;
+}
+
+Ref<IIndex> PartitionManager::GetIndexForUpdate() {
+  MutexGuard listGuard(listLock_);
+  if (!cachedIndex_) BuildCachedIndex();
+  return cachedIndex_;
+}
+
+void PartitionManager::BuildCachedIndex() {
+  OutputToLog(3, "Creating New Index Reader for Partition id=%d", partitionId_);
   // The one-document segments in memory are not searchable until merged.
   const int32_t onDisk = static_cast<int32_t>(segments_.size()) - addedSegments_;
   if (onDisk == 1) {
@@ -514,7 +526,6 @@ Ref<IIndex> PartitionManager::GetIndex() {
   }
   SetStatusBits(kStatusIndexCached, static_cast<bool>(cachedIndex_));
   OutputToLog(3, "New Index Reader Created for id=%d", partitionId_);
-  return cachedIndex_;
 }
 
 void PartitionManager::DropCachedIndex() {

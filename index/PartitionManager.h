@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "index/DeletedUrlJournal.h"
 #include "index/IIndex.h"
 #include "index/IndexSettings.h"
 #include "index/PartitionChangeEvent.h"
@@ -235,6 +236,47 @@ class PartitionManager : public Referable<AtomicCounter> {
   // for a list cut short, and the errors of opening a listed segment.
   void ReloadSegments(const WString& path);
 
+  // Removals (PartitionDeletions.cc). Each runs under the update hold
+  // (status 0x20) and only marks documents deleted: the marks reach the
+  // ".del" files with the next Flush, and the documents leave the segment
+  // files with the next merge. They answer how many documents they deleted.
+  //
+  // Deletes every live document whose "__url" is `url` (compared without
+  // regard to case: the term " .a.__url." + the lower-cased URL).
+  int32_t RemoveDocument(const WString& url);
+  // Deletes every live document that holds the exact index term `term`,
+  // on disk and among the documents still in memory (added since the last
+  // merge, which then leaves them out). When any was deleted, the term is
+  // journalled (AddDeletedUrl). Errors of reading the index pass to the
+  // caller; what was deleted before stays deleted (and is not journalled).
+  int32_t RemoveDocumentsByTerm(const WString& term);
+  // Deletes the live documents on disk whose "__LMT" time is before local
+  // midnight of today minus `days` days. Documents without a "__LMT" value
+  // stay; nothing is journalled; nothing happens when the collection
+  // defines no sortable "__LMT".
+  int32_t PurgeOlderThan(int32_t days);
+  // Empties the partition (status 0x40, the hold made exclusive): every
+  // segment is marked for deletion (its files go with its last holder), the
+  // list, the document count and the cached index are dropped, the
+  // segments file and the collection's categorization model (prefix +
+  // "_model.dat") are deleted and so is the journal. The segment counter
+  // stays, so new names continue the sequence. Nothing is raised.
+  void Purge();
+  // Journals `word` with the current time when the collection's
+  // SaveDeltaInformation is set; failures are logged, never raised.
+  void AddDeletedUrl(const WString& word);
+  // Writes the words journalled after `since` (seconds since 1970) to
+  // "Deleted.txt" in `target`, one per line; true when at least one was
+  // written. Without a journal (none open and none on disk) or when its
+  // query fails, no file is written and the result is false. Raises the
+  // target's errors of creating or writing the file (12, 14).
+  bool ExportDeletedUrls(const Ref<Directory>& target, int32_t since);
+  // Removes the documents of every term listed in `source`'s "Deleted.txt"
+  // (RemoveDocumentsByTerm, which journals them again); nothing when the
+  // file is missing. Raises the errors of reading the file and of the
+  // removals.
+  void ImportDeletedUrls(const Ref<Directory>& source);
+
   void AddChangeListener(PartitionManagerChangeListener* listener);
   // Calls every listener, in the order they were added, with {change,
   // partition id}.
@@ -304,6 +346,14 @@ class PartitionManager : public Referable<AtomicCounter> {
   // one is.
   void MarkAwaitingSources();
   void DropCachedIndex();
+  // The cached index, built when missing, for the update holder (who may
+  // not take a shared hold and reads the list without one).
+  Ref<IIndex> GetIndexForUpdate();
+  // Builds the cached index over the segments on disk. REQUIRES: the list
+  // lock, and a shared hold or the update hold.
+  void BuildCachedIndex();
+  // RemoveDocumentsByTerm without its own hold. REQUIRES: the update hold.
+  int32_t RemoveByTermLocked(const WString& term);
   void SetStatusBits(uint32_t bits, bool set);
   WString FileName(WStringView suffix) const;
 
@@ -312,6 +362,8 @@ class PartitionManager : public Referable<AtomicCounter> {
   const Ref<Directory> directory_;
   const Ref<RAMDirectory> memoryDirectory_;
   IndexSettings* const settings_;
+  // "deleted.db": the terms of the removals, for delta packages.
+  DeletedUrlJournal journal_;
 
   UpgradableLock operationLock_;
   // Changed only under the exclusive mode.

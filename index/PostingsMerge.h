@@ -15,10 +15,19 @@
 // payload size: a source with a smaller size is padded with zeros, one with
 // a larger size is cut.
 //
+// Version-0 segments wrote U+2029 where later releases write U+000A (a
+// paragraph break) into terms. Their terms are merged with each U+2029 made
+// U+000A; as that moves a term elsewhere in the order, the terms that hold
+// U+2029 are read out first (CollectParagraphTerms) and join the walk of the
+// dictionary under their new byte form. Where such a term becomes one that
+// the source also holds, the postings of both are merged by document (the
+// occurrences of a document in position order).
+//
 // Used by one merge on one thread; it only reads the sources.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "index/MergeWindow.h"
@@ -31,6 +40,13 @@
 
 namespace Toveld {
 
+// A version-0 term that holds U+2029: its byte form with each U+2029 made
+// U+000A, and where its postings lie.
+struct RemappedTerm {
+  std::string bytes;
+  TermInfo info;
+};
+
 struct PostingsMergeSource {
   // The source's terms in dictionary order, standing on the first (or ended).
   Ref<SegmentWordStreamReader> terms;
@@ -42,7 +58,16 @@ struct PostingsMergeSource {
   const MergeSourceWindow* window = nullptr;
   // The dictionary's file name, for errors.
   WString termFileName{};
+  // Version-0 sources: the walk of `terms` passes over the terms that hold
+  // U+2029, which come from `remappedTerms` (CollectParagraphTerms) instead.
+  bool remapsParagraphs = false;
+  std::vector<RemappedTerm> remappedTerms{};
 };
+
+// Reads `terms` from where it stands to its end and returns the terms that
+// hold U+2029, remapped, in the order of their new byte form (terms that
+// become equal in dictionary order). Stream errors (15) pass through.
+std::vector<RemappedTerm> CollectParagraphTerms(SegmentWordStreamReader& terms);
 
 // The index interval of the new dictionary from the largest term count
 // among the sources: 2048 above 100,000,000 terms, 1024 above 10,000,000,

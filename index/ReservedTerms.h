@@ -16,6 +16,8 @@
 //   " .a." + attribute                      an attribute whose name begins
 //                                           with "__topiclevel"
 //   " .a.dim." + attribute + "." + value    a dimension value (lower-cased)
+//   " .a.__url." + URL                      a document's URL (lower-cased;
+//                                           "__url" is an indexed attribute)
 //
 // Attribute names are the lower-cased names of the definitions. No term is
 // longer than kMaxTermLength units; longer ones are cut.
@@ -44,6 +46,15 @@ inline WString AttributeTermPrefix(WStringView attributeName) {
   WString prefix(kAttributePrefix);
   prefix.append(attributeName).push_back(u'.');
   return prefix;
+}
+
+// The term of a document's URL as the writer indexes it: " .a.__url." and
+// the lower-cased URL, cut to kMaxTermLength units.
+inline WString UrlTerm(WStringView url) {
+  WString term = AttributeTermPrefix(u"__url");
+  term.append(ToLower(url));
+  if (term.size() > static_cast<size_t>(kMaxTermLength)) term.resize(kMaxTermLength);
+  return term;
 }
 
 // " .a.dim." + name + ".": the prefix of the terms of one dimension's values.

@@ -5,6 +5,7 @@
 #include "index/CorruptFile.h"
 #include "index/DeletionsFile.h"
 #include "index/DocDataSegmentReader.h"
+#include "index/DocumentRecord.h"
 #include "index/DocumentInterfaces.h"
 #include "index/PostingsStreams.h"
 #include "index/SegmentFileNames.h"
@@ -19,11 +20,6 @@
 namespace Toveld {
 
 namespace {
-
-// Document records of the older layouts: with ".ver" 20 bytes, without it
-// 18 (no title length).
-constexpr uint64_t kVersionedRecordSize = 20;
-constexpr uint64_t kOldestRecordSize = 18;
 
 int32_t CountRecords(Directory& directory, const WString& recordsName, uint64_t recordSize) {
   const uint64_t count = directory.FileLength(recordsName) / recordSize;
@@ -45,11 +41,11 @@ Segment::Segment(const WString& name, Ref<Directory> directory, AttributeAndFiel
     OutputToLog(3, "Version %d", format_.version);
     // A ".ver" of version 0 leaves the parameters to ".ddi".
     compoundLayout = format_.version == 0;
-    if (!compoundLayout) documentCount_ = CountRecords(*directory_, recordsName, kVersionedRecordSize);
+    if (!compoundLayout) documentCount_ = CountRecords(*directory_, recordsName, kDocumentRecordSize);
   } else if (!directory_->FileExists(ddiName)) {
     // The oldest layout: no format parameters, no skip data.
     format_ = SegmentFormat{0, kNoSkipInterval, 0};
-    documentCount_ = CountRecords(*directory_, recordsName, kOldestRecordSize);
+    documentCount_ = CountRecords(*directory_, recordsName, kOldestDocumentRecordSize);
     compoundLayout = false;
   }
   if (compoundLayout) {
@@ -129,11 +125,11 @@ bool Segment::DeleteDocument(int32_t document) {
   if (document < 0 || document >= documentCount_ || readOnly_ || deletions_->IsSet(document)) return false;
   // Everything the deletion updates is built before the bit is set.
   Ref<SegmentDimData> dimensions = GetSegmentDimData();
-  Ref<SegmentDocumentIndex> index = compound_ ? GetDocumentIndex() : nullptr;
+  Ref<SegmentDocumentIndex> index = GetDocumentIndex();
   if (!deletions_->Set(document)) return false;
   ++deletedCount_;
   dimensions->RemoveDocument(document);
-  if (index && index->HasSortData() && attributes_ != nullptr) {
+  if (index->HasSortData() && attributes_ != nullptr) {
     // The document's interned sort values lose the use it made of them.
     for (int32_t key = 0; key < SegmentDocumentIndex::kSortKeyCount; ++key) {
       const int32_t column = index->SortColumn(key);
@@ -234,7 +230,8 @@ Ref<SegmentDimData> Segment::GetSegmentDimData() {
 Ref<SegmentDocumentIndex> Segment::GetDocumentIndex() {
   std::lock_guard lock(documentIndexLock_);
   if (!documentIndex_)
-    documentIndex_ = MakeRef<SegmentDocumentIndex>(directory_, name_, attributes_, compound_, documentCount_);
+    documentIndex_ =
+        MakeRef<SegmentDocumentIndex>(directory_, name_, attributes_, compound_, documentCount_, format_.version);
   return documentIndex_;
 }
 

@@ -1,5 +1,6 @@
 #include "index/SegmentDocumentIndex.h"
 
+#include <algorithm>
 #include <map>
 
 #include "index/SegmentFileNames.h"
@@ -12,15 +13,14 @@ namespace Toveld {
 
 namespace {
 
-// The format versions whose ".ddi" layout and stored values are read here.
-constexpr int32_t kFirstReadVersion = 5;
+// The format versions whose stored data is read here.
 constexpr int32_t kLastReadVersion = kSegmentFormatVersion;
+// From this version the attribute table and the sort column names follow
+// the Ints of ".ver"; before it the table is ".atr" and the sort columns are
+// the collection's sort keys.
+constexpr int32_t kNamedSortColumnsVersion = 6;
 
-[[noreturn]] void ThrowOlderLayout(const WString& name) {
-  throw ServerRuntimeError::WithText(15, FormatWide(u"The segment %ls has an older layout, whose stored data is not read", name));
-}
-
-[[noreturn]] void ThrowOlderVersion(const WString& name, int32_t version) {
+[[noreturn]] void ThrowUnknownVersion(const WString& name, int32_t version) {
   throw ServerRuntimeError::WithText(
       15, FormatWide(u"The segment %ls has format version %d, whose stored data is not read", name, version));
 }
@@ -31,52 +31,58 @@ Ref<MappedFile> MapSubFile(const CompoundFileReader& compound, const WString& na
   return length == 0 ? nullptr : compound.MapFile(name);
 }
 
+// The file mapped whole, read-only; none when it is empty.
+Ref<MappedFile> MapWholeFile(Directory& directory, const WString& name, uint64_t& length) {
+  length = directory.FileLength(name);
+  return length == 0 ? nullptr : directory.OpenMappedFile(name, true);
+}
+
 uint8_t* DataOf(const Ref<MappedFile>& file) { return file ? file->Data() : nullptr; }
 
 }  // namespace
 
 SegmentDocumentIndex::SegmentDocumentIndex(Ref<Directory> directory, const WString& name,
                                            AttributeAndFieldManager* attributes, Ref<CompoundFileReader> compound,
-                                           int32_t documentCount)
-    : directory_(std::move(directory)), name_(name), attributes_(attributes), records_(nullptr, 0, 0, name) {
+                                           int32_t documentCount, int32_t legacyVersion)
+    : directory_(std::move(directory)),
+      name_(name),
+      attributes_(attributes),
+      version_(legacyVersion),
+      records_(nullptr, 0, 0, name) {
   sortColumns_.fill(-1);
   OutputToLog(3, "Setting up Document Index %ls", name_);
-  if (!compound) ThrowOlderLayout(name_);
-  ReadCompound(*compound, documentCount);
-
-  const WString sentencesName = SegmentFileName(name_, kSentenceTextsExtension);
-  if (directory_->FileExists(sentencesName)) {
-    OutputToLog(3, "Opening DSN file");
-    sentences_ = directory_->OpenCachedFile(sentencesName);
-  }
-  const WString wordsName = SegmentFileName(name_, kStoredWordsExtension);
   try {
-    if (directory_->FileExists(wordsName)) {
-      OutputToLog(3, "Opening DRS file");
-      storedWords_ = directory_->OpenCachedFile(wordsName);
-      if (storedWords_->Length() == 0) {
-        storedWords_ = nullptr;
-        directory_->ReleaseCachedFileByName(wordsName);
-      }
+    if (compound) {
+      ReadCompound(*compound, documentCount);
+    } else {
+      ReadSeparateFiles(documentCount);
     }
+    OpenSentencesAndWords();
   } catch (...) {
-    // No object is made, so nothing else takes ".dsn" back out of the
-    // directory's table.
-    if (sentences_) directory_->ReleaseCachedFileByName(sentencesName);
+    // No object is made, so nothing else gives the shared files back.
+    ReleaseSharedFiles();
     throw;
   }
   if (hasSortData_) BuildSortMap();
 }
 
-SegmentDocumentIndex::~SegmentDocumentIndex() {
+SegmentDocumentIndex::~SegmentDocumentIndex() { ReleaseSharedFiles(); }
+
+void SegmentDocumentIndex::ReleaseSharedFiles() {
   if (sentences_) directory_->ReleaseCachedFileByName(SegmentFileName(name_, kSentenceTextsExtension));
   if (storedWords_) directory_->ReleaseCachedFileByName(SegmentFileName(name_, kStoredWordsExtension));
+  if (documentDataShared_) directory_->ReleaseCachedFileByName(SegmentFileName(name_, kLegacyDocumentDataExtension));
+  sentences_ = nullptr;
+  storedWords_ = nullptr;
+  documentDataShared_ = false;
 }
 
 void SegmentDocumentIndex::ReadCompound(const CompoundFileReader& compound, int32_t documentCount) {
   const WString ddiName = SegmentFileName(name_, kDocumentDataExtension);
   version_ = ReadVersionSubFile(*compound.OpenInput(WString(kVersionSubFile))).format.version;
-  if (version_ < kFirstReadVersion || version_ > kLastReadVersion) ThrowOlderVersion(name_, version_);
+  // A ".ddi" always has the 20-byte records and the terminated attribute
+  // records, which version 0 lacks.
+  if (version_ < 1 || version_ > kLastReadVersion) ThrowUnknownVersion(name_, version_);
   attributeNames_.Read(*compound.OpenInput(WString(kAttributesSubFile)), version_);
 
   OutputToLog(3, "Memory Mapping DDX file");
@@ -106,9 +112,90 @@ void SegmentDocumentIndex::ReadCompound(const CompoundFileReader& compound, int3
   }
 }
 
+void SegmentDocumentIndex::ReadSeparateFiles(int32_t documentCount) {
+  if (version_ < 0 || version_ > kLastReadVersion) ThrowUnknownVersion(name_, version_);
+  const WString recordsName = SegmentFileName(name_, kLegacyDocumentIndexExtension);
+  OutputToLog(3, "Memory Mapping DDX file");
+  uint64_t length = 0;
+  recordsFile_ = MapWholeFile(*directory_, recordsName, length);
+  records_ = DocumentRecordTable(DataOf(recordsFile_), length, documentCount, recordsName,
+                                 version_ == 0 ? kOldestDocumentRecordSize : kDocumentRecordSize);
+  OutputToLog(3, "Opening DIN file");
+  documentData_ = directory_->OpenCachedFile(SegmentFileName(name_, kLegacyDocumentDataExtension));
+  documentDataShared_ = true;
+
+  Ref<InputStream> versionFile;
+  if (version_ < kNamedSortColumnsVersion) {
+    attributeNames_.Load(*directory_, name_, version_);
+  } else {
+    // The tables follow the format Ints.
+    versionFile = directory_->OpenInput(SegmentFileName(name_, kLegacyVersionExtension), 1024);
+    ReadLegacyVersionFile(*versionFile);
+    attributeNames_.Read(*versionFile, version_);
+  }
+  if (directory_->FileExists(SegmentFileName(name_, kLegacySortDataExtension))) {
+    MapLegacySortData(documentCount, std::move(versionFile));
+  } else {
+    OutputToLog(3, "No sort data for file %ls", name_);
+  }
+}
+
+void SegmentDocumentIndex::MapLegacySortData(int32_t documentCount, Ref<InputStream> versionFile) {
+  const WString sortName = SegmentFileName(name_, kLegacySortDataExtension);
+  OutputToLog(3, "Memory Mapping SRT file");
+  uint64_t length = 0;
+  sortFile_ = MapWholeFile(*directory_, sortName, length);
+  OutputToLog(3, "SRT file Mapped");
+  if (versionFile) {
+    AttributeName2Integer names;
+    names.Read(*versionFile, version_);
+    for (int32_t number = 1; number <= names.Count(); ++number) sortedAttributeNames_.push_back(names.GetName(number));
+  } else {
+    // One column per collection sort key, as many as the rows hold.
+    sortColumnsAreKeys_ = true;
+    const uint64_t columns = documentCount > 0 ? length / 4 / static_cast<uint64_t>(documentCount) : 0;
+    std::map<WString, uint16_t> sorted;
+    if (attributes_ != nullptr) attributes_->ListSorted(sorted);
+    std::vector<WString> keyNames(static_cast<size_t>(kSortKeyCount));
+    for (const auto& [attribute, word] : sorted) keyNames[word & 0xFF] = attribute;
+    sortedAttributeNames_.resize(static_cast<size_t>(columns));
+    for (size_t column = 0; column < sortedAttributeNames_.size() && column < keyNames.size(); ++column) {
+      sortedAttributeNames_[column] = keyNames[column];
+    }
+  }
+  sortData_ = Int32Table(DataOf(sortFile_), length, static_cast<int32_t>(sortedAttributeNames_.size()), documentCount,
+                         sortName);
+  hasSortData_ = true;
+}
+
+void SegmentDocumentIndex::OpenSentencesAndWords() {
+  const WString sentencesName = SegmentFileName(name_, kSentenceTextsExtension);
+  if (directory_->FileExists(sentencesName)) {
+    OutputToLog(3, "Opening DSN file");
+    sentences_ = directory_->OpenCachedFile(sentencesName);
+  }
+  const WString wordsName = SegmentFileName(name_, kStoredWordsExtension);
+  if (directory_->FileExists(wordsName)) {
+    OutputToLog(3, "Opening DRS file");
+    storedWords_ = directory_->OpenCachedFile(wordsName);
+    if (storedWords_->Length() == 0) {
+      storedWords_ = nullptr;
+      directory_->ReleaseCachedFileByName(wordsName);
+    }
+  }
+}
+
 void SegmentDocumentIndex::BuildSortMap() {
   std::map<WString, uint16_t> sorted;
   if (attributes_ != nullptr) attributes_->ListSorted(sorted);
+  if (sortColumnsAreKeys_) {
+    OutputToLog(3, "Initializing sort_attribute_map");
+    const int32_t columns = std::min(sortData_.Columns(), kSortKeyCount);
+    for (int32_t key = 0; key < columns; ++key) sortColumns_[static_cast<size_t>(key)] = key;
+    for (const auto& [attribute, word] : sorted) sortInterned_[word & 0xFF] = (word >> 8) != 0;
+    OutputToLog(3, "sort_attribute_map initialized");
+    return;
+  }
   for (size_t column = 0; column < sortedAttributeNames_.size(); ++column) {
     auto it = sorted.find(sortedAttributeNames_[column]);
     if (it == sorted.end()) continue;

@@ -11,8 +11,17 @@
 // the directory's table of shared files and go back out of it when the
 // object is destroyed.
 //
-// Reads the ".ddi" layout of format versions 5 to 8 (stored values as
-// Strings); older layouts raise 15 with a message that says so.
+// Reads the ".ddi" layout (format versions 1 to 8) and the older layouts of
+// separate files: N + ".ddx" (the records), ".din" (the stored attributes),
+// ".atr" (the attribute table below version 6; from version 6 it follows
+// the three Ints of ".ver", and a second table of the sort column names
+// follows it) and ".srt" (the sort data). Version-0 segments (no ".ver", no
+// ".ddi") have 18-byte records. Below version 6 the sort rows have one
+// column per collection sort key (column i for key i; their number is taken
+// from the size of ".srt"), and the column names are the collection's names
+// of those keys, so that a merge can carry the values over by name. The
+// record and value forms of each version are the decoders' (DocumentRecord.h,
+// StoredAttributes.h, SentenceTexts.h, StoredWords.h).
 #pragma once
 
 #include <array>
@@ -35,22 +44,29 @@ class SegmentDocumentIndex : public Referable<AtomicCounter> {
   static constexpr int32_t kSortKeyCount = 256;
 
   // Opens the data of segment `name` of `documentCount` documents from its
-  // ".ddi" (`compound`, null for a segment of an older layout) and the
-  // directory, logging its steps at level 3. Raises the errors of the
-  // directory, the compound reader and the decoders (12 for a missing
-  // sub-file, 15 for contents no writer produced or an older layout).
-  // `attributes` is not owned and outlives the object.
+  // ".ddi" (`compound`), or, when `compound` is null, from the separate
+  // files of the older layouts, whose format version is `legacyVersion`
+  // (from ".ver", 0 without it), logging its steps at level 3. Raises the
+  // errors of the directory, the compound reader and the decoders (12 for a
+  // missing file or sub-file, 15 for contents no writer produced or a
+  // version whose stored data is not known); the shared files taken until
+  // then go back. `attributes` is not owned and outlives the object.
   SegmentDocumentIndex(Ref<Directory> directory, const WString& name, AttributeAndFieldManager* attributes,
-                       Ref<CompoundFileReader> compound, int32_t documentCount);
+                       Ref<CompoundFileReader> compound, int32_t documentCount, int32_t legacyVersion = 0);
   ~SegmentDocumentIndex() override;
 
   int32_t Version() const { return version_; }
   int32_t DocumentCount() const { return records_.Count(); }
   // REQUIRES: 0 <= document < DocumentCount().
   DocumentRecord Record(int32_t document) const { return records_.Get(document); }
+  // Whether the records hold the title's word positions (D); without, as in
+  // version 0, they are the first byte of the stored-attribute record.
+  bool HasTitlePositions() const { return records_.HasTitlePositions(); }
   const AttributeName2Integer& AttributeNames() const { return attributeNames_; }
 
-  // The column names of the sort rows; empty without sort data.
+  // The column names of the sort rows; empty without sort data. Below
+  // version 6 a column for a key the collection does not define has an
+  // empty name.
   const std::vector<WString>& SortedAttributeNames() const { return sortedAttributeNames_; }
   bool HasSortData() const { return hasSortData_; }
   // One row per document, one column per sorted name.
@@ -76,7 +92,13 @@ class SegmentDocumentIndex : public Referable<AtomicCounter> {
 
  private:
   void ReadCompound(const CompoundFileReader& compound, int32_t documentCount);
+  void ReadSeparateFiles(int32_t documentCount);
+  // The files of the older layout's sort data, when N + ".srt" exists.
+  void MapLegacySortData(int32_t documentCount, Ref<InputStream> versionFile);
+  void OpenSentencesAndWords();
   void BuildSortMap();
+  // Gives the files taken from the directory's shared table back.
+  void ReleaseSharedFiles();
 
   Ref<Directory> directory_;
   WString name_;
@@ -85,11 +107,15 @@ class SegmentDocumentIndex : public Referable<AtomicCounter> {
   Ref<MappedFile> recordsFile_;
   DocumentRecordTable records_;
   Ref<File> documentData_;
+  // ".din" was taken from the directory's shared table (older layouts).
+  bool documentDataShared_ = false;
   Ref<File> sentences_;
   Ref<File> storedWords_;
   AttributeName2Integer attributeNames_;
   std::vector<WString> sortedAttributeNames_;
   bool hasSortData_ = false;
+  // Column i holds the values of collection sort key i (below version 6).
+  bool sortColumnsAreKeys_ = false;
   Ref<MappedFile> sortFile_;
   Int32Table sortData_;
   std::array<int32_t, kSortKeyCount> sortColumns_;

@@ -47,9 +47,15 @@ void SegmentMerger::WritePostings(Directory& directory, const WString& name) {
     Ref<SegmentWordStreamReader> terms = segment.ReadIdFile();
     largestTermCount = std::max<int64_t>(largestTermCount, segment.GetTermCount());
     Ref<SegmentReader> reader = segment.GetSegmentReader();
-    sources.push_back(PostingsMergeSource{std::move(terms), reader->OpenFrqStream(), reader->OpenPrxStream(),
-                                          reader->GetFormat(), &window,
-                                          SegmentFileName(segment.GetName(), kTermDictionaryExtension)});
+    PostingsMergeSource& source = sources.emplace_back(
+        PostingsMergeSource{std::move(terms), reader->OpenFrqStream(), reader->OpenPrxStream(), reader->GetFormat(),
+                            &window, SegmentFileName(segment.GetName(), kTermDictionaryExtension)});
+    if (source.format.version == 0) {
+      // Version-0 terms that hold U+2029 are read out first: they move in
+      // the order when it becomes U+000A.
+      source.remapsParagraphs = true;
+      source.remappedTerms = CollectParagraphTerms(*segment.ReadIdFile());
+    }
   }
   MergePostings(directory, name, sources, sources_.front()->GetFormat().payloadSize,
                 TermIndexIntervalFor(largestTermCount));

@@ -14,13 +14,16 @@ SegmentReader::SegmentReader(Ref<Directory> directory, WString name)
 
   bool frqHeader = true;
   const WString versionName = SegmentFileName(name_, kLegacyVersionExtension);
+  const bool hasDdi = directory_->FileExists(SegmentFileName(name_, kDocumentDataExtension));
   if (directory_->FileExists(versionName)) {
     Ref<InputStream> input = directory_->OpenInput(versionName);
     format_ = ReadLegacyVersionFile(*input);
     OutputToLog(3, "Version %d", format_.version);
     OutputToLog(3, "skip size %d", format_.skipInterval);
-    frqHeader = false;
-  } else if (!directory_->FileExists(SegmentFileName(name_, kDocumentDataExtension))) {
+    // A ".ver" of version 0 leaves the format to the segment's ".ddi" (as
+    // the segment itself reads it), and then to the ".frq" header.
+    frqHeader = format_.version == 0 && hasDdi;
+  } else if (!hasDdi) {
     format_ = SegmentFormat{0, kNoSkipInterval, 0};
     frqHeader = false;
   }

@@ -4,7 +4,9 @@
 // The segment's format parameters (version, skip interval, payload size)
 // come from the legacy ".ver" file when there is one, else from the ".frq"
 // header when the segment has a ".ddi" file; a segment with neither is of
-// the oldest layout (version 0, no skip data, no header).
+// the oldest layout (version 0, no skip data, no header). A ".ver" that
+// holds version 0 beside a ".ddi" defers to the ".frq" header, as the
+// segment defers to the ".ddi" for its own parameters.
 //
 // A reader is counted and shared by the searches of its segment: its
 // operations only read its fields and make new streams and enumerators,

@@ -23,15 +23,33 @@ uint64_t WriteSentenceTexts(OutputStream& out, std::span<const WStringView> sent
   return end;
 }
 
-void SentenceTextsRecord::Read(InputStream& in, uint64_t offset, int32_t bodySentenceCount) {
+namespace {
+
+// The Ints before text 0 of a record of n body texts: n, or n + 2 in
+// version 0 (the title's bounds first).
+uint64_t HeaderInts(int32_t version, uint64_t n) { return version == 0 ? n + 2 : n; }
+
+}  // namespace
+
+void SentenceTextsRecord::Read(InputStream& in, uint64_t offset, int32_t bodySentenceCount, int32_t version) {
   offset_ = offset;
   ends_.clear();
+  textsStart_ = 0;
   if (bodySentenceCount <= 0) return;
   in.Seek(offset);
   const uint64_t count = static_cast<uint64_t>(bodySentenceCount);
-  CheckCountFits(in, count, 4);
+  const uint64_t ints = HeaderInts(version, count);
+  CheckCountFits(in, ints, 4);
+  uint64_t previous = 4 * ints;
+  if (version == 0) {
+    // The title's bounds: its start is not needed, its end is text 0's start.
+    in.ReadInt();
+    const uint32_t start = static_cast<uint32_t>(in.ReadInt());
+    if (start < previous) ThrowCorruptFile(in);
+    previous = start;
+  }
+  textsStart_ = static_cast<uint32_t>(previous);
   ends_.resize(count);
-  uint64_t previous = 4 * count;
   for (uint32_t& end : ends_) {
     end = static_cast<uint32_t>(in.ReadInt());
     if (end < previous) ThrowCorruptFile(in);
@@ -42,7 +60,10 @@ void SentenceTextsRecord::Read(InputStream& in, uint64_t offset, int32_t bodySen
 
 void SentenceTextsRecord::CopyTo(InputStream& in, OutputStream& out, std::vector<uint8_t>& buffer) const {
   if (ends_.empty()) return;
-  for (uint32_t end : ends_) out.WriteInt(static_cast<int32_t>(end));
+  // The current form's texts start right after its n Ints; a version-0
+  // record also drops its two title Ints and the title's text.
+  const uint32_t header = static_cast<uint32_t>(4 * ends_.size());
+  for (uint32_t end : ends_) out.WriteInt(static_cast<int32_t>(end - textsStart_ + header));
   uint64_t left = ends_.back() - TextStart(0);
   in.Seek(offset_ + TextStart(0));
   buffer.resize(kCopyChunkSize);
@@ -55,10 +76,13 @@ void SentenceTextsRecord::CopyTo(InputStream& in, OutputStream& out, std::vector
 }
 
 SentenceTextSpan SentenceTextsRecord::LocateText(InputStream& in, uint64_t offset, int32_t bodySentenceCount,
-                                                 int32_t i) {
-  const uint64_t header = 4 * static_cast<uint64_t>(bodySentenceCount);
+                                                 int32_t i, int32_t version) {
+  const uint64_t header = 4 * HeaderInts(version, static_cast<uint64_t>(bodySentenceCount));
   uint64_t start = header;
-  if (i > 0) {
+  if (version == 0) {
+    in.Seek(offset + 4 * (static_cast<uint64_t>(i) + 1));
+    start = static_cast<uint32_t>(in.ReadInt());
+  } else if (i > 0) {
     in.Seek(offset + 4 * static_cast<uint64_t>(i - 1));
     start = static_cast<uint32_t>(in.ReadInt());
   } else {

@@ -95,8 +95,15 @@ void StoredDataWriter::PlanTables() {
   for (Source& source : sources_) {
     const SegmentDocumentIndex& index = *source.index;
     attributes_.Merge(index.AttributeNames());
-    if (!index.HasSortData() || index.SortedAttributeNames().empty()) hasSort_ = false;
-    sortedNames.insert(index.SortedAttributeNames().begin(), index.SortedAttributeNames().end());
+    // Columns without a name (older sources' keys the collection no longer
+    // defines) cannot be matched by name and are left out.
+    size_t named = 0;
+    for (const WString& column : index.SortedAttributeNames()) {
+      if (column.empty()) continue;
+      sortedNames.insert(column);
+      ++named;
+    }
+    if (!index.HasSortData() || named == 0) hasSort_ = false;
     hasContext_ = hasContext_ && index.HasContext();
     hasUrlFingerprints_ = hasUrlFingerprints_ && source.segment->HasUrlFingerprints();
     hasDocumentFingerprints_ = hasDocumentFingerprints_ && source.segment->HasDocumentFingerprints();
@@ -114,6 +121,10 @@ void StoredDataWriter::PlanTables() {
     if (hasSort_) {
       std::vector<bool> used(sortedNames_.size(), false);
       for (const WString& column : index.SortedAttributeNames()) {
+        if (column.empty()) {
+          source.sortColumns.push_back(-1);
+          continue;
+        }
         const size_t merged = static_cast<size_t>(
             std::lower_bound(sortedNames_.begin(), sortedNames_.end(), column) - sortedNames_.begin());
         // The first column of a name listed twice holds its values.
@@ -204,13 +215,18 @@ void StoredDataWriter::WriteDocument(Source& source, int32_t document, OutputStr
     }
     WriteInt32Row(*sortData, sortRow_);
   }
-  WriteDocumentRecord(records, DocumentRecord{data.Position(), sentenceCount, drs_ ? drs_->Position() : 0,
-                                              record.titlePositions});
+  // Version-0 records keep the title's length in their stored-attribute
+  // record instead.
+  const int32_t titlePositions = index.HasTitlePositions()
+                                     ? record.titlePositions
+                                     : ReadOldestTitlePositions(*source.data, record.dataOffset);
+  WriteDocumentRecord(records,
+                      DocumentRecord{data.Position(), sentenceCount, drs_ ? drs_->Position() : 0, titlePositions});
 
-  // The stored values, renumbered through the merged table.
+  // The stored values, in the source version's form, renumbered through the
+  // merged table and written as Strings.
   pairs_.clear();
-  source.data->Seek(record.dataOffset);
-  const uint64_t dsnOffset = ReadStoredAttributes(*source.data, pairs_);
+  const uint64_t dsnOffset = ReadStoredAttributes(*source.data, record, index.Version(), pairs_);
   const AttributeName2Integer& table = index.AttributeNames();
   for (const StoredAttribute& pair : pairs_) {
     if (pair.number < 1 || pair.number > table.Count()) table.GetName(pair.number);  // raises 26
@@ -220,7 +236,7 @@ void StoredDataWriter::WriteDocument(Source& source, int32_t document, OutputStr
 
   if (drs_) {
     if (source.words) {
-      wordsRecord_.Read(*source.words, record.drsOffset, sentenceCount);
+      wordsRecord_.Read(*source.words, record.drsOffset, sentenceCount, index.Version());
       wordsRecord_.WriteTo(*drs_);
     } else {
       StoredWordsRecordWriter(sentenceCount).WriteTo(*drs_);
@@ -228,7 +244,7 @@ void StoredDataWriter::WriteDocument(Source& source, int32_t document, OutputStr
   }
   if (dsn_ && sentenceCount > 1) {
     if (source.sentences) {
-      sentencesRecord_.Read(*source.sentences, dsnOffset, sentenceCount - 1);
+      sentencesRecord_.Read(*source.sentences, dsnOffset, sentenceCount - 1, index.Version());
       sentencesRecord_.CopyTo(*source.sentences, *dsn_, copyBuffer_);
     } else {
       emptyTexts_.assign(static_cast<size_t>(sentenceCount - 1), WStringView());

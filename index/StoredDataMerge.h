@@ -18,6 +18,15 @@
 // empty sentence texts), so that no document's offset ever points into
 // another document's record.
 //
+// Sources of the older layouts are read in their own forms and written in
+// the current one: stored values of every version become Strings; a
+// version-0 document's title length comes from the first byte of its
+// stored-attribute record, its stored words are re-encoded as single-form
+// words (StoredWords.h) and its sentence texts lose the title's text, their
+// offsets moved down accordingly (SentenceTexts.h). Their sort columns come
+// by name; an older source's column whose sort key the collection no longer
+// names is left out.
+//
 // Used by one merge on one thread; the sources are only read.
 #pragma once
 

@@ -83,6 +83,25 @@ void DecodeStoredWordEntry(const uint8_t*& p, const uint8_t* end, StoredWordEntr
   p += rest;
 }
 
+void DecodeOldestStoredWordEntry(const uint8_t*& p, const uint8_t* end, StoredWordEntry& entry,
+                                 const WString& fileName) {
+  uint64_t length = 0;
+  for (int shift = 0;; shift += 7) {
+    if (p == end || shift > 28) ThrowCorruptFile(fileName);
+    const uint8_t b = *p++;
+    length |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if (b < 0x80) break;
+  }
+  if (length > static_cast<uint64_t>(end - p)) ThrowCorruptFile(fileName);
+  entry.isWord = true;
+  entry.isOf = false;
+  entry.continuesRun = false;
+  entry.singleForm = true;
+  entry.key.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
+  entry.written = entry.key;
+  p += length;
+}
+
 StoredWordsRecordWriter::StoredWordsRecordWriter(int32_t sentenceCount)
     : sentenceStarts_(static_cast<size_t>(std::max(sentenceCount, 0))) {}
 
@@ -102,8 +121,9 @@ void StoredWordsRecordWriter::WriteTo(OutputStream& out) const {
   entries_.WriteTo(out);
 }
 
-void StoredWordsRecord::Read(InputStream& in, uint64_t offset, int32_t sentenceCount) {
+void StoredWordsRecord::Read(InputStream& in, uint64_t offset, int32_t sentenceCount, int32_t version) {
   fileName_ = in.FileName();
+  oldestEntries_ = version == 0;
   in.Seek(offset);
   const uint64_t count = static_cast<uint64_t>(std::max(sentenceCount, 0)) + 1;
   CheckCountFits(in, count, 4);
@@ -128,15 +148,35 @@ std::span<const uint8_t> StoredWordsRecord::SentenceBytes(int32_t sentence) cons
 }
 
 void StoredWordsRecord::WriteTo(OutputStream& out) const {
-  for (uint32_t offset : offsets_) out.WriteInt(static_cast<int32_t>(offset));
-  out.WriteBytes(entries_.data(), entries_.size());
+  if (!oldestEntries_) {
+    for (uint32_t offset : offsets_) out.WriteInt(static_cast<int32_t>(offset));
+    out.WriteBytes(entries_.data(), entries_.size());
+    return;
+  }
+  // Version-0 words become single-form entries that start a run (nothing
+  // recorded which of them followed one another).
+  StoredWordsRecordWriter writer(SentenceCount());
+  std::vector<StoredWordEntry> entries;
+  for (int32_t sentence = 1; sentence <= SentenceCount(); ++sentence) {
+    writer.StartSentence(sentence);
+    entries.clear();
+    GetEntries(sentence, entries);
+    for (const StoredWordEntry& entry : entries) writer.AddWord(entry.key, entry.written, false);
+  }
+  writer.WriteTo(out);
 }
 
 void StoredWordsRecord::GetEntries(int32_t sentence, std::vector<StoredWordEntry>& out) const {
   const std::span<const uint8_t> bytes = SentenceBytes(sentence);
   const uint8_t* p = bytes.data();
   const uint8_t* end = p + bytes.size();
-  while (p < end) DecodeStoredWordEntry(p, end, out.emplace_back(), fileName_);
+  while (p < end) {
+    if (oldestEntries_) {
+      DecodeOldestStoredWordEntry(p, end, out.emplace_back(), fileName_);
+    } else {
+      DecodeStoredWordEntry(p, end, out.emplace_back(), fileName_);
+    }
+  }
 }
 
 }  // namespace Toveld

@@ -20,6 +20,11 @@
 //   ('a'-'z' only) when P & 1, followed by the S bytes.
 // Both forms take at most 31 bytes of UTF-8. Example: Berlin with the key
 // form berlin after a break is 31 62 65 72 6C 69 6E 0D 00.
+//
+// Version-0 segments (read, never written) have the same record header, but
+// each entry is a word as VInt byte count + UTF-8, serving as both forms;
+// they have no markers and no run marks (every word reads as starting a
+// run).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "index/ScratchBytes.h"
+#include "index/SegmentFormat.h"
 #include "runtime/InputStream.h"
 #include "runtime/OutputStream.h"
 #include "runtime/Text.h"
@@ -60,6 +66,10 @@ void AppendConjunctionMarker(ScratchBytes& out, bool isOf, bool continuesRun);
 // 15 with `fileName` when the entry runs past `end`, a word's L is 0 or its
 // shared prefix is longer than its key form.
 void DecodeStoredWordEntry(const uint8_t*& p, const uint8_t* end, StoredWordEntry& entry, const WString& fileName);
+// The same for a version-0 entry (a single-form word). Raises 15 when its
+// count runs past `end`.
+void DecodeOldestStoredWordEntry(const uint8_t*& p, const uint8_t* end, StoredWordEntry& entry,
+                                 const WString& fileName);
 
 // Builds one document's record: sentences are started in increasing order
 // and receive the entries added after them.
@@ -93,22 +103,28 @@ class StoredWordsRecordWriter {
 // Reads one document's record and hands out its entries by sentence.
 class StoredWordsRecord {
  public:
-  // Reads the record of a document of B sentences at `offset`. Raises 15
-  // when its Ints do not fit the file, decrease, start inside the header or
-  // point past the record's size; stream errors pass through.
-  void Read(InputStream& in, uint64_t offset, int32_t sentenceCount);
+  // Reads the record of a document of B sentences at `offset`, of a segment
+  // of format `version` (0: the version-0 entries). Raises 15 when its Ints
+  // do not fit the file, decrease, start inside the header or point past the
+  // record's size; stream errors pass through.
+  void Read(InputStream& in, uint64_t offset, int32_t sentenceCount, int32_t version = kSegmentFormatVersion);
 
   int32_t SentenceCount() const { return static_cast<int32_t>(offsets_.size()) - 1; }
   // The entry bytes of sentence 1..B.
   std::span<const uint8_t> SentenceBytes(int32_t sentence) const;
   // Appends the decoded entries of sentence 1..B.
   void GetEntries(int32_t sentence, std::vector<StoredWordEntry>& out) const;
-  // Writes the record as read (its offsets are relative to its start, so it
-  // can go anywhere in another ".drs").
+  // Writes the record in the current form (its offsets are relative to its
+  // start, so it can go anywhere in another ".drs"): as read, or, for
+  // version-0 entries, re-encoded as single-form words that each start a
+  // run; a version-0 word the current form cannot hold (empty, or longer
+  // than 31 bytes) is left out, as the writers leave such words out. Raises
+  // 15 when a version-0 entry is damaged.
   void WriteTo(OutputStream& out) const;
 
  private:
   WString fileName_;
+  bool oldestEntries_ = false;
   // Ints 0..B, relative to the record start.
   std::vector<uint32_t> offsets_;
   // The record's bytes after the header.

@@ -30,10 +30,6 @@ bool WordFreqAndStream::SkipTo(int target) {
   return !end;
 }
 
-void WordPosAndStream::AddStream(Ref<WordPosStreamReader> operand) {
-  AddIntersectionOperand(operands_, std::move(operand), end);
-}
-
 void WordPosAndStream::Next() {
   if (end || operands_.empty() || !IntersectNext(operands_, doc_, kNoCheck)) {
     end = true;
@@ -48,11 +44,6 @@ bool WordPosAndStream::SkipTo(int target) {
   doc_ = target - 1;
   Next();
   return !end;
-}
-
-int WordPosAndStream::GetTag() {
-  if (operands_.empty()) return WordFreqStreamReader::GetTag();
-  return operands_[cursor_]->GetTag();
 }
 
 bool WordPosAndStream::NextPosition() {

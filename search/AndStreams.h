@@ -12,6 +12,7 @@
 
 #include "index/PostingsStreams.h"
 #include "runtime/Ref.h"
+#include "search/WordPosIntersectionStream.h"
 
 namespace Toveld {
 
@@ -36,34 +37,19 @@ class WordFreqAndStream final : public WordFreqCompositeStreamReader {
 // The position-level and: the positions of a document are all positions of
 // the first operand, then all of the second, and so on; `GetTag` is that of
 // the operand supplying the current position.
-class WordPosAndStream final : public WordPosCompositeStreamReader {
+class WordPosAndStream final : public WordPosIntersectionStream {
  public:
   WordPosAndStream() = default;
 
-  // Takes over the caller's reference. REQUIRES: before the first Next.
-  void AddStream(Ref<WordPosStreamReader> operand) override;
-
-  int Doc() override { return doc_; }
-  // The first operand's frequency.
-  int Freq() override { return operands_[0]->Freq(); }
   void Next() override;
   bool SkipTo(int target) override;
-  int GetTag() override;
 
-  int Position() override { return operands_[cursor_]->Position(); }
-  int Sentence() override { return operands_[cursor_]->Sentence(); }
-  const uint8_t* Payload() override { return operands_[cursor_]->Payload(); }
   // The operand under the cursor moves on; when it has no position left the
   // cursor passes to the next operand's first position; false after the last.
   bool NextPosition() override;
   // True when every operand, in list order, has a position in [from, to)
   // (each operand's own test, which consumes its positions).
   bool HasPositionIn(int from, int to) override;
-
- private:
-  std::vector<Ref<WordPosStreamReader>> operands_;
-  int doc_ = -1;
-  size_t cursor_ = 0;
 };
 
 }  // namespace Toveld

@@ -31,10 +31,6 @@ bool WordFreqNearStream::SkipTo(int target) {
   return !end;
 }
 
-void WordPosNearStream::AddStream(Ref<WordPosStreamReader> operand) {
-  AddIntersectionOperand(operands_, std::move(operand), end);
-}
-
 void WordPosNearStream::Next() {
   if (end || operands_.empty() ||
       !IntersectNext(operands_, doc_, [this] { return NearCheck(operands_, distance_); })) {
@@ -51,11 +47,6 @@ bool WordPosNearStream::SkipTo(int target) {
   doc_ = target - 1;
   Next();
   return !end;
-}
-
-int WordPosNearStream::GetTag() {
-  if (operands_.empty()) return WordFreqStreamReader::GetTag();
-  return operands_[cursor_]->GetTag();
 }
 
 bool WordPosNearStream::NextPosition() {

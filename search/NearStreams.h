@@ -14,6 +14,7 @@
 
 #include "index/PostingsStreams.h"
 #include "runtime/Ref.h"
+#include "search/WordPosIntersectionStream.h"
 
 namespace Toveld {
 
@@ -41,23 +42,13 @@ class WordFreqNearStream final : public WordFreqCompositeStreamReader {
 // The position-level near: for each window that the check finds, the
 // operands' positions in list order; `GetTag` is that of the operand under
 // the cursor.
-class WordPosNearStream final : public WordPosCompositeStreamReader {
+class WordPosNearStream final : public WordPosIntersectionStream {
  public:
   explicit WordPosNearStream(int distance) : distance_(distance) {}
 
-  // Takes over the caller's reference. REQUIRES: before the first Next.
-  void AddStream(Ref<WordPosStreamReader> operand) override;
-
-  int Doc() override { return doc_; }
-  // The first operand's frequency.
-  int Freq() override { return operands_[0]->Freq(); }
   void Next() override;
   bool SkipTo(int target) override;
-  int GetTag() override;
 
-  int Position() override { return operands_[cursor_]->Position(); }
-  int Sentence() override { return operands_[cursor_]->Sentence(); }
-  const uint8_t* Payload() override { return operands_[cursor_]->Payload(); }
   // The cursor moves to the next operand of the window; past the last one the
   // first operand moves on and the check looks for the next window. Once it
   // has answered false the document has no further occurrence: it answers
@@ -66,10 +57,7 @@ class WordPosNearStream final : public WordPosCompositeStreamReader {
   bool HasPositionIn(int from, int to) override;
 
  private:
-  std::vector<Ref<WordPosStreamReader>> operands_;
-  int doc_ = -1;
   int distance_;
-  size_t cursor_ = 0;
   // The failed check may have moved the operands: what they show is no
   // occurrence of this stream.
   bool positionsEnded_ = false;

@@ -37,10 +37,6 @@ bool WordFreqPhraseStream::SkipTo(int target) {
   return !end;
 }
 
-void WordPosPhraseStream::AddStream(Ref<WordPosStreamReader> operand) {
-  AddIntersectionOperand(operands_, std::move(operand), end);
-}
-
 void WordPosPhraseStream::Next() {
   if (end || operands_.empty() ||
       !IntersectNext(operands_, doc_, [this] { return PhraseCheck(operands_); })) {
@@ -57,11 +53,6 @@ bool WordPosPhraseStream::SkipTo(int target) {
   doc_ = target - 1;
   Next();
   return !end;
-}
-
-int WordPosPhraseStream::GetTag() {
-  if (operands_.empty()) return WordFreqStreamReader::GetTag();
-  return operands_[cursor_]->GetTag();
 }
 
 bool WordPosPhraseStream::NextPosition() {

@@ -12,6 +12,7 @@
 
 #include "index/PostingsStreams.h"
 #include "runtime/Ref.h"
+#include "search/WordPosIntersectionStream.h"
 
 namespace Toveld {
 
@@ -40,23 +41,13 @@ class WordFreqPhraseStream final : public WordFreqCompositeStreamReader {
 // The position-level phrase: each occurrence yields the positions of its
 // words in list order (p, p + 1, ...); `GetTag` is that of the operand under
 // the cursor.
-class WordPosPhraseStream final : public WordPosCompositeStreamReader {
+class WordPosPhraseStream final : public WordPosIntersectionStream {
  public:
   WordPosPhraseStream() = default;
 
-  // Takes over the caller's reference. REQUIRES: before the first Next.
-  void AddStream(Ref<WordPosStreamReader> operand) override;
-
-  int Doc() override { return doc_; }
-  // The first operand's frequency.
-  int Freq() override { return operands_[0]->Freq(); }
   void Next() override;
   bool SkipTo(int target) override;
-  int GetTag() override;
 
-  int Position() override { return operands_[cursor_]->Position(); }
-  int Sentence() override { return operands_[cursor_]->Sentence(); }
-  const uint8_t* Payload() override { return operands_[cursor_]->Payload(); }
   // The cursor moves to the next word of the occurrence; past the last one
   // the first operand moves on and the check looks for the next occurrence.
   // Once it has answered false the document has no further occurrence: it
@@ -65,9 +56,6 @@ class WordPosPhraseStream final : public WordPosCompositeStreamReader {
   bool HasPositionIn(int from, int to) override;
 
  private:
-  std::vector<Ref<WordPosStreamReader>> operands_;
-  int doc_ = -1;
-  size_t cursor_ = 0;
   // The failed check may have moved the operands: what they show is no
   // occurrence of this stream.
   bool positionsEnded_ = false;

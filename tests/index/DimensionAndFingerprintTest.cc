@@ -8,19 +8,13 @@
 #include "runtime/Fingerprint.h"
 #include "runtime/ServerRuntimeError.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/StreamBytes.h"
 
 namespace Toveld {
 namespace {
 
-int32_t ErrorCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ServerRuntimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using Testing::ErrorCodeOf;
 
 TEST(DimensionFilesTest, OneDocumentValuedThreeAndNone) {
   const int32_t values[] = {3, 0};

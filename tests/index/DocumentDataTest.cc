@@ -15,19 +15,13 @@
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/StreamBytes.h"
 
 namespace Toveld {
 namespace {
 
-int32_t ErrorCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ServerRuntimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using Testing::ErrorCodeOf;
 
 TEST(DocumentRecordTest, TwentyBytesWithCappedCounts) {
   const DocumentRecord record{0x0102, 40000, 0x0A0B0C, 32767};

@@ -22,18 +22,6 @@ namespace {
 
 using namespace Testing;
 
-std::vector<WString> Names(Directory& directory) {
-  std::vector<WString> names;
-  directory.List(names);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool HasFilesOf(Directory& directory, const WString& segment) {
-  const std::vector<WString> names = Names(directory);
-  return std::any_of(names.begin(), names.end(), [&](const WString& n) { return n.starts_with(segment + u"."); });
-}
-
 const char* FaultName(Fault kind) {
   switch (kind) {
     case Fault::Create: return "create";
@@ -79,7 +67,7 @@ class PartitionFaultTest : public PartitionFixture {
 TEST_F(PartitionFaultTest, AnErrorMidMergeLeavesTheListAndRemovesThePartialFiles) {
   Ref<RAMDirectory> inner = MakeRef<RAMDirectory>();
   Ref<PartitionManager> partition = Prepare(inner);
-  const std::vector<WString> before = Names(*inner);
+  const std::vector<WString> before = SortedFileNames(*inner);
   const Bytes list = ReadAllBytes(*inner, u"en0segments");
   ASSERT_EQ(changes.Merges(), 1);
 
@@ -91,7 +79,7 @@ TEST_F(PartitionFaultTest, AnErrorMidMergeLeavesTheListAndRemovesThePartialFiles
     EXPECT_EQ(e.code, 14);
   }
   EXPECT_TRUE(faulty->Fired());
-  EXPECT_EQ(Names(*inner), before) << "the new segment's files are removed";
+  EXPECT_EQ(SortedFileNames(*inner), before) << "the new segment's files are removed";
   EXPECT_EQ(ReadAllBytes(*inner, u"en0segments"), list);
   EXPECT_EQ(changes.Merges(), 1);
   EXPECT_EQ(partition->GetSegmentCounts().onDisk, 1);

@@ -23,18 +23,6 @@ namespace {
 
 using namespace Testing;
 
-std::vector<WString> Names(Directory& directory) {
-  std::vector<WString> names;
-  directory.List(names);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool HasFilesOf(Directory& directory, const WString& segment) {
-  const std::vector<WString> names = Names(directory);
-  return std::any_of(names.begin(), names.end(), [&](const WString& n) { return n.starts_with(segment + u"."); });
-}
-
 std::vector<WString> ListedNames(Directory& directory) {
   std::vector<WString> names;
   for (const SegmentsFileEntry& entry : ReadSegmentsFile(*directory.OpenInput(u"en0segments")).entries) {
@@ -260,7 +248,7 @@ TEST_P(PartitionFilesTest, AReplacedListIsCommittedOrRolledBackInTheRunningProce
     if (commit) {
       EXPECT_EQ(ListedNames(*dir), std::vector<WString>{u"en5"});
       EXPECT_FALSE(HasFilesOf(*dir, u"en3"));
-      EXPECT_EQ(Names(*partition->GetMemoryDirectory()), std::vector<WString>{});
+      EXPECT_EQ(SortedFileNames(*partition->GetMemoryDirectory()), std::vector<WString>{});
       EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 3), 3);
     } else {
       EXPECT_EQ(ListedNames(*dir), std::vector<WString>{u"en3"});

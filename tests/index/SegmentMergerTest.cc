@@ -337,8 +337,7 @@ TEST(SegmentMergerFailureTest, FailureLeavesNoFileOfTheNewName) {
       WriteOneDocumentSegment(*dir, name, {u"text", {{u"__url", name}, {u"colour", u"red"}}}, settings);
       sources.push_back(MakeRef<Segment>(name, dir, &attributes, false));
     }
-    Names before;
-    dir->List(before);
+    const Names before = SortedFileNames(*dir);
     dir->FailAt(Fault::Create, 1, suffix, /*persistent=*/true);
     SegmentMerger merger;
     for (const Ref<Segment>& source : sources) merger.AddSource(source);
@@ -348,11 +347,7 @@ TEST(SegmentMergerFailureTest, FailureLeavesNoFileOfTheNewName) {
     } catch (const ServerRuntimeError& e) {
       EXPECT_EQ(e.code, 14);
     }
-    Names after;
-    dir->List(after);
-    std::sort(before.begin(), before.end());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, before) << ToUtf8String(suffix);
+    EXPECT_EQ(SortedFileNames(*dir), before) << ToUtf8String(suffix);
   }
 }
 

@@ -13,11 +13,14 @@
 #include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/DocumentFilters.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/StreamWalk.h"
 #include "tests/support/TestSegment.h"
 
 namespace Toveld {
 namespace {
+
+using Testing::ErrorCodeOf;
 
 using Testing::RefusingFilter;
 
@@ -77,16 +80,6 @@ TEST_P(SegmentReaderTest, LegacyVersionFileGivesTheFormat) {
   EXPECT_TRUE(reader->GetWordPosStream(u"b", MakeRef<RefusingFilter>())->end);
 }
 
-int32_t ErrorOf(const std::function<void()>& action, WString* message = nullptr) {
-  try {
-    action();
-  } catch (const ServerRuntimeError& e) {
-    if (message) *message = e.message;
-    return e.code;
-  }
-  return -100;
-}
-
 // A payload larger than a stream's inline buffer is refused when the
 // segment is opened, whichever file records it.
 TEST_P(SegmentReaderTest, PayloadAboveTheMaximumIsRefused) {
@@ -98,7 +91,7 @@ TEST_P(SegmentReaderTest, PayloadAboveTheMaximumIsRefused) {
     frq->Close();
   }
   WString message;
-  EXPECT_EQ(ErrorOf(open, &message), 15);
+  EXPECT_EQ(ErrorCodeOf(open, &message), 15);
   EXPECT_NE(message.find(u"payload"), WString::npos) << ToUtf8String(message);
 
   // The largest payload is accepted.
@@ -112,7 +105,7 @@ TEST_P(SegmentReaderTest, PayloadAboveTheMaximumIsRefused) {
 
   // A position stream made directly (as a merge does) checks the format
   // it is given before it reads anything.
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorCodeOf([&] {
               SegmentWordPosStreamReader(reader->OpenPrxStream(), reader->OpenFrqStream(), TermInfo{1, 0, 0},
                                          MakeRef<RefusingFilter>(), SegmentFormat{8, 10, kMaxPayloadSize + 1},
                                          nullptr);
@@ -120,17 +113,17 @@ TEST_P(SegmentReaderTest, PayloadAboveTheMaximumIsRefused) {
             15);
 
   WriteAllBytes(*dir, u"s.ver", {0, 0, 0, 6, 0, 0, 0, 10, 0, 0, 0x13, 0x88});
-  EXPECT_EQ(ErrorOf(open, &message), 15);
+  EXPECT_EQ(ErrorCodeOf(open, &message), 15);
   EXPECT_NE(message.find(u"payload"), WString::npos) << ToUtf8String(message);
   // A skip interval below 1 is refused as well.
   WriteAllBytes(*dir, u"s.ver", {0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0});
-  EXPECT_EQ(ErrorOf(open), 15);
+  EXPECT_EQ(ErrorCodeOf(open), 15);
 }
 
 TEST_P(SegmentReaderTest, MissingPostingsFileIsRefusedAndReleasesWhatWasOpened) {
   Testing::WriteTestSegment(*dir, u"s", {{u"w", Testing::MakePostings({{1, {1}}})}});
   ASSERT_TRUE(dir->DeleteFile(u"s.prx"));
-  EXPECT_EQ(ErrorOf([&] { MakeRef<SegmentReader>(dir, u"s"); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { MakeRef<SegmentReader>(dir, u"s"); }), 12);
   // ".frq" went back to the open-file table: a rewritten segment is read
   // afresh.
   Testing::WriteTestSegment(*dir, u"s", {{u"w", Testing::MakePostings({{4, {1}}, {6, {2}}})}});

@@ -10,6 +10,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TestAttributeManager.h"
 #include "tests/support/TestDocumentData.h"
@@ -19,15 +20,6 @@ namespace Toveld {
 namespace {
 
 using namespace Testing;
-
-int32_t ErrorCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ServerRuntimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
 
 std::vector<WString> SortedNames(Directory& dir) {
   std::vector<WString> names;
@@ -300,9 +292,11 @@ TEST_P(SegmentTest, OlderLayoutsOpenWithTheirCounts) {
   EXPECT_EQ(versioned->GetFormat().version, 6);
   EXPECT_EQ(versioned->GetFormat().payloadSize, 2);
   EXPECT_FALSE(versioned->HasUrlFingerprints());
-  EXPECT_TRUE(versioned->DeleteDocument(1));
-  // Their stored data is not read here.
-  EXPECT_EQ(ErrorCodeOf([&] { versioned->GetDocDataReader(); }), 15);
+  // This bare layout has no ".din": its stored data cannot be set up, and a
+  // deletion, which first needs the document's sort values, changes nothing.
+  EXPECT_EQ(ErrorCodeOf([&] { versioned->GetDocDataReader(); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { versioned->DeleteDocument(1); }), 12);
+  EXPECT_EQ(versioned->GetNumberOfDocuments(), 3);
 
   // The oldest layout: 18-byte records and no parameters.
   WriteAllBytes(*dir, u"en3.ddx", Bytes(36, 0));

@@ -15,10 +15,13 @@
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/TestSegment.h"
 
 namespace Toveld {
 namespace {
+
+using Testing::ErrorCodeOf;
 
 // The location the tests give term i: offsets that grow with i.
 TermInfo InfoOf(int i) {
@@ -184,15 +187,6 @@ TEST_P(TermDictionaryReaderTest, EnumeratorOutlivesItsReader) {
   reader = nullptr;
   dir = nullptr;
   EXPECT_EQ(AllWords(*words), (std::vector<WString>{u"alpha", u"beta"}));
-}
-
-int32_t ErrorCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ServerRuntimeError& e) {
-    return e.code;
-  }
-  return -100;
 }
 
 TEST_P(TermDictionaryReaderTest, MissingOrDamagedFilesAreRefused) {

@@ -5,21 +5,14 @@
 #include "runtime/CompoundFile.h"
 #include "runtime/ServerRuntimeError.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 
 namespace Toveld {
 namespace {
 
-class CompoundFileTest : public DirectoryFixture {};
+using Testing::ErrorCodeOf;
 
-template <typename F>
-int32_t ErrorCode(F f) {
-  try {
-    f();
-  } catch (const ServerRuntimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
+class CompoundFileTest : public DirectoryFixture {};
 
 void WriteExample(Directory& dir, bool knownLengths) {
   std::unique_ptr<CompoundFileWriter> writer = dir.CreateCompoundFile(u"c.ddi");
@@ -74,7 +67,7 @@ TEST_P(CompoundFileTest, SubFileStreamsEndAtTheirOwnEnd) {
   EXPECT_EQ(a->ReadByte(), 'x');
   EXPECT_EQ(a->ReadByte(), 'y');
   EXPECT_EQ(a->ReadByte(), 'z');
-  EXPECT_EQ(ErrorCode([&] { a->ReadByte(); }), 15);
+  EXPECT_EQ(ErrorCodeOf([&] { a->ReadByte(); }), 15);
 
   Ref<File> b = reader->OpenFile(u"b");
   EXPECT_EQ(b->Length(), 2u);
@@ -93,15 +86,15 @@ TEST_P(CompoundFileTest, UnknownSubFileRaises12) {
   WriteExample(*dir, true);
   Ref<CompoundFileReader> reader = dir->OpenCompoundFile(u"c.ddi");
   EXPECT_FALSE(reader->FileExists(u"c"));
-  EXPECT_EQ(ErrorCode([&] { reader->OpenFile(u"c"); }), 12);
-  EXPECT_EQ(ErrorCode([&] { reader->OpenInput(u"c"); }), 12);
-  EXPECT_EQ(ErrorCode([&] { reader->MapFile(u"c"); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { reader->OpenFile(u"c"); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { reader->OpenInput(u"c"); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { reader->MapFile(u"c"); }), 12);
 }
 
 TEST_P(CompoundFileTest, ContainerCutShortRaises15) {
   Bytes shortened(kExample.begin(), kExample.end() - 3);
   WriteAllBytes(*dir, u"cut", shortened);
-  EXPECT_EQ(ErrorCode([&] { dir->OpenCompoundFile(u"cut"); }), 15);
+  EXPECT_EQ(ErrorCodeOf([&] { dir->OpenCompoundFile(u"cut"); }), 15);
 }
 
 TEST_P(CompoundFileTest, WindowPastTheContainerRaises15) {
@@ -110,7 +103,7 @@ TEST_P(CompoundFileTest, WindowPastTheContainerRaises15) {
   Bytes damaged(kExample.begin(), kExample.end());
   damaged.back() = 0x7F;
   WriteAllBytes(*dir, u"long", damaged);
-  EXPECT_EQ(ErrorCode([&] { dir->OpenCompoundFile(u"long"); }), 15);
+  EXPECT_EQ(ErrorCodeOf([&] { dir->OpenCompoundFile(u"long"); }), 15);
 }
 
 TEST_P(CompoundFileTest, ReaderComesFromTheSharedTable) {

@@ -5,19 +5,12 @@
 
 #include "runtime/ServerRuntimeError.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 
 namespace Toveld {
 namespace {
 
-template <typename F>
-int32_t ErrorCode(F f) {
-  try {
-    f();
-  } catch (const ServerRuntimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using Testing::ErrorCodeOf;
 
 class DirectoryTest : public DirectoryFixture {
  protected:
@@ -39,10 +32,10 @@ TEST_P(DirectoryTest, CreateListLengthAndDelete) {
   EXPECT_EQ(dir->FileLength(u"b"), 0u);
   EXPECT_LE(std::abs(dir->FileModified(u"a") - std::time(nullptr)), 5);
 
-  EXPECT_EQ(ErrorCode([&] { dir->FileLength(u"c"); }), 12);
-  EXPECT_EQ(ErrorCode([&] { dir->FileModified(u"c"); }), 12);
-  EXPECT_EQ(ErrorCode([&] { dir->OpenFile(u"c", true); }), 12);
-  EXPECT_EQ(ErrorCode([&] { dir->OpenInput(u"c"); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { dir->FileLength(u"c"); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { dir->FileModified(u"c"); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { dir->OpenFile(u"c", true); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { dir->OpenInput(u"c"); }), 12);
 
   EXPECT_TRUE(dir->DeleteFile(u"a"));
   EXPECT_FALSE(dir->DeleteFile(u"a"));
@@ -88,7 +81,7 @@ TEST_P(DirectoryTest, CachedFilesAreSharedUntilReleased) {
   EXPECT_NE(third.get(), second.get());
   dir->ReleaseCachedFileByName(u"a");
   dir->ReleaseCachedFileByName(u"a");  // not cached any more: nothing happens
-  EXPECT_EQ(ErrorCode([&] { dir->OpenCachedFile(u"missing"); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { dir->OpenCachedFile(u"missing"); }), 12);
 }
 
 TEST_P(DirectoryTest, MappedFileShowsTheWholeFile) {
@@ -97,7 +90,7 @@ TEST_P(DirectoryTest, MappedFileShowsTheWholeFile) {
   WriteAllBytes(*dir, u"m", data);
   Ref<MappedFile> view = dir->OpenMappedFile(u"m", true);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), view->Data()));
-  EXPECT_EQ(ErrorCode([&] { dir->OpenMappedFile(u"missing", true); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { dir->OpenMappedFile(u"missing", true); }), 12);
 }
 
 TEST_P(DirectoryTest, StreamsRoundTrip) {
@@ -140,7 +133,7 @@ TEST_P(DirectoryTest, ReplaceDurablyPutsTheNewFileInPlace) {
   WriteAllBytes(*dir, u"list.new", {3});
   EXPECT_TRUE(dir->ReplaceDurably(u"list.new", u"list"));
   EXPECT_EQ(ReadAllBytes(*dir, u"list"), Bytes{3});
-  EXPECT_EQ(ErrorCode([&] { (void)dir->ReplaceDurably(u"missing.new", u"list"); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { (void)dir->ReplaceDurably(u"missing.new", u"list"); }), 12);
   EXPECT_EQ(ReadAllBytes(*dir, u"list"), Bytes{3});
 }
 

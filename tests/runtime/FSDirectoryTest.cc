@@ -17,10 +17,13 @@
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/TempFolder.h"
 
 namespace Toveld {
 namespace {
+
+using Testing::ErrorCodeOf;
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -28,16 +31,6 @@ bool Exists(const std::string& path) {
 }
 
 void Touch(const std::string& path, const std::string& contents = "x") { std::ofstream(path) << contents; }
-
-template <typename F>
-int32_t ErrorCode(F f) {
-  try {
-    f();
-  } catch (const ServerRuntimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
 
 // Lines of /proc/self/maps that map `path`.
 int MappingsOf(const std::string& path) {
@@ -74,10 +67,10 @@ TEST_F(FSDirectoryTest, CreateEmptyEmptiesCreatesOrRefuses) {
   EXPECT_TRUE(Exists(fresh));
 
   Touch(folder.Child("plain"));
-  EXPECT_EQ(ErrorCode([&] { MakeFSDirectory(WidenLatin1(folder.Child("plain")), true); }), 18);
-  EXPECT_EQ(ErrorCode([&] { MakeFSDirectory(WidenLatin1(folder.Child("plain")), false); }), 20);
-  EXPECT_EQ(ErrorCode([&] { MakeFSDirectory(WidenLatin1(folder.Child("no/such")), true); }), 19);
-  EXPECT_EQ(ErrorCode([&] { MakeFSDirectory(WidenLatin1(folder.Child("missing")), false); }), 20);
+  EXPECT_EQ(ErrorCodeOf([&] { MakeFSDirectory(WidenLatin1(folder.Child("plain")), true); }), 18);
+  EXPECT_EQ(ErrorCodeOf([&] { MakeFSDirectory(WidenLatin1(folder.Child("plain")), false); }), 20);
+  EXPECT_EQ(ErrorCodeOf([&] { MakeFSDirectory(WidenLatin1(folder.Child("no/such")), true); }), 19);
+  EXPECT_EQ(ErrorCodeOf([&] { MakeFSDirectory(WidenLatin1(folder.Child("missing")), false); }), 20);
 
   ::mkdir(folder.Child("fresh/sub").c_str(), 0777);
   InsertErrorTemplate(17 + 2, u"cannot delete %ls");
@@ -114,14 +107,14 @@ TEST_F(FSDirectoryTest, ListOfAnUnreadableFolderRaises21) {
   Ref<Directory> dir = MakeFSDirectory(WidenLatin1(locked), false);
   ::chmod(locked.c_str(), 0);
   std::vector<WString> names;
-  EXPECT_EQ(ErrorCode([&] { dir->List(names); }), 21);
+  EXPECT_EQ(ErrorCodeOf([&] { dir->List(names); }), 21);
   ::chmod(locked.c_str(), 0700);
 }
 
 TEST_F(FSDirectoryTest, MissingFileForReadingRaises12WithoutCreatingIt) {
   Ref<Directory> dir = MakeFSDirectory(folder.WidePath(), false);
-  EXPECT_EQ(ErrorCode([&] { dir->OpenFile(u"absent", true); }), 12);
-  EXPECT_EQ(ErrorCode([&] { dir->OpenMappedFile(u"absent", false); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { dir->OpenFile(u"absent", true); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { dir->OpenMappedFile(u"absent", false); }), 12);
   EXPECT_FALSE(Exists(folder.Child("absent")));
 }
 
@@ -131,8 +124,8 @@ TEST_F(FSDirectoryTest, FailedOpenSurfacesAtTheFirstTransfer) {
   Ref<Directory> dir = MakeFSDirectory(WidenLatin1(sub), false);
   ::rmdir(sub.c_str());
   Ref<File> file = dir->OpenFile(u"x", false);
-  EXPECT_EQ(ErrorCode([&] { file->Write("a", 1, 0); }), 14);
-  EXPECT_EQ(ErrorCode([&] { file->Flush(); }), 14);
+  EXPECT_EQ(ErrorCodeOf([&] { file->Write("a", 1, 0); }), 14);
+  EXPECT_EQ(ErrorCodeOf([&] { file->Flush(); }), 14);
 }
 
 TEST_F(FSDirectoryTest, ClosedFileFailsItsTransfers) {
@@ -141,8 +134,8 @@ TEST_F(FSDirectoryTest, ClosedFileFailsItsTransfers) {
   file->Write("abc", 3, 0);
   static_cast<FSFile*>(file.get())->Close();
   char c;
-  EXPECT_EQ(ErrorCode([&] { file->Read(&c, 1, 0); }), 13);
-  EXPECT_EQ(ErrorCode([&] { file->Write("a", 1, 0); }), 14);
+  EXPECT_EQ(ErrorCodeOf([&] { file->Read(&c, 1, 0); }), 13);
+  EXPECT_EQ(ErrorCodeOf([&] { file->Write("a", 1, 0); }), 14);
 }
 
 TEST_F(FSDirectoryTest, MappingAlignsItsViewTo64KilobytesAndReleasesIt) {
@@ -162,8 +155,8 @@ TEST_F(FSDirectoryTest, MappingAlignsItsViewTo64KilobytesAndReleasesIt) {
   }
   EXPECT_EQ(MappingsOf(path), 0);
 
-  EXPECT_EQ(ErrorCode([&] { file->Map(70100, 101); }), 28);  // past the end
-  EXPECT_EQ(ErrorCode([&] { file->Map(0, 0); }), 28);
+  EXPECT_EQ(ErrorCodeOf([&] { file->Map(70100, 101); }), 28);  // past the end
+  EXPECT_EQ(ErrorCodeOf([&] { file->Map(0, 0); }), 28);
 }
 
 TEST_F(FSDirectoryTest, WritableMappingChangesTheFile) {
@@ -223,11 +216,11 @@ TEST_F(FSDirectoryTest, NamesThatCouldLeaveTheFolderAreRefused) {
   const WString bad[] = {u"", u".", u"..", u"../outside", u"a/b", u"a\\b", WString(u"a\0b", 3), u"a\nb", u"\x7F"};
   for (const WString& name : bad) {
     SCOPED_TRACE(ToUtf8String(name));
-    EXPECT_EQ(ErrorCode([&] { dir->OpenFile(name, false); }), 12);
-    EXPECT_EQ(ErrorCode([&] { dir->OpenFile(name, true); }), 12);
-    EXPECT_EQ(ErrorCode([&] { dir->FileLength(name); }), 12);
-    EXPECT_EQ(ErrorCode([&] { dir->FileModified(name); }), 12);
-    EXPECT_EQ(ErrorCode([&] { dir->OpenMappedFile(name, true); }), 12);
+    EXPECT_EQ(ErrorCodeOf([&] { dir->OpenFile(name, false); }), 12);
+    EXPECT_EQ(ErrorCodeOf([&] { dir->OpenFile(name, true); }), 12);
+    EXPECT_EQ(ErrorCodeOf([&] { dir->FileLength(name); }), 12);
+    EXPECT_EQ(ErrorCodeOf([&] { dir->FileModified(name); }), 12);
+    EXPECT_EQ(ErrorCodeOf([&] { dir->OpenMappedFile(name, true); }), 12);
     EXPECT_FALSE(dir->FileExists(name));
     EXPECT_FALSE(dir->DeleteFile(name));
     EXPECT_FALSE(dir->RenameFile(name, u"ok"));

@@ -1,5 +1,7 @@
 #include "tests/support/DirectoryFixture.h"
 
+#include <algorithm>
+
 #include "runtime/FSDirectory.h"
 #include "runtime/RAMDirectory.h"
 
@@ -28,6 +30,18 @@ void WriteAllBytes(Directory& dir, const WString& name, const Bytes& bytes) {
   Ref<OutputStream> out = dir.CreateOutput(name);
   out->WriteBytes(bytes.data(), bytes.size());
   out->Close();
+}
+
+std::vector<WString> SortedFileNames(Directory& dir) {
+  std::vector<WString> names;
+  dir.List(names);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool HasFilesOf(Directory& dir, const WString& segment) {
+  const std::vector<WString> names = SortedFileNames(dir);
+  return std::any_of(names.begin(), names.end(), [&](const WString& n) { return n.starts_with(segment + u"."); });
 }
 
 }  // namespace Toveld

@@ -38,5 +38,9 @@ using Bytes = std::vector<uint8_t>;
 Bytes ReadAllBytes(Directory& dir, const WString& name);
 // Creates the file with exactly these bytes.
 void WriteAllBytes(Directory& dir, const WString& name, const Bytes& bytes);
+// The names of every file in the directory, sorted.
+std::vector<WString> SortedFileNames(Directory& dir);
+// True when any file of the segment `segment` ("en3.frq", ...) is there.
+bool HasFilesOf(Directory& dir, const WString& segment);
 
 }  // namespace Toveld

@@ -43,7 +43,7 @@ std::string DumpStoredData(Segment& segment) {
   for (int32_t d = 0; d < index->DocumentCount(); ++d) {
     const DocumentRecord documentRecord = index->Record(d);
     const int32_t sentences = documentRecord.sentenceCount;
-    text += Format("doc %d sentences %d title %d\n", d, sentences, documentRecord.titlePositions);
+    text += Format("doc %d sentences %d title %d\n", d, sentences, static_cast<int32_t>(reader->GetShortValue(d)));
     std::vector<Ref<DocAttribute>> attributes;
     reader->GetAttributes(d, attributes);
     for (const Ref<DocAttribute>& attribute : attributes)
@@ -59,7 +59,7 @@ std::string DumpStoredData(Segment& segment) {
       text += Format("  text %d: %ls\n", i + 2, passage);
     }
     if (words) {
-      record.Read(*words, documentRecord.drsOffset, sentences);
+      record.Read(*words, documentRecord.drsOffset, sentences, index->Version());
       for (int32_t s = 1; s <= sentences; ++s) text += Format("  words %d:%s\n", s, StoredWordsText(record, s));
     }
   }

@@ -75,7 +75,7 @@ void WriteTestDocumentData(Directory& directory, const WString& name, const Test
   std::unique_ptr<CompoundFileWriter> ddi = directory.CreateCompoundFile(SegmentFileName(name, kDocumentDataExtension));
   {
     Ref<OutputStream> out = ddi->CreateFile(WString(kVersionSubFile), kVersionSubFileLength);
-    WriteVersionSubFile(*out, count, 0);
+    WriteVersionSubFile(*out, count, segment.payloadSize);
     out->Flush();
   }
   {

@@ -57,6 +57,8 @@ struct TestDocumentData {
   bool withStoredWords = true;
   bool withUrlFingerprints = true;
   bool withDocumentFingerprints = true;
+  // Recorded in the "version" sub-file (the postings' payload size).
+  int32_t payloadSize = 0;
   // ".dim" and ".dmm" are written when above 0: distinct rows in order of
   // first use, each counting the documents that carry it.
   int32_t dimensionCount = 0;

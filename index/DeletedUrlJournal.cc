@@ -1,0 +1,170 @@
+#include "index/DeletedUrlJournal.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "runtime/FSDirectory.h"
+#include "runtime/FileSystem.h"
+#include "runtime/InputStream.h"
+#include "runtime/Log.h"
+#include "runtime/OutputStream.h"
+#include "runtime/Utf8.h"
+
+namespace Toveld {
+
+namespace {
+
+constexpr WStringView kJournalName = u"deleted.db";
+constexpr WStringView kDeletedWordsName = u"Deleted.txt";
+
+constexpr const char* kCreateTable =
+    "create table if not exists deleted_urls (id INTEGER PRIMARY KEY,time INTEGER,word varchar(512));";
+constexpr const char* kCreateIndex = "create index if not exists deleted_urls_time on deleted_urls(time);";
+constexpr const char* kInsert = "insert into deleted_urls (time,word) values (?1,?2);";
+constexpr const char* kSelect = "select word from deleted_urls where time>?1 order by id;";
+
+// A prepared statement, finalized on every path.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool Prepared() const { return rc_ == SQLITE_OK && statement_ != nullptr; }
+  sqlite3_stmt* get() const { return statement_; }
+
+  // Steps once; while the database is busy, waits 10 ms and tries again.
+  int Step() {
+    int rc;
+    while ((rc = sqlite3_step(statement_)) == SQLITE_BUSY) {
+      sqlite3_reset(statement_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return rc;
+  }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+  int rc_;
+};
+
+WString FolderPathOf(const Directory& folder) {
+  const auto* onDisk = dynamic_cast<const FSDirectory*>(&folder);
+  return onDisk != nullptr ? onDisk->GetPath() : WString();
+}
+
+}  // namespace
+
+DeletedUrlJournal::DeletedUrlJournal(const Directory& folder) : folderPath_(FolderPathOf(folder)) {}
+
+DeletedUrlJournal::~DeletedUrlJournal() { CloseLocked(); }
+
+bool DeletedUrlJournal::IsOpen() {
+  std::lock_guard guard(lock_);
+  return db_ != nullptr;
+}
+
+bool DeletedUrlJournal::OpenLocked(bool create) {
+  if (db_ != nullptr) return true;
+  if (folderPath_.empty()) return false;
+  const std::string path = NativePath(folderPath_ + WString(kJournalName));
+  if (!create && ::access(path.c_str(), F_OK) != 0) return false;
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    OutputToLog(2, "Can't open %s: %s", path, db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    return false;
+  }
+  db_ = db;
+  // A table or index that exists already is no error; any other failure
+  // shows in the first insert or query.
+  sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, kCreateIndex, nullptr, nullptr, nullptr);
+  return true;
+}
+
+void DeletedUrlJournal::CloseLocked() {
+  if (db_ == nullptr) return;
+  sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+void DeletedUrlJournal::Add(WStringView word, int32_t time) {
+  std::lock_guard guard(lock_);
+  if (!OpenLocked(true)) return;
+  Statement insert(db_, kInsert);
+  if (insert.Prepared()) {
+    const std::string text = ToUtf8String(word);
+    sqlite3_bind_int(insert.get(), 1, time);
+    sqlite3_bind_text(insert.get(), 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    if (insert.Step() == SQLITE_DONE) return;
+  }
+  OutputToLog(2, "Error Inserting into database: %s", sqlite3_errmsg(db_));
+}
+
+bool DeletedUrlJournal::ListWords(int32_t since, std::vector<std::string>& words) {
+  std::lock_guard guard(lock_);
+  if (!OpenLocked(false)) return false;
+  Statement select(db_, kSelect);
+  if (!select.Prepared()) {
+    OutputToLog(2, "Error selecting delete documents from database");
+    return false;
+  }
+  sqlite3_bind_int(select.get(), 1, since);
+  for (;;) {
+    const int rc = select.Step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) {
+      OutputToLog(2, "Error selecting delete documents from database");
+      return false;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
+    words.emplace_back(text != nullptr ? text : "", static_cast<size_t>(sqlite3_column_bytes(select.get(), 0)));
+  }
+}
+
+void DeletedUrlJournal::Delete() {
+  std::lock_guard guard(lock_);
+  CloseLocked();
+  if (folderPath_.empty()) return;
+  const std::string path = NativePath(folderPath_ + WString(kJournalName));
+  ::unlink(path.c_str());
+  // A rollback journal left by a crash must not be applied to a new
+  // database of the same name.
+  ::unlink((path + "-journal").c_str());
+}
+
+void WriteDeletedWords(Directory& target, const std::vector<std::string>& words) {
+  Ref<OutputStream> out = target.CreateOutput(WString(kDeletedWordsName));
+  for (const std::string& word : words) {
+    out->WriteBytes(word.data(), word.size());
+    out->WriteByte('\n');
+  }
+  out->Close();
+}
+
+bool ReadDeletedWords(Directory& source, std::vector<WString>& words) {
+  const WString name(kDeletedWordsName);
+  if (!source.FileExists(name)) return false;
+  Ref<InputStream> in = source.OpenInput(name);
+  std::string bytes(static_cast<size_t>(in->Length()), '\0');
+  if (!bytes.empty()) in->ReadBytes(bytes.data(), bytes.size());
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    const size_t next = end == std::string::npos ? bytes.size() : end + 1;
+    if (end == std::string::npos) end = bytes.size();
+    if (end > start && bytes[end - 1] == '\r') --end;
+    words.push_back(UTF8ToWide(bytes.data() + start, end - start));
+    start = next;
+  }
+  return true;
+}
+
+}  // namespace Toveld

@@ -1,0 +1,84 @@
+// DeletedUrlJournal: a partition's journal of removed index terms, the
+// SQLite database "deleted.db" in the partition's folder, from which a delta
+// package carries the removals to another server as "Deleted.txt".
+//
+// One table, each row one removal that deleted at least one document:
+//   create table deleted_urls (id INTEGER PRIMARY KEY, time INTEGER,
+//                              word varchar(512));
+//   create index deleted_urls_time on deleted_urls(time);
+// id is SQLite's row id, so any number of removals per second are kept in
+// the order they were journalled; time is seconds since 1970 (UTC); word is
+// the term that selected the removed documents, UTF-8 (" .a.__url." and the
+// lower-cased URL for a removal by URL). Every value goes in as a bound
+// parameter of a prepared statement.
+//
+// "Deleted.txt": the words, each as its UTF-8 bytes and one line feed, in
+// journal order; no header. Readers accept CR LF line ends.
+//
+// Ownership: the partition owns its journal; the database opens on the
+// first journalled removal (or on the first export, when the file exists)
+// and closes with the journal or with Purge. Thread-safety: every operation
+// takes the journal's own lock, which serializes all use of the handle.
+// Failures are logged at level 2 in the thread's log and never raised: a
+// journal failure never stops a removal.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "runtime/Directory.h"
+#include "runtime/Text.h"
+
+struct sqlite3;
+
+namespace Toveld {
+
+class DeletedUrlJournal {
+ public:
+  // The journal of `folder`'s "deleted.db". A folder that is not a folder
+  // of the file system (FSDirectory) journals nothing and exports nothing.
+  explicit DeletedUrlJournal(const Directory& folder);
+  ~DeletedUrlJournal();
+  DeletedUrlJournal(const DeletedUrlJournal&) = delete;
+  DeletedUrlJournal& operator=(const DeletedUrlJournal&) = delete;
+
+  // Journals `word` with `time`. Opens (creating) the database first when
+  // it is not open; a failure to open logs "Can't open %s: %s", a failed
+  // insert "Error Inserting into database: %s"; the row is lost then.
+  void Add(WStringView word, int32_t time);
+
+  // Appends, in journal order, the UTF-8 words journalled after `since`
+  // (time > since). False when there is no journal (none open and no
+  // "deleted.db" in the folder) or the query fails ("Error selecting delete
+  // documents from database"); the words found before a failure stay.
+  bool ListWords(int32_t since, std::vector<std::string>& words);
+
+  // Closes the database if it is open and deletes "deleted.db" (Purge:
+  // the emptied partition's removals are no longer worth carrying).
+  void Delete();
+
+  bool IsOpen();
+
+ private:
+  // Opens the database, creating it when `create`; true when open. Logs
+  // the failure. REQUIRES: lock_ held.
+  bool OpenLocked(bool create);
+  void CloseLocked();
+
+  const WString folderPath_;
+  std::mutex lock_;
+  sqlite3* db_ = nullptr;
+};
+
+// Creates "Deleted.txt" in `target` with the words, one per line. Raises the
+// directory's and the stream's errors (12, 14).
+void WriteDeletedWords(Directory& target, const std::vector<std::string>& words);
+
+// The lines of "Deleted.txt" in `source` as wide strings (UTF-8 decoded), a
+// CR before the line feed dropped, in file order; false when the file is
+// missing. Raises the stream's errors for a file that cannot be read.
+bool ReadDeletedWords(Directory& source, std::vector<WString>& words);
+
+}  // namespace Toveld

@@ -1,0 +1,238 @@
+// The index manager: the add road and its answers, the spread of adds over
+// busy partitions, the add gate of waited flushes, removal fan-outs,
+// partitions that cannot be opened, the partition list of the settings
+// stream, and the errors of jobs.
+#include "index/IndexManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collections/Document.h"
+#include "index/ReservedTerms.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
+#include "tests/support/GatedDocument.h"
+#include "tests/support/IndexManagerFixture.h"
+#include "tests/support/StreamBytes.h"
+
+namespace Toveld {
+namespace {
+
+using namespace Testing;
+using namespace std::chrono_literals;
+
+class IndexManagerTest : public IndexManagerFixture {
+ protected:
+  std::vector<PartitionInformation> Information() {
+    std::vector<PartitionInformation> information;
+    manager->GetPartitionInformation(information);
+    return information;
+  }
+  std::vector<WString> Locations() {
+    std::vector<WString> locations;
+    for (const PartitionInformation& info : Information()) locations.push_back(info.location);
+    return locations;
+  }
+  // Log lines of level 1 that start with `prefix`.
+  int ErrorLines(const std::string& prefix) {
+    int count = 0;
+    for (const CapturingLogSink::Line& line : log.Lines()) {
+      if (line.level == 1 && line.text.rfind(prefix, 0) == 0) ++count;
+    }
+    return count;
+  }
+};
+
+TEST_F(IndexManagerTest, TheAddRoadAnswersAndAFlushedIndexFindsExactlyTheLiveDocuments) {
+  OpenManager(2);
+  // Without a URL: refused, logged, and the document stays with the caller.
+  IDocumentBase* noUrl = new Document(u"common nowhere", 0);
+  EXPECT_EQ(manager->AddDocument(noUrl), IndexManager::kAddNoUrl);
+  EXPECT_TRUE(log.Has(2, "Attempting to add document without a URL.  Document Rejected"));
+  noUrl->Release();
+
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(manager->AddDocument(NewTestDocument(i)), IndexManager::kAddAccepted);
+  // Nothing is searchable before the flush.
+  EXPECT_EQ(CountHolding(u"common"), 0);
+  manager->Flush(false);
+  EXPECT_EQ(CountHolding(u"common"), 4);
+
+  // Unchanged once on disk.
+  IDocumentBase* again = NewTestDocument(0);
+  EXPECT_EQ(manager->AddDocument(again), IndexManager::kAddUnchanged);
+  again->Release();
+  // The content of document 1 under another URL.
+  IDocumentBase* copy = NewDocument(TestDocumentText(1), u"http://elsewhere/1");
+  EXPECT_EQ(manager->AddDocument(copy), IndexManager::kAddDuplicate);
+  copy->Release();
+  // Document 2 changed: its old copy goes first, whichever partition has it.
+  EXPECT_EQ(manager->AddDocument(NewDocument(u"common rewritten", TestDocumentUrl(2))), IndexManager::kAddAccepted);
+  manager->Flush(false);
+
+  EXPECT_EQ(CountHolding(u"common"), 4);
+  EXPECT_EQ(CountHolding(u"word2"), 0);
+  EXPECT_EQ(CountHolding(u"rewritten"), 1);
+  EXPECT_EQ(CountHolding(UrlTerm(TestDocumentUrl(2))), 1);
+  EXPECT_EQ(CountHolding(u"elsewhere"), 0);
+  EXPECT_EQ(manager->GetIndexReader()->GetNumberOfDocuments(), 4);
+
+  // Removals reach every partition and the combined index at once.
+  manager->RemoveDocument(u"HTTP://DOC/3");
+  EXPECT_EQ(CountHolding(u"common"), 3);
+  manager->RemoveDocumentsByTerm(u"common");
+  EXPECT_EQ(CountHolding(u"common"), 0);
+  EXPECT_EQ(manager->GetIndexReader()->GetNumberOfDocuments(), 0);
+}
+
+TEST_F(IndexManagerTest, TheFourthConcurrentAddWaitsWhileThreePartitionsAreBusy) {
+  OpenManager(3);
+  auto gate = std::make_shared<DocumentGate>();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(manager->AddDocument(new GatedDocument(NewTestDocument(i), gate)), IndexManager::kAddAccepted);
+  }
+  ASSERT_TRUE(gate->WaitEntered(3));
+  std::atomic<bool> returned{false};
+  std::thread fourth([&] {
+    EXPECT_EQ(manager->AddDocument(NewTestDocument(3)), IndexManager::kAddAccepted);
+    returned = true;
+  });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(returned);
+  gate->Open();
+  fourth.join();
+  manager->Flush(false);
+  EXPECT_EQ(CountHolding(u"common"), 4);
+  // Each partition took one of the first three.
+  for (const PartitionInformation& info : Information()) EXPECT_GE(info.numberOfDocuments, 1);
+}
+
+TEST_F(IndexManagerTest, AWaitedFlushHoldsNewAddsAtTheGateWhileABackgroundFlushReturnsAtOnce) {
+  OpenManager(2);
+  auto gate = std::make_shared<DocumentGate>();
+  EXPECT_EQ(manager->AddDocument(new GatedDocument(NewTestDocument(0), gate)), IndexManager::kAddAccepted);
+  ASSERT_TRUE(gate->WaitEntered(1));
+  // Returns although the add it must wait for is still running.
+  manager->Flush(true);
+
+  std::atomic<bool> flushed{false};
+  std::atomic<bool> added{false};
+  std::thread flusher([&] {
+    manager->Flush(false);
+    flushed = true;
+  });
+  std::this_thread::sleep_for(100ms);  // the flush reaches the gate
+  EXPECT_FALSE(flushed);
+  std::thread adder([&] {
+    EXPECT_EQ(manager->AddDocument(NewTestDocument(1)), IndexManager::kAddAccepted);
+    added = true;
+  });
+  std::this_thread::sleep_for(100ms);
+  // The second partition is free, but the gate is closed.
+  EXPECT_FALSE(added);
+  EXPECT_FALSE(flushed);
+  gate->Open();
+  flusher.join();
+  adder.join();
+  EXPECT_EQ(CountHolding(u"word0"), 1);
+  manager->Flush(false);
+  EXPECT_EQ(CountHolding(u"common"), 2);
+}
+
+TEST_F(IndexManagerTest, APartitionThatCannotBeOpenedIsCountedListedAndSkipped) {
+  const std::string notAFolder = folder.Child("file");
+  std::ofstream(notAFolder) << "x";
+  manager = std::make_unique<IndexManager>(&settings, pool);
+  manager->OpenPartitions({PartitionPath(0), WidenLatin1(notAFolder), PartitionPath(2)});
+  EXPECT_EQ(manager->GetPartitionCount(), 3);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(manager->AddDocument(NewTestDocument(i)), IndexManager::kAddAccepted);
+  manager->Flush(false);
+  EXPECT_EQ(CountHolding(u"common"), 2);
+
+  const std::vector<PartitionInformation> information = Information();
+  ASSERT_EQ(information.size(), 3u);
+  EXPECT_EQ(information[1].partitionId, 1);
+  EXPECT_EQ(information[1].location, WidenLatin1(notAFolder));
+  EXPECT_EQ(information[1].status, PartitionInformation::kFailedToOpen);
+  EXPECT_EQ(information[1].numberOfDocuments, 0);
+  for (int i : {0, 2}) {
+    EXPECT_EQ(information[i].numberOfDocuments, 1);
+    EXPECT_EQ(information[i].numberOfSegments, 1);
+    EXPECT_EQ(information[i].numberCached, 0);
+    EXPECT_EQ(information[i].status, 1);  // an index is cached
+  }
+  manager->RemoveDocument(TestDocumentUrl(1));
+  EXPECT_EQ(CountHolding(u"common"), 1);
+}
+
+TEST_F(IndexManagerTest, ANinthPartitionIsRefused) {
+  OpenManager(9);
+  EXPECT_EQ(manager->GetPartitionCount(), 9);
+  const std::vector<PartitionInformation> information = Information();
+  for (int i = 0; i < 8; ++i) EXPECT_NE(information[i].status, PartitionInformation::kFailedToOpen);
+  EXPECT_EQ(information[8].status, PartitionInformation::kFailedToOpen);
+  EXPECT_EQ(information[8].location, PartitionPath(8));
+}
+
+TEST_F(IndexManagerTest, ThePartitionListWrittenIsReadBackAtVersion18) {
+  OpenManager(3);
+  for (int i = 0; i < 3; ++i) manager->AddDocument(NewTestDocument(i));
+  manager->Flush(false);
+  const std::vector<WString> locations = Locations();
+  const ByteVector bytes = BytesWrittenBy([&](OutputStream& out) { manager->WritePartitionList(out); });
+  manager.reset();
+
+  manager = std::make_unique<IndexManager>(&settings, pool);
+  manager->ReadPartitionList(*StreamOver(bytes), PartitionPath(0), 18);
+  EXPECT_EQ(Locations(), locations);
+  for (const PartitionInformation& info : Information()) EXPECT_EQ(info.numberOfDocuments, 1);
+  EXPECT_EQ(CountHolding(u"common"), 3);
+}
+
+TEST_F(IndexManagerTest, AVersion10ListOfUtf16UnitsOpensTheSamePaths) {
+  const WString second = folder.WidePath() + u"/q\u00e9";
+  std::filesystem::create_directories(ToUtf8String(second));
+  const std::vector<WString> paths = {PartitionPath(0), second, PartitionPath(2)};
+  ByteVector bytes = {0x02};
+  for (size_t i = 1; i < paths.size(); ++i) {
+    bytes.push_back(static_cast<uint8_t>(paths[i].size()));  // a VInt below 128
+    for (WChar unit : paths[i]) {
+      bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+      bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+  }
+  manager = std::make_unique<IndexManager>(&settings, pool);
+  manager->ReadPartitionList(*StreamOver(bytes), paths[0], 10);
+  EXPECT_EQ(Locations(), paths);
+  for (const PartitionInformation& info : Information()) EXPECT_NE(info.status, PartitionInformation::kFailedToOpen);
+}
+
+TEST_F(IndexManagerTest, JobErrorsAreLoggedAndWaitedOperationsRaiseThem) {
+  OpenManager(1);
+  manager->AddDocument(NewTestDocument(0));
+  // A folder where the new segments file must go: every flush fails.
+  const std::string blocker = folder.Child("p0/en0segments.new/x");
+  std::filesystem::create_directories(blocker);
+  EXPECT_THROW(manager->Flush(false), ServerRuntimeError);
+  EXPECT_EQ(ErrorLines("Error in PartitionManager::Flush for partition 0."), 1);
+
+  manager->Flush(true);
+  for (int i = 0; i < 1000 && ErrorLines("Error in PartitionManager::Flush for partition 0.") < 2; ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(ErrorLines("Error in PartitionManager::Flush for partition 0."), 2);
+
+  std::filesystem::remove_all(folder.Child("p0/en0segments.new"));
+  manager->Flush(false);
+  EXPECT_EQ(CountHolding(u"word0"), 1);
+}
+
+}  // namespace
+}  // namespace Toveld
