@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "index/DeletedUrlJournal.h"
@@ -271,6 +272,11 @@ class PartitionManager : public Referable<AtomicCounter> {
   // query fails, no file is written and the result is false. Raises the
   // target's errors of creating or writing the file (12, 14).
   bool ExportDeletedUrls(const Ref<Directory>& target, int32_t since);
+  // Appends the UTF-8 words journalled after `since`, in journal order (the
+  // index manager writes the words of every partition into one file).
+  // False, as for ExportDeletedUrls, without a journal or when its query
+  // fails; the words found before a failure stay.
+  bool ListDeletedUrls(int32_t since, std::vector<std::string>& words);
   // Removes the documents of every term listed in `source`'s "Deleted.txt"
   // (RemoveDocumentsByTerm, which journals them again); nothing when the
   // file is missing. Raises the errors of reading the file and of the
