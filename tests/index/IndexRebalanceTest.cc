@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,12 +33,15 @@ class FaultyFolderManager : public IndexManager {
       : IndexManager(settings, pool), faultyPath_(std::move(faultyPath)) {}
 
   Ref<FaultyDirectory> faulty;
+  // Arms a fault as soon as the directory is made (optional).
+  const std::function<void(FaultyDirectory&)>* arm = nullptr;
 
  protected:
   Ref<Directory> OpenPartitionDirectory(const WString& path) override {
     Ref<Directory> directory = IndexManager::OpenPartitionDirectory(path);
     if (path != faultyPath_) return directory;
     faulty = MakeRef<FaultyDirectory>(directory);
+    if (arm != nullptr) (*arm)(*faulty);
     return faulty;
   }
 
@@ -73,6 +77,29 @@ class IndexRebalanceTest : public IndexManagerFixture {
   void ExpectEachFoundOnce(int first, int count) {
     for (int i = first; i < first + count; ++i) EXPECT_EQ(CountHolding(FormatWide(u"word%d", i)), 1) << i;
     EXPECT_EQ(CountHolding(u"common"), count);
+  }
+  // Runs a rebalance over folders 0 and 1 in a child process that ends at
+  // the given operation in folder 1 (FaultyDirectory::ExitAt).
+  void RebalanceUntilExit(Fault kind, int nth, const WString& suffix) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SharedThreadPool childPool(1, 1, 1, 1, 1000, 5);
+      auto* rebalancer = new FaultyFolderManager(&settings, childPool, PartitionPath(1));
+      rebalancer->OpenPartitions(PartitionPaths(2));
+      if (!rebalancer->faulty) _exit(2);
+      rebalancer->faulty->ExitAt(kind, nth, suffix);
+      try {
+        rebalancer->ReBalance();
+      } catch (...) {
+        _exit(3);
+      }
+      _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), FaultyDirectory::kInjectedExitCode);
   }
   bool FolderHas(int i, const WString& name) { return MakeFSDirectory(PartitionPath(i), false)->FileExists(name); }
   // How many of documents first .. first + count - 1 the partition in
@@ -184,34 +211,55 @@ TEST_F(IndexRebalanceTest, AFailedMergeIsRolledBackInTheRunningProcess) {
 TEST_F(IndexRebalanceTest, AProcessKilledAfterTheFirstReplacementIsRolledBackOnReopening) {
   Fill(0, 0, 10);
   Fill(1, 10, 2);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Ends the process when the second partition is about to save its list,
-    // after the first one's list was replaced.
-    SharedThreadPool childPool(1, 1, 1, 1, 1000, 5);
-    auto* rebalancer = new FaultyFolderManager(&settings, childPool, PartitionPath(1));
-    rebalancer->OpenPartitions(PartitionPaths(2));
-    if (!rebalancer->faulty) _exit(2);
-    rebalancer->faulty->ExitAt(Fault::Rename, 1, u"en0segments.old");
-    try {
-      rebalancer->ReBalance();
-    } catch (...) {
-      _exit(3);
-    }
-    _exit(4);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), FaultyDirectory::kInjectedExitCode);
+  // The second partition is about to save its list: the first one's list
+  // was replaced.
+  RebalanceUntilExit(Fault::Rename, 1, u"en0segments.old");
   ASSERT_TRUE(FolderHas(0, u"ReBalance.Lock"));
   ASSERT_TRUE(FolderHas(0, u"en0segments.old"));
+  ASSERT_FALSE(FolderHas(1, u"en0segments.old"));
 
   OpenManager(2);
 
   EXPECT_FALSE(FolderHas(0, u"ReBalance.Lock"));
   EXPECT_FALSE(FolderHas(0, u"en0segments.old"));
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{10, 2}));
+  ExpectEachFoundOnce(0, 12);
+}
+
+// A partition that cannot be rolled back when the collection opens must
+// still be rolled back (not committed) when it opens later: the lock file
+// stays until then, and no rebalance may run over it meanwhile.
+TEST_F(IndexRebalanceTest, AnOpeningThatCannotRollEveryPartitionBackKeepsTheLockFile) {
+  Fill(0, 0, 10);
+  Fill(1, 10, 2);
+  // Both lists are replaced; the second one's folder is not synced yet.
+  RebalanceUntilExit(Fault::SyncFolder, 2, u"");
+  ASSERT_TRUE(FolderHas(0, u"ReBalance.Lock"));
+  ASSERT_TRUE(FolderHas(1, u"en0segments.old"));
+
+  auto opener = std::make_unique<FaultyFolderManager>(&settings, pool, PartitionPath(1));
+  FaultyFolderManager& faulty = *opener;
+  manager = std::move(opener);
+  // Armed before the second partition opens: its roll-back cannot put its
+  // saved list back.
+  const std::function<void(FaultyDirectory&)> arm = [](FaultyDirectory& directory) {
+    directory.FailAt(Fault::Rename, 1, u"en0segments");
+  };
+  faulty.arm = &arm;
+  manager->OpenPartitions(PartitionPaths(2));
+  ASSERT_TRUE(faulty.faulty && faulty.faulty->Fired());
+  std::vector<PartitionInformation> information;
+  manager->GetPartitionInformation(information);
+  ASSERT_EQ(information.size(), 2u);
+  EXPECT_EQ(information[1].status, PartitionInformation::kFailedToOpen);
+  EXPECT_TRUE(FolderHas(0, u"ReBalance.Lock"));
+  EXPECT_FALSE(FolderHas(0, u"en0segments.old"));
+  EXPECT_EQ(ErrorCodeOf([&] { manager->ReBalance(); }), 3);
+
+  manager.reset();
+  OpenManager(2);
+  EXPECT_FALSE(FolderHas(0, u"ReBalance.Lock"));
+  EXPECT_FALSE(FolderHas(1, u"en0segments.old"));
   EXPECT_EQ(Counts(), (std::vector<int32_t>{10, 2}));
   ExpectEachFoundOnce(0, 12);
 }
