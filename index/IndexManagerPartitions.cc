@@ -201,7 +201,8 @@ void IndexManager::RebalanceHeld() {
         } else {
           const WString name = partition.NewSegmentName();
           const bool written =
-              merger.Merge(partition.GetDirectory(), name, source, document, static_cast<int32_t>(share));
+              merger.Merge(partition.GetDirectory(), name, source, document,
+                           static_cast<int32_t>(std::min<int64_t>(share, SegmentMerger::kAllDocuments)));
           if (written) {
             source = merger.GetSourceReached();
             document = merger.GetDocumentReached();
@@ -212,7 +213,8 @@ void IndexManager::RebalanceHeld() {
         if (!held.marked) heap_.emplace_back(partition.GetDocumentCount(), held.key);
       }
       ArrangeHeap();
-      // From here on the new lists stand, whatever happens to the process.
+      // Once the lock file is gone, the new lists stand whatever happens to
+      // the process.
       if (!firstDirectory_->DeleteFile(lockName) || !firstDirectory_->Sync()) {
         throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot delete %ls", lockName));
       }
