@@ -8,7 +8,6 @@
 #include "index/DocumentInterfaces.h"
 #include "index/MultipleIndexProcessing.h"
 #include "runtime/DroppedException.h"
-#include "runtime/FSDirectory.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
@@ -86,6 +85,8 @@ void IndexManager::PushHeap(int32_t documents, int32_t key) {
   heap_.emplace_back(documents, key);
   std::push_heap(heap_.begin(), heap_.end(), HeapOrder);
 }
+
+void IndexManager::ArrangeHeap() { std::make_heap(heap_.begin(), heap_.end(), HeapOrder); }
 
 void IndexManager::DropCombinedIndex() {
   MutexGuard guard(readerLock_);
@@ -386,6 +387,7 @@ void IndexManager::OpenPartitions(const std::vector<WString>& paths) {
   MutexGuard heapGuard(heapLock_);
   heap_.reserve(heap_.size() + paths.size());
   bool rollBack = false;
+  bool allOpened = true;
   for (size_t i = 0; i < paths.size(); ++i) {
     const int32_t key = nextKey_++;
     PartitionRecord& record = partitions_[key];
@@ -396,7 +398,7 @@ void IndexManager::OpenPartitions(const std::vector<WString>& paths) {
       continue;
     }
     try {
-      Ref<Directory> directory = MakeFSDirectory(paths[i], false);
+      Ref<Directory> directory = OpenPartitionDirectory(paths[i]);
       if (i == 0) {
         firstDirectory_ = directory;
         rollBack = directory->FileExists(WString(kRebalanceLockName));
@@ -409,11 +411,20 @@ void IndexManager::OpenPartitions(const std::vector<WString>& paths) {
       heap_.emplace_back(record.partition->GetDocumentCount(), key);
     } catch (const ServerRuntimeError& e) {
       OutputToLog(1, "The partition in %ls cannot be opened.  (%ls[%d])", paths[i], e.message, e.code);
+      allOpened = false;
     }
   }
   std::make_heap(heap_.begin(), heap_.end(), HeapOrder);
   heapCondition_.Broadcast();
-  if (firstDirectory_) firstDirectory_->DeleteFile(WString(kRebalanceLockName));
+  if (!firstDirectory_) return;
+  if (rollBack && !allOpened) {
+    // A partition that could not be rolled back now must still be rolled
+    // back, not committed, when it opens later.
+    OutputToLog(1, "%ls is kept: not every partition could be opened and rolled back",
+                WString(kRebalanceLockName));
+    return;
+  }
+  firstDirectory_->DeleteFile(WString(kRebalanceLockName));
 }
 
 }  // namespace Toveld

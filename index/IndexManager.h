@@ -148,12 +148,68 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // counted and written back, status 10, skipped by every operation.
   void OpenPartitions(const std::vector<WString>& paths);
 
+  // Partition changes. DeletePartitions and ReBalance wait, as a waited
+  // Flush does, until every accepted add has ended, and new adds wait until
+  // they are done (no add can reach a partition while its documents move);
+  // run on a pool worker, each must be a job group of its own.
+  //
+  // Opens the folder `path` as a new partition under a key never used
+  // before (the first key's folder becomes the collection's index folder)
+  // and gives every partition the merge threshold for the new number of
+  // partitions. A folder or partition that cannot be opened becomes an
+  // inactive record (logged). Raises 3, adding nothing, when kMaxPartitions
+  // partitions are open.
+  void AddPartition(const WString& path);
+  // Moves the documents of the listed partitions (map keys; others are
+  // ignored) to the other partitions (ReBalance) and removes them from the
+  // map; their folders keep their previous segments and lists and are no
+  // longer opened. Raises 3, changing nothing, when the first partition
+  // (the collection's own index folder) or every open partition is listed;
+  // the errors of the rebalance, with every partition as it was.
+  void DeletePartitions(const std::vector<int32_t>& ids);
+  // Redistributes the live documents so that the partitions, in key order,
+  // hold total / partitions + 1 each until the documents run out, keeping
+  // their order; partitions listed for deletion end empty. Every segment
+  // list is replaced while "ReBalance.Lock" exists in the collection's index
+  // folder, so that an interrupted rebalance is rolled back at the next
+  // opening. A failure rolls every replaced partition back in this process,
+  // gives every partition back to the adds, deletes the lock file once the
+  // roll-back succeeded (it stays otherwise), and then passes on: the
+  // merge's and the files' errors (12, 14, 15), 3 when no open partition is
+  // left to take the documents or the index folder is not open.
+  void ReBalance();
+
+  // Delta packages. WriteMergedCopy writes the live documents from number
+  // `first` on as one segment with its segments file into `target`
+  // (PartitionManager::WriteMergedCopy); raises 3 when more than one
+  // partition is open (their copies would overwrite each other's files and
+  // list), and the errors of the copy.
+  void WriteMergedCopy(const Ref<Directory>& target, int32_t first);
+  // Writes the words every partition journalled after `time` into one
+  // "Deleted.txt" in `target`; no file when no partition has a journal.
+  // True when any word was written. Raises the target's errors (12, 14).
+  bool ExportDeletedUrls(const Ref<Directory>& target, int32_t time);
+  // Every partition removes the documents of the terms listed in
+  // `source`'s "Deleted.txt", in parallel; raises the first error once all
+  // have ended.
+  void ImportDeletedUrls(const Ref<Directory>& source);
+  // The first open partition takes the segments listed in the folder
+  // `path` (PartitionManager::ReloadSegments, whose errors pass on);
+  // raises 3 when no partition is open.
+  void ReloadSegments(const WString& path);
+
   // A partition's add job ended (change 0: the partition goes back to the
   // heap and its add releases the gate), or a merge changed a partition's
   // searchable content (change 1: the combined index is dropped).
   void OnPartitionChange(const PartitionChangeEvent& event) override;
 
+ protected:
+  // Opens a partition's folder (a folder of the file system); tests put a
+  // fault-injecting directory in its place.
+  virtual Ref<Directory> OpenPartitionDirectory(const WString& path);
+
  private:
+  struct RebalanceHolds;
   struct PartitionRecord {
     // Empty when the partition could not be opened.
     Ref<PartitionManager> partition;
@@ -184,6 +240,15 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   void DropCombinedIndex();
   // REQUIRES: the heap lock.
   void PushHeap(int32_t documents, int32_t key);
+  // Orders the whole heap. REQUIRES: the heap lock.
+  void ArrangeHeap();
+  // The rebalance itself. REQUIRES: the exclusive add gate and the
+  // partition lock (shared at least).
+  void RebalanceHeld();
+  // Puts every replaced partition of a failed rebalance back, and every
+  // held partition into the heap; deletes the lock file when all went
+  // back. REQUIRES: the heap lock.
+  void RollBackRebalance(RebalanceHolds& holds);
 
   IndexSettings* const settings_;
   SharedThreadPool& pool_;
@@ -191,7 +256,7 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   const int32_t mergeBudget_ = kMergeBudget;
 
   // Taken shared by every accepted add until its job ends, exclusively by
-  // a waited Flush or Optimize.
+  // a waited Flush or Optimize, DeletePartitions and ReBalance.
   SharedExclusiveLock addGate_;
 
   ReaderWriterLock partitionLock_;

@@ -129,9 +129,13 @@ void PartitionManager::AddDeletedUrl(const WString& word) {
 
 bool PartitionManager::ExportDeletedUrls(const Ref<Directory>& target, int32_t since) {
   std::vector<std::string> words;
-  if (!journal_.ListWords(since, words)) return false;
+  if (!ListDeletedUrls(since, words)) return false;
   WriteDeletedWords(*target, words);
   return !words.empty();
+}
+
+bool PartitionManager::ListDeletedUrls(int32_t since, std::vector<std::string>& words) {
+  return journal_.ListWords(since, words);
 }
 
 void PartitionManager::ImportDeletedUrls(const Ref<Directory>& source) {

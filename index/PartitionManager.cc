@@ -164,32 +164,37 @@ bool PartitionManager::ReadSegments(Ref<Directory> directory, std::vector<Ref<Se
   return listed.found;
 }
 
-PartitionManager::ListedSegments PartitionManager::LoadSegmentsList(const Ref<Directory>& directory,
-                                                                    bool useStoredDirectories) {
-  ListedSegments result;
+bool PartitionManager::ReadListFile(Directory& directory, SegmentsFileList& list) {
   const WString listName = FileName(u"");
   const WString newName = FileName(kNewFileSuffix);
   const WString legacyName(kLegacySegmentsFileName);
-  SegmentsFileList list;
-  if (directory->FileExists(listName)) {
+  if (directory.FileExists(listName)) {
     // A list that exists must be read: an empty list in its place would be
     // written over it by the next merge.
-    list = ReadSegmentsFile(*directory->OpenInput(listName));
-  } else if (directory->FileExists(newName)) {
+    list = ReadSegmentsFile(*directory.OpenInput(listName));
+  } else if (directory.FileExists(newName)) {
     // The list is only ever taken away once its successor is complete, so
     // a ".new" without the list is either that successor or the first list
     // of the partition cut short before it took effect.
     try {
-      list = ReadSegmentsFile(*directory->OpenInput(newName));
+      list = ReadSegmentsFile(*directory.OpenInput(newName));
     } catch (const ServerRuntimeError& e) {
       OutputToLog(1, "Ignoring %ls, an unfinished first segments file (%ls[%d])", newName, e.message, e.code);
-      return result;
+      return false;
     }
-  } else if (directory->FileExists(legacyName)) {
-    list = ReadSegmentsFile(*directory->OpenInput(legacyName));
+  } else if (directory.FileExists(legacyName)) {
+    list = ReadSegmentsFile(*directory.OpenInput(legacyName));
   } else {
-    return result;
+    return false;
   }
+  return true;
+}
+
+PartitionManager::ListedSegments PartitionManager::LoadSegmentsList(const Ref<Directory>& directory,
+                                                                    bool useStoredDirectories) {
+  ListedSegments result;
+  SegmentsFileList list;
+  if (!ReadListFile(*directory, list)) return result;
   result.found = true;
   result.counter = list.counter;
   result.leftOut = list.listed - static_cast<int32_t>(list.entries.size());
@@ -545,6 +550,12 @@ void PartitionManager::CommitOldSegments() {
   const WString oldName = FileName(kOldFileSuffix);
   DeleteListedSegments(oldName);
   directory_->DeleteFile(oldName);
+  // The replaced segments still in memory were copied by the rebalance.
+  for (const Ref<Segment>& segment : replacedSegments_) {
+    if (segment->GetDirectory().get() == memoryDirectory_.get()) segment->MarkForDeletion();
+  }
+  replacedSegments_.clear();
+  replacing_ = false;
   DropCachedIndex();
 }
 
@@ -553,33 +564,74 @@ void PartitionManager::ReplaceSegments(const WString& name, int32_t documents) {
   if (documents != 0) replacement = MakeRef<Segment>(name, directory_, settings_->AttributeManager, false);
   const WString listName = FileName(u"");
   const WString oldName = FileName(kOldFileSuffix);
-  if (directory_->FileExists(listName)) {
-    if (!directory_->RenameFile(listName, oldName) || !directory_->Sync()) {
-      throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot rename %ls to %ls", listName, oldName));
+  bool swapped = false;
+  try {
+    {
+      MutexGuard listGuard(listLock_);
+      if (!replacing_) {
+        // Kept, those in memory too, until the rebalance commits or rolls
+        // back.
+        replacing_ = true;
+        replacedSegments_ = segments_;
+        replacedAdded_ = addedSegments_;
+      }
     }
-  } else {
-    // A partition that never wrote a list keeps an empty one, so that a
-    // roll-back takes the new segment out again.
-    Ref<OutputStream> out = directory_->CreateOutput(oldName, 1024);
-    WriteSegmentsFile(*out, segmentCounter_, {});
-    out->Close();
-    if (!directory_->Sync()) throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot sync %ls", oldName));
+    if (directory_->FileExists(listName)) {
+      if (!directory_->RenameFile(listName, oldName) || !directory_->Sync()) {
+        throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot rename %ls to %ls", listName, oldName));
+      }
+    } else {
+      // A partition that never wrote a list keeps an empty one, so that a
+      // roll-back takes the new segment out again.
+      Ref<OutputStream> out = directory_->CreateOutput(oldName, 1024);
+      WriteSegmentsFile(*out, segmentCounter_, {});
+      out->Close();
+      if (!directory_->Sync()) throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot sync %ls", oldName));
+    }
+    {
+      MutexGuard listGuard(listLock_);
+      ExclusiveHold exclusive(operationLock_);
+      segments_.clear();
+      if (replacement) segments_.push_back(std::move(replacement));
+      documentCount_ = documents;
+      addedSegments_ = 0;
+      swapped = true;
+    }
+    WriteSegments();
+  } catch (...) {
+    if (!swapped && documents != 0) {
+      // Nothing refers to the new segment yet.
+      replacement = nullptr;
+      ClearSegmentName(*directory_, name);
+    }
+    throw;
   }
-  std::vector<Ref<Segment>> previous;
+}
+
+void PartitionManager::RollBackReplacedSegments() {
+  MutexGuard listGuard(listLock_);
+  if (!replacing_) return;
+  const WString listName = FileName(u"");
+  const WString oldName = FileName(kOldFileSuffix);
+  if (directory_->FileExists(oldName) && !directory_->ReplaceDurably(oldName, listName)) {
+    throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot put %ls back in the place of %ls", oldName, listName));
+  }
+  std::vector<Ref<Segment>> replacement;
   {
     ExclusiveHold exclusive(operationLock_);
-    previous.swap(segments_);
-    if (replacement) segments_.push_back(std::move(replacement));
+    replacement.swap(segments_);
+    segments_.swap(replacedSegments_);
+    addedSegments_ = replacedAdded_;
+    int32_t documents = 0;
+    for (const Ref<Segment>& segment : segments_) documents += segment->GetNumberOfDocuments();
     documentCount_ = documents;
-    addedSegments_ = 0;
   }
-  // The previous segments on disk stay for a roll-back; those in memory
-  // were copied by the rebalance and are only memory.
-  for (const Ref<Segment>& segment : previous) {
-    if (segment->GetDirectory().get() == memoryDirectory_.get()) segment->MarkForDeletion();
+  for (const Ref<Segment>& segment : replacement) {
+    if (std::find(segments_.begin(), segments_.end(), segment) == segments_.end()) segment->MarkForDeletion();
   }
-  previous.clear();
-  WriteSegments();
+  replacing_ = false;
+  DropCachedIndex();
+  OutputToLog(1, "Partition %d: the replaced list was rolled back", partitionId_);
 }
 
 void PartitionManager::ReleaseReaders() {
@@ -596,9 +648,75 @@ void PartitionManager::SetReadOnly(bool readOnly) {
   for (const Ref<Segment>& segment : segments_) segment->SetReadOnly(readOnly);
 }
 
-void PartitionManager::CollectSegments(SegmentMerger& merger) {
+int32_t PartitionManager::CollectSegments(SegmentMerger& merger) {
   MutexGuard listGuard(listLock_);
-  for (const Ref<Segment>& segment : segments_) merger.AddSource(segment);
+  int32_t documents = 0;
+  for (const Ref<Segment>& segment : segments_) {
+    merger.AddSource(segment);
+    documents += segment->GetNumberOfDocuments();
+  }
+  return documents;
+}
+
+void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t first) {
+  SharedHold shared(operationLock_);
+  if (segments_.empty()) return;
+  SegmentMerger merger;
+  merger.AddSource(segments_.front());
+  const WString name = NewSegmentName();
+  const WString listName = FileName(u"");
+  // Only a fresh name is written: the target may hold files of the name.
+  ClearSegmentName(*target, name);
+  try {
+    std::vector<SegmentsFileEntry> entries;
+    if (merger.Merge(target, name, 0, first, SegmentMerger::kAllDocuments)) {
+      entries.push_back({name, WString(), merger.GetDocumentsWritten()});
+    }
+    Ref<OutputStream> out = target->CreateOutput(listName, 1024);
+    WriteSegmentsFile(*out, segmentCounter_, entries);
+    out->Close();
+  } catch (...) {
+    ClearSegmentName(*target, name);
+    target->DeleteFile(listName);
+    throw;
+  }
+}
+
+void PartitionManager::ReloadSegments(const WString& path) {
+  const Ref<Directory> source = MakeFSDirectory(path, false);
+  SegmentsFileList list;
+  if (!ReadListFile(*source, list)) return;
+  if (static_cast<int32_t>(list.entries.size()) != list.listed) {
+    throw ServerRuntimeError::WithText(
+        15, FormatWide(u"The segments file in %ls lists %d segments but only %d can be read", path, list.listed,
+                       static_cast<int32_t>(list.entries.size())));
+  }
+  // The names come from a package: each must stay inside its folder.
+  for (const SegmentsFileEntry& entry : list.entries) {
+    if (!IsPlainFileName(entry.name)) {
+      throw ServerRuntimeError::WithText(
+          12, FormatWide(u"The segments file in %ls lists the segment name \"%ls\", which is not a plain file "
+                         u"name; no segment was taken",
+                         path, entry.name));
+    }
+  }
+  std::vector<Ref<Segment>> reloaded;
+  for (const SegmentsFileEntry& entry : list.entries) {
+    reloaded.push_back(MakeRef<Segment>(entry.name, source, settings_->AttributeManager, false));
+  }
+
+  LockScope lock(*this, kReadListBit);
+  MutexGuard listGuard(listLock_);
+  {
+    ExclusiveHold exclusive(operationLock_);
+    // The segments still in memory stay at the end of the list, where the
+    // next flush finds them.
+    segments_.insert(segments_.end() - static_cast<ptrdiff_t>(addedSegments_), reloaded.begin(), reloaded.end());
+    int32_t documents = 0;
+    for (const Ref<Segment>& segment : segments_) documents += segment->GetNumberOfDocuments();
+    documentCount_ = documents;
+  }
+  DropCachedIndex();
 }
 
 }  // namespace Toveld

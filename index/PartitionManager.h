@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "index/DeletedUrlJournal.h"
@@ -183,24 +184,58 @@ class PartitionManager : public Referable<AtomicCounter> {
   // in `fileName`; nothing when the file cannot be opened or read.
   void DeleteListedSegments(const WString& fileName);
   // Ends a rebalance: deletes the segments listed in prefix +
-  // "0segments.old" and that file, and drops the cached index.
+  // "0segments.old" and that file, lets the replaced segments still in
+  // memory go, and drops the cached index.
   void CommitOldSegments();
   // Replaces the list by one segment `name` of the partition's folder
   // holding `documents` documents (no segment when 0), keeping the previous
   // file as prefix + "0segments.old" (an empty list when there was none)
-  // so that an interrupted rebalance can be rolled back. The previous
-  // segments are released, not marked: their files stay. REQUIRES: the
-  // update hold. Raises the errors of opening the segment (nothing changed
-  // then) and of the file operations (14).
+  // so that an interrupted rebalance can be rolled back; the previous list
+  // itself is kept in memory until CommitOldSegments or
+  // RollBackReplacedSegments. The previous segments are not marked: their
+  // files stay. REQUIRES: the update hold. Raises the errors of opening the
+  // segment (nothing changed then) and of the file operations (14); when
+  // the list has not been swapped yet, the files of `name` are deleted.
+  // After any failure, RollBackReplacedSegments puts the previous list back.
   void ReplaceSegments(const WString& name, int32_t documents);
+  // Undoes ReplaceSegments in the running process (a rebalance that failed
+  // later): prefix + "0segments.old" becomes the segments file again, the
+  // previous list (with its segments in memory) comes back, the replacing
+  // segment is marked for deletion and the cached index dropped. Nothing
+  // happens when no replacement is pending. REQUIRES: the update hold.
+  // Raises 14 when the saved file cannot be put back (nothing changed in
+  // memory then; the next opening with roll-back does it).
+  void RollBackReplacedSegments();
   // Under the update hold made exclusive: drops every segment's cached
   // readers and the cached index.
   void ReleaseReaders();
   // Under the update hold made exclusive: passes the flag to every segment.
   void SetReadOnly(bool readOnly);
-  // Adds every segment of the list to `merger` as a source, under the list
-  // lock.
-  void CollectSegments(SegmentMerger& merger);
+  // Adds every segment of the list (those in memory too) to `merger` as a
+  // source, under the list lock, and returns their live documents.
+  int32_t CollectSegments(SegmentMerger& merger);
+
+  // The index part of a delta package: under a shared hold, copies the live
+  // documents of the first segment from number `first` on (deleted ones
+  // dropped) into `target` as one segment under a new name of this
+  // partition, and writes target's prefix + "0segments" directly (format
+  // -5, this partition's counter) listing that segment with an empty
+  // folder; the list is empty when no document was copied. Nothing is
+  // written for a partition without segments. Raises the errors of the
+  // merge and of the target (12, 14, 15); the copy's files and the list are
+  // then deleted again.
+  void WriteMergedCopy(const Ref<Directory>& target, int32_t first);
+  // Applying a delta package: takes the segments listed in the segments
+  // file of the folder `path` (stored folders ignored) into the list, after
+  // the segments on disk and before those still in memory; their files stay
+  // in that folder, the partition's segments file is not rewritten (the
+  // caller optimizes next) and the counter keeps its value. The document
+  // count is recounted and the cached index dropped. A folder without a
+  // segments file changes nothing. Raises, with nothing changed: 20 for a
+  // folder that does not exist, 12 for a listed name that is not a plain
+  // file name (empty, "." or "..", a separator or a control character), 15
+  // for a list cut short, and the errors of opening a listed segment.
+  void ReloadSegments(const WString& path);
 
   // Removals (PartitionDeletions.cc). Each runs under the update hold
   // (status 0x20) and only marks documents deleted: the marks reach the
@@ -237,6 +272,11 @@ class PartitionManager : public Referable<AtomicCounter> {
   // query fails, no file is written and the result is false. Raises the
   // target's errors of creating or writing the file (12, 14).
   bool ExportDeletedUrls(const Ref<Directory>& target, int32_t since);
+  // Appends the UTF-8 words journalled after `since`, in journal order (the
+  // index manager writes the words of every partition into one file).
+  // False, as for ExportDeletedUrls, without a journal or when its query
+  // fails; the words found before a failure stay.
+  bool ListDeletedUrls(int32_t since, std::vector<std::string>& words);
   // Removes the documents of every term listed in `source`'s "Deleted.txt"
   // (RemoveDocumentsByTerm, which journals them again); nothing when the
   // file is missing. Raises the errors of reading the file and of the
@@ -295,6 +335,10 @@ class PartitionManager : public Referable<AtomicCounter> {
   enum class ListWrite { Durable, InPlaceNotDurable };
 
   void Open(bool rollBack);
+  // Reads the segments file of `directory` (prefix + "0segments", else its
+  // ".new", else "segments"); false when there is none to read. Raises as
+  // ReadSegmentsFile for a file that exists.
+  bool ReadListFile(Directory& directory, SegmentsFileList& list);
   // Opens one listed segment; null (logged) when it cannot be opened.
   Ref<Segment> OpenListedSegment(const SegmentsFileEntry& entry, const Ref<Directory>& directory,
                                  bool useStoredDirectories, std::vector<Ref<Directory>>& folders);
@@ -340,6 +384,11 @@ class PartitionManager : public Referable<AtomicCounter> {
 
   Mutex listLock_;
   Ref<IIndex> cachedIndex_;
+  // The list a rebalance replaced, until it is committed or rolled back
+  // (under the list lock).
+  bool replacing_ = false;
+  std::vector<Ref<Segment>> replacedSegments_;
+  int32_t replacedAdded_ = 0;
 
   std::atomic<int32_t> minMergeDocs_{kDefaultMinMergeDocs};
   const int32_t mergeFactor_ = kMergeFactor;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "index/PartitionManager.h"
+#include "index/SegmentMerger.h"
 #include "runtime/RAMDirectory.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
@@ -187,6 +188,47 @@ TEST_F(PartitionFaultTest, EveryInjectedFailureKeepsWhatWasOnDisk) {
       partition->Optimize();
       EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 5), 5);
     }
+  }
+}
+
+// A rebalance that fails while it replaces a list rolls that list back in
+// the running process, wherever the replacement stopped.
+TEST_F(PartitionFaultTest, AFailedReplacementIsRolledBackInTheRunningProcess) {
+  struct Case {
+    Fault kind;
+    const WChar* file;
+  };
+  const Case cases[] = {{Fault::Rename, u"en0segments.old"},
+                        {Fault::SyncFolder, u""},
+                        {Fault::Create, u"en0segments.new"},
+                        {Fault::Rename, u"en0segments"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FaultName(c.kind));
+    SCOPED_TRACE(ToUtf8String(c.file));
+    Ref<RAMDirectory> inner = MakeRef<RAMDirectory>();
+    Ref<PartitionManager> partition = Prepare(inner);
+    const Bytes list = ReadAllBytes(*inner, u"en0segments");
+    {
+      PartitionManager::LockScope lock(*partition, PartitionManager::kRebalanceBit);
+      SegmentMerger merger;
+      partition->CollectSegments(merger);
+      const WString name = partition->NewSegmentName();
+      ASSERT_TRUE(merger.Merge(faulty, name, 0, 0, SegmentMerger::kAllDocuments));
+      faulty->FailAt(c.kind, 1, c.file);
+      EXPECT_THROW(partition->ReplaceSegments(name, merger.GetDocumentsWritten()), ServerRuntimeError);
+      EXPECT_TRUE(faulty->Fired());
+      faulty->Heal();
+      partition->RollBackReplacedSegments();
+    }
+    EXPECT_EQ(ReadAllBytes(*inner, u"en0segments"), list);
+    EXPECT_FALSE(inner->FileExists(u"en0segments.old"));
+    EXPECT_FALSE(HasFilesOf(*inner, u"en7"));
+    EXPECT_EQ(partition->GetSegmentCounts().onDisk, 1);
+    EXPECT_EQ(partition->GetSegmentCounts().inMemory, 2);
+    EXPECT_EQ(partition->GetDocumentCount(), 5);
+    EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 3), 3);
+    partition->Flush();
+    EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 5), 5);
   }
 }
 

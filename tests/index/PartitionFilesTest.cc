@@ -207,13 +207,61 @@ TEST_P(PartitionFilesTest, ARollBackEmptiesAPartitionThatHadNoList) {
     Ref<PartitionManager> partition = OpenPartition(dir);
     AddTestDocuments(*partition, 0, 2);  // in memory only
     EXPECT_EQ(ReplaceByMergedCopy(*partition), u"en3");
-    EXPECT_EQ(SortedFileNames(*partition->GetMemoryDirectory()), std::vector<WString>{});
+    EXPECT_EQ(partition->GetSegmentCounts().inMemory, 0);
     EXPECT_EQ(partition->GetSegmentCounts().onDisk, 1);
     partition = nullptr;
 
     partition = OpenPartition(dir, 0, rollBack);
     EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 2), rollBack ? 0 : 2);
     EXPECT_EQ(HasFilesOf(*dir, u"en3"), !rollBack);
+  }
+}
+
+// The running process ends a rebalance itself: committed, the replaced
+// segments go (those in memory too); rolled back, the previous list comes
+// back whole, with the documents still in memory, and the replacement goes.
+TEST_P(PartitionFilesTest, AReplacedListIsCommittedOrRolledBackInTheRunningProcess) {
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit);
+    EmptyDirectory();
+    Ref<PartitionManager> partition = OpenPartition(dir);
+    AddTestDocuments(*partition, 0, 2);
+    partition->Flush();                  // en3
+    AddTestDocuments(*partition, 2, 1);  // en4, in memory
+    {
+      PartitionManager::LockScope lock(*partition, PartitionManager::kRebalanceBit);
+      SegmentMerger merger;
+      EXPECT_EQ(partition->CollectSegments(merger), 3);
+      const WString name = partition->NewSegmentName();
+      ASSERT_TRUE(merger.Merge(partition->GetDirectory(), name, 0, 0, SegmentMerger::kAllDocuments));
+      partition->ReplaceSegments(name, merger.GetDocumentsWritten());
+      EXPECT_EQ(ListedNames(*dir), std::vector<WString>{u"en5"});
+      EXPECT_EQ(partition->GetSegmentCounts().inMemory, 0);
+      if (commit) {
+        partition->CommitOldSegments();
+      } else {
+        partition->RollBackReplacedSegments();
+      }
+    }
+    EXPECT_FALSE(dir->FileExists(u"en0segments.old"));
+    EXPECT_EQ(partition->GetDocumentCount(), 3);
+    if (commit) {
+      EXPECT_EQ(ListedNames(*dir), std::vector<WString>{u"en5"});
+      EXPECT_FALSE(HasFilesOf(*dir, u"en3"));
+      EXPECT_EQ(SortedFileNames(*partition->GetMemoryDirectory()), std::vector<WString>{});
+      EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 3), 3);
+    } else {
+      EXPECT_EQ(ListedNames(*dir), std::vector<WString>{u"en3"});
+      EXPECT_FALSE(HasFilesOf(*dir, u"en5"));
+      EXPECT_EQ(partition->GetSegmentCounts().onDisk, 1);
+      EXPECT_EQ(partition->GetSegmentCounts().inMemory, 1);
+      EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 3), 2);
+      partition->Flush();
+      EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 3), 3);
+    }
+    partition = nullptr;
+    partition = OpenPartition(dir, 0, true);
+    EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 3), 3);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/FaultyDirectory.h"
 
+#include <unistd.h>
+
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld::Testing {
@@ -47,14 +49,16 @@ bool FaultyDirectory::State::Check(Fault kind, WStringView name) {
     --remaining_;
     return false;
   }
+  if (exit_) _exit(FaultyDirectory::kInjectedExitCode);
   fired_ = true;
   if (!persistent_) armed_ = false;
   return true;
 }
 
-void FaultyDirectory::State::Arm(Fault kind, int nth, WString suffix, bool persistent) {
+void FaultyDirectory::State::Arm(Fault kind, int nth, WString suffix, bool persistent, bool exit) {
   std::lock_guard lock(mutex_);
   armed_ = true;
+  exit_ = exit;
   kind_ = kind;
   remaining_ = nth;
   suffix_ = std::move(suffix);
@@ -91,6 +95,10 @@ FaultyDirectory::FaultyDirectory(Ref<Directory> inner)
 
 void FaultyDirectory::FailAt(Fault kind, int nth, WString suffix, bool persistent) {
   state_->Arm(kind, nth, std::move(suffix), persistent);
+}
+
+void FaultyDirectory::ExitAt(Fault kind, int nth, WString suffix) {
+  state_->Arm(kind, nth, std::move(suffix), false, true);
 }
 
 void FaultyDirectory::Heal() { state_->Heal(); }

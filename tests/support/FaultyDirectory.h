@@ -47,6 +47,11 @@ class FaultyDirectory final : public Directory {
   // whose file name ends with `suffix` (any name when it is empty); with
   // `persistent`, on that one and every matching one after it.
   void FailAt(Fault kind, int nth, WString suffix = {}, bool persistent = false);
+  // Arms the same kind of fault, but when it fires the process ends at once
+  // with _exit(kInjectedExitCode), before the operation: a crash at that
+  // point, for a test's child process.
+  static constexpr int kInjectedExitCode = 77;
+  void ExitAt(Fault kind, int nth, WString suffix = {});
   // Disarms the fault.
   void Heal();
   // True once the armed fault has fired.
@@ -83,7 +88,7 @@ class FaultyDirectory::State {
  public:
   // Counts the operation; true when it is to fail.
   bool Check(Fault kind, WStringView name);
-  void Arm(Fault kind, int nth, WString suffix, bool persistent);
+  void Arm(Fault kind, int nth, WString suffix, bool persistent, bool exit = false);
   void Heal();
   bool Fired() const;
   int Count(Fault kind, WStringView suffix) const;
@@ -101,6 +106,7 @@ class FaultyDirectory::State {
   int remaining_ = 0;  // matching operations until the fault fires
   WString suffix_;
   bool persistent_ = false;
+  bool exit_ = false;
   bool fired_ = false;
   std::vector<Operation> seen_;
 };
