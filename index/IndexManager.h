@@ -234,9 +234,6 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // Gives back what an add took: its gate hold, and its partition to the
   // heap (when the partition is still open).
   void EndAdd(int32_t key);
-  // Opens the partition of folder `path` under the next key, or enters an
-  // inactive record. REQUIRES: the partition lock exclusive, the heap lock.
-  void OpenPartition(const WString& path, int32_t id, bool first, bool rollBack, int32_t partitions);
   void DropCombinedIndex();
   // REQUIRES: the heap lock.
   void PushHeap(int32_t documents, int32_t key);
