@@ -22,17 +22,6 @@ namespace {
 
 using namespace Testing;
 
-ByteVector Utf8Bytes(WStringView text) {
-  const std::string bytes = ToUtf8String(text);
-  return ByteVector(bytes.begin(), bytes.end());
-}
-
-ByteVector Concat(std::initializer_list<ByteVector> parts) {
-  ByteVector all;
-  for (const ByteVector& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
 class PartitionDeltaTest : public PartitionFixture {
  protected:
   // A partition of its own folder holding documents first .. first + count

@@ -31,17 +31,6 @@ std::vector<WString> ListedNames(Directory& directory) {
   return names;
 }
 
-ByteVector Utf8Bytes(WStringView text) {
-  const std::string bytes = ToUtf8String(text);
-  return ByteVector(bytes.begin(), bytes.end());
-}
-
-ByteVector Concat(std::initializer_list<ByteVector> parts) {
-  ByteVector all;
-  for (const ByteVector& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
 // Stands in for a rebalance of one partition: its documents go into one new
 // segment, which replaces its list (the old list saved as ".old").
 WString ReplaceByMergedCopy(PartitionManager& partition) {

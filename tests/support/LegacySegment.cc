@@ -26,10 +26,6 @@ namespace {
 // never hand it out.
 constexpr char16_t kOldestTitleText[] = u"An old title";
 
-int32_t SentenceCountOf(const TestDocument& document) {
-  return document.sentenceCount >= 0 ? document.sentenceCount : 1 + static_cast<int32_t>(document.sentences.size());
-}
-
 std::string Utf8(WStringView text) {
   std::string bytes;
   WideToUtf8(text, bytes);
@@ -144,19 +140,7 @@ void WriteLegacyPostings(Directory& directory, const WString& name, const Legacy
 void WriteStoredWords(OutputStream& out, const TestDocument& document, int32_t version) {
   const int32_t sentences = SentenceCountOf(document);
   if (version > 0) {
-    StoredWordsRecordWriter writer(sentences);
-    for (int32_t s = 1; s <= sentences; ++s) {
-      writer.StartSentence(s);
-      if (static_cast<size_t>(s) > document.words.size()) continue;
-      for (const TestWord& word : document.words[static_cast<size_t>(s - 1)]) {
-        if (word.key.empty()) {
-          writer.AddConjunction(false, word.continuesRun);
-        } else {
-          writer.AddWord(word.key, word.written, word.continuesRun);
-        }
-      }
-    }
-    writer.WriteTo(out);
+    WriteTestStoredWords(out, document);
     return;
   }
   ScratchBytes entries;

@@ -1,6 +1,7 @@
 #include "tests/support/StreamBytes.h"
 
 #include "runtime/RAMDirectory.h"
+#include "runtime/Utf8.h"
 
 namespace Toveld {
 
@@ -57,6 +58,17 @@ ByteVector ParseHex(const std::string& hex) {
     }
   }
   return bytes;
+}
+
+ByteVector Utf8Bytes(WStringView text) {
+  const std::string bytes = ToUtf8String(text);
+  return ByteVector(bytes.begin(), bytes.end());
+}
+
+ByteVector Concat(std::initializer_list<ByteVector> parts) {
+  ByteVector all;
+  for (const ByteVector& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
 }
 
 }  // namespace Toveld

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,9 @@ Ref<InputStream> StreamOver(const ByteVector& bytes, const WString& name = u"byt
 std::string HexBytes(const ByteVector& bytes);
 // Parses "0A FF 03" (blanks ignored) into bytes.
 ByteVector ParseHex(const std::string& hex);
+// The UTF-8 bytes of `text`.
+ByteVector Utf8Bytes(WStringView text);
+// The parts one after another.
+ByteVector Concat(std::initializer_list<ByteVector> parts);
 
 }  // namespace Toveld

@@ -20,10 +20,6 @@ namespace Toveld::Testing {
 
 namespace {
 
-int32_t SentenceCountOf(const TestDocument& document) {
-  return document.sentenceCount >= 0 ? document.sentenceCount : 1 + static_cast<int32_t>(document.sentences.size());
-}
-
 void WriteFingerprints(CompoundFileWriter& ddi, WStringView name, std::vector<std::pair<uint64_t, int32_t>> entries) {
   std::sort(entries.begin(), entries.end());
   Ref<OutputStream> out = ddi.CreateFile(WString(name), kFingerprintRecordSize * entries.size());
@@ -49,19 +45,7 @@ void WriteTestDocumentData(Directory& directory, const WString& name, const Test
     records[d].titlePositions = document.titlePositions;
     if (drs) {
       records[d].drsOffset = drs->Position();
-      StoredWordsRecordWriter writer(sentences);
-      for (int32_t s = 1; s <= sentences; ++s) {
-        writer.StartSentence(s);
-        if (static_cast<size_t>(s) > document.words.size()) continue;
-        for (const TestWord& word : document.words[static_cast<size_t>(s - 1)]) {
-          if (word.key.empty()) {
-            writer.AddConjunction(false, word.continuesRun);
-          } else {
-            writer.AddWord(word.key, word.written, word.continuesRun);
-          }
-        }
-      }
-      writer.WriteTo(*drs);
+      WriteTestStoredWords(*drs, document);
     }
     if (dsn) {
       dsnOffsets[d] = dsn->Position();
@@ -159,6 +143,27 @@ void WriteTestDocumentData(Directory& directory, const WString& name, const Test
     for (int32_t r : rowOf) WriteDimensionMapEntry(*dmm, segment.dimensionCount, r);
     dmm->Close();
   }
+}
+
+int32_t SentenceCountOf(const TestDocument& document) {
+  return document.sentenceCount >= 0 ? document.sentenceCount : 1 + static_cast<int32_t>(document.sentences.size());
+}
+
+void WriteTestStoredWords(OutputStream& out, const TestDocument& document) {
+  const int32_t sentences = SentenceCountOf(document);
+  StoredWordsRecordWriter writer(sentences);
+  for (int32_t s = 1; s <= sentences; ++s) {
+    writer.StartSentence(s);
+    if (static_cast<size_t>(s) > document.words.size()) continue;
+    for (const TestWord& word : document.words[static_cast<size_t>(s - 1)]) {
+      if (word.key.empty()) {
+        writer.AddConjunction(false, word.continuesRun);
+      } else {
+        writer.AddWord(word.key, word.written, word.continuesRun);
+      }
+    }
+  }
+  writer.WriteTo(out);
 }
 
 }  // namespace Toveld::Testing

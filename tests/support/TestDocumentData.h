@@ -67,4 +67,10 @@ struct TestDocumentData {
 
 void WriteTestDocumentData(Directory& directory, const WString& name, const TestDocumentData& segment);
 
+// The document's sentence count as its record gives it: `sentenceCount`
+// when set, else the title plus one per sentence text.
+int32_t SentenceCountOf(const TestDocument& document);
+// Writes the document's ".drs" record in the current form.
+void WriteTestStoredWords(OutputStream& out, const TestDocument& document);
+
 }  // namespace Toveld::Testing
