@@ -58,23 +58,10 @@ const Corpus& TheCorpus() {
   return corpus;
 }
 
-// The reserved attributes every collection defines, and two of a crawler.
+// The reserved attributes every collection defines, and one of a crawler.
 void DefineAttributes(TestAttributeManager& attributes) {
-  TestAttributeManager::Options returned;
-  attributes.Define(u"__title", returned);
-  TestAttributeManager::Options url = returned;
-  url.indexed = true;
-  attributes.Define(u"__url", url);
-  TestAttributeManager::Options inserted = returned;
-  inserted.type = kAttributeTime;
-  inserted.sortable = true;
-  attributes.Define(u"__inserted", inserted);
-  TestAttributeManager::Options modified = inserted;
-  attributes.Define(u"__modified", modified);
-  TestAttributeManager::Options author = returned;
-  author.indexed = true;
-  author.tokenized = true;
-  attributes.Define(u"author", author);
+  attributes.DefineReserved();
+  attributes.Define(u"author", {.tokenized = true, .indexed = true});
 }
 
 void WriteSegments(benchmark::State& state, bool extras) {

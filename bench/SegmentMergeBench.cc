@@ -53,19 +53,8 @@ struct Sources {
 
   explicit Sources(bool extras) {
     static LanguageProcessorTable languages(WidenLatin1(TOVELD_BIN_DIR));
-    TestAttributeManager::Options returned;
-    attributes.Define(u"__title", returned);
-    TestAttributeManager::Options url = returned;
-    url.indexed = true;
-    attributes.Define(u"__url", url);
-    TestAttributeManager::Options inserted = returned;
-    inserted.type = kAttributeTime;
-    inserted.sortable = true;
-    attributes.Define(u"__inserted", inserted);
-    attributes.Define(u"__modified", inserted);
-    TestAttributeManager::Options category = returned;
-    category.dimension = true;
-    attributes.Define(u"category", category);
+    attributes.DefineReserved();
+    attributes.Define(u"category", {.dimension = true});
     settings.AttributeManager = &attributes;
     settings.WantRelatedWords = extras;
     settings.UsesSentences = extras;

@@ -26,12 +26,6 @@ namespace {
 // never hand it out.
 constexpr char16_t kOldestTitleText[] = u"An old title";
 
-std::string Utf8(WStringView text) {
-  std::string bytes;
-  WideToUtf8(text, bytes);
-  return bytes;
-}
-
 void WriteByteString(OutputStream& out, const std::string& bytes) {
   out.WriteVInt(static_cast<uint32_t>(bytes.size()));
   out.WriteBytes(bytes.data(), bytes.size());
@@ -65,7 +59,7 @@ void WriteAttributeTable(OutputStream& out, const std::vector<std::pair<WString,
   out.WriteVInt(static_cast<uint32_t>(entries.size()));
   for (const auto& [name, type] : entries) {
     if (version == 0) {
-      WriteByteString(out, Utf8(name));
+      WriteByteString(out, ToUtf8String(name));
     } else {
       WriteLegacyWideString(out, name);
     }
@@ -160,8 +154,8 @@ void WriteStoredWords(OutputStream& out, const TestDocument& document, int32_t v
 // then each body text, offsets from the record start.
 void WriteOldestSentenceTexts(OutputStream& out, const TestDocument& document) {
   if (document.sentences.empty()) return;
-  std::vector<std::string> texts{Utf8(kOldestTitleText)};
-  for (const WString& sentence : document.sentences) texts.push_back(Utf8(sentence));
+  std::vector<std::string> texts{ToUtf8String(kOldestTitleText)};
+  for (const WString& sentence : document.sentences) texts.push_back(ToUtf8String(sentence));
   uint32_t offset = 4 * static_cast<uint32_t>(texts.size() + 1);
   out.WriteInt(static_cast<int32_t>(offset));
   for (const std::string& text : texts) {
@@ -192,7 +186,7 @@ void WriteStoredAttributes(OutputStream& out, const TestDocument& document, int3
   out.WriteVInt(static_cast<uint32_t>(document.stored.size()));
   for (const auto& [number, value] : document.stored) {
     out.WriteVInt(static_cast<uint32_t>(number - 1));
-    WriteByteString(out, Utf8(value));
+    WriteByteString(out, ToUtf8String(value));
   }
   out.WriteVLong(dsnOffset);
 }

@@ -38,6 +38,14 @@ Ref<AttributeDefinition> TestAttributeManager::Define(WStringView name, const Op
   return defined->definition;
 }
 
+void TestAttributeManager::DefineReserved() {
+  Define(u"__title", {});
+  Define(u"__url", {.indexed = true});
+  const Options time{.type = kAttributeTime, .sortable = true};
+  Define(u"__inserted", time);
+  Define(u"__modified", time);
+}
+
 uint16_t TestAttributeManager::SortKeyOf(WStringView name) {
   std::lock_guard lock(mutex_);
   Defined* defined = Lookup(ToLower(name));

@@ -31,6 +31,9 @@ class TestAttributeManager : public AttributeAndFieldManager {
 
   // Defines (or redefines) the attribute and returns its definition.
   Ref<AttributeDefinition> Define(WStringView name, const Options& options);
+  // Defines the reserved attributes every collection has: "__title",
+  // "__url" (indexed), "__inserted" and "__modified" (sortable times).
+  void DefineReserved();
   // The sort word the manager gave a sortable attribute.
   uint16_t SortKeyOf(WStringView name);
   // Uses left of an interned value (0 when released or unknown).
