@@ -51,7 +51,9 @@ void DocumentWriter::WriteStoredWords(Directory& directory, const WString& name)
     // The main form is the token as written (an extra stop word instead,
     // when one is there); the key form is the indexed form: the last
     // variant that is not as written (in practice the stem), or a later
-    // lower-case copy.
+    // lower-case copy. The field markers that share the token's position
+    // are no form of the word: a word without a stem or a lower-case copy
+    // keeps itself as its key.
     const TermOccurrence* main = nullptr;
     const TermOccurrence* other = nullptr;
     bool mainIsExtraStopWord = false;
@@ -62,6 +64,7 @@ void DocumentWriter::WriteStoredWords(Directory& directory, const WString& name)
       } else if ((v->kind & kOccurrenceAsWritten) && main == nullptr) {
         main = v;
       }
+      if (v->kind & kOccurrenceFieldMarker) continue;
       if (!(v->kind & kOccurrenceAsWritten) || (v->kind & kOccurrenceLowerCase)) other = v;
     }
     if (main == nullptr || main->term.size() == 1) {

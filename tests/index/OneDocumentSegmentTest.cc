@@ -429,6 +429,20 @@ TEST_F(OneDocumentSegmentTest, StoredWordsSkipTokensTheyCannotStore) {
                      Hex(maps) + Hex(maps) + Hex(maps) + Hex("0C") + Hex(mapsRun)));
 }
 
+TEST_F(OneDocumentSegmentTest, AFieldMarkerIsNeverAStoredForm) {
+  // "Été" has neither a stem nor an ASCII lower-case copy: its key is the
+  // word itself, also where a field starts or ends at it.
+  DocumentPtr document = TextDocument(u"Été Été Été");
+  document->AddField(u"f", 4, 7);
+  Index(*document);
+  const ByteVector drs = FileBytes(u".drs");
+  const std::string ete = "C3 89 74 C3 A9";
+  // After the header: one single-form word of 5 bytes, then two that
+  // continue its run.
+  EXPECT_EQ(HexBytes(ByteVector(drs.begin() + 12, drs.end())),
+            HexBytes(Hex("2B " + ete + " 2F " + ete + " 2F " + ete)));
+}
+
 TEST_F(OneDocumentSegmentTest, SentencesBeyondTheRecordedCountAreNotWritten) {
   WString text;
   for (int i = 0; i < 32770; ++i) text += u"Word. ";
