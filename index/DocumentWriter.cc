@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "index/ReservedTerms.h"
 #include "index/analysis/CharacterClass.h"
@@ -127,6 +128,8 @@ void DocumentWriter::InvertText(const WChar* text, WStringView prefix, uint16_t 
   size_t nextStart = 0;
   size_t nextEnd = 0;
   int32_t sentenceStart = 0;
+  // A token has joined the sentence that starts at sentenceStart.
+  bool sentenceOpen = false;
   while (processor->NextToken(*token)) {
     for (; nextStart < starts.size() && starts[nextStart].offset <= token->startOffset; ++nextStart) {
       AddOccurrence(kFieldStartPrefix, starts[nextStart].name, position_, kOccurrenceFieldMarker, nullptr);
@@ -136,11 +139,20 @@ void DocumentWriter::InvertText(const WChar* text, WStringView prefix, uint16_t 
     }
     int32_t added = 0;
     if (!AddVariants(*token, prefix, kindBits, nullptr, false, added)) ++position_;
+    sentenceOpen = true;
     if (token->sentenceBreak && !withoutSentences) {
       RecordSentence(text, sentenceStart, token->breakPosition);
       ++sentence_;
       sentenceStart = token->breakPosition;
+      sentenceOpen = false;
     }
+  }
+  // A text may end without a break on its last token (CJK text ending in a
+  // full stop does): its last sentence ends with the text, so that its
+  // words and text are kept with the others.
+  if (sentenceOpen && !withoutSentences) {
+    RecordSentence(text, sentenceStart, static_cast<int32_t>(std::char_traits<WChar>::length(text)));
+    ++sentence_;
   }
   // Fields still open end after the last token; fields that start after it
   // have no token to mark.

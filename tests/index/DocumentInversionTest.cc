@@ -146,6 +146,19 @@ TEST_F(DocumentInversionTest, SentenceRangesAreTrimmedOfWhiteSpace) {
   EXPECT_EQ(ranges[1].last, 18);
 }
 
+TEST_F(DocumentInversionTest, TheLastSentenceEndsWithTheTextEvenWithoutABreak) {
+  // The CJK tokenizer gives no break on the last bigram before a closing
+  // full stop; the sentence still ends, and its words stay in it.
+  DocumentPtr document(new Document(u"\u4E2D\u6587\u5B57\u3002", 5));
+  auto writer = Invert(*document);
+  ASSERT_EQ(writer->sentenceRanges().size(), 1u);
+  EXPECT_EQ(writer->sentenceRanges()[0].first, 0);
+  EXPECT_EQ(writer->sentenceRanges()[0].last, 3);
+  EXPECT_EQ(writer->sentenceLimit(), 3);
+  EXPECT_EQ(writer->RecordedSentenceCount(), 2);
+  for (const TermOccurrence& o : writer->occurrences()) EXPECT_EQ(o.sentence, 2) << Render(o);
+}
+
 TEST_F(DocumentInversionTest, FieldMarkersSurroundTheirTokens) {
   //                                      0     6    11    17
   DocumentPtr document = TextDocument(u"Alpha Beta Gamma Delta");
