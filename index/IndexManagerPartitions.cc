@@ -199,7 +199,7 @@ void IndexManager::RebalanceHeld() {
         if (held.marked || position >= total) {
           partition.ReplaceSegments(WString(), 0);
         } else {
-          const WString name = partition.NewSegmentName();
+          const WString name = partition.ClaimSegmentName();
           const bool written =
               merger.Merge(partition.GetDirectory(), name, source, document,
                            static_cast<int32_t>(std::min<int64_t>(share, SegmentMerger::kAllDocuments)));

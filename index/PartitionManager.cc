@@ -277,6 +277,12 @@ void PartitionManager::TidySegmentFiles(bool listFound) {
 
 WString PartitionManager::NewSegmentName() { return FormatWide(u"%ls%d", prefix_, ++segmentCounter_); }
 
+WString PartitionManager::ClaimSegmentName() {
+  WString name = NewSegmentName();
+  ClearSegmentName(*directory_, name);
+  return name;
+}
+
 void PartitionManager::LockPartition(int32_t bit) {
   operationLock_.LockUpdate();
   SetStatusBits(1u << bit, true);
@@ -379,13 +385,12 @@ void PartitionManager::MaybeMergeSegments() {
 void PartitionManager::MergeSegments(int32_t from) {
   MethodTrace trace(u"PartitionManager::MergeSegments");
   const size_t first = static_cast<size_t>(std::clamp<int64_t>(from, 0, static_cast<int64_t>(segments_.size())));
-  const WString name = NewSegmentName();
+  const WString name = ClaimSegmentName();
   SegmentMerger merger;
   for (size_t i = first; i < segments_.size(); ++i) merger.AddSource(segments_[i]);
 
   std::vector<Ref<Segment>> next(segments_.begin(), segments_.begin() + static_cast<ptrdiff_t>(first));
   ListWrite written;
-  ClearSegmentName(*directory_, name);
   try {
     if (merger.Merge(directory_, name, 0, 0, SegmentMerger::kAllDocuments)) {
       next.push_back(MakeRef<Segment>(name, directory_, settings_->AttributeManager, false));

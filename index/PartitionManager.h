@@ -293,6 +293,9 @@ class PartitionManager : public Referable<AtomicCounter> {
   void UnlockPartition(int32_t bit);
   // The prefix and the next value of the segment counter in decimal.
   WString NewSegmentName();
+  // A new segment name for the partition's folder, cleared of every file an
+  // unfinished segment of that name left there.
+  WString ClaimSegmentName();
   static Ref<RAMDirectory> CreateRamDirectory();
 
   int32_t GetPartitionId() const { return partitionId_; }

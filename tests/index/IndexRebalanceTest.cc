@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "index/DeletionsFile.h"
 #include "index/IndexManager.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/RAMDirectory.h"
@@ -131,6 +132,22 @@ TEST_F(IndexRebalanceTest, TenAndZeroDocumentsEndSixAndFourInTheirOrder) {
   manager.reset();
   EXPECT_EQ(CountInFolder(0, 0, 6), 6);
   EXPECT_EQ(CountInFolder(1, 6, 5), 5);
+}
+
+TEST_F(IndexRebalanceTest, ANewSegmentTakesNothingAnUnfinishedOneOfItsNameLeft) {
+  Fill(0, 0, 10);
+  OpenManager(2);
+  // Left while the collection runs, under the name partition 1 writes next:
+  // deletions that would hide every document moved there.
+  Ref<OutputStream> stale = MakeFSDirectory(PartitionPath(1), false)->CreateOutput(u"en1.del");
+  const uint32_t everyDocument[] = {0x0Fu};
+  WriteDeletions(*stale, 4, everyDocument);
+  stale->Close();
+
+  manager->ReBalance();
+
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{6, 4}));
+  ExpectEachFoundOnce(0, 10);
 }
 
 TEST_F(IndexRebalanceTest, AnEmptyCollectionStaysEmptyAndTakesAdds) {
