@@ -232,6 +232,7 @@ TEST_F(FSDirectoryTest, NamesThatCouldLeaveTheFolderAreRefused) {
   EXPECT_TRUE(Exists(folder.Child("outside")));
   try {
     dir->OpenFile(u"../outside", true);
+    ADD_FAILURE() << "a name outside the folder was opened";
   } catch (const ServerRuntimeError& e) {
     EXPECT_NE(e.message.find(u"Invalid file name \"../outside\""), WString::npos);
   }
