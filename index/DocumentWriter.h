@@ -82,11 +82,13 @@ class DocumentWriter {
   // variant of every token (prefixed, with `kindBits` added to its kind) at
   // the current position, with the field markers of `starts` and `ends`
   // (each sorted by offset). Unless `withoutSentences`, records a sentence
-  // range at each sentence break and advances the sentence number.
+  // range at each sentence break and advances the sentence number; a
+  // sentence still open when the text ends is recorded up to its end.
   void InvertText(const WChar* text, WStringView prefix, uint16_t kindBits, std::span<const FieldMark> starts,
                   std::span<const FieldMark> ends, int32_t language, bool withoutSentences);
   // Adds the terms of the indexed attributes of the document (sentence 1,
-  // positions from 0) and the " .a.__topiclevel..." terms (sentence 0).
+  // positions from 0) and the " .a.__topiclevel..." terms (sentence 1 when
+  // the attribute is indexed, else 0).
   // Attributes without a definition add nothing.
   void AddAttributeTerms();
 
