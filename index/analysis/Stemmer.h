@@ -3,7 +3,7 @@
 // A stemmer state is not thread-safe: each token owns its own, and a token is
 // used by one thread at a time. The state keeps its working buffers between
 // calls, so stemming allocates nothing once the longest word seen so far has
-// been stemmed.
+// been stemmed. Short words are looked up in the thread's StemCache first.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,8 @@ class Stemmer {
   int32_t CopyUnchanged(const WChar* word, int32_t length, WChar* out);
 
   sb_stemmer* state_;
+  // The algorithm's place in libstemmer's list plus 1: its StemCache key.
+  int32_t algorithmNumber_ = 0;
   // The word in UTF-8: at most 3 bytes per unit.
   char utf8_[kMaxWordLength * 3];
 };

@@ -1,7 +1,14 @@
 // Stemming: which words get the stem variant, and each language's stemmer.
 #include <gtest/gtest.h>
+#include <libstemmer.h>
+
+#include <random>
+#include <string>
+#include <vector>
 
 #include "index/analysis/LatinLanguages.h"
+#include "index/analysis/Stemmer.h"
+#include "runtime/Utf8.h"
 #include "tests/index/analysis/AnalysisTestUtil.h"
 
 namespace Toveld {
@@ -62,6 +69,44 @@ TEST(StemmingTest, EachLanguageUsesItsSnowballStemmer) {
   };
   for (const LanguageCase& c : cases) {
     EXPECT_EQ(StemOf(*c.processor, c.word), c.stem) << ToUtf8String(c.word);
+  }
+}
+
+// Stemmers keep recent stems per thread: whatever the order, the mix of
+// languages and the slots that words share, every stem is the algorithm's.
+TEST(StemmingTest, KeptStemsAreTheAlgorithmsOwn) {
+  const char* const algorithms[] = {"english", "german"};
+  std::mt19937 random(7);
+  const char* const pieces[] = {"run", "ning", "s", "er", "ung", "en", "ation", "al", "ly", "h\u00E4us", "ies"};
+  std::vector<WString> words;
+  for (int i = 0; i < 6000; ++i) {
+    std::string word;
+    // Some words are longer than any kept entry.
+    const int count = 1 + static_cast<int>(random() % (i % 10 == 0 ? 12 : 5));
+    for (int j = 0; j < count; ++j) word += pieces[random() % std::size(pieces)];
+    words.push_back(UTF8ToWide(word));
+  }
+  for (const char* algorithm : algorithms) {
+    sb_stemmer* reference = sb_stemmer_new(algorithm, "UTF_8");
+    ASSERT_NE(reference, nullptr);
+    Stemmer stemmer(algorithm);
+    Stemmer other(algorithm == algorithms[0] ? algorithms[1] : algorithms[0]);
+    WChar out[Stemmer::kMaxWordLength + 1];
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const WString& word : words) {
+        const std::string utf8 = ToUtf8String(word);
+        const sb_symbol* expected = sb_stemmer_stem(reference, reinterpret_cast<const sb_symbol*>(utf8.data()),
+                                                    static_cast<int>(utf8.size()));
+        const std::string expectedStem(reinterpret_cast<const char*>(expected),
+                                       static_cast<size_t>(sb_stemmer_length(reference)));
+        const int32_t length = stemmer.Stem(word.data(), static_cast<int32_t>(word.size()), out);
+        ASSERT_EQ(ToUtf8String(WStringView(out, static_cast<size_t>(length))), expectedStem) << utf8;
+        ASSERT_EQ(out[length], 0);
+        // The other language's stem of the same word takes the same slot.
+        other.Stem(word.data(), static_cast<int32_t>(word.size()), out);
+      }
+    }
+    sb_stemmer_delete(reference);
   }
 }
 
