@@ -1,6 +1,6 @@
 // The stored-word step of the document writer: the document's words by
 // sentence, for summaries, related words and clustering (N + ".drs").
-#include <string>
+#include <string_view>
 
 #include "index/DocumentWriter.h"
 #include "index/SegmentFileNames.h"
@@ -19,6 +19,22 @@ struct Group {
   const TermOccurrence* end;
 };
 
+// The UTF-8 of `form` in `buffer` (room for 3 bytes a unit of 32 units);
+// of a longer form only its first 32 units: the record refuses any form
+// past 31 bytes all the same.
+std::string_view Utf8Form(WStringView form, char* buffer) {
+  form = form.substr(0, kMaxStoredFormBytes + 1);
+  char* p = buffer;
+  for (WChar c : form) {
+    if (c < 0x80) {
+      *p++ = static_cast<char>(c);
+    } else {
+      p += EncodeUtf8(c, p);
+    }
+  }
+  return std::string_view(buffer, static_cast<size_t>(p - buffer));
+}
+
 bool IsConjunction(WStringView term, bool* isOf) {
   *isOf = EqualsNoCase(term, u"of");
   return *isOf || EqualsNoCase(term, u"and");
@@ -30,8 +46,8 @@ void DocumentWriter::WriteStoredWords(Directory& directory, const WString& name)
   const int32_t sentenceCount = RecordedSentenceCount();
   const LanguageProcessing* processor = LanguageProcessorTable::Get(language_);
   StoredWordsRecordWriter record(sentenceCount);
-  std::string key;
-  std::string written;
+  char key[(kMaxStoredFormBytes + 1) * 3];
+  char written[(kMaxStoredFormBytes + 1) * 3];
   int32_t lastSentence = 0;
   // Set at every sentence start and after every skipped token: the next
   // stored word starts a new run.
@@ -80,12 +96,9 @@ void DocumentWriter::WriteStoredWords(Directory& directory, const WString& name)
       }
       continue;
     }
-    key.clear();
-    written.clear();
-    WideToUtf8(other != nullptr ? other->term : main->term, key);
-    WideToUtf8(main->term, written);
     // A form longer than 31 bytes of UTF-8 is not stored.
-    breakMark = !record.AddWord(key, written, !breakMark);
+    breakMark = !record.AddWord(Utf8Form(other != nullptr ? other->term : main->term, key),
+                                Utf8Form(main->term, written), !breakMark);
   }
   Ref<OutputStream> out = directory.CreateOutput(SegmentFileName(name, kStoredWordsExtension));
   record.WriteTo(*out);

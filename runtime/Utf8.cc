@@ -36,11 +36,18 @@ size_t EncodeUtf8(uint32_t cp, char* out) {
 
 void WideToUtf8(WStringView in, std::string& out) {
   if (in.empty()) return;
-  size_t total = 0;
-  for (WChar c : in) total += Utf8LengthOfUnit(c);
-  out.resize(total);
-  char* p = out.data();
-  for (WChar c : in) p += EncodeUtf8(c, p);
+  // At most 3 bytes a unit; one pass, then cut to what was written.
+  out.resize(in.size() * 3);
+  char* const begin = out.data();
+  char* p = begin;
+  for (WChar c : in) {
+    if (c < 0x80) {
+      *p++ = static_cast<char>(c);
+    } else {
+      p += EncodeUtf8(c, p);
+    }
+  }
+  out.resize(static_cast<size_t>(p - begin));
 }
 
 std::string ToUtf8String(WStringView in) {
