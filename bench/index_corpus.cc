@@ -86,7 +86,9 @@ int Run(const std::string& corpus, const std::string& out, int partitions) {
       const WString text = UTF8ToWide(content.data(), content.size());
       const std::string pathText = file.string();
       const WString url = UTF8ToWide(pathText.data(), pathText.size());
-      const WString title = text.substr(0, text.find(u'\n'));
+      // The first line ends at a line break, or at the paragraph separator
+      // that the UTF-8 decoding makes of two line feeds.
+      const WString title = text.substr(0, text.find_first_of(u"\r\n\u2029"));
       auto* document = new Document(text.c_str(), 0);
       document->AddStringAttribute(u"__url", url.c_str());
       document->AddStringAttribute(u"__title", title.c_str());
