@@ -31,19 +31,6 @@ class ExclusiveGate {
   SharedExclusiveLock& gate_;
 };
 
-// A folder name of a settings stream older than version 11: a VInt count
-// of UTF-16 units, each 2 bytes, low byte first.
-WString ReadLegacyWideString(InputStream& stream) {
-  const uint32_t count = stream.ReadVInt();
-  WString text;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t low = stream.ReadByte();
-    const uint8_t high = stream.ReadByte();
-    text.push_back(static_cast<WChar>(low | (high << 8)));
-  }
-  return text;
-}
-
 }  // namespace
 
 IndexManager::IndexManager(IndexSettings* settings, SharedThreadPool& pool) : settings_(settings), pool_(pool) {}
@@ -371,13 +358,10 @@ void IndexManager::ReadPartitionList(InputStream& stream, const WString& firstPa
   std::vector<WString> paths{firstPath};
   const uint32_t count = stream.ReadVInt();
   for (uint32_t i = 0; i < count; ++i) {
-    if (settingsVersion >= 11) {
-      WString path;
-      stream.ReadString(path);
-      paths.push_back(std::move(path));
-    } else {
-      paths.push_back(ReadLegacyWideString(stream));
-    }
+    // Before version 11 a folder is a legacy wide string.
+    WString path;
+    ReadWideString(stream, path, settingsVersion < 11);
+    paths.push_back(std::move(path));
   }
   OpenPartitions(paths);
 }
