@@ -1,6 +1,7 @@
 #include "index/IndexManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -269,27 +270,27 @@ void IndexManager::Optimize(bool inBackground) {
   FlushOrOptimize(u"PartitionManager::Optimize", &PartitionManager::Optimize);
 }
 
-void IndexManager::RemoveDocument(const WString& url) {
+void IndexManager::FanOutRemoval(const WChar* name, const std::function<int32_t(PartitionManager&)>& removal) {
   std::atomic<int32_t> removed{0};
-  FanOut(u"PartitionManager::RemoveDocument",
-         [&url, &removed](PartitionManager& partition) { removed += partition.RemoveDocument(url); });
+  FanOut(name, [&removal, &removed](PartitionManager& partition) { removed += removal(partition); });
   // The combined index counts its live documents once; deletions through
   // the partitions do not reach that count.
   if (removed > 0) DropCombinedIndex();
 }
 
+void IndexManager::RemoveDocument(const WString& url) {
+  FanOutRemoval(u"PartitionManager::RemoveDocument",
+                [&url](PartitionManager& partition) { return partition.RemoveDocument(url); });
+}
+
 void IndexManager::RemoveDocumentsByTerm(const WString& term) {
-  std::atomic<int32_t> removed{0};
-  FanOut(u"PartitionManager::RemoveDocumentsByTerm",
-         [&term, &removed](PartitionManager& partition) { removed += partition.RemoveDocumentsByTerm(term); });
-  if (removed > 0) DropCombinedIndex();
+  FanOutRemoval(u"PartitionManager::RemoveDocumentsByTerm",
+                [&term](PartitionManager& partition) { return partition.RemoveDocumentsByTerm(term); });
 }
 
 void IndexManager::PurgeOlderThan(int32_t days) {
-  std::atomic<int32_t> removed{0};
-  FanOut(u"PartitionManager::PurgeOlderThan",
-         [days, &removed](PartitionManager& partition) { removed += partition.PurgeOlderThan(days); });
-  if (removed > 0) DropCombinedIndex();
+  FanOutRemoval(u"PartitionManager::PurgeOlderThan",
+                [days](PartitionManager& partition) { return partition.PurgeOlderThan(days); });
 }
 
 void IndexManager::Purge() {

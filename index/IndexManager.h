@@ -227,6 +227,9 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // Queues `operation` of every opened partition as a plain job, waits for
   // all of them and raises the first error.
   void FanOut(const WChar* name, const std::function<void(PartitionManager&)>& operation);
+  // FanOut of a removal that answers how many documents it deleted; drops
+  // the combined index when any was.
+  void FanOutRemoval(const WChar* name, const std::function<int32_t(PartitionManager&)>& removal);
   // Runs the waited Flush (or Optimize) under the exclusive add gate.
   void FlushOrOptimize(const WChar* name, void (PartitionManager::*operation)());
   // Queues the waited form of an operation as a job group of one.
