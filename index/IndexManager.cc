@@ -20,18 +20,6 @@ namespace {
 // The heap keeps the smallest document count on top.
 bool HeapOrder(const std::pair<int32_t, int32_t>& a, const std::pair<int32_t, int32_t>& b) { return a.first > b.first; }
 
-// The exclusive hold of the add gate for a scope.
-class ExclusiveGate {
- public:
-  explicit ExclusiveGate(SharedExclusiveLock& gate) : gate_(gate) { gate_.LockExclusive(); }
-  ~ExclusiveGate() { gate_.UnlockExclusive(); }
-  ExclusiveGate(const ExclusiveGate&) = delete;
-  ExclusiveGate& operator=(const ExclusiveGate&) = delete;
-
- private:
-  SharedExclusiveLock& gate_;
-};
-
 }  // namespace
 
 IndexManager::IndexManager(IndexSettings* settings, SharedThreadPool& pool) : settings_(settings), pool_(pool) {}
@@ -240,7 +228,7 @@ void IndexManager::FanOut(const WChar* name, const std::function<void(PartitionM
 }
 
 void IndexManager::FlushOrOptimize(const WChar* name, void (PartitionManager::*operation)()) {
-  ExclusiveGate gate(addGate_);
+  ExclusiveGuard gate(addGate_);
   FanOut(name, [operation](PartitionManager& partition) { (partition.*operation)(); });
 }
 

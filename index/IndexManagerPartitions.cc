@@ -14,23 +14,6 @@
 
 namespace Toveld {
 
-namespace {
-
-// The exclusive hold of the add gate for a scope: every accepted add has
-// ended, and new adds wait.
-class ExclusiveAddGate {
- public:
-  explicit ExclusiveAddGate(SharedExclusiveLock& gate) : gate_(gate) { gate_.LockExclusive(); }
-  ~ExclusiveAddGate() { gate_.UnlockExclusive(); }
-  ExclusiveAddGate(const ExclusiveAddGate&) = delete;
-  ExclusiveAddGate& operator=(const ExclusiveAddGate&) = delete;
-
- private:
-  SharedExclusiveLock& gate_;
-};
-
-}  // namespace
-
 // Every opened partition taking part in a rebalance, held (update hold,
 // status 0x08) until the rebalance has ended, on every path.
 struct IndexManager::RebalanceHolds {
@@ -86,7 +69,7 @@ void IndexManager::AddPartition(const WString& path) {
 }
 
 void IndexManager::DeletePartitions(const std::vector<int32_t>& ids) {
-  ExclusiveAddGate gate(addGate_);
+  ExclusiveGuard gate(addGate_);
   bool rebalance = false;
   partitionLock_.WriteLock();
   try {
@@ -146,7 +129,7 @@ void IndexManager::DeletePartitions(const std::vector<int32_t>& ids) {
 }
 
 void IndexManager::ReBalance() {
-  ExclusiveAddGate gate(addGate_);
+  ExclusiveGuard gate(addGate_);
   struct DropAtEnd {
     IndexManager& manager;
     ~DropAtEnd() { manager.DropCombinedIndex(); }

@@ -36,4 +36,16 @@ class SharedExclusiveLock {
   int32_t writers_ = 0;  // exclusive holder plus exclusive waiters
 };
 
+// Holds the exclusive hold for its scope.
+class ExclusiveGuard {
+ public:
+  explicit ExclusiveGuard(SharedExclusiveLock& lock) : lock_(&lock) { lock_->LockExclusive(); }
+  ~ExclusiveGuard() { lock_->UnlockExclusive(); }
+  ExclusiveGuard(const ExclusiveGuard&) = delete;
+  ExclusiveGuard& operator=(const ExclusiveGuard&) = delete;
+
+ private:
+  SharedExclusiveLock* lock_;
+};
+
 }  // namespace Toveld
