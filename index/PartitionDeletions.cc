@@ -100,14 +100,13 @@ void PartitionManager::Purge() {
   std::vector<Ref<Segment>> awaiting;
   {
     MutexGuard listGuard(listLock_);
-    operationLock_.Upgrade();
+    ExclusiveHold exclusive(operationLock_);
     DropCachedIndex();
     dropped.swap(segments_);
     awaiting.swap(awaitingDeletion_);
     addedSegments_ = 0;
     leftOutOnRead_ = 0;
     documentCount_ = 0;
-    operationLock_.Downgrade();
   }
   // Each segment's files go when its last holder (a search) lets it go.
   for (const Ref<Segment>& segment : dropped) segment->MarkForDeletion();

@@ -20,41 +20,6 @@ namespace Toveld {
 
 namespace {
 
-// The update hold without a status bit, for a scope.
-class UpdateHold {
- public:
-  explicit UpdateHold(UpgradableLock& lock) : lock_(lock) { lock_.LockUpdate(); }
-  ~UpdateHold() { lock_.UnlockUpdate(); }
-  UpdateHold(const UpdateHold&) = delete;
-  UpdateHold& operator=(const UpdateHold&) = delete;
-
- private:
-  UpgradableLock& lock_;
-};
-
-// The update holder's exclusive mode, for a scope.
-class ExclusiveHold {
- public:
-  explicit ExclusiveHold(UpgradableLock& lock) : lock_(lock) { lock_.Upgrade(); }
-  ~ExclusiveHold() { lock_.Downgrade(); }
-  ExclusiveHold(const ExclusiveHold&) = delete;
-  ExclusiveHold& operator=(const ExclusiveHold&) = delete;
-
- private:
-  UpgradableLock& lock_;
-};
-
-class SharedHold {
- public:
-  explicit SharedHold(UpgradableLock& lock) : lock_(lock) { lock_.LockShared(); }
-  ~SharedHold() { lock_.UnlockShared(); }
-  SharedHold(const SharedHold&) = delete;
-  SharedHold& operator=(const SharedHold&) = delete;
-
- private:
-  UpgradableLock& lock_;
-};
-
 // Deletes every file a segment of that name can have, the deletions being
 // written (".tmp") included: a new segment must never pick up what an
 // unfinished one of the same name left.

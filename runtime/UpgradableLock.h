@@ -51,4 +51,41 @@ class UpgradableLock {
   bool exclusive_ = false;  // the update holder has upgraded
 };
 
+// Holds a shared hold for its scope.
+class SharedHold {
+ public:
+  explicit SharedHold(UpgradableLock& lock) : lock_(&lock) { lock_->LockShared(); }
+  ~SharedHold() { lock_->UnlockShared(); }
+  SharedHold(const SharedHold&) = delete;
+  SharedHold& operator=(const SharedHold&) = delete;
+
+ private:
+  UpgradableLock* lock_;
+};
+
+// Holds the update hold for its scope.
+class UpdateHold {
+ public:
+  explicit UpdateHold(UpgradableLock& lock) : lock_(&lock) { lock_->LockUpdate(); }
+  ~UpdateHold() { lock_->UnlockUpdate(); }
+  UpdateHold(const UpdateHold&) = delete;
+  UpdateHold& operator=(const UpdateHold&) = delete;
+
+ private:
+  UpgradableLock* lock_;
+};
+
+// Makes the update holder's hold exclusive for its scope. REQUIRES: the
+// update hold.
+class ExclusiveHold {
+ public:
+  explicit ExclusiveHold(UpgradableLock& lock) : lock_(&lock) { lock_->Upgrade(); }
+  ~ExclusiveHold() { lock_->Downgrade(); }
+  ExclusiveHold(const ExclusiveHold&) = delete;
+  ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+ private:
+  UpgradableLock* lock_;
+};
+
 }  // namespace Toveld
