@@ -377,9 +377,7 @@ void PartitionManager::MergeSegments(int32_t from) {
     sources.assign(segments_.begin() + static_cast<ptrdiff_t>(first), segments_.end());
     segments_ = std::move(next);
     addedSegments_ = 0;
-    int32_t documents = 0;
-    for (const Ref<Segment>& segment : segments_) documents += segment->GetNumberOfDocuments();
-    documentCount_ = documents;
+    RecountDocuments();
   }
   if (written == ListWrite::Durable) {
     for (const Ref<Segment>& source : sources) source->MarkForDeletion();
@@ -498,6 +496,12 @@ void PartitionManager::BuildCachedIndex() {
   OutputToLog(3, "New Index Reader Created for id=%d", partitionId_);
 }
 
+void PartitionManager::RecountDocuments() {
+  int32_t documents = 0;
+  for (const Ref<Segment>& segment : segments_) documents += segment->GetNumberOfDocuments();
+  documentCount_ = documents;
+}
+
 void PartitionManager::DropCachedIndex() {
   cachedIndex_ = nullptr;
   SetStatusBits(kStatusIndexCached, false);
@@ -592,9 +596,7 @@ void PartitionManager::RollBackReplacedSegments() {
     replacement.swap(segments_);
     segments_.swap(replacedSegments_);
     addedSegments_ = replacedAdded_;
-    int32_t documents = 0;
-    for (const Ref<Segment>& segment : segments_) documents += segment->GetNumberOfDocuments();
-    documentCount_ = documents;
+    RecountDocuments();
   }
   for (const Ref<Segment>& segment : replacement) {
     if (std::find(segments_.begin(), segments_.end(), segment) == segments_.end()) segment->MarkForDeletion();
@@ -682,9 +684,7 @@ void PartitionManager::ReloadSegments(const WString& path) {
     // The segments still in memory stay at the end of the list, where the
     // next flush finds them.
     segments_.insert(segments_.end() - static_cast<ptrdiff_t>(addedSegments_), reloaded.begin(), reloaded.end());
-    int32_t documents = 0;
-    for (const Ref<Segment>& segment : segments_) documents += segment->GetNumberOfDocuments();
-    documentCount_ = documents;
+    RecountDocuments();
   }
   DropCachedIndex();
 }

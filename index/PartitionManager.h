@@ -354,6 +354,9 @@ class PartitionManager : public Referable<AtomicCounter> {
   // Marks the sources kept by a write that was not durable, once a later
   // one is.
   void MarkAwaitingSources();
+  // Sets the document count to the live documents of the list. REQUIRES:
+  // the update hold made exclusive.
+  void RecountDocuments();
   void DropCachedIndex();
   // The cached index, built when missing, for the update holder (who may
   // not take a shared hold and reads the list without one).
