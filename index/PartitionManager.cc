@@ -387,17 +387,16 @@ void PartitionManager::MergeSegments(int32_t from) {
   sources.clear();
   OutputToLog(3, "New segment ready");
   NotifyListeners(kPartitionSegmentsMerged);
-  if (written != ListWrite::Durable) {
-    throw ServerRuntimeError::WithText(
-        14, FormatWide(u"The segments file %ls is in place, but its folder could not be synced", FileName(u"")));
-  }
+  if (written != ListWrite::Durable) ThrowListNotDurable();
+}
+
+void PartitionManager::ThrowListNotDurable() const {
+  throw ServerRuntimeError::WithText(
+      14, FormatWide(u"The segments file %ls is in place, but its folder could not be synced", FileName(u"")));
 }
 
 void PartitionManager::WriteSegments() {
-  if (WriteSegmentsList(segments_) != ListWrite::Durable) {
-    throw ServerRuntimeError::WithText(
-        14, FormatWide(u"The segments file %ls is in place, but its folder could not be synced", FileName(u"")));
-  }
+  if (WriteSegmentsList(segments_) != ListWrite::Durable) ThrowListNotDurable();
 }
 
 PartitionManager::ListWrite PartitionManager::WriteSegmentsList(const std::vector<Ref<Segment>>& segments) {

@@ -351,6 +351,8 @@ class PartitionManager : public Referable<AtomicCounter> {
   // Writes `segments` with the counter as the segments file. Raises 14 when
   // the new file did not take the place of the old one.
   ListWrite WriteSegmentsList(const std::vector<Ref<Segment>>& segments);
+  // Raises 14 for a list written in place whose folder could not be synced.
+  [[noreturn]] void ThrowListNotDurable() const;
   // Marks the sources kept by a write that was not durable, once a later
   // one is.
   void MarkAwaitingSources();
