@@ -101,10 +101,7 @@ void PartitionManager::Open(bool rollBack) {
       // it saved comes back. Interrupted here, the next opening does the
       // same again.
       DeleteListedSegments(listName);
-      if (!directory_->ReplaceDurably(oldName, listName)) {
-        throw ServerRuntimeError::WithText(14,
-                                           FormatWide(u"Cannot put %ls back in the place of %ls", oldName, listName));
-      }
+      PutOldListBack();
       OutputToLog(1, "Partition %d: the list of an unfinished rebalance was rolled back", partitionId_);
     } else {
       CommitOldSegments();
@@ -581,14 +578,18 @@ void PartitionManager::ReplaceSegments(const WString& name, int32_t documents) {
   }
 }
 
+void PartitionManager::PutOldListBack() {
+  const WString listName = FileName(u"");
+  const WString oldName = FileName(kOldFileSuffix);
+  if (!directory_->ReplaceDurably(oldName, listName)) {
+    throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot put %ls back in the place of %ls", oldName, listName));
+  }
+}
+
 void PartitionManager::RollBackReplacedSegments() {
   MutexGuard listGuard(listLock_);
   if (!replacing_) return;
-  const WString listName = FileName(u"");
-  const WString oldName = FileName(kOldFileSuffix);
-  if (directory_->FileExists(oldName) && !directory_->ReplaceDurably(oldName, listName)) {
-    throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot put %ls back in the place of %ls", oldName, listName));
-  }
+  if (directory_->FileExists(FileName(kOldFileSuffix))) PutOldListBack();
   std::vector<Ref<Segment>> replacement;
   {
     ExclusiveHold exclusive(operationLock_);

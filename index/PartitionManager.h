@@ -356,6 +356,9 @@ class PartitionManager : public Referable<AtomicCounter> {
   // Marks the sources kept by a write that was not durable, once a later
   // one is.
   void MarkAwaitingSources();
+  // Makes prefix + "0segments.old" the segments file again, durably; raises
+  // 14 when it is not.
+  void PutOldListBack();
   // Sets the document count to the live documents of the list. REQUIRES:
   // the update hold made exclusive.
   void RecountDocuments();
