@@ -409,10 +409,7 @@ PartitionManager::ListWrite PartitionManager::WriteSegmentsList(const std::vecto
   }
   bool replaced;
   try {
-    Ref<OutputStream> out = directory_->CreateOutput(newName, 1024);
-    WriteSegmentsFile(*out, segmentCounter_, entries);
-    out->Close();
-    out = nullptr;
+    WriteSegmentsFile(*directory_, newName, segmentCounter_, entries);
     replaced = directory_->ReplaceDurably(newName, listName);
   } catch (...) {
     // An unfinished ".new" must not be read as the list by a later opening.
@@ -553,9 +550,7 @@ void PartitionManager::ReplaceSegments(const WString& name, int32_t documents) {
     } else {
       // A partition that never wrote a list keeps an empty one, so that a
       // roll-back takes the new segment out again.
-      Ref<OutputStream> out = directory_->CreateOutput(oldName, 1024);
-      WriteSegmentsFile(*out, segmentCounter_, {});
-      out->Close();
+      WriteSegmentsFile(*directory_, oldName, segmentCounter_, {});
       if (!directory_->Sync()) throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot sync %ls", oldName));
     }
     {
@@ -644,9 +639,7 @@ void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t fir
     if (merger.Merge(target, name, 0, first, SegmentMerger::kAllDocuments)) {
       entries.push_back({name, WString(), merger.GetDocumentsWritten()});
     }
-    Ref<OutputStream> out = target->CreateOutput(listName, 1024);
-    WriteSegmentsFile(*out, segmentCounter_, entries);
-    out->Close();
+    WriteSegmentsFile(*target, listName, segmentCounter_, entries);
   } catch (...) {
     ClearSegmentName(*target, name);
     target->DeleteFile(listName);

@@ -64,4 +64,11 @@ void WriteSegmentsFile(OutputStream& out, int32_t counter, std::span<const Segme
   }
 }
 
+void WriteSegmentsFile(Directory& directory, const WString& name, int32_t counter,
+                       std::span<const SegmentsFileEntry> entries) {
+  Ref<OutputStream> out = directory.CreateOutput(name, 1024);
+  WriteSegmentsFile(*out, counter, entries);
+  out->Close();
+}
+
 }  // namespace Toveld

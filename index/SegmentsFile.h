@@ -23,13 +23,14 @@
 //            first; Int documents.
 //   <= -4    as written.
 //
-// Plain functions over streams; no state, no locks.
+// Plain functions over streams and directories; no state, no locks.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "runtime/Directory.h"
 #include "runtime/InputStream.h"
 #include "runtime/OutputStream.h"
 #include "runtime/Text.h"
@@ -68,5 +69,10 @@ SegmentsFileList ReadSegmentsFile(InputStream& in);
 
 // Writes the list in format -5. Raises the stream's errors (14).
 void WriteSegmentsFile(OutputStream& out, int32_t counter, std::span<const SegmentsFileEntry> entries);
+// Creates (or empties) `name` in `directory`, writes the list into it and
+// closes it, which makes the data durable. Raises the directory's and the
+// stream's errors (12, 14).
+void WriteSegmentsFile(Directory& directory, const WString& name, int32_t counter,
+                       std::span<const SegmentsFileEntry> entries);
 
 }  // namespace Toveld
