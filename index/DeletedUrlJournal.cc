@@ -53,11 +53,6 @@ class Statement {
   int rc_;
 };
 
-WString FolderPathOf(const Directory& folder) {
-  const auto* onDisk = dynamic_cast<const FSDirectory*>(&folder);
-  return onDisk != nullptr ? onDisk->GetPath() : WString();
-}
-
 }  // namespace
 
 DeletedUrlJournal::DeletedUrlJournal(const Directory& folder) : folderPath_(FolderPathOf(folder)) {}

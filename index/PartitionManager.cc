@@ -55,11 +55,6 @@ WString NormalizedFolder(WStringView path) {
   return folder;
 }
 
-WString FolderPath(const Directory& directory) {
-  const auto* folder = dynamic_cast<const FSDirectory*>(&directory);
-  return folder != nullptr ? folder->GetPath() : WString();
-}
-
 }  // namespace
 
 PartitionManager::PartitionManager(Ref<Directory> directory, const WString& prefix, IndexSettings* settings,
@@ -189,9 +184,9 @@ Ref<Segment> PartitionManager::OpenListedSegment(const SegmentsFileEntry& entry,
       const WString path = NormalizedFolder(entry.directory);
       // The partition's own folder stays one directory object, so that its
       // segments are recognised as the partition's.
-      if (path != FolderPath(*directory)) {
+      if (path != FolderPathOf(*directory)) {
         auto known = std::find_if(folders.begin(), folders.end(),
-                                  [&](const Ref<Directory>& d) { return FolderPath(*d) == path; });
+                                  [&](const Ref<Directory>& d) { return FolderPathOf(*d) == path; });
         if (known == folders.end()) {
           folders.push_back(MakeFSDirectory(path, false));
           known = folders.end() - 1;

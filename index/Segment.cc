@@ -236,8 +236,7 @@ Ref<SegmentDocumentIndex> Segment::GetDocumentIndex() {
 }
 
 WString Segment::GetDirectoryPath() const {
-  const auto* folder = dynamic_cast<const FSDirectory*>(directory_.get());
-  return folder != nullptr ? folder->GetPath() : WString();
+  return FolderPathOf(*directory_);
 }
 
 const FingerprintTable& Segment::GetUrlFingerprints() { return MapTable(urlFingerprints_, kUrlFingerprintsSubFile); }

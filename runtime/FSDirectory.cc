@@ -138,4 +138,9 @@ Ref<Directory> MakeFSDirectory(const WString& path, bool createEmpty) {
   return MakeRef<FSDirectory>(path, createEmpty);
 }
 
+WString FolderPathOf(const Directory& directory) {
+  const auto* folder = dynamic_cast<const FSDirectory*>(&directory);
+  return folder != nullptr ? folder->GetPath() : WString();
+}
+
 }  // namespace Toveld

@@ -56,4 +56,8 @@ class FSDirectory : public Directory {
 // A new `FSDirectory` (see its constructor for the errors).
 Ref<Directory> MakeFSDirectory(const WString& path, bool createEmpty);
 
+// The folder of `directory` (ending with '/') when it is an `FSDirectory`;
+// empty for any other kind.
+WString FolderPathOf(const Directory& directory);
+
 }  // namespace Toveld
