@@ -8,7 +8,6 @@
 #include "index/DocumentInterfaces.h"
 #include "index/InternalDocumentBase.h"
 #include "index/MultipleIndexProcessing.h"
-#include "index/SegmentFileNames.h"
 #include "index/SegmentMerger.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
@@ -19,14 +18,6 @@
 namespace Toveld {
 
 namespace {
-
-// Deletes every file a segment of that name can have, the deletions being
-// written (".tmp") included: a new segment must never pick up what an
-// unfinished one of the same name left.
-void ClearSegmentName(Directory& directory, const WString& name) {
-  Segment::DeleteFiles(directory, name);
-  directory.DeleteFile(SegmentFileName(name, kDeletionsTempExtension));
-}
 
 // The number of a segment name `prefix` + decimal digits; -1 for any other
 // name. Saturates instead of overflowing.
@@ -236,7 +227,9 @@ WString PartitionManager::NewSegmentName() { return FormatWide(u"%ls%d", prefix_
 
 WString PartitionManager::ClaimSegmentName() {
   WString name = NewSegmentName();
-  ClearSegmentName(*directory_, name);
+  // A new segment must never pick up what an unfinished one of the same
+  // name left, the deletions being written (".tmp") included.
+  Segment::DeleteFiles(*directory_, name);
   return name;
 }
 
@@ -301,12 +294,12 @@ void PartitionManager::AddDocument(IDocumentBase* document) {
 
   const WString name = NewSegmentName();
   Ref<Segment> segment;
-  ClearSegmentName(*memoryDirectory_, name);
+  Segment::DeleteFiles(*memoryDirectory_, name);
   try {
     internal->IndexDocument(memoryDirectory_, name, settings_);
     segment = MakeRef<Segment>(name, memoryDirectory_, settings_->AttributeManager, false);
   } catch (...) {
-    ClearSegmentName(*memoryDirectory_, name);
+    Segment::DeleteFiles(*memoryDirectory_, name);
     throw;
   }
 
@@ -357,7 +350,7 @@ void PartitionManager::MergeSegments(int32_t from) {
     written = WriteSegmentsList(next);
   } catch (...) {
     next.clear();  // the new segment lets its files go
-    ClearSegmentName(*directory_, name);
+    Segment::DeleteFiles(*directory_, name);
     throw;
   }
 
@@ -503,7 +496,7 @@ void PartitionManager::DeleteListedSegments(const WString& fileName) {
     return;
   }
   for (const SegmentsFileEntry& entry : list.entries) {
-    if (IsPlainFileName(entry.name)) ClearSegmentName(*directory_, entry.name);
+    if (IsPlainFileName(entry.name)) Segment::DeleteFiles(*directory_, entry.name);
   }
 }
 
@@ -562,7 +555,7 @@ void PartitionManager::ReplaceSegments(const WString& name, int32_t documents) {
     if (!swapped && documents != 0) {
       // Nothing refers to the new segment yet.
       replacement = nullptr;
-      ClearSegmentName(*directory_, name);
+      Segment::DeleteFiles(*directory_, name);
     }
     throw;
   }
@@ -628,7 +621,7 @@ void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t fir
   const WString name = NewSegmentName();
   const WString listName = FileName(u"");
   // Only a fresh name is written: the target may hold files of the name.
-  ClearSegmentName(*target, name);
+  Segment::DeleteFiles(*target, name);
   try {
     std::vector<SegmentsFileEntry> entries;
     if (merger.Merge(target, name, 0, first, SegmentMerger::kAllDocuments)) {
@@ -636,7 +629,7 @@ void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t fir
     }
     WriteSegmentsFile(*target, listName, segmentCounter_, entries);
   } catch (...) {
-    ClearSegmentName(*target, name);
+    Segment::DeleteFiles(*target, name);
     target->DeleteFile(listName);
     throw;
   }
