@@ -387,7 +387,7 @@ void IndexManager::OpenPartitions(const std::vector<WString>& paths) {
       allOpened = false;
     }
   }
-  std::make_heap(heap_.begin(), heap_.end(), HeapOrder);
+  ArrangeHeap();
   heapCondition_.Broadcast();
   if (!firstDirectory_) return;
   if (rollBack && !allOpened) {
