@@ -53,9 +53,16 @@ class Statement {
   int rc_;
 };
 
+// The native path of "deleted.db" in `folder`; empty for a folder that is
+// not on disk.
+std::string JournalPathIn(const Directory& folder) {
+  const WString folderPath = FolderPathOf(folder);
+  return folderPath.empty() ? std::string() : NativePath(folderPath + WString(kJournalName));
+}
+
 }  // namespace
 
-DeletedUrlJournal::DeletedUrlJournal(const Directory& folder) : folderPath_(FolderPathOf(folder)) {}
+DeletedUrlJournal::DeletedUrlJournal(const Directory& folder) : path_(JournalPathIn(folder)) {}
 
 DeletedUrlJournal::~DeletedUrlJournal() { CloseLocked(); }
 
@@ -66,13 +73,12 @@ bool DeletedUrlJournal::IsOpen() {
 
 bool DeletedUrlJournal::OpenLocked(bool create) {
   if (db_ != nullptr) return true;
-  if (folderPath_.empty()) return false;
-  const std::string path = NativePath(folderPath_ + WString(kJournalName));
-  if (!create && ::access(path.c_str(), F_OK) != 0) return false;
+  if (path_.empty()) return false;
+  if (!create && ::access(path_.c_str(), F_OK) != 0) return false;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    OutputToLog(2, "Can't open %s: %s", path, db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+  if (sqlite3_open_v2(path_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    OutputToLog(2, "Can't open %s: %s", path_, db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
     return false;
   }
@@ -127,12 +133,11 @@ bool DeletedUrlJournal::ListWords(int32_t since, std::vector<std::string>& words
 void DeletedUrlJournal::Delete() {
   std::lock_guard guard(lock_);
   CloseLocked();
-  if (folderPath_.empty()) return;
-  const std::string path = NativePath(folderPath_ + WString(kJournalName));
-  ::unlink(path.c_str());
+  if (path_.empty()) return;
+  ::unlink(path_.c_str());
   // A rollback journal left by a crash must not be applied to a new
   // database of the same name.
-  ::unlink((path + "-journal").c_str());
+  ::unlink((path_ + "-journal").c_str());
 }
 
 void WriteDeletedWords(Directory& target, const std::vector<std::string>& words) {

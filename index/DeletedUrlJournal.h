@@ -67,7 +67,8 @@ class DeletedUrlJournal {
   bool OpenLocked(bool create);
   void CloseLocked();
 
-  const WString folderPath_;
+  // The native path of "deleted.db"; empty when the folder is not on disk.
+  const std::string path_;
   std::mutex lock_;
   sqlite3* db_ = nullptr;
 };
