@@ -41,15 +41,16 @@ int32_t CountNotAbove(const uint8_t* records, int32_t from, int32_t to, uint64_t
 
 }  // namespace
 
-DupTest::DupTest(Ref<Directory> directory, WString name) : directory_(std::move(directory)), name_(std::move(name)) {
+DupTest::DupTest(Ref<Directory> directory, const WString& name)
+    : directory_(std::move(directory)), recordName_(name + u".dup"), indexName_(name + u".dup.idx") {
   pending_.reserve(100);
 }
 
 DupTest::~DupTest() {
   ReleaseViews();
   try {
-    directory_->DeleteFile(name_ + u".dup");
-    directory_->DeleteFile(name_ + u".dup.idx");
+    directory_->DeleteFile(recordName_);
+    directory_->DeleteFile(indexName_);
   } catch (...) {
     // The files of a crawl that is over are not worth an error.
   }
@@ -88,10 +89,8 @@ void DupTest::MergeToDisk() {
   for (const auto& [key, value] : pending_) added.push_back({key, value});
   std::sort(added.begin(), added.end(), [](const Record& a, const Record& b) { return a.key < b.key; });
 
-  const WString recordName = name_ + u".dup";
-  const WString indexName = name_ + u".dup.idx";
-  const WString recordTemp = name_ + u".dup.tmp";
-  const WString indexTemp = name_ + u".dup.idx.tmp";
+  const WString recordTemp = recordName_ + u".tmp";
+  const WString indexTemp = indexName_ + u".tmp";
   {
     Ref<OutputStream> records = directory_->CreateOutput(recordTemp);
     Ref<OutputStream> index = directory_->CreateOutput(indexTemp);
@@ -124,10 +123,10 @@ void DupTest::MergeToDisk() {
     index->Close();
   }
   ReleaseViews();
-  if (!directory_->ReplacePairDurably(recordTemp, recordName, indexTemp, indexName)) {
+  if (!directory_->ReplacePairDurably(recordTemp, recordName_, indexTemp, indexName_)) {
     // The files in view may be gone; map what is there again.
     Load();
-    throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot replace the file %ls by %ls", recordName, recordTemp));
+    throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot replace the file %ls by %ls", recordName_, recordTemp));
   }
   pending_.clear();
   Load();
@@ -137,10 +136,10 @@ void DupTest::Load() {
   indexCount_ = 0;
   recordCount_ = 0;
   try {
-    mappedRecords_ = directory_->OpenMappedFile(name_ + u".dup", true);
-    mappedIndex_ = directory_->OpenMappedFile(name_ + u".dup.idx", true);
-    const uint64_t indexLength = directory_->FileLength(name_ + u".dup.idx");
-    const uint64_t recordLength = directory_->FileLength(name_ + u".dup");
+    mappedRecords_ = directory_->OpenMappedFile(recordName_, true);
+    mappedIndex_ = directory_->OpenMappedFile(indexName_, true);
+    const uint64_t indexLength = directory_->FileLength(indexName_);
+    const uint64_t recordLength = directory_->FileLength(recordName_);
     indexView_ = mappedIndex_->Data();
     recordView_ = mappedRecords_->Data();
     indexCount_ = static_cast<int32_t>(indexLength / kIndexEntrySize);

@@ -37,7 +37,7 @@ class DupTest {
   };
 
   // An empty store over `directory`; reads nothing yet.
-  DupTest(Ref<Directory> directory, WString name);
+  DupTest(Ref<Directory> directory, const WString& name);
   // Deletes name + ".dup" and name + ".dup.idx" (failures ignored).
   virtual ~DupTest();
   DupTest(const DupTest&) = delete;
@@ -71,7 +71,9 @@ class DupTest {
   Ref<MappedFile> mappedRecords_;
   Ref<MappedFile> mappedIndex_;
   Ref<Directory> directory_;
-  WString name_;
+  // name + ".dup" and name + ".dup.idx".
+  const WString recordName_;
+  const WString indexName_;
 };
 
 }  // namespace Toveld
