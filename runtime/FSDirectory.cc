@@ -125,7 +125,6 @@ Ref<File> FSDirectory::OpenFile(const WString& name, bool forReading) {
 
 Ref<MappedFile> FSDirectory::OpenMappedFile(const WString& name, bool readOnly) {
   CheckFileName(name);
-  if (!FileExists(name)) throw ServerRuntimeError(12, name);
   Ref<File> file = MakeRef<FSFile>(*this, name, readOnly ? File::kRead : File::kReadWrite);
   return file->Map(0, file->Length());
 }
