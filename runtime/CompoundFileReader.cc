@@ -12,8 +12,8 @@ CompoundFileReader::CompoundFileReader(Ref<File> file) : file_(std::move(file)) 
   uint64_t directoryOffset = 0;
   for (int i = 7; i >= 0; --i) directoryOffset = (directoryOffset << 8) | header[i];
 
-  const uint64_t length = file_->Length();
   Ref<InputStream> in = InputStream::Open(file_, 1024);
+  const uint64_t length = in->Length();
   in->Seek(directoryOffset);
   const int32_t count = static_cast<int32_t>(in->ReadVInt());
   WString name;

@@ -14,7 +14,7 @@ void LoadErrorMessages(Directory& directory) {
   try {
     Ref<InputStream> in = directory.OpenInput(name, 1024);
     // A damaged length must not make us allocate more than the file holds.
-    const uint64_t fileLength = directory.FileLength(name);
+    const uint64_t fileLength = in->Length();
     std::string bytes;
     for (int32_t key = 2;; ++key) {
       const uint32_t length = in->ReadVInt();

@@ -59,21 +59,17 @@ bool FSDirectory::FileExists(const WString& name) {
   return IsPlainFileName(name) && Toveld::FileExists(NativePath(path_ + name));
 }
 
-time_t FSDirectory::FileModified(const WString& name) {
+FileInfo FSDirectory::StatusOf(const WString& name) const {
   CheckFileName(name);
-  if (!FileExists(name)) throw ServerRuntimeError(12, name);
+  const std::string path = NativePath(path_ + name);
   FileInfo info;
-  if (GetFileInfo(path_ + name, info) != 0) throw ServerRuntimeError(22, name);
-  return info.modificationTime;
+  if (GetFileInfo(path, info) != 0) throw ServerRuntimeError(Toveld::FileExists(path) ? 22 : 12, name);
+  return info;
 }
 
-uint64_t FSDirectory::FileLength(const WString& name) {
-  CheckFileName(name);
-  if (!FileExists(name)) throw ServerRuntimeError(12, name);
-  FileInfo info;
-  if (GetFileInfo(path_ + name, info) != 0) throw ServerRuntimeError(22, name);
-  return info.size;
-}
+time_t FSDirectory::FileModified(const WString& name) { return StatusOf(name).modificationTime; }
+
+uint64_t FSDirectory::FileLength(const WString& name) { return StatusOf(name).size; }
 
 bool FSDirectory::DeleteFile(const WString& name) {
   if (!IsPlainFileName(name)) return false;
@@ -129,7 +125,6 @@ Ref<File> FSDirectory::OpenFile(const WString& name, bool forReading) {
 
 Ref<MappedFile> FSDirectory::OpenMappedFile(const WString& name, bool readOnly) {
   CheckFileName(name);
-  if (!FileExists(name)) throw ServerRuntimeError(12, name);
   Ref<File> file = MakeRef<FSFile>(*this, name, readOnly ? File::kRead : File::kReadWrite);
   return file->Map(0, file->Length());
 }

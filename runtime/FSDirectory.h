@@ -14,6 +14,8 @@
 
 namespace Toveld {
 
+struct FileInfo;
+
 class FSDirectory : public Directory {
  public:
   // Opens the folder `path` (a trailing '/' or '\' is optional). With
@@ -49,6 +51,9 @@ class FSDirectory : public Directory {
  private:
   // Raises 12, with a message that says why, for a name that is not plain.
   void CheckFileName(const WString& name) const;
+  // The status of the file `name`, read once: 12 (name) when it is missing,
+  // 22 (name) when it exists but its status cannot be read.
+  FileInfo StatusOf(const WString& name) const;
 
   WString path_;
 };

@@ -11,7 +11,7 @@
 namespace Toveld {
 
 FSFile::FSFile(FSDirectory& directory, WString fileName, int32_t fileMode) : File(std::move(fileName), fileMode) {
-  if (mode == kRead && !directory.FileExists(name)) throw ServerRuntimeError(12, name);
+  if (mode != kCreate && !directory.FileExists(name)) throw ServerRuntimeError(12, name);
   fullPath_ = directory.GetPath() + name;
   native_ = std::make_unique<NativeFile>(NativePath(fullPath_), mode);
 }

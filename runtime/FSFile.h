@@ -19,8 +19,8 @@ class FSDirectory;
 
 class FSFile : public File {
  public:
-  // For mode 0 the directory must hold `name`, otherwise raises 12 (name)
-  // before any handle is made. A failed open is not reported here: such a
+  // For modes 0 and 2 (an existing file) the directory must hold `name`,
+  // otherwise raises 12 (name) before any handle is made. A failed open is not reported here: such a
   // file fails at its first transfer with 13 or 14.
   FSFile(FSDirectory& directory, WString name, int32_t mode);
   // Closes the file; when delete-on-close is set, deletes its path, unless

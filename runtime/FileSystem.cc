@@ -76,10 +76,7 @@ bool DirIterator::Next(WString& name) {
   return true;
 }
 
-namespace {
-
-// The program file's path with '/' separators, or empty when unknown.
-std::string ProgramPath() {
+std::string CurrentProgramPath() {
   std::string path(4096, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
   if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
@@ -87,16 +84,14 @@ std::string ProgramPath() {
   return path;
 }
 
-}  // namespace
-
 WString GetProgramDirectory() {
-  const std::string path = ProgramPath();
+  const std::string path = CurrentProgramPath();
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? WString() : DecodeUtf8Strict(std::string_view(path).substr(0, slash + 1));
 }
 
 WString GetProgramParentDirectory() {
-  const std::string path = ProgramPath();
+  const std::string path = CurrentProgramPath();
   const size_t last = path.rfind('/');
   if (last == std::string::npos) return {};
   if (last == 0) return {};

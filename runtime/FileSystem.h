@@ -70,6 +70,9 @@ class DirIterator {
   bool failed_ = false;
 };
 
+// Full path of the running program file (/proc/self/exe); empty when the
+// link cannot be read.
+std::string CurrentProgramPath();
 // The folder of the running program, ending with '/'.
 WString GetProgramDirectory();
 // The parent of that folder, ending with '/'; when the program path has a

@@ -18,8 +18,9 @@ struct NarrowOut {
   void Fill(char c, size_t n) { s.append(n, c); }
   void Narrow(const char* p, size_t n) { s.append(p, n); }
   void Wide(const WChar* p, size_t n) {
-    char buf[4];
-    for (size_t i = 0; i < n; ++i) s.append(buf, EncodeUtf8(p[i], buf));
+    const size_t before = s.size();
+    s.resize(before + 3 * n);
+    s.resize(before + EncodeUtf8Units(WStringView(p, n), s.data() + before));
   }
 };
 

@@ -28,15 +28,18 @@ NativeFile::NativeFile(const std::string& path, int32_t mode) : mode_(mode) {
 }
 
 namespace {
+
 // Largest single transfer; larger requests loop.
 constexpr size_t kMaxTransfer = size_t{1} << 30;
-}  // namespace
 
-bool NativeFile::Read(void* buffer, size_t length, uint64_t offset) const {
-  if (fd_ < 0) return false;
-  char* p = static_cast<char*>(buffer);
+// Moves all `length` bytes with `transfer` (pread or pwrite), resuming after
+// short transfers and interruptions; false when the file will not take or
+// give more.
+template <typename Byte, typename Transfer>
+bool TransferAll(int fd, Byte* p, size_t length, uint64_t offset, Transfer transfer) {
+  if (fd < 0) return false;
   while (length > 0) {
-    const ssize_t n = ::pread(fd_, p, std::min(length, kMaxTransfer), static_cast<off_t>(offset));
+    const ssize_t n = transfer(fd, p, std::min(length, kMaxTransfer), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -46,18 +49,14 @@ bool NativeFile::Read(void* buffer, size_t length, uint64_t offset) const {
   return true;
 }
 
+}  // namespace
+
+bool NativeFile::Read(void* buffer, size_t length, uint64_t offset) const {
+  return TransferAll(fd_, static_cast<char*>(buffer), length, offset, ::pread);
+}
+
 bool NativeFile::Write(const void* buffer, size_t length, uint64_t offset) const {
-  if (fd_ < 0) return false;
-  const char* p = static_cast<const char*>(buffer);
-  while (length > 0) {
-    const ssize_t n = ::pwrite(fd_, p, std::min(length, kMaxTransfer), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    length -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
+  return TransferAll(fd_, static_cast<const char*>(buffer), length, offset, ::pwrite);
 }
 
 bool NativeFile::Size(uint64_t& size) const {

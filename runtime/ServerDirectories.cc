@@ -1,7 +1,5 @@
 #include "runtime/ServerDirectories.h"
 
-#include <unistd.h>
-
 #include <loki/Singleton.h>
 
 #include "runtime/FileSystem.h"
@@ -28,14 +26,6 @@ std::string_view ParentOf(std::string_view folder) {
 }
 
 }  // namespace
-
-std::string CurrentProgramPath() {
-  std::string path(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
-  path.resize(static_cast<size_t>(n));
-  return path;
-}
 
 ServerDirectories::ServerDirectories() { Decide(CurrentProgramPath()); }
 

@@ -66,8 +66,4 @@ class ServerDirectories {
 // Destruction order of the process-wide singletons (lower goes first).
 unsigned int GetLongevity(ServerDirectories*);
 
-// Full path of the running program file (/proc/self/exe); empty when the
-// link cannot be read.
-std::string CurrentProgramPath();
-
 }  // namespace Toveld

@@ -113,13 +113,14 @@ void Socket::Connect() {
   }
   SetState(kConnecting);
   // A port outside the 16-bit range would be cut to some other port.
-  const bool portValid = address_.port() > 0 && address_.port() <= 65535;
-  for (uint32_t address : portValid ? address_.addresses() : std::vector<uint32_t>()) {
-    const int fd = ConnectTo(address);
-    if (fd >= 0) {
-      fd_ = fd;
-      SetState(kInUse);
-      return;
+  if (address_.port() > 0 && address_.port() <= 65535) {
+    for (uint32_t address : address_.addresses()) {
+      const int fd = ConnectTo(address);
+      if (fd >= 0) {
+        fd_ = fd;
+        SetState(kInUse);
+        return;
+      }
     }
   }
   Close();

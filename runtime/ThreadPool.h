@@ -127,7 +127,7 @@ class ThreadPool {
       MutexGuard guard(state_->lock);
       State& s = *state_;
       if (!s.stop) {
-        const uint32_t idle = s.threads - s.busy - s.groupBusy;
+        const uint32_t idle = Idle(s);
         for (J& job : jobs) s.groupQueue.push_back(std::move(job));
         // Idle workers take group jobs before anything else; the rest get
         // workers of their own.

@@ -34,12 +34,8 @@ size_t EncodeUtf8(uint32_t cp, char* out) {
   return 0;
 }
 
-void WideToUtf8(WStringView in, std::string& out) {
-  if (in.empty()) return;
-  // At most 3 bytes a unit; one pass, then cut to what was written.
-  out.resize(in.size() * 3);
-  char* const begin = out.data();
-  char* p = begin;
+size_t EncodeUtf8Units(WStringView in, char* out) {
+  char* p = out;
   for (WChar c : in) {
     if (c < 0x80) {
       *p++ = static_cast<char>(c);
@@ -47,7 +43,14 @@ void WideToUtf8(WStringView in, std::string& out) {
       p += EncodeUtf8(c, p);
     }
   }
-  out.resize(static_cast<size_t>(p - begin));
+  return static_cast<size_t>(p - out);
+}
+
+void WideToUtf8(WStringView in, std::string& out) {
+  if (in.empty()) return;
+  // At most 3 bytes a unit; one pass, then cut to what was written.
+  out.resize(in.size() * 3);
+  out.resize(EncodeUtf8Units(in, out.data()));
 }
 
 std::string ToUtf8String(WStringView in) {

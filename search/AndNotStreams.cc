@@ -1,5 +1,7 @@
 #include "search/AndNotStreams.h"
 
+#include "search/Intersection.h"
+
 namespace Toveld {
 
 namespace {
@@ -47,13 +49,7 @@ void WordFreqAndNotStream::Next() {
   if (end || operands_.empty() || !AndNotNext(operands_, doc_)) end = true;
 }
 
-bool WordFreqAndNotStream::SkipTo(int target) {
-  if (end) return false;
-  if (target <= doc_) return true;
-  doc_ = target - 1;
-  Next();
-  return !end;
-}
+bool WordFreqAndNotStream::SkipTo(int target) { return SkipToByNext(*this, doc_, target); }
 
 void WordPosAndNotStream::AddStream(Ref<WordPosStreamReader> operand) {
   AddAndNotOperand(operands_, std::move(operand), end);
@@ -63,13 +59,7 @@ void WordPosAndNotStream::Next() {
   if (end || operands_.empty() || !AndNotNext(operands_, doc_)) end = true;
 }
 
-bool WordPosAndNotStream::SkipTo(int target) {
-  if (end) return false;
-  if (target <= doc_) return true;
-  doc_ = target - 1;
-  Next();
-  return !end;
-}
+bool WordPosAndNotStream::SkipTo(int target) { return SkipToByNext(*this, doc_, target); }
 
 int WordPosAndNotStream::GetTag() {
   if (operands_.empty()) return WordFreqStreamReader::GetTag();

@@ -22,13 +22,7 @@ void WordFreqAndStream::Next() {
   if (end || operands_.empty() || !IntersectNext(operands_, doc_, kNoCheck)) end = true;
 }
 
-bool WordFreqAndStream::SkipTo(int target) {
-  if (end) return false;
-  if (target <= doc_) return true;
-  doc_ = target - 1;
-  Next();
-  return !end;
-}
+bool WordFreqAndStream::SkipTo(int target) { return SkipToByNext(*this, doc_, target); }
 
 void WordPosAndStream::Next() {
   if (end || operands_.empty() || !IntersectNext(operands_, doc_, kNoCheck)) {
@@ -38,13 +32,7 @@ void WordPosAndStream::Next() {
   cursor_ = 0;
 }
 
-bool WordPosAndStream::SkipTo(int target) {
-  if (end) return false;
-  if (target <= doc_) return true;
-  doc_ = target - 1;
-  Next();
-  return !end;
-}
+bool WordPosAndStream::SkipTo(int target) { return SkipToByNext(*this, doc_, target); }
 
 bool WordPosAndStream::NextPosition() {
   if (operands_[cursor_]->NextPosition()) return true;

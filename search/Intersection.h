@@ -1,7 +1,8 @@
 // Intersection: the steps that the and, near and phrase operators share.
 //
 // `IntersectNext` moves a list of operands to the next document that every
-// operand holds and that passes the operator's check; `NearCheck` and
+// operand holds and that passes the operator's check; `SkipToByNext` skips
+// by way of it (the and-not operators skip so too); `NearCheck` and
 // `PhraseCheck` are the two position checks. All work on the operands' own
 // cursors: nothing is copied and nothing is allocated. Used by one thread.
 #pragma once
@@ -67,6 +68,18 @@ bool IntersectNext(const std::vector<Ref<Operand>>& operands, int& doc, Check&& 
     }
     ++target;
   }
+}
+
+// SkipTo for an operator whose Next finds its first document after `doc`:
+// none when the operator has ended, the current one when it is not below
+// `target`, else Next from just below `target`. True when a document stands.
+template <typename Stream>
+bool SkipToByNext(Stream& stream, int& doc, int target) {
+  if (stream.end) return false;
+  if (target <= doc) return true;
+  doc = target - 1;
+  stream.Next();
+  return !stream.end;
 }
 
 // The near check over operands standing on one document: passes over the

@@ -23,13 +23,7 @@ void WordFreqNearStream::Next() {
   }
 }
 
-bool WordFreqNearStream::SkipTo(int target) {
-  if (end) return false;
-  if (target <= doc_) return true;
-  doc_ = target - 1;
-  Next();
-  return !end;
-}
+bool WordFreqNearStream::SkipTo(int target) { return SkipToByNext(*this, doc_, target); }
 
 void WordPosNearStream::Next() {
   if (end || operands_.empty() ||
@@ -41,13 +35,7 @@ void WordPosNearStream::Next() {
   positionsEnded_ = false;
 }
 
-bool WordPosNearStream::SkipTo(int target) {
-  if (end) return false;
-  if (target <= doc_) return true;
-  doc_ = target - 1;
-  Next();
-  return !end;
-}
+bool WordPosNearStream::SkipTo(int target) { return SkipToByNext(*this, doc_, target); }
 
 bool WordPosNearStream::NextPosition() {
   if (positionsEnded_) return false;

@@ -29,13 +29,7 @@ void WordFreqPhraseStream::Next() {
   if (!IntersectNext(operands_, doc_, countOccurrences)) end = true;
 }
 
-bool WordFreqPhraseStream::SkipTo(int target) {
-  if (end) return false;
-  if (target <= doc_) return true;
-  doc_ = target - 1;
-  Next();
-  return !end;
-}
+bool WordFreqPhraseStream::SkipTo(int target) { return SkipToByNext(*this, doc_, target); }
 
 void WordPosPhraseStream::Next() {
   if (end || operands_.empty() ||
@@ -47,13 +41,7 @@ void WordPosPhraseStream::Next() {
   positionsEnded_ = false;
 }
 
-bool WordPosPhraseStream::SkipTo(int target) {
-  if (end) return false;
-  if (target <= doc_) return true;
-  doc_ = target - 1;
-  Next();
-  return !end;
-}
+bool WordPosPhraseStream::SkipTo(int target) { return SkipToByNext(*this, doc_, target); }
 
 bool WordPosPhraseStream::NextPosition() {
   if (positionsEnded_) return false;

@@ -7,23 +7,6 @@ namespace {
 constexpr WChar kLineSeparator = 0x2028;
 constexpr WChar kParagraphSeparator = 0x2029;
 
-// Units that may stand between two letters inside one token.
-inline bool IsJoiner(WChar c) {
-  switch (c) {
-    case u'-':
-    case 0x00AD:  // soft hyphen
-    case 0x2027:  // hyphenation point
-    case u'"':
-    case u'\'':
-    case u'.':
-    case u'&':
-    case u'@':
-      return true;
-    default:
-      return false;
-  }
-}
-
 inline bool IsHardBreak(WChar c) { return c == kLineSeparator || c == kParagraphSeparator; }
 
 // '.' or '-' whose next unit is a digit (that unit is only looked at).

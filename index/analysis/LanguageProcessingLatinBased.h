@@ -63,6 +63,24 @@ class LanguageProcessingLatinBased : public LanguageProcessing {
     bool dotted = false;      // a '.' or '&' joined two parts
   };
 
+  // Units that may stand between two letters inside one token; the joined
+  // form of a compound leaves out every one of them.
+  static bool IsJoiner(WChar c) {
+    switch (c) {
+      case u'-':
+      case 0x00AD:  // soft hyphen
+      case 0x2027:  // hyphenation point
+      case u'"':
+      case u'\'':
+      case u'.':
+      case u'&':
+      case u'@':
+        return true;
+      default:
+        return false;
+    }
+  }
+
   // Reads the character at the cursor: two LF units read as one U+2029; the
   // text end and a 0 unit read as 0 and are not consumed.
   static WChar ReadChar(const WChar*& cursor, const WChar* end) {

@@ -13,11 +13,6 @@ using Token = LanguageProcessing::Token;
 
 constexpr int32_t kMaxLength = Token::kMaxVariantLength;
 
-inline bool IsJoinerUnit(WChar c) {
-  return c == u'-' || c == 0x00AD || c == 0x2027 || c == u'"' || c == u'\'' || c == u'.' ||
-         c == u'&' || c == u'@';
-}
-
 // Claims the next variant slot for a text the caller has written into it.
 inline void Commit(Token& token, int32_t length, int32_t type, int32_t flags,
                    int32_t partNumber) {
@@ -105,7 +100,7 @@ void LanguageProcessingLatinBased::SplitCompound(Token& token, const WChar* text
   WChar joined[kMaxLength];
   int32_t joinedLength = 0;
   for (int32_t i = 0; i < length && joinedLength < kMaxLength; ++i) {
-    if (!IsJoinerUnit(text[i])) joined[joinedLength++] = text[i];
+    if (!IsJoiner(text[i])) joined[joinedLength++] = text[i];
   }
   AddVariant(token, joined, joinedLength, kWordForm, 0, knownLower);
 }

@@ -34,17 +34,9 @@ int32_t Stemmer::Stem(const WChar* word, int32_t length, WChar* out) {
   if (cache != nullptr) {
     if (const int32_t kept = cache->Find(algorithmNumber_, word, length, out); kept >= 0) return kept;
   }
-  char* p = utf8_;
-  for (int32_t i = 0; i < length; ++i) {
-    const WChar c = word[i];
-    if (c < 0x80) {
-      *p++ = static_cast<char>(c);
-    } else {
-      p += EncodeUtf8(c, p);
-    }
-  }
+  const size_t bytes = EncodeUtf8Units(WStringView(word, static_cast<size_t>(length)), utf8_);
   const sb_symbol* stem = sb_stemmer_stem(state_, reinterpret_cast<const sb_symbol*>(utf8_),
-                                          static_cast<int>(p - utf8_));
+                                          static_cast<int>(bytes));
   if (!stem) return CopyUnchanged(word, length, out);
   const int stemLength = sb_stemmer_length(state_);
   const size_t units = DecodeUTF8ToBuffer(reinterpret_cast<const char*>(stem),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/FileSystem.h"
 #include "runtime/Utf8.h"
 #include <filesystem>
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "runtime/Log.h"
+#include "runtime/FileSystem.h"
 #include "runtime/ServerDirectories.h"
 
 namespace Toveld {
