@@ -23,16 +23,7 @@ struct Group {
 // of a longer form only its first 32 units: the record refuses any form
 // past 31 bytes all the same.
 std::string_view Utf8Form(WStringView form, char* buffer) {
-  form = form.substr(0, kMaxStoredFormBytes + 1);
-  char* p = buffer;
-  for (WChar c : form) {
-    if (c < 0x80) {
-      *p++ = static_cast<char>(c);
-    } else {
-      p += EncodeUtf8(c, p);
-    }
-  }
-  return std::string_view(buffer, static_cast<size_t>(p - buffer));
+  return std::string_view(buffer, EncodeUtf8Units(form.substr(0, kMaxStoredFormBytes + 1), buffer));
 }
 
 bool IsConjunction(WStringView term, bool* isOf) {
