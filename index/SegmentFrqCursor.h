@@ -34,6 +34,11 @@ class SegmentFrqCursor {
   // when the list has skip data. A term without postings reads nothing.
   void Start(Ref<InputStream> input, const TermInfo& term, const SegmentFormat& format) {
     input_ = std::move(input);
+    Restart(term, format);
+  }
+
+  // Start on the same input: moves it to another term's postings.
+  void Restart(const TermInfo& term, const SegmentFormat& format) {
     remaining_ = term.docFreq;
     absolute_ = format.version <= 0;
     doc_ = 0;
