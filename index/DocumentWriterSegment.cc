@@ -19,7 +19,7 @@
 #include "index/SortedAttributeNames.h"
 #include "index/StoredAttributes.h"
 #include "index/TermDictionaryWriter.h"
-#include "index/analysis/CharacterClass.h"
+#include "index/analysis/LanguageProcessingLatinBased.h"
 #include "runtime/CompoundFileWriter.h"
 #include "runtime/ServerRuntimeError.h"
 
@@ -29,8 +29,6 @@ namespace {
 
 constexpr WStringView kInsertedAttribute = u"__inserted";
 
-bool IsWhiteSpace(WChar c) { return CharacterClasses().bits[c] & CharacterClassTable::kWhiteSpace; }
-
 // The pieces of a tokenized dimension value: cut at each ',', each piece
 // from its first unit that is not white space to the next ',' (trailing
 // white space stays); white space after the last ',' gives no piece.
@@ -38,7 +36,7 @@ std::vector<WStringView> DimensionPieces(WStringView value) {
   std::vector<WStringView> pieces;
   size_t p = 0;
   while (p < value.size()) {
-    while (p < value.size() && IsWhiteSpace(value[p])) ++p;
+    while (p < value.size() && LanguageProcessingLatinBased::IsWhiteSpace(value[p])) ++p;
     if (p == value.size()) break;
     const size_t comma = std::min(value.find(u',', p), value.size());
     pieces.push_back(value.substr(p, comma - p));
