@@ -81,16 +81,7 @@ void SegmentWordPosStreamReader::AfterJump() {
 }
 
 bool SegmentWordPosStreamReader::SkipTo(int target) {
-  if (end) return false;
-  if (target <= frq_.Doc()) return true;
-  if (!frq_.JumpTowards(target, [this] { AfterJump(); })) {
-    end = true;
-    return false;
-  }
-  do {
-    Next();
-  } while (!end && target > frq_.Doc());
-  return !end;
+  return SkipPostingsTo(*this, frq_, target, [this] { AfterJump(); });
 }
 
 }  // namespace Toveld
