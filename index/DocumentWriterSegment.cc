@@ -18,6 +18,7 @@
 #include "index/SentenceTexts.h"
 #include "index/SortedAttributeNames.h"
 #include "index/StoredAttributes.h"
+#include "index/SubFileWriting.h"
 #include "index/TermDictionaryWriter.h"
 #include "index/analysis/LanguageProcessingLatinBased.h"
 #include "runtime/CompoundFileWriter.h"
@@ -60,24 +61,6 @@ int32_t AddDimensionValue(AttributeAndFieldManager& attributes, int32_t dimensio
   if (place != values.end() && *place == value) return slot;
   values.insert(place, value);
   return attributes.InternIdList(dimension, values.data(), static_cast<int32_t>(values.size()));
-}
-
-// A sub-file of known length, written whole.
-template <typename WriteFn>
-void WriteFixedSubFile(CompoundFileWriter& ddi, WStringView name, uint64_t length, WriteFn write) {
-  Ref<OutputStream> out = ddi.CreateFile(WString(name), length);
-  write(*out);
-  out->Flush();
-}
-
-// A sub-file whose length is known once it is written.
-template <typename WriteFn>
-void WriteStreamedSubFile(CompoundFileWriter& ddi, WStringView name, WriteFn write) {
-  const WString subFile(name);
-  Ref<OutputStream> out = ddi.CreateFile(subFile);
-  write(*out);
-  out->Flush();
-  ddi.SetFileLength(subFile, out->Position());
 }
 
 }  // namespace
