@@ -7,7 +7,7 @@
 #include <string>
 
 #include "index/ReservedTerms.h"
-#include "index/analysis/CharacterClass.h"
+#include "index/analysis/LanguageProcessingLatinBased.h"
 #include "index/analysis/LanguageProcessorTable.h"
 
 namespace Toveld {
@@ -15,8 +15,6 @@ namespace Toveld {
 namespace {
 
 constexpr WStringView kNoPrefix;
-
-bool IsWhiteSpace(WChar c) { return CharacterClasses().bits[c] & CharacterClassTable::kWhiteSpace; }
 
 // The kind of a variant before the caller's bits: the token as written is
 // a word written so; word forms are words; stems and wildcards neither.
@@ -164,8 +162,8 @@ void DocumentWriter::InvertText(const WChar* text, WStringView prefix, uint16_t 
 void DocumentWriter::RecordSentence(const WChar* text, int32_t start, int32_t breakPosition) {
   int32_t first = start;
   int32_t last = breakPosition - 1;
-  while (last >= first && IsWhiteSpace(text[last])) --last;
-  while (first <= last && IsWhiteSpace(text[first])) ++first;
+  while (last >= first && LanguageProcessingLatinBased::IsWhiteSpace(text[last])) --last;
+  while (first <= last && LanguageProcessingLatinBased::IsWhiteSpace(text[first])) ++first;
   sentences_.push_back(SentenceRange{first, last});
 }
 

@@ -18,8 +18,9 @@
 #include "index/SentenceTexts.h"
 #include "index/SortedAttributeNames.h"
 #include "index/StoredAttributes.h"
+#include "index/SubFileWriting.h"
 #include "index/TermDictionaryWriter.h"
-#include "index/analysis/CharacterClass.h"
+#include "index/analysis/LanguageProcessingLatinBased.h"
 #include "runtime/CompoundFileWriter.h"
 #include "runtime/ServerRuntimeError.h"
 
@@ -29,8 +30,6 @@ namespace {
 
 constexpr WStringView kInsertedAttribute = u"__inserted";
 
-bool IsWhiteSpace(WChar c) { return CharacterClasses().bits[c] & CharacterClassTable::kWhiteSpace; }
-
 // The pieces of a tokenized dimension value: cut at each ',', each piece
 // from its first unit that is not white space to the next ',' (trailing
 // white space stays); white space after the last ',' gives no piece.
@@ -38,7 +37,7 @@ std::vector<WStringView> DimensionPieces(WStringView value) {
   std::vector<WStringView> pieces;
   size_t p = 0;
   while (p < value.size()) {
-    while (p < value.size() && IsWhiteSpace(value[p])) ++p;
+    while (p < value.size() && LanguageProcessingLatinBased::IsWhiteSpace(value[p])) ++p;
     if (p == value.size()) break;
     const size_t comma = std::min(value.find(u',', p), value.size());
     pieces.push_back(value.substr(p, comma - p));
@@ -62,24 +61,6 @@ int32_t AddDimensionValue(AttributeAndFieldManager& attributes, int32_t dimensio
   if (place != values.end() && *place == value) return slot;
   values.insert(place, value);
   return attributes.InternIdList(dimension, values.data(), static_cast<int32_t>(values.size()));
-}
-
-// A sub-file of known length, written whole.
-template <typename WriteFn>
-void WriteFixedSubFile(CompoundFileWriter& ddi, WStringView name, uint64_t length, WriteFn write) {
-  Ref<OutputStream> out = ddi.CreateFile(WString(name), length);
-  write(*out);
-  out->Flush();
-}
-
-// A sub-file whose length is known once it is written.
-template <typename WriteFn>
-void WriteStreamedSubFile(CompoundFileWriter& ddi, WStringView name, WriteFn write) {
-  const WString subFile(name);
-  Ref<OutputStream> out = ddi.CreateFile(subFile);
-  write(*out);
-  out->Flush();
-  ddi.SetFileLength(subFile, out->Position());
 }
 
 }  // namespace

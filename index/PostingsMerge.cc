@@ -54,6 +54,9 @@ struct Cursor {
   size_t remappedTaken = 0;
   // The next remapped term.
   size_t remapped = 0;
+  // The source's postings stream, made for the first term copied and
+  // restarted for every later one.
+  Ref<SegmentWordPosStreamReader> postings{};
 
   // Passes over the dictionary entries left to the remapped terms.
   void SkipParagraphTerms() {
@@ -108,10 +111,16 @@ struct CursorAfter {
   }
 };
 
-// Opens the postings at `info` that the window takes from the source.
-Ref<SegmentWordPosStreamReader> OpenPostings(Cursor& cursor, const TermInfo& info) {
-  PostingsMergeSource& source = *cursor.source;
-  return MakeRef<SegmentWordPosStreamReader>(source.prx, source.frq, info, cursor.filter, source.format, nullptr);
+// The postings at `info` that the window takes from the source.
+SegmentWordPosStreamReader& OpenPostings(Cursor& cursor, const TermInfo& info) {
+  if (cursor.postings) {
+    cursor.postings->Restart(info);
+  } else {
+    PostingsMergeSource& source = *cursor.source;
+    cursor.postings =
+        MakeRef<SegmentWordPosStreamReader>(source.prx, source.frq, info, cursor.filter, source.format, nullptr);
+  }
+  return *cursor.postings;
 }
 
 // Copies the postings of one place that the window takes.
@@ -123,21 +132,21 @@ void CopyPostings(Cursor& cursor, const TermInfo& info, PostingsWriter& postings
   const int32_t sourcePayloadSize = source.format.payloadSize;
   const bool samePayloadSize = sourcePayloadSize == payloadSize;
   const size_t copied = static_cast<size_t>(std::min(sourcePayloadSize, payloadSize));
-  Ref<SegmentWordPosStreamReader> reader = OpenPostings(cursor, info);
-  while (!reader->end && reader->Doc() < window.limit) {
-    const int32_t freq = reader->Freq();
-    postings.AddPosting(window.NewNumber(reader->Doc()), freq);
+  SegmentWordPosStreamReader& reader = OpenPostings(cursor, info);
+  while (!reader.end && reader.Doc() < window.limit) {
+    const int32_t freq = reader.Freq();
+    postings.AddPosting(window.NewNumber(reader.Doc()), freq);
     for (int32_t i = 0; i < freq; ++i) {
-      if (i > 0) reader->NextPosition();
-      const uint8_t* bytes = reader->Payload();
+      if (i > 0) reader.NextPosition();
+      const uint8_t* bytes = reader.Payload();
       if (!samePayloadSize) {
         // With no payload to keep the buffer may be empty (null).
         if (copied > 0) std::memcpy(payload, bytes, copied);
         bytes = payload;
       }
-      postings.AddOccurrence(reader->Position(), reader->Sentence(), bytes);
+      postings.AddOccurrence(reader.Position(), reader.Sentence(), bytes);
     }
-    reader->Next();
+    reader.Next();
   }
 }
 
@@ -157,13 +166,13 @@ void CopyJoinedPostings(Cursor& cursor, PostingsWriter& postings, int32_t payloa
   std::vector<uint8_t> payloads;
   for (const TermInfo& info : cursor.infos) {
     if (info.docFreq <= 0) continue;
-    Ref<SegmentWordPosStreamReader> reader = OpenPostings(cursor, info);
-    for (; !reader->end && reader->Doc() < window.limit; reader->Next()) {
-      const int32_t document = window.NewNumber(reader->Doc());
-      for (int32_t i = 0; i < reader->Freq(); ++i) {
-        if (i > 0) reader->NextPosition();
-        occurrences.push_back(Occurrence{document, reader->Position(), reader->Sentence(), payloads.size()});
-        payloads.insert(payloads.end(), reader->Payload(), reader->Payload() + copied);
+    SegmentWordPosStreamReader& reader = OpenPostings(cursor, info);
+    for (; !reader.end && reader.Doc() < window.limit; reader.Next()) {
+      const int32_t document = window.NewNumber(reader.Doc());
+      for (int32_t i = 0; i < reader.Freq(); ++i) {
+        if (i > 0) reader.NextPosition();
+        occurrences.push_back(Occurrence{document, reader.Position(), reader.Sentence(), payloads.size()});
+        payloads.insert(payloads.end(), reader.Payload(), reader.Payload() + copied);
         payloads.resize(payloads.size() + size - copied, 0);
       }
     }

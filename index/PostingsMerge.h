@@ -8,10 +8,11 @@
 // occurrence's position, sentence number and payload. A term left without
 // postings is not added to the dictionary.
 //
-// Postings are read through SegmentWordPosStreamReader with a filter that
-// accepts exactly the documents the window takes (and, so that the walk of a
-// source can stop, every document after its part of the window), and
-// written through PostingsWriter. Payloads are carried over to the new
+// Postings are read through one SegmentWordPosStreamReader a source,
+// restarted for each of its terms, with a filter that accepts exactly the
+// documents the window takes (and, so that the walk of a source can stop,
+// every document after its part of the window), and written through
+// PostingsWriter. Payloads are carried over to the new
 // payload size: a source with a smaller size is padded with zeros, one with
 // a larger size is cut.
 //

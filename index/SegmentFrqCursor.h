@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "index/SegmentFormat.h"
 #include "index/TermInfo.h"
@@ -34,6 +35,11 @@ class SegmentFrqCursor {
   // when the list has skip data. A term without postings reads nothing.
   void Start(Ref<InputStream> input, const TermInfo& term, const SegmentFormat& format) {
     input_ = std::move(input);
+    Restart(term, format);
+  }
+
+  // Start on the same input: moves it to another term's postings.
+  void Restart(const TermInfo& term, const SegmentFormat& format) {
     remaining_ = term.docFreq;
     absolute_ = format.version <= 0;
     doc_ = 0;
@@ -137,5 +143,23 @@ class SegmentFrqCursor {
   uint64_t nextSkipOffset_ = 0;
   Ref<InputStream> input_;
 };
+
+// SkipTo of a postings stream over `frq` (PostingsStreams.h), shared by the
+// two segment postings readers: jumps over the whole blocks below `target`
+// (`afterJump` after each), then moves with the stream's own Next, which
+// applies its filter, to the first document at or above it.
+template <typename Stream, typename AfterJump>
+bool SkipPostingsTo(Stream& stream, SegmentFrqCursor& frq, int target, AfterJump&& afterJump) {
+  if (stream.end) return false;
+  if (target <= frq.Doc()) return true;
+  if (!frq.JumpTowards(target, std::forward<AfterJump>(afterJump))) {
+    stream.end = true;
+    return false;
+  }
+  do {
+    stream.Next();
+  } while (!stream.end && target > frq.Doc());
+  return !stream.end;
+}
 
 }  // namespace Toveld

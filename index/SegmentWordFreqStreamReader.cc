@@ -11,17 +11,6 @@ SegmentWordFreqStreamReader::SegmentWordFreqStreamReader(Ref<InputStream> frq, c
   Next();
 }
 
-bool SegmentWordFreqStreamReader::SkipTo(int target) {
-  if (end) return false;
-  if (target <= frq_.Doc()) return true;
-  if (!frq_.JumpTowards(target, [] {})) {
-    end = true;
-    return false;
-  }
-  do {
-    Next();
-  } while (!end && target > frq_.Doc());
-  return !end;
-}
+bool SegmentWordFreqStreamReader::SkipTo(int target) { return SkipPostingsTo(*this, frq_, target, [] {}); }
 
 }  // namespace Toveld

@@ -8,12 +8,32 @@ SegmentWordPosStreamReader::SegmentWordPosStreamReader(Ref<InputStream> prx, Ref
                                                        const TermInfo& term, Ref<ISearchDocumentFilter> filter,
                                                        const SegmentFormat& format,
                                                        Ref<Referable<AtomicCounter>> owner)
-    : payloadSize_(format.payloadSize), prx_(std::move(prx)), filter_(std::move(filter)), owner_(std::move(owner)) {
+    : format_(format),
+      payloadSize_(format.payloadSize),
+      prx_(std::move(prx)),
+      filter_(std::move(filter)),
+      owner_(std::move(owner)) {
   CheckPayloadSize(prx_->FileName(), payloadSize_);
   frq_.Start(std::move(frq), term, format);
+  StartTerm(term);
+}
+
+void SegmentWordPosStreamReader::Restart(const TermInfo& term) {
+  // What the previous term left unread is not read past: both inputs move.
+  end = false;
+  position_ = 0;
+  sentence_ = 0;
+  occurrencesLeft_ = 0;
+  blockLengthPending_ = false;
+  nextBlockOffset_ = 0;
+  frq_.Restart(term, format_);
+  StartTerm(term);
+}
+
+void SegmentWordPosStreamReader::StartTerm(const TermInfo& term) {
   if (frq_.Remaining() > 0) {
     prx_->Seek(term.prxOffset);
-    if (TermHasSkipData(format, term.docFreq)) ReadBlockLength();
+    if (TermHasSkipData(format_, term.docFreq)) ReadBlockLength();
   }
   Next();
 }
@@ -61,16 +81,7 @@ void SegmentWordPosStreamReader::AfterJump() {
 }
 
 bool SegmentWordPosStreamReader::SkipTo(int target) {
-  if (end) return false;
-  if (target <= frq_.Doc()) return true;
-  if (!frq_.JumpTowards(target, [this] { AfterJump(); })) {
-    end = true;
-    return false;
-  }
-  do {
-    Next();
-  } while (!end && target > frq_.Doc());
-  return !end;
+  return SkipPostingsTo(*this, frq_, target, [this] { AfterJump(); });
 }
 
 }  // namespace Toveld

@@ -57,6 +57,11 @@ class SegmentWordPosStreamReader final : public WordPosStreamReader {
   }
   const uint8_t* Payload() override { return payload_; }
 
+  // Moves the stream to another term of the same files, through the same
+  // filter: it then stands as a stream made for `term` would. A walk over
+  // many terms (the merge) reuses one stream instead of making one a term.
+  void Restart(const TermInfo& term);
+
   // Skip blocks jumped over so far.
   int32_t BlockJumps() const { return frq_.Jumps(); }
 
@@ -78,8 +83,12 @@ class SegmentWordPosStreamReader final : public WordPosStreamReader {
   }
   // After a jump of the ".frq" cursor: moves ".prx" to the block reached.
   void AfterJump();
+  // With the ".frq" cursor started on the term: moves ".prx" to the term's
+  // occurrences and the stream to its first accepted document.
+  void StartTerm(const TermInfo& term);
 
   SegmentFrqCursor frq_;
+  SegmentFormat format_;
   int32_t position_ = 0;
   int32_t sentence_ = 0;
   // Occurrences of the current document not read yet.

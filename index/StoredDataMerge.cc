@@ -16,6 +16,7 @@
 #include "index/SortedAttributeNames.h"
 #include "index/StoredAttributes.h"
 #include "index/StoredWords.h"
+#include "index/SubFileWriting.h"
 #include "runtime/CompoundFileWriter.h"
 
 namespace Toveld {
@@ -149,24 +150,15 @@ void StoredDataWriter::Write() {
   const uint64_t count = static_cast<uint64_t>(documentCount_);
   std::unique_ptr<CompoundFileWriter> ddi =
       directory_.CreateCompoundFile(SegmentFileName(name_, kDocumentDataExtension));
-  Ref<OutputStream> version = ddi->CreateFile(WString(kVersionSubFile), kVersionSubFileLength);
-  WriteVersionSubFile(*version, documentCount_, payloadSize_);
-  version->Flush();
-
-  const WString attributesName(kAttributesSubFile);
-  Ref<OutputStream> attributes = ddi->CreateFile(attributesName);
-  attributes_.Write(*attributes);
-  attributes->Flush();
-  ddi->SetFileLength(attributesName, attributes->Position());
+  WriteFixedSubFile(*ddi, kVersionSubFile, kVersionSubFileLength,
+                    [&](OutputStream& out) { WriteVersionSubFile(out, documentCount_, payloadSize_); });
+  WriteStreamedSubFile(*ddi, kAttributesSubFile, [&](OutputStream& out) { attributes_.Write(out); });
 
   Ref<OutputStream> records = ddi->CreateFile(WString(kDocumentIndexSubFile), kDocumentRecordSize * count);
   Ref<OutputStream> sortData;
   if (hasSort_) {
-    const WString sortedName(kSortedAttributesSubFile);
-    Ref<OutputStream> sorted = ddi->CreateFile(sortedName);
-    WriteSortedAttributeNames(*sorted, sortedNames_);
-    sorted->Flush();
-    ddi->SetFileLength(sortedName, sorted->Position());
+    WriteStreamedSubFile(*ddi, kSortedAttributesSubFile,
+                         [&](OutputStream& out) { WriteSortedAttributeNames(out, sortedNames_); });
     sortData = ddi->CreateFile(WString(kSortDataSubFile), 4 * sortedNames_.size() * count);
   }
   Ref<OutputStream> context;
@@ -262,9 +254,8 @@ void StoredDataWriter::WriteFingerprints(CompoundFileWriter& ddi, WStringView su
                                             SegmentFileName(source.segment->GetName(), kDocumentDataExtension)});
   }
   const uint64_t length = kFingerprintRecordSize * static_cast<uint64_t>(documentCount_);
-  Ref<OutputStream> out = ddi.CreateFile(WString(subFile), length);
-  MergeFingerprintTables(tables, documentCount_, *out);
-  out->Flush();
+  WriteFixedSubFile(ddi, subFile, length,
+                    [&](OutputStream& out) { MergeFingerprintTables(tables, documentCount_, out); });
 }
 
 }  // namespace

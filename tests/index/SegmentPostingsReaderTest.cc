@@ -3,6 +3,7 @@
 // checked against the in-memory reference stream.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -11,6 +12,7 @@
 #include "index/SegmentReader.h"
 #include "index/SegmentWordFreqStreamReader.h"
 #include "index/SegmentWordPosStreamReader.h"
+#include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/DocumentFilters.h"
 #include "tests/support/MemoryPostings.h"
@@ -329,6 +331,51 @@ TEST_P(SegmentPostingsTest, StreamOutlivesItsReader) {
   for (; !stream->end; stream->Next()) documents.push_back(stream->Doc());
   ASSERT_EQ(documents.size(), list->Size());
   EXPECT_EQ(documents.back(), list->Document(list->Size() - 1));
+}
+
+// One stream restarted from term to term reads each as a new stream would,
+// whatever the previous term left: a walk stopped inside a skip block with
+// occurrences unread, a jump, a term the segment lacks, an earlier term.
+TEST_P(SegmentPostingsTest, RestartedStreamReadsEachTermAsANewOne) {
+  constexpr int32_t kPayload = 3;
+  const std::map<WString, List> lists = {{u"a", MakeList(137, 11)}, {u"b", MakeList(5, 12)}, {u"c", MakeList(21, 13)}};
+  WriteTestSegment(*dir, u"s", lists, {.payloadSize = kPayload});
+  Ref<SegmentReader> reader = MakeRef<SegmentReader>(dir, u"s");
+  std::set<int> refused;
+  for (const auto& [term, list] : lists)
+    for (size_t i = 3; i < list->Size(); i += 4) refused.insert(list->Document(i));
+  auto filter = MakeRef<RefusingFilter>(refused);
+  auto infoOf = [&](WStringView term) {
+    TermInfo info;
+    reader->GetDictionary().FindTerm(term, info);
+    return info;
+  };
+
+  SegmentWordPosStreamReader stream(reader->OpenPrxStream(), reader->OpenFrqStream(), infoOf(u"a"), filter,
+                                    reader->GetFormat(), nullptr);
+  // Leave "a" in its second block, inside a document's occurrences.
+  ASSERT_TRUE(stream.SkipTo(lists.at(u"a")->Document(14)));
+  for (const WStringView term : {u"c", u"x", u"b", u"a", u"c"}) {
+    SCOPED_TRACE(testing::Message() << "term " << ToUtf8String(term));
+    stream.Restart(infoOf(term));
+    Ref<WordPosStreamReader> fresh = reader->GetWordPosStream(WString(term), filter);
+    if (fresh->end) {
+      EXPECT_TRUE(stream.end);
+      continue;
+    }
+    const MemoryPostings& list = *lists.at(WString(term));
+    for (size_t i = 0; i < list.Size(); ++i) {
+      if (refused.count(list.Document(i)) > 0) continue;
+      ASSERT_FALSE(stream.end);
+      ASSERT_EQ(stream.Doc(), list.Document(i));
+      ASSERT_EQ(stream.Freq(), fresh->Freq());
+      ExpectOccurrences(stream, list, i, kPayload, i % 3 != 1);
+      stream.Next();
+      fresh->Next();
+    }
+    EXPECT_TRUE(stream.end);
+    EXPECT_TRUE(fresh->end);
+  }
 }
 
 TEST_P(SegmentPostingsTest, HasPositionInConsumesPositionsBelowTheRange) {
