@@ -145,7 +145,6 @@ PartitionManager::ListedSegments PartitionManager::LoadSegmentsList(const Ref<Di
   if (!ReadListFile(*directory, list)) return result;
   result.found = true;
   result.counter = list.counter;
-  result.leftOut = list.listed - static_cast<int32_t>(list.entries.size());
   std::vector<Ref<Directory>> folders;
   for (const SegmentsFileEntry& entry : list.entries) {
     Ref<Segment> segment = OpenListedSegment(entry, directory, useStoredDirectories, folders);
@@ -158,7 +157,7 @@ PartitionManager::ListedSegments PartitionManager::LoadSegmentsList(const Ref<Di
   }
   if (result.leftOut > 0) {
     OutputToLog(1, "Partition %d: %d of the %d segments listed are left out of its list", partitionId_,
-                result.leftOut, list.listed);
+                result.leftOut, static_cast<int32_t>(list.entries.size()));
   }
   return result;
 }
@@ -639,11 +638,6 @@ void PartitionManager::ReloadSegments(const WString& path) {
   const Ref<Directory> source = MakeFSDirectory(path, false);
   SegmentsFileList list;
   if (!ReadListFile(*source, list)) return;
-  if (static_cast<int32_t>(list.entries.size()) != list.listed) {
-    throw ServerRuntimeError::WithText(
-        15, FormatWide(u"The segments file in %ls lists %d segments but only %d can be read", path, list.listed,
-                       static_cast<int32_t>(list.entries.size())));
-  }
   // The names come from a package: each must stay inside its folder.
   for (const SegmentsFileEntry& entry : list.entries) {
     if (!IsPlainFileName(entry.name)) {

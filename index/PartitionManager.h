@@ -99,10 +99,11 @@ class PartitionManager : public Referable<AtomicCounter> {
   // outlives the partition and is never freed here.
   //
   // Raises, so that the partition is not opened and nothing on disk is
-  // given up: the error of a segments file that exists but cannot be opened
-  // or whose header cannot be read (12 to 15), and 14 when the recovery
-  // cannot put the saved list back. A listed segment that cannot be opened
-  // does not fail the partition: it is logged and left out.
+  // given up or rewritten: the error of a segments file that exists but
+  // cannot be opened or read whole (12 to 15; 15 for a count that disagrees
+  // with its length), and 14 when the recovery cannot put the saved list
+  // back. A listed segment that cannot be opened does not fail the
+  // partition: it is logged and left out.
   PartitionManager(Ref<Directory> directory, const WString& prefix, IndexSettings* settings, int32_t partitionId,
                    bool rollBack);
   // Flushes (a failure is logged, level 1), then releases everything.
@@ -234,7 +235,8 @@ class PartitionManager : public Referable<AtomicCounter> {
   // segments file changes nothing. Raises, with nothing changed: 20 for a
   // folder that does not exist, 12 for a listed name that is not a plain
   // file name (empty, "." or "..", a separator or a control character), 15
-  // for a list cut short, and the errors of opening a listed segment.
+  // for a list that cannot be read whole (ReadSegmentsFile), and the errors
+  // of opening a listed segment.
   void ReloadSegments(const WString& path);
 
   // Removals (PartitionDeletions.cc). Each runs under the update hold

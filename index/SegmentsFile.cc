@@ -1,8 +1,6 @@
 #include "index/SegmentsFile.h"
 
 #include "index/CorruptFile.h"
-#include "runtime/Log.h"
-#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -38,18 +36,11 @@ SegmentsFileList ReadSegmentsFile(InputStream& in) {
   SegmentsFileList list;
   list.format = in.ReadInt();
   list.counter = list.format >= 0 ? list.format : in.ReadInt();
-  list.listed = in.ReadInt();
-  if (list.listed < 0) ThrowCorruptFile(in);
-  for (int32_t i = 0; i < list.listed; ++i) {
-    try {
-      list.entries.push_back(ReadEntry(in, list.format));
-    } catch (const ServerRuntimeError& e) {
-      // Entries have no framing: nothing after a damaged one can be found.
-      OutputToLog(1, "%ls lists %d segments; entry %d cannot be read (%ls[%d]), it and the ones after it are left out",
-                  in.FileName(), list.listed, i + 1, e.message, e.code);
-      break;
-    }
-  }
+  const int32_t listed = in.ReadInt();
+  if (listed < 0) ThrowCorruptFile(in);
+  // Reading stops at the end of the file (15) when entries are missing.
+  for (int32_t i = 0; i < listed; ++i) list.entries.push_back(ReadEntry(in, list.format));
+  if (in.Remaining() != 0) ThrowCorruptFile(in);
   return list;
 }
 

@@ -53,18 +53,16 @@ struct SegmentsFileEntry {
 struct SegmentsFileList {
   int32_t format = kSegmentsFileFormat;
   int32_t counter = 0;
-  // The number of entries the header announces.
-  int32_t listed = 0;
-  // The entries that could be decoded, in order (listed of them when the
-  // file is whole).
   std::vector<SegmentsFileEntry> entries;
 };
 
-// Reads the header, then the entries up to the first that cannot be
-// decoded; that entry and the rest are left out and logged (level 1, with
-// the stream's file name), so `entries` may be shorter than `listed`. A
-// header that cannot be read raises the stream's error (15 when the file
-// ends early, 15 too for a negative entry count); nothing is returned then.
+// Reads the whole file: the header and exactly the entries it announces,
+// which must end where the file ends. Entries have no framing, so a count
+// that disagrees with the file's length (a damaged or zeroed count, entries
+// cut off or left over) cannot tell which entries are the list: that, like
+// a header that cannot be read or a negative count, raises 15 with the
+// stream's file name, and nothing is returned. Errors of the file itself
+// (13) pass.
 SegmentsFileList ReadSegmentsFile(InputStream& in);
 
 // Writes the list in format -5. Raises the stream's errors (14).

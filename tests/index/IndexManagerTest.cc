@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +20,7 @@
 
 #include "collections/Document.h"
 #include "index/ReservedTerms.h"
+#include "runtime/FSDirectory.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/GatedDocument.h"
@@ -170,6 +174,74 @@ TEST_F(IndexManagerTest, APartitionThatCannotBeOpenedIsCountedListedAndSkipped) 
   }
   manager->RemoveDocument(TestDocumentUrl(1));
   EXPECT_EQ(CountHolding(u"common"), 1);
+}
+
+// A partition whose list cannot be read is not opened and nothing of it is
+// rewritten, even as documents arrive: the next opening, with the cause
+// gone, finds every document it held.
+TEST_F(IndexManagerTest, APartitionWithADamagedListIsNotOpenedAndKeepsItsFiles) {
+  {
+    Ref<PartitionManager> partition = OpenPartition(MakeFSDirectory(PartitionPath(1), false), 1);
+    AddTestDocuments(*partition, 0, 1);
+    partition->Flush();  // en2
+    AddTestDocuments(*partition, 1, 1);
+    partition->Flush();  // en4
+  }
+  const std::string list = folder.Child("p1/en0segments");
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto write = [](const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  const std::string whole = read(list);
+  ASSERT_EQ(whole[11], 2);
+  std::string zeroed = whole;
+  zeroed[11] = 0;
+  struct Case {
+    const char* label;
+    std::function<void()> damage;
+    std::function<void()> repair;
+    // What the log names.
+    std::string file;
+  };
+  const Case cases[] = {
+      {"count zeroed", [&] { write(list, zeroed); }, [&] { write(list, whole); }, "en0segments"},
+  };
+  // The catalogue's text of 15 names the file.
+  ClearErrorTemplatesForTesting();
+  InsertErrorTemplate(15 + 2, u"The file %ls is damaged");
+  int next = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.damage();
+    const std::string damaged = read(list);
+    const size_t logged = log.Lines().size();
+    OpenManager(2);
+    const std::vector<PartitionInformation> information = Information();
+    ASSERT_EQ(information.size(), 2u);
+    EXPECT_EQ(information[1].status, PartitionInformation::kFailedToOpen);
+    EXPECT_EQ(information[1].numberOfDocuments, 0);
+    EXPECT_NE(information[0].status, PartitionInformation::kFailedToOpen);
+    const std::vector<CapturingLogSink::Line> lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin() + static_cast<ptrdiff_t>(logged), lines.end(), [&](const auto& line) {
+      return line.level == 1 && line.text.find(c.file) != std::string::npos;
+    })) << "the cause is logged with the file";
+    EXPECT_EQ(manager->AddDocument(NewTestDocument(next++)), IndexManager::kAddAccepted);
+    manager->Flush(false);
+    manager.reset();
+    EXPECT_EQ(read(list), damaged);
+
+    c.repair();
+    OpenManager(2);
+    EXPECT_EQ(Information()[1].status & ~1, 0);
+    EXPECT_EQ(Information()[1].numberOfDocuments, 2);
+    EXPECT_EQ(CountHolding(u"word0"), 1);
+    EXPECT_EQ(CountHolding(u"word1"), 1);
+    manager.reset();
+  }
+  ClearErrorTemplatesForTesting();
 }
 
 TEST_F(IndexManagerTest, ANinthPartitionIsRefused) {

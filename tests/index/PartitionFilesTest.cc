@@ -15,6 +15,7 @@
 #include "runtime/Utf8.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/PartitionFixture.h"
 #include "tests/support/StreamBytes.h"
 
@@ -268,6 +269,39 @@ TEST_P(PartitionFilesTest, AListThatCannotBeReadFailsTheOpeningAndStays) {
     }
     EXPECT_EQ(HexBytes(ReadAllBytes(*dir, file)), "FF FF FF FB 00");
   }
+}
+
+// Entries have no framing: a list whose count was damaged (zeroed, too
+// small, too large) would open as a shorter list, and the next merge would
+// write it without the rest.
+TEST_P(PartitionFilesTest, AListWhoseCountDisagreesWithItsLengthFailsTheOpeningAndStays) {
+  {
+    Ref<PartitionManager> partition = OpenPartition(dir);
+    AddTestDocuments(*partition, 0, 1);
+    partition->Flush();  // en2
+    AddTestDocuments(*partition, 1, 1);
+    partition->Flush();  // en4
+  }
+  const Bytes whole = ReadAllBytes(*dir, u"en0segments");
+  ASSERT_EQ(whole[11], 2);
+  // The catalogue's text of 15 names the file.
+  ClearErrorTemplatesForTesting();
+  InsertErrorTemplate(15 + 2, u"The file %ls is damaged");
+  for (const uint8_t count : {0, 1, 3}) {
+    SCOPED_TRACE(count);
+    Bytes damaged = whole;
+    damaged[11] = count;
+    WriteAllBytes(*dir, u"en0segments", damaged);
+    WString message;
+    EXPECT_EQ(ErrorCodeOf([&] { OpenPartition(dir); }, &message), 15);
+    EXPECT_NE(message.find(u"en0segments"), WString::npos) << ToUtf8String(message);
+    EXPECT_EQ(ReadAllBytes(*dir, u"en0segments"), damaged);
+    EXPECT_TRUE(HasFilesOf(*dir, u"en2"));
+    EXPECT_TRUE(HasFilesOf(*dir, u"en4"));
+  }
+  ClearErrorTemplatesForTesting();
+  WriteAllBytes(*dir, u"en0segments", whole);
+  EXPECT_EQ(CountIndexed(OpenPartition(dir)->GetIndex(), 0, 2), 2);
 }
 
 TEST_P(PartitionFilesTest, ASegmentThatCannotBeOpenedIsLoggedAndTheRestKept) {

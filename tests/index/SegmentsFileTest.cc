@@ -9,7 +9,6 @@
 
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
-#include "tests/support/CapturingLogSink.h"
 #include "tests/support/StreamBytes.h"
 
 namespace Toveld {
@@ -40,7 +39,6 @@ const std::string kFormat0 =
 
 void ExpectEntries(const SegmentsFileList& list, bool withDirectories) {
   EXPECT_EQ(list.counter, 17);
-  EXPECT_EQ(list.listed, 2);
   ASSERT_EQ(list.entries.size(), kEntries.size());
   for (size_t i = 0; i < kEntries.size(); ++i) {
     EXPECT_EQ(list.entries[i].name, kEntries[i].name);
@@ -78,24 +76,40 @@ TEST(SegmentsFileTest, EveryFormReadsTheSameEntries) {
   }
 }
 
-TEST(SegmentsFileTest, ADamagedEntryKeepsTheEntriesBeforeIt) {
-  CapturingLogSink log;
-  LogSinkScope scope(&log);
-  // Three entries announced; the second ends inside its document count.
-  const ByteVector bytes = ParseHex(
-      "FF FF FF FB  00 00 00 09  00 00 00 03"
-      "65 6E 31 00  00  00 00 00 04"
-      "65 6E 32 00  00  00 00");
-  const SegmentsFileList list = ReadSegmentsFile(*StreamOver(bytes, u"en0segments"));
-  EXPECT_EQ(list.counter, 9);
-  EXPECT_EQ(list.listed, 3);
-  ASSERT_EQ(list.entries.size(), 1u);
-  EXPECT_EQ(list.entries[0].name, u"en1");
-  EXPECT_EQ(list.entries[0].documents, 4);
-  ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_EQ(log.Lines()[0].level, 1);
-  EXPECT_NE(log.Lines()[0].text.find("en0segments lists 3 segments; entry 2 cannot be read"), std::string::npos)
-      << log.Lines()[0].text;
+// Entries have no framing: a count that disagrees with the file's length
+// cannot say which entries are the list, so no shorter list is made of it.
+TEST(SegmentsFileTest, ACountThatDisagreesWithTheLengthIsAnError) {
+  // The two entries of kEntries in the written form and in the oldest one.
+  const std::string header = "FF FF FF FB  00 00 00 11";
+  const std::string entries = kFormatMinus5.substr(std::string(header + "  00 00 00 02").size());
+  const std::string oldestEntries = kFormat0.substr(std::string("00 00 00 11  00 00 00 02").size());
+  struct Case {
+    const char* label;
+    std::string hex;
+  };
+  const Case cases[] = {
+      {"count zeroed", header + "00 00 00 00" + entries},
+      {"one entry left over", header + "00 00 00 01" + entries},
+      {"one entry missing", header + "00 00 00 03" + entries},
+      {"count damaged", header + "7F FF FF FF" + entries},
+      {"a byte after the last entry", kFormatMinus5 + "00"},
+      {"the last entry cut short", kFormatMinus5.substr(0, kFormatMinus5.size() - 3)},
+      {"oldest form, count zeroed", "00 00 00 11  00 00 00 00" + oldestEntries},
+  };
+  // The catalogue's text of 15 names the file.
+  ClearErrorTemplatesForTesting();
+  InsertErrorTemplate(15 + 2, u"The file %ls is damaged");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      ReadSegmentsFile(*StreamOver(ParseHex(c.hex), u"en0segments"));
+      ADD_FAILURE() << "no error";
+    } catch (const ServerRuntimeError& e) {
+      EXPECT_EQ(e.code, 15);
+      EXPECT_NE(e.message.find(u"en0segments"), WString::npos) << ToUtf8String(e.message);
+    }
+  }
+  ClearErrorTemplatesForTesting();
 }
 
 TEST(SegmentsFileTest, AnUnreadableHeaderIsAnError) {
