@@ -105,7 +105,6 @@ void PartitionManager::Purge() {
     dropped.swap(segments_);
     awaiting.swap(awaitingDeletion_);
     addedSegments_ = 0;
-    leftOutOnRead_ = 0;
     documentCount_ = 0;
   }
   // Each segment's files go when its last holder (a search) lets it go.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "index/CorruptFile.h"
 #include "index/DocumentInterfaces.h"
 #include "index/InternalDocumentBase.h"
 #include "index/MultipleIndexProcessing.h"
@@ -108,11 +109,10 @@ bool PartitionManager::ReadSegments(Ref<Directory> directory, std::vector<Ref<Se
   segments = std::move(listed.segments);
   if (listed.found) segmentCounter_ = listed.counter;
   documentCount_ = listed.documents;
-  leftOutOnRead_ = listed.leftOut;
   return listed.found;
 }
 
-bool PartitionManager::ReadListFile(Directory& directory, SegmentsFileList& list) {
+WString PartitionManager::ReadListFile(Directory& directory, SegmentsFileList& list) {
   const WString listName = FileName(u"");
   const WString newName = FileName(kNewFileSuffix);
   const WString legacyName(kLegacySegmentsFileName);
@@ -120,7 +120,9 @@ bool PartitionManager::ReadListFile(Directory& directory, SegmentsFileList& list
     // A list that exists must be read: an empty list in its place would be
     // written over it by the next merge.
     list = ReadSegmentsFile(*directory.OpenInput(listName));
-  } else if (directory.FileExists(newName)) {
+    return listName;
+  }
+  if (directory.FileExists(newName)) {
     // The list is only ever taken away once its successor is complete, so
     // a ".new" without the list is either that successor or the first list
     // of the partition cut short before it took effect.
@@ -128,45 +130,40 @@ bool PartitionManager::ReadListFile(Directory& directory, SegmentsFileList& list
       list = ReadSegmentsFile(*directory.OpenInput(newName));
     } catch (const ServerRuntimeError& e) {
       OutputToLog(1, "Ignoring %ls, an unfinished first segments file (%ls[%d])", newName, e.message, e.code);
-      return false;
+      return WString();
     }
-  } else if (directory.FileExists(legacyName)) {
-    list = ReadSegmentsFile(*directory.OpenInput(legacyName));
-  } else {
-    return false;
+    return newName;
   }
-  return true;
+  if (directory.FileExists(legacyName)) {
+    list = ReadSegmentsFile(*directory.OpenInput(legacyName));
+    return legacyName;
+  }
+  return WString();
 }
 
 PartitionManager::ListedSegments PartitionManager::LoadSegmentsList(const Ref<Directory>& directory,
                                                                     bool useStoredDirectories) {
   ListedSegments result;
   SegmentsFileList list;
-  if (!ReadListFile(*directory, list)) return result;
+  const WString listName = ReadListFile(*directory, list);
+  if (listName.empty()) return result;
   result.found = true;
   result.counter = list.counter;
   std::vector<Ref<Directory>> folders;
   for (const SegmentsFileEntry& entry : list.entries) {
-    Ref<Segment> segment = OpenListedSegment(entry, directory, useStoredDirectories, folders);
-    if (!segment) {
-      ++result.leftOut;
-      continue;
-    }
+    result.segments.push_back(OpenListedSegment(entry, listName, directory, useStoredDirectories, folders));
     result.documents += entry.documents;
-    result.segments.push_back(std::move(segment));
-  }
-  if (result.leftOut > 0) {
-    OutputToLog(1, "Partition %d: %d of the %d segments listed are left out of its list", partitionId_,
-                result.leftOut, static_cast<int32_t>(list.entries.size()));
   }
   return result;
 }
 
-Ref<Segment> PartitionManager::OpenListedSegment(const SegmentsFileEntry& entry, const Ref<Directory>& directory,
-                                                 bool useStoredDirectories, std::vector<Ref<Directory>>& folders) {
+Ref<Segment> PartitionManager::OpenListedSegment(const SegmentsFileEntry& entry, const WString& listName,
+                                                 const Ref<Directory>& directory, bool useStoredDirectories,
+                                                 std::vector<Ref<Directory>>& folders) {
   if (!IsPlainFileName(entry.name)) {
-    OutputToLog(1, "The listed segment name \"%ls\" is not a plain file name; it is left out", entry.name);
-    return nullptr;
+    OutputToLog(1, "Partition %d: %ls lists \"%ls\", which is not a plain file name; the partition is not opened",
+                partitionId_, listName, entry.name);
+    ThrowCorruptFile(listName);
   }
   try {
     Ref<Directory> folder = directory;
@@ -186,8 +183,12 @@ Ref<Segment> PartitionManager::OpenListedSegment(const SegmentsFileEntry& entry,
     }
     return MakeRef<Segment>(entry.name, folder, settings_->AttributeManager, false);
   } catch (const ServerRuntimeError& e) {
-    OutputToLog(1, "The listed segment %ls cannot be opened (%ls[%d]); it is left out", entry.name, e.message, e.code);
-    return nullptr;
+    // Opened without it, the partition would write its next list without
+    // it, and its documents would be lost for good although the cause may
+    // pass (too many open files, no permission, a device error).
+    OutputToLog(1, "Partition %d: the segment %ls listed in %ls cannot be opened (%ls[%d]); the partition is not opened",
+                partitionId_, entry.name, listName, e.message, e.code);
+    throw;
   }
 }
 
@@ -391,9 +392,6 @@ PartitionManager::ListWrite PartitionManager::WriteSegmentsList(const std::vecto
   }
   const WString listName = FileName(u"");
   const WString newName = FileName(kNewFileSuffix);
-  if (leftOutOnRead_ > 0) {
-    OutputToLog(1, "Writing %ls without the %d segments it listed that could not be read", listName, leftOutOnRead_);
-  }
   bool replaced;
   try {
     WriteSegmentsFile(*directory_, newName, segmentCounter_, entries);
@@ -407,7 +405,6 @@ PartitionManager::ListWrite PartitionManager::WriteSegmentsList(const std::vecto
     directory_->DeleteFile(newName);
     throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot replace the file %ls by %ls", listName, newName));
   }
-  leftOutOnRead_ = 0;
   if (!replaced) {
     OutputToLog(1, "%ls was replaced, but its folder could not be synced", listName);
     return ListWrite::InPlaceNotDurable;
@@ -637,7 +634,7 @@ void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t fir
 void PartitionManager::ReloadSegments(const WString& path) {
   const Ref<Directory> source = MakeFSDirectory(path, false);
   SegmentsFileList list;
-  if (!ReadListFile(*source, list)) return;
+  if (ReadListFile(*source, list).empty()) return;
   // The names come from a package: each must stay inside its folder.
   for (const SegmentsFileEntry& entry : list.entries) {
     if (!IsPlainFileName(entry.name)) {

@@ -101,9 +101,10 @@ class PartitionManager : public Referable<AtomicCounter> {
   // Raises, so that the partition is not opened and nothing on disk is
   // given up or rewritten: the error of a segments file that exists but
   // cannot be opened or read whole (12 to 15; 15 for a count that disagrees
-  // with its length), and 14 when the recovery cannot put the saved list
-  // back. A listed segment that cannot be opened does not fail the
-  // partition: it is logged and left out.
+  // with its length or a listed name that is not a plain file name), the
+  // error of any listed segment that cannot be opened (logged at level 1
+  // with the segment and the cause), and 14 when the recovery cannot put
+  // the saved list back.
   PartitionManager(Ref<Directory> directory, const WString& prefix, IndexSettings* settings, int32_t partitionId,
                    bool rollBack);
   // Flushes (a failure is logged, level 1), then releases everything.
@@ -162,21 +163,18 @@ class PartitionManager : public Referable<AtomicCounter> {
   // it is missing its ".new", or "segments"; none: an empty list) into
   // `segments`, sets the segment counter and the document count from it and
   // the added-segments count to 0. With `useStoredDirectories` non-zero an
-  // entry's stored folder is opened for its segment. A listed segment that
-  // cannot be opened is logged (level 1) and left out. True when a segments
-  // file was found. Raises as the constructor. REQUIRES: the update hold
-  // made exclusive.
+  // entry's stored folder is opened for its segment. True when a segments
+  // file was found. Raises as the constructor, with `segments` empty.
+  // REQUIRES: the update hold made exclusive.
   bool ReadSegments(Ref<Directory> directory, std::vector<Ref<Segment>>& segments, int32_t useStoredDirectories);
-  // What a segments file of `directory` lists, opened, without changing the
-  // partition (ReadSegments applies it; reloading segments from another
-  // folder takes it as is). `found` is false when no segments file exists.
+  // What a segments file of `directory` lists, every entry opened, without
+  // changing the partition (ReadSegments applies it). `found` is false when
+  // no segments file exists. Raises as the constructor.
   struct ListedSegments {
     bool found = false;
     int32_t counter = 0;
-    // The sum of the document fields of the entries opened.
+    // The sum of the document fields of the entries.
     int32_t documents = 0;
-    // Entries the file lists but that are not in `segments`.
-    int32_t leftOut = 0;
     std::vector<Ref<Segment>> segments;
   };
   ListedSegments LoadSegmentsList(const Ref<Directory>& directory, bool useStoredDirectories);
@@ -341,12 +339,15 @@ class PartitionManager : public Referable<AtomicCounter> {
 
   void Open(bool rollBack);
   // Reads the segments file of `directory` (prefix + "0segments", else its
-  // ".new", else "segments"); false when there is none to read. Raises as
-  // ReadSegmentsFile for a file that exists.
-  bool ReadListFile(Directory& directory, SegmentsFileList& list);
-  // Opens one listed segment; null (logged) when it cannot be opened.
-  Ref<Segment> OpenListedSegment(const SegmentsFileEntry& entry, const Ref<Directory>& directory,
-                                 bool useStoredDirectories, std::vector<Ref<Directory>>& folders);
+  // ".new", else "segments") and answers its name; empty when there is none
+  // to read. Raises as ReadSegmentsFile for a file that exists.
+  WString ReadListFile(Directory& directory, SegmentsFileList& list);
+  // Opens one segment that `listName` lists. Raises 15 (naming the list)
+  // for a name that is not a plain file name, and the segment's error when
+  // it cannot be opened; both are logged (level 1).
+  Ref<Segment> OpenListedSegment(const SegmentsFileEntry& entry, const WString& listName,
+                                 const Ref<Directory>& directory, bool useStoredDirectories,
+                                 std::vector<Ref<Directory>>& folders);
   // Deletes unlisted segment files numbered above the counter, and raises
   // the counter past every listed segment of the folder.
   void TidySegmentFiles(bool listFound);
@@ -388,9 +389,6 @@ class PartitionManager : public Referable<AtomicCounter> {
   // Changed only under the exclusive mode.
   std::vector<Ref<Segment>> segments_;
   int32_t addedSegments_ = 0;
-  // Segments of the list that was read but not opened; reported when a
-  // shorter list is written back.
-  int32_t leftOutOnRead_ = 0;
   // Merged sources whose list is in place but not known to be durable
   // (update holder only).
   std::vector<Ref<Segment>> awaitingDeletion_;

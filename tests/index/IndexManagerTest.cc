@@ -176,10 +176,10 @@ TEST_F(IndexManagerTest, APartitionThatCannotBeOpenedIsCountedListedAndSkipped) 
   EXPECT_EQ(CountHolding(u"common"), 1);
 }
 
-// A partition whose list cannot be read is not opened and nothing of it is
-// rewritten, even as documents arrive: the next opening, with the cause
-// gone, finds every document it held.
-TEST_F(IndexManagerTest, APartitionWithADamagedListIsNotOpenedAndKeepsItsFiles) {
+// A partition whose list or one of its listed segments cannot be read is
+// not opened and nothing of it is rewritten, even as documents arrive: the
+// next opening, with the cause gone, finds every document it held.
+TEST_F(IndexManagerTest, APartitionWithADamagedListOrAnUnopenableSegmentIsNotOpenedAndKeepsItsFiles) {
   {
     Ref<PartitionManager> partition = OpenPartition(MakeFSDirectory(PartitionPath(1), false), 1);
     AddTestDocuments(*partition, 0, 1);
@@ -188,6 +188,7 @@ TEST_F(IndexManagerTest, APartitionWithADamagedListIsNotOpenedAndKeepsItsFiles) 
     partition->Flush();  // en4
   }
   const std::string list = folder.Child("p1/en0segments");
+  const std::string ddi = folder.Child("p1/en2.ddi");
   const auto read = [](const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -208,6 +209,8 @@ TEST_F(IndexManagerTest, APartitionWithADamagedListIsNotOpenedAndKeepsItsFiles) 
   };
   const Case cases[] = {
       {"count zeroed", [&] { write(list, zeroed); }, [&] { write(list, whole); }, "en0segments"},
+      {"a segment's file missing", [&] { std::filesystem::rename(ddi, ddi + ".aside"); },
+       [&] { std::filesystem::rename(ddi + ".aside", ddi); }, "en2"},
   };
   // The catalogue's text of 15 names the file.
   ClearErrorTemplatesForTesting();

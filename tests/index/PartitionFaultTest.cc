@@ -30,6 +30,7 @@ const char* FaultName(Fault kind) {
     case Fault::Rename: return "rename";
     case Fault::Delete: return "delete";
     case Fault::SyncFolder: return "folder sync";
+    case Fault::OpenForReading: return "opening for reading";
   }
   return "?";
 }

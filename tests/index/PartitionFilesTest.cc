@@ -16,6 +16,7 @@
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/ErrorCodeOf.h"
+#include "tests/support/FaultyDirectory.h"
 #include "tests/support/PartitionFixture.h"
 #include "tests/support/StreamBytes.h"
 
@@ -304,34 +305,70 @@ TEST_P(PartitionFilesTest, AListWhoseCountDisagreesWithItsLengthFailsTheOpeningA
   EXPECT_EQ(CountIndexed(OpenPartition(dir)->GetIndex(), 0, 2), 2);
 }
 
-TEST_P(PartitionFilesTest, ASegmentThatCannotBeOpenedIsLoggedAndTheRestKept) {
+// A segment the list names is never given up: whatever keeps it from
+// opening, the partition is not opened, its list and files stay as they
+// are, and once the cause is gone it opens with every document.
+TEST_P(PartitionFilesTest, AListedSegmentThatCannotBeOpenedFailsTheOpeningUntilItCan) {
   CapturingLogSink log;
   LogSinkScope scope(&log);
+  {
+    Ref<PartitionManager> partition = OpenPartition(dir);
+    AddTestDocuments(*partition, 0, 2);
+    partition->Flush();  // en3
+    AddTestDocuments(*partition, 2, 1);
+    partition->Flush();  // en5
+  }
+  // Document 0 deleted.
+  WriteAllBytes(*dir, u"en3.del", ParseHex("00 00 00 01  00 00 00 01  01 00 00 00"));
+  const Bytes list = ReadAllBytes(*dir, u"en0segments");
+  // Too many open files, no permission or a device error, as the segment's
+  // first file, a later one's or its deletions are opened.
+  for (const WChar* file : {u"en3.ddi", u"en5.ddi", u"en3.del"}) {
+    SCOPED_TRACE(ToUtf8String(file));
+    Ref<FaultyDirectory> faulty = MakeRef<FaultyDirectory>(dir);
+    faulty->FailAt(Fault::OpenForReading, 1, file, true);
+    EXPECT_EQ(ErrorCodeOf([&] { OpenPartition(faulty); }), 13);
+    ASSERT_TRUE(faulty->Fired());
+    const std::string segment = ToUtf8String(WStringView(file).substr(0, 3));
+    const auto lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const CapturingLogSink::Line& line) {
+      return line.level == 1 && line.text.find("segment " + segment) != std::string::npos &&
+             line.text.find(ToUtf8String(file)) != std::string::npos;
+    })) << "the cause, with the file, is logged";
+    EXPECT_EQ(ReadAllBytes(*dir, u"en0segments"), list);
+    EXPECT_TRUE(HasFilesOf(*dir, u"en3"));
+    EXPECT_TRUE(HasFilesOf(*dir, u"en5"));
+
+    Ref<PartitionManager> partition = OpenPartition(dir);
+    EXPECT_EQ(partition->GetSegmentCounts().onDisk, 2);
+    EXPECT_EQ(partition->GetIndex()->GetNumberOfDocuments(), 2);
+    EXPECT_EQ(CountIndexed(partition->GetIndex(), 1, 2), 2);
+  }
+}
+
+TEST_P(PartitionFilesTest, AListedNameWithNoSegmentBehindItFailsTheOpeningAndStays) {
   WriteTestDocumentSegment(*dir, u"en3", 3, settings);
   WriteTestDocumentSegment(*dir, u"en5", 5, settings);
-  WriteList(u"en0segments",
-            "FF FF FF FB  00 00 00 07  00 00 00 04"
-            "65 6E 33 00  00  00 00 00 01"
-            "65 6E 34 00  00  00 00 00 01"    // missing
-            "2E 2E 00  00  00 00 00 01"       // ".." is no segment name
-            "65 6E 35 00  00  00 00 00 01");
-  Ref<PartitionManager> partition = OpenPartition(dir);
-  EXPECT_EQ(partition->GetSegmentCounts().onDisk, 2);
-  EXPECT_EQ(partition->GetDocumentCount(), 2);
-  EXPECT_EQ(CountIndexed(partition->GetIndex(), 3, 1), 1);
-  EXPECT_EQ(CountIndexed(partition->GetIndex(), 5, 1), 1);
-  EXPECT_TRUE(log.Has(1, "Partition 0: 2 of the 4 segments listed are left out of its list"));
-
-  const std::string writing = "Writing en0segments without the 2 segments it listed that could not be read";
-  AddTestDocuments(*partition, 0, 1);
-  partition->Flush();
-  EXPECT_TRUE(log.Has(1, writing));
-  EXPECT_EQ(ListedNames(*dir), (std::vector<WString>{u"en3", u"en5", u"en9"}));
-  // Said once.
-  AddTestDocuments(*partition, 1, 1);
-  partition->Flush();
-  const auto lines = log.Lines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text == writing; }), 1);
+  struct Case {
+    const char* label;
+    std::string hex;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"missing", "65 6E 34 00  00  00 00 00 01", 12},
+      {"not a plain file name", "2E 2E 00  00  00 00 00 01", 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string hex = "FF FF FF FB  00 00 00 07  00 00 00 03"
+                            "65 6E 33 00  00  00 00 00 01" +
+                            c.hex + "65 6E 35 00  00  00 00 00 01";
+    WriteList(u"en0segments", hex);
+    EXPECT_EQ(ErrorCodeOf([&] { OpenPartition(dir); }), c.code);
+    EXPECT_EQ(ReadAllBytes(*dir, u"en0segments"), ParseHex(hex));
+    EXPECT_TRUE(HasFilesOf(*dir, u"en3"));
+    EXPECT_TRUE(HasFilesOf(*dir, u"en5"));
+  }
 }
 
 TEST_P(PartitionFilesTest, SegmentFilesNoListNamesAboveTheCounterAreRemovedOnOpen) {
@@ -402,10 +439,7 @@ TEST_F(PartitionFoldersTest, StoredFoldersAreHonouredExceptByTheFirstPartition) 
   out->Close();
   out = nullptr;
 
-  {
-    Ref<PartitionManager> first = OpenPartition(dir, 0);
-    EXPECT_EQ(first->GetSegmentCounts().onDisk, 1) << "en3 is looked for in the partition's own folder";
-  }
+  EXPECT_EQ(ErrorCodeOf([&] { OpenPartition(dir, 0); }), 12) << "en3 is looked for in the partition's own folder";
   Ref<PartitionManager> second = OpenPartition(dir, 1);
   EXPECT_EQ(second->GetSegmentCounts().onDisk, 2);
   EXPECT_EQ(CountIndexed(second->GetIndex(), 3, 2), 2);

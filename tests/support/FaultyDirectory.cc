@@ -127,7 +127,10 @@ bool FaultyDirectory::Sync() {
 }
 
 Ref<File> FaultyDirectory::OpenFile(const WString& name, bool forReading) {
-  if (!forReading && state_->Check(Fault::Create, name)) ThrowInjected();
+  if (state_->Check(forReading ? Fault::OpenForReading : Fault::Create, name)) {
+    if (forReading) throw ServerRuntimeError::WithText(13, u"injected failure opening " + name);
+    ThrowInjected();
+  }
   return MakeRef<FaultyFile>(inner_->OpenFile(name, forReading), state_);
 }
 

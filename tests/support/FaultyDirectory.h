@@ -13,7 +13,9 @@
 // faults too, also after the fault is armed. Only one fault is armed at a
 // time; it fires once (or, when persistent, on every matching operation
 // from then on) until Heal. The inner directory sees the same files
-// without faults: reopen it to check what a failure left on disk.
+// without faults: reopen it to check what a failure left on disk. A failed
+// opening for reading (a file there that cannot be opened: too many open
+// files, no permission, a device error) raises 13 naming the file.
 //
 // Every operation is counted by kind and file name, so a test can run an
 // operation once to learn how many writes it makes and then fail each of
@@ -37,6 +39,7 @@ enum class Fault {
   Rename,      // RenameFile and ReplaceFile (by the target's name)
   Delete,      // DeleteFile
   SyncFolder,  // Directory::Sync
+  OpenForReading,  // OpenFile for reading
 };
 
 class FaultyDirectory final : public Directory {
