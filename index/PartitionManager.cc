@@ -196,10 +196,12 @@ void PartitionManager::TidySegmentFiles(bool listFound) {
   std::vector<WString> names;
   if (!directory_->List(names)) return;
   int64_t counter = segmentCounter_;
+  // The names the list gives, in whatever folder: a file of this folder
+  // under such a name is never taken for a leftover.
   std::unordered_set<WString, WideStringHash, std::equal_to<>> listed;
   for (const Ref<Segment>& segment : segments_) {
-    if (segment->GetDirectory() != directory_) continue;
     listed.insert(segment->GetName());
+    if (segment->GetDirectory() != directory_) continue;
     // A counter behind a listed name would hand that name out again.
     counter = std::max(counter, SegmentNumber(segment->GetName(), prefix_));
   }
@@ -211,12 +213,17 @@ void PartitionManager::TidySegmentFiles(bool listFound) {
       OutputToLog(1, "Partition %d has segment files but no segments file; they are kept", partitionId_);
     }
   } else {
-    // Files numbered above the counter come from a merge that never reached
-    // the list.
+    // Every segment of the folder is listed once it is in use, so the files
+    // of any other segment name were left by a merge or a first flush that
+    // never reached the list. While a rebalance may still be rolled back,
+    // the segments its saved list names are kept too: only the names above
+    // the counter, never handed to a list yet, go then.
+    const bool rollBackPending = directory_->FileExists(FileName(kOldFileSuffix));
     for (const WString& name : names) {
       const WStringView segmentName = SegmentNameOfFile(name);
-      if (SegmentNumber(segmentName, prefix_) <= counter || listed.count(segmentName) != 0) continue;
-      OutputToLog(1, "Deleting %ls, left by an unfinished merge", name);
+      const int64_t number = SegmentNumber(segmentName, prefix_);
+      if (number < 0 || listed.count(segmentName) != 0 || (rollBackPending && number <= counter)) continue;
+      OutputToLog(1, "Deleting %ls, a segment file the list of partition %d does not name", name, partitionId_);
       directory_->DeleteFile(name);
     }
   }

@@ -93,9 +93,11 @@ class PartitionManager : public Referable<AtomicCounter> {
   // (prefix + "0segments.old": with `rollBack` the list it saved comes
   // back and the segments listed since are deleted; without, the saved
   // list's segments are deleted), then the segments file is read
-  // (ReadSegments, stored directories honoured unless `partitionId` is 0),
-  // and segment files left unlisted by an interrupted merge (numbers above
-  // the counter) are deleted. `settings` is the collection's record; it
+  // (ReadSegments, stored directories honoured unless `partitionId` is 0).
+  // When a list was found, every file of the folder named as a segment's
+  // (prefix, decimal digits, '.', extension) whose segment the list does
+  // not name is deleted: an interrupted merge or first flush left it. With
+  // no list, nothing is deleted. `settings` is the collection's record; it
   // outlives the partition and is never freed here.
   //
   // Raises, so that the partition is not opened and nothing on disk is
@@ -348,8 +350,10 @@ class PartitionManager : public Referable<AtomicCounter> {
   Ref<Segment> OpenListedSegment(const SegmentsFileEntry& entry, const WString& listName,
                                  const Ref<Directory>& directory, bool useStoredDirectories,
                                  std::vector<Ref<Directory>>& folders);
-  // Deletes unlisted segment files numbered above the counter, and raises
-  // the counter past every listed segment of the folder.
+  // With a list found: deletes the folder's segment files of every name it
+  // does not list (while prefix + "0segments.old" exists, only those
+  // numbered above the counter). Raises the counter past every segment name
+  // it lists in the folder, and without a list past every segment file.
   void TidySegmentFiles(bool listFound);
   // Writes `segments` with the counter as the segments file. Raises 14 when
   // the new file did not take the place of the old one.

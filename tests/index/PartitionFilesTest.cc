@@ -371,7 +371,7 @@ TEST_P(PartitionFilesTest, AListedNameWithNoSegmentBehindItFailsTheOpeningAndSta
   }
 }
 
-TEST_P(PartitionFilesTest, SegmentFilesNoListNamesAboveTheCounterAreRemovedOnOpen) {
+TEST_P(PartitionFilesTest, SegmentFilesNoListNamesAreRemovedOnOpen) {
   WriteTestDocumentSegment(*dir, u"en3", 3, settings);
   WriteList(u"en0segments",
             "FF FF FF FB  00 00 00 05  00 00 00 01"
@@ -380,13 +380,35 @@ TEST_P(PartitionFilesTest, SegmentFilesNoListNamesAboveTheCounterAreRemovedOnOpe
     WriteAllBytes(*dir, name, {1});
   }
   Ref<PartitionManager> partition = OpenPartition(dir);
-  for (const WChar* name : {u"en6.frq", u"en6.tmp", u"en17.ddi"}) {
+  for (const WChar* name : {u"en2.frq", u"en6.frq", u"en6.tmp", u"en17.ddi"}) {
     EXPECT_FALSE(dir->FileExists(name)) << ToUtf8String(name);
   }
-  for (const WChar* name : {u"en2.frq", u"en.frq", u"notes.txt", u"en0segments"}) {
+  for (const WChar* name : {u"en.frq", u"notes.txt", u"en0segments"}) {
     EXPECT_TRUE(dir->FileExists(name)) << ToUtf8String(name);
   }
   EXPECT_TRUE(HasFilesOf(*dir, u"en3"));
+  EXPECT_EQ(partition->NewSegmentName(), u"en6");
+}
+
+// A process killed in a partition's first flush leaves a whole segment no
+// list names: kept while there is no list, it goes at the first opening
+// that finds one. The folder's other files stay.
+TEST_P(PartitionFilesTest, ASegmentOfAnUnfinishedFirstFlushGoesOnceAListExists) {
+  WriteTestDocumentSegment(*dir, u"en3", 3, settings);
+  const WChar* others[] = {u"deleted.db", u"ReBalance.Lock", u"en_model.dat", u"en3a.frq", u"notes.txt"};
+  for (const WChar* name : others) WriteAllBytes(*dir, name, {1});
+  Ref<PartitionManager> partition = OpenPartition(dir);
+  EXPECT_TRUE(HasFilesOf(*dir, u"en3"));
+  AddTestDocuments(*partition, 0, 1);
+  partition->Flush();
+  ASSERT_EQ(ListedNames(*dir), std::vector<WString>{u"en5"});
+  partition = nullptr;
+
+  partition = OpenPartition(dir);
+  EXPECT_FALSE(HasFilesOf(*dir, u"en3"));
+  EXPECT_TRUE(HasFilesOf(*dir, u"en5"));
+  for (const WChar* name : others) EXPECT_TRUE(dir->FileExists(name)) << ToUtf8String(name);
+  EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 1), 1);
   EXPECT_EQ(partition->NewSegmentName(), u"en6");
 }
 
