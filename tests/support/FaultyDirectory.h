@@ -21,7 +21,8 @@
 //
 // Lost unsynced writes: after LoseUnsyncedWrites the directory also keeps
 // what a crash would leave of the inner one (DurableImage), and
-// SimulateCrash makes the inner directory just that:
+// SimulateCrash makes the inner directory just that. A sync that fails
+// (injected or not) makes nothing durable.
 //
 //   dir->LoseUnsyncedWrites();
 //   dir->Clock().CrashBeforeSync(4);  // the 4th sync from now never happens
