@@ -144,6 +144,10 @@ bool Segment::DeleteDocument(int32_t document) {
 void Segment::WriteDeletions() {
   const int32_t deleted = deletedCount_;
   if (deleted == 0) return;
+  // The deletions lowered their rows' counts in the mapped ".dim": those
+  // are made durable before the ".del" that lists the deletions.
+  const WString rowsName = SegmentFileName(name_, kDimensionRowsExtension);
+  if (directory_->FileExists(rowsName)) directory_->OpenFile(rowsName, true)->Flush();
   const WString tempName = SegmentFileName(name_, kDeletionsTempExtension);
   const WString deletionsName = SegmentFileName(name_, kDeletionsExtension);
   Ref<OutputStream> out = directory_->CreateOutput(tempName, 1024);

@@ -76,7 +76,8 @@ class Segment : public IPartitionsIndex {
   // names no row (15) is raised after the document is marked deleted.
   bool DeleteDocument(int32_t document) override;
   // Replaces ".del" durably (written as ".tmp", synced, renamed over,
-  // folder synced); nothing without deletions. Raises the stream errors
+  // folder synced), once ".dim", whose counts the deletions lowered in
+  // place, is synced; nothing without deletions. Raises the stream errors
   // (14) and 14 when the rename or the folder sync fails; the old ".del"
   // then stays or has been replaced whole.
   void WriteDeletions() override;

@@ -11,6 +11,7 @@
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/ErrorCodeOf.h"
+#include "tests/support/FaultyDirectory.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TestAttributeManager.h"
 #include "tests/support/TestDocumentData.h"
@@ -130,6 +131,24 @@ TEST_P(SegmentTest, DeletionsFileOf32DocumentsHasTwoWords) {
     EXPECT_EQ(reopened->GetDocumentState(d), deleted ? kDocumentDeleted : kDocumentLive) << d;
   }
   EXPECT_FALSE(reopened->DeleteDocument(5));
+}
+
+// The count a deletion lowers in the mapped ".dim" is durable once the
+// deletions are: a crash that loses every unsynced write leaves both.
+TEST_P(SegmentTest, WrittenDeletionsKeepTheirDimensionCountsThroughACrash) {
+  WriteDocuments(3);
+  ASSERT_TRUE(dir->Sync());
+  Ref<FaultyDirectory> faulty = MakeRef<FaultyDirectory>(dir);
+  faulty->LoseUnsyncedWrites();
+  Ref<Segment> segment = MakeRef<Segment>(u"en1", faulty, &attributes, false);
+  ASSERT_TRUE(segment->DeleteDocument(1));
+  segment->WriteDeletions();
+  segment = nullptr;
+
+  faulty->SimulateCrash();
+  EXPECT_EQ(MakeRef<Segment>(u"en1", faulty, &attributes, false)->GetDocumentState(1), kDocumentDeleted);
+  EXPECT_EQ(RowCountInFile(0), 2);
+  EXPECT_EQ(RowCountInFile(1), 0) << "the deleted document is still counted";
 }
 
 TEST_P(SegmentTest, AnInterruptedFirstWriteIsRecoveredFromTmp) {

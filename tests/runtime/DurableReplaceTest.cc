@@ -8,6 +8,7 @@
 #include "runtime/RAMDirectory.h"
 #include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/FaultyDirectory.h"
 #include "tests/support/TempFolder.h"
 
 namespace Toveld {
@@ -36,10 +37,11 @@ class StepDirectory : public RAMDirectory {
   }
 };
 
-// "old", "new", or "none" for a missing file.
+// "old", "new", "none" for a missing file, or "damaged".
 std::string Generation(Directory& dir, const WString& name) {
   if (!dir.FileExists(name)) return "none";
-  return ReadAllBytes(dir, name) == Bytes{2} ? "new" : "old";
+  const Bytes bytes = ReadAllBytes(dir, name);
+  return bytes == Bytes{2} ? "new" : bytes == Bytes{1} ? "old" : "damaged";
 }
 
 void Prepare(Directory& dir) {
@@ -82,6 +84,68 @@ TEST(DurableReplaceTest, AnIndexStillCachedIsNotReplaced) {
   dir->ReleaseCachedFile(cached);
   cached = nullptr;
   EXPECT_EQ(Generation(*dir, u"c.dup.idx"), "none");
+}
+
+// A crash at each sync of a replacement, its writes unsynced otherwise lost:
+// the temporaries are written but left for the replacement to sync.
+class DurableReplaceCrashTest : public testing::Test {
+ protected:
+  // The old files durable, the new temporaries written but not synced.
+  void Prepare() {
+    inner = MakeRef<RAMDirectory>();
+    WriteAllBytes(*inner, u"c.dup", {1});
+    WriteAllBytes(*inner, u"c.dup.idx", {1});
+    dir = MakeRef<Testing::FaultyDirectory>(inner);
+    dir->LoseUnsyncedWrites();
+    for (const WChar* name : {u"c.dup.tmp", u"c.dup.idx.tmp"}) dir->OpenFile(name, false)->Write("\2", 1, 0);
+  }
+  // Runs `replace` once to count its syncs, then again crashing before each
+  // of them and once after it returned; calls `check` with the generations
+  // of "c.dup" and "c.dup.idx" the crash left, and whether `replace` had
+  // returned true.
+  template <typename Replace, typename Check>
+  void CrashAtEverySync(Replace replace, Check check) {
+    Prepare();
+    dir->Clock().Restart();
+    ASSERT_TRUE(replace(*dir));
+    const int syncs = dir->Clock().Syncs();
+    for (int n = 1; n <= syncs + 1; ++n) {
+      SCOPED_TRACE(testing::Message() << "crash before sync " << n << " of " << syncs);
+      Prepare();
+      dir->Clock().CrashBeforeSync(n);
+      const bool replaced = replace(*dir);
+      dir->SimulateCrash();
+      check(Generation(*inner, u"c.dup"), Generation(*inner, u"c.dup.idx"), replaced && n > syncs);
+    }
+  }
+
+  Ref<RAMDirectory> inner;
+  Ref<Testing::FaultyDirectory> dir;
+};
+
+TEST_F(DurableReplaceCrashTest, AReplacedFileIsTheOldOrTheNewOneAtAnyCrash) {
+  CrashAtEverySync([](Directory& d) { return d.ReplaceDurably(u"c.dup.tmp", u"c.dup"); },
+                   [](const std::string& data, const std::string&, bool returned) {
+                     if (returned) {
+                       EXPECT_EQ(data, "new");
+                     } else {
+                       EXPECT_TRUE(data == "old" || data == "new") << data;
+                     }
+                   });
+}
+
+TEST_F(DurableReplaceCrashTest, AReplacedPairNeverMismatchesAtAnyCrash) {
+  CrashAtEverySync(
+      [](Directory& d) { return d.ReplacePairDurably(u"c.dup.tmp", u"c.dup", u"c.dup.idx.tmp", u"c.dup.idx"); },
+      [](const std::string& data, const std::string& index, bool returned) {
+        if (returned) {
+          EXPECT_EQ(data, "new");
+          EXPECT_EQ(index, "new");
+        } else {
+          EXPECT_TRUE(data == "old" || data == "new") << data;
+          EXPECT_TRUE(index == "none" || index == data) << "index " << index << ", data " << data;
+        }
+      });
 }
 
 }  // namespace

@@ -10,11 +10,17 @@ namespace {
 
 [[noreturn]] void ThrowInjected() { throw ServerRuntimeError::WithText(14, u"injected failure"); }
 
-// A file whose writes and syncs go through the directory's faults.
+// A file whose writes and syncs go through the directory's faults, and
+// whose syncs reach the durable image when there is one.
 class FaultyFile final : public File {
  public:
-  FaultyFile(Ref<File> inner, std::shared_ptr<FaultyDirectory::State> state)
-      : File(inner->GetName(), inner->GetMode()), inner_(std::move(inner)), state_(std::move(state)) {}
+  FaultyFile(Ref<File> inner, std::shared_ptr<FaultyDirectory::State> state, std::shared_ptr<DurableImage> image,
+             DurableImage::NodeRef node)
+      : File(inner->GetName(), inner->GetMode()),
+        inner_(std::move(inner)),
+        state_(std::move(state)),
+        image_(std::move(image)),
+        node_(std::move(node)) {}
 
   void SetDeleteOnClose(bool value) override { inner_->SetDeleteOnClose(value); }
   void Read(void* buffer, uint32_t length, uint64_t offset) override { inner_->Read(buffer, length, offset); }
@@ -26,6 +32,7 @@ class FaultyFile final : public File {
   void Flush() override {
     if (state_->Check(Fault::SyncFile, inner_->GetName())) ThrowInjected();
     inner_->Flush();
+    if (image_) image_->FileSynced(node_, *inner_);
   }
   uint64_t Length() override { return inner_->Length(); }
   time_t ModificationTime() override { return inner_->ModificationTime(); }
@@ -37,6 +44,8 @@ class FaultyFile final : public File {
  private:
   Ref<File> inner_;
   std::shared_ptr<FaultyDirectory::State> state_;
+  std::shared_ptr<DurableImage> image_;
+  DurableImage::NodeRef node_;
 };
 
 }  // namespace
@@ -106,24 +115,49 @@ bool FaultyDirectory::Fired() const { return state_->Fired(); }
 int FaultyDirectory::Count(Fault kind, WStringView suffix) const { return state_->Count(kind, suffix); }
 void FaultyDirectory::ResetCounts() { state_->ResetCounts(); }
 
+void FaultyDirectory::LoseUnsyncedWrites(std::shared_ptr<CrashClock> clock) {
+  if (!clock) clock = std::make_shared<CrashClock>();
+  image_ = std::make_shared<DurableImage>(*inner_, std::move(clock));
+}
+
+void FaultyDirectory::SimulateCrash() {
+  image_->Clock().CrashNow();
+  image_->Restore(*inner_);
+  image_->Clock().Restart();
+}
+
 bool FaultyDirectory::DeleteFile(const WString& name) {
   if (state_->Check(Fault::Delete, name)) return false;
-  return inner_->DeleteFile(name);
+  const bool deleted = inner_->DeleteFile(name);
+  if (deleted && image_) image_->Deleted(*inner_, name);
+  return deleted;
+}
+
+bool FaultyDirectory::DeleteAll() {
+  const bool deleted = inner_->DeleteAll();
+  if (image_) image_->DeletedAll();
+  return deleted;
 }
 
 bool FaultyDirectory::RenameFile(const WString& from, const WString& to) {
   if (state_->Check(Fault::Rename, to)) return false;
-  return inner_->RenameFile(from, to);
+  const bool renamed = inner_->RenameFile(from, to);
+  if (renamed && image_) image_->Renamed(from, to);
+  return renamed;
 }
 
 bool FaultyDirectory::ReplaceFile(const WString& from, const WString& to) {
   if (state_->Check(Fault::Rename, to)) return false;
-  return inner_->ReplaceFile(from, to);
+  const bool replaced = inner_->ReplaceFile(from, to);
+  if (replaced && image_) image_->Renamed(from, to);
+  return replaced;
 }
 
 bool FaultyDirectory::Sync() {
   if (state_->Check(Fault::SyncFolder, u"")) return false;
-  return inner_->Sync();
+  const bool synced = inner_->Sync();
+  if (synced && image_) image_->FolderSynced(*inner_);
+  return synced;
 }
 
 Ref<File> FaultyDirectory::OpenFile(const WString& name, bool forReading) {
@@ -131,7 +165,10 @@ Ref<File> FaultyDirectory::OpenFile(const WString& name, bool forReading) {
     if (forReading) throw ServerRuntimeError::WithText(13, u"injected failure opening " + name);
     ThrowInjected();
   }
-  return MakeRef<FaultyFile>(inner_->OpenFile(name, forReading), state_);
+  Ref<File> file = inner_->OpenFile(name, forReading);
+  DurableImage::NodeRef node;
+  if (image_) node = forReading ? image_->Opened(*inner_, name) : image_->Created(name);
+  return MakeRef<FaultyFile>(std::move(file), state_, image_, std::move(node));
 }
 
 }  // namespace Toveld::Testing

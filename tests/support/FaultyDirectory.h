@@ -20,6 +20,16 @@
 // Every operation is counted by kind and file name, so a test can run an
 // operation once to learn how many writes it makes and then fail each of
 // them in turn. Thread-safe (one mutex for the fault and the counts).
+//
+// Lost unsynced writes: after LoseUnsyncedWrites the directory also keeps
+// what a crash would leave of the inner one (DurableImage), and
+// SimulateCrash makes the inner directory just that. A sync that fails
+// (injected or not) makes nothing durable.
+//
+//   dir->LoseUnsyncedWrites();
+//   dir->Clock().CrashBeforeSync(4);  // the 4th sync from now never happens
+//   ... run the operation, let go of every object over the directory ...
+//   dir->SimulateCrash();             // then reopen and check
 #pragma once
 
 #include <cstdint>
@@ -29,6 +39,8 @@
 
 #include "runtime/Directory.h"
 #include "runtime/Text.h"
+#include "tests/support/CrashClock.h"
+#include "tests/support/DurableImage.h"
 
 namespace Toveld::Testing {
 
@@ -65,11 +77,25 @@ class FaultyDirectory final : public Directory {
   void ResetCounts();
   Ref<Directory> Inner() const { return inner_; }
 
+  // From now on the directory records what a crash would leave of the
+  // inner one, whose files now are taken as durable. The directories of
+  // one simulated process share `clock` (when null, the directory has a
+  // clock of its own). REQUIRES: no other thread uses the directory yet;
+  // called once.
+  void LoseUnsyncedWrites(std::shared_ptr<CrashClock> clock = nullptr);
+  // The crash point. REQUIRES: LoseUnsyncedWrites.
+  CrashClock& Clock() const { return image_->Clock(); }
+  // The crash: no further sync reaches the disk (the clock stops), the inner
+  // directory becomes what the syncs before left of it, and the clock
+  // restarts without a crash point. REQUIRES: LoseUnsyncedWrites; nothing
+  // uses the directory meanwhile (files still open keep what they hold).
+  void SimulateCrash();
+
   bool List(std::vector<WString>& names) override { return inner_->List(names); }
   bool FileExists(const WString& name) override { return inner_->FileExists(name); }
   time_t FileModified(const WString& name) override { return inner_->FileModified(name); }
   bool DeleteFile(const WString& name) override;
-  bool DeleteAll() override { return inner_->DeleteAll(); }
+  bool DeleteAll() override;
   bool RenameFile(const WString& from, const WString& to) override;
   bool ReplaceFile(const WString& from, const WString& to) override;
   bool Sync() override;
@@ -85,6 +111,8 @@ class FaultyDirectory final : public Directory {
  private:
   Ref<Directory> inner_;
   std::shared_ptr<State> state_;
+  // Set by LoseUnsyncedWrites; files keep it alive.
+  std::shared_ptr<DurableImage> image_;
 };
 
 class FaultyDirectory::State {
