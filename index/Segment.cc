@@ -220,10 +220,7 @@ Ref<IDimData> Segment::GetDimData() { return GetSegmentDimData(); }
 
 Ref<SegmentDimData> Segment::GetSegmentDimData() {
   std::lock_guard lock(dimensionLock_);
-  if (!dimData_) {
-    const int32_t dimensions = attributes_ != nullptr ? attributes_->GetDimensionCount() : 0;
-    dimData_ = MakeRef<SegmentDimData>(*directory_, name_, attributes_, readOnly_, dimensions);
-  }
+  if (!dimData_) dimData_ = MakeRef<SegmentDimData>(*directory_, name_, attributes_, readOnly_);
   return dimData_;
 }
 

@@ -106,7 +106,11 @@ class Segment : public IPartitionsIndex {
   const FingerprintTable& GetDocumentFingerprints();
   // The shared state of the stored-data readers, built on first use.
   Ref<SegmentDocumentIndex> GetDocumentIndex();
+  // The cached dimension data, over the segment's own files (their row
+  // width, whatever the collection's dimension count is now).
   Ref<SegmentDimData> GetSegmentDimData();
+  // The collection's attribute manager (not owned; may be null).
+  AttributeAndFieldManager* GetAttributeManager() const { return attributes_; }
   // The cached segment reader, built on the first call. Raises 12 when a
   // postings or term file is missing, 15 when one is damaged.
   Ref<SegmentReader> GetSegmentReader();
