@@ -72,8 +72,8 @@ class Segment : public IPartitionsIndex {
   // bit, lowers the count of the document's ".dim" row and releases the
   // document's interned sort values. The change reaches ".del" only through
   // WriteDeletions. Errors of building the dimension data or the document
-  // index pass to the caller before anything changes; a ".dmm" entry that
-  // names no row (15) is raised after the document is marked deleted.
+  // index, and a ".dmm" entry of the document that names no row (15), pass
+  // to the caller before anything changes.
   bool DeleteDocument(int32_t document) override;
   // Replaces ".del" durably (written as ".tmp", synced, renamed over,
   // folder synced); nothing without deletions. Raises the stream errors

@@ -92,10 +92,8 @@ int32_t SegmentDimData::RowOf(int32_t document) const {
   return map_.RowOf(document);
 }
 
-void SegmentDimData::RemoveDocument(int32_t document) {
-  if (!writable_ || rows_.RowCount() == 0) return;
-  const int32_t row = map_.RowOf(document);
-  if (row >= 0) rows_.LowerCount(row);
+void SegmentDimData::RemoveFromRow(int32_t row) {
+  if (writable_ && row >= 0) rows_.LowerCount(row);
 }
 
 }  // namespace Toveld

@@ -12,7 +12,7 @@
 // collection gains values or dimensions.
 //
 // ".dim" is mapped writable (a shared mapping: writes reach the file)
-// unless the segment is read-only; RemoveDocument lowers a row's count in
+// unless the segment is read-only; RemoveFromRow lowers a row's count in
 // place. Counts are read and lowered atomically: a search may hold an
 // older object over the same file (the segment drops and remakes its
 // dimension data), so no lock of one object could order them. The row
@@ -50,12 +50,12 @@ class SegmentDimData : public IDimData {
   // The document's row; -1 without rows or for a document the map has no
   // entry for. Raises 15 as CountDocument.
   int32_t RowOf(int32_t document) const;
-  // Lowers the live count of the document's row by one in the mapped ".dim".
-  // Nothing without rows, for a document the map has no entry for, for a
-  // row whose count is already 0, or when ".dim" was mapped read-only (a
-  // read-only segment changes no file). Raises 15 as CountDocument.
-  void RemoveDocument(int32_t document);
-  // Whether RemoveDocument can change the file.
+  // Lowers the live count of a row from RowOf by one in the mapped ".dim".
+  // Nothing for -1, for a row whose count is already 0, or when ".dim" was
+  // mapped read-only (a read-only segment changes no file). Never raises,
+  // so a deletion looks the row up first and changes nothing on an error.
+  void RemoveFromRow(int32_t row);
+  // Whether RemoveFromRow can change the file.
   bool IsWritable() const { return writable_; }
 
   // The mapped rows and document map (empty without rows), for the merger,
