@@ -1,5 +1,6 @@
 #include "index/DimensionFiles.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "index/LittleEndian.h"
@@ -13,6 +14,21 @@ void WriteDimensionRow(OutputStream& out, std::span<const int32_t> values, int32
 
 void WriteDimensionMapEntry(OutputStream& out, int32_t dimensionCount, int32_t row) {
   WriteLE32(out, (static_cast<uint32_t>(dimensionCount) + 1) * static_cast<uint32_t>(row));
+}
+
+int32_t DimensionCountOf(uint64_t dimLength, const WString& dimName, const uint8_t* dmm, uint64_t dmmLength,
+                         const WString& dmmName) {
+  if (dimLength % 4 != 0) ThrowCorruptFile(dimName);
+  if (dmmLength % 4 != 0 || dmmLength == 0) ThrowCorruptFile(dmmName);
+  int64_t lastRowStart = -1;
+  for (uint64_t offset = 0; offset < dmmLength; offset += 4)
+    lastRowStart = std::max<int64_t>(lastRowStart, GetLE32Signed(dmm + offset));
+  const uint64_t dimValues = dimLength / 4;
+  if (lastRowStart < 0 || static_cast<uint64_t>(lastRowStart) >= dimValues) ThrowCorruptFile(dmmName);
+  const uint64_t width = dimValues - static_cast<uint64_t>(lastRowStart);
+  if (width < 2 || width > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) || dimValues % width != 0)
+    ThrowCorruptFile(dimName);
+  return static_cast<int32_t>(width - 1);
 }
 
 DimensionRows::DimensionRows(uint8_t* data, uint64_t length, int32_t dimensionCount, const WString& fileName) {

@@ -1,16 +1,21 @@
 // DimensionFiles: a segment's dimension rows ".dim" and its document-to-row
 // map ".dmm", both tables of little-endian int32 (Int32Table.h).
 //
-// With dims the collection's dimension count:
+// With dims the segment's dimension count (the collection's when the
+// segment was written; a collection may gain dimensions later, so segments
+// of one collection can differ):
 //   ".dim": rows of dims + 1 int32: the document's value in dimensions 1 to
 //           dims (0 none, a positive value number, or a negative id-list
 //           number standing for several values), then count, the number of
 //           live documents of the segment that carry exactly this row. The
-//           row count is the file length / (4 x (dims + 1)).
+//           row count is the file length / (4 x (dims + 1)). Every row is
+//           carried by at least one document of the segment.
 //   ".dmm": one int32 per document: (dims + 1) x the index of its row.
 // Both files are absent when the collection has no dimension. Example: two
 // dimensions and one document valued (3, none) give ".dim" = 03 00 00 00
 // 00 00 00 00 01 00 00 00 and ".dmm" = 00 00 00 00.
+//
+// Neither file stores dims: DimensionCountOf derives it from them.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +31,16 @@ namespace Toveld {
 void WriteDimensionRow(OutputStream& out, std::span<const int32_t> values, int32_t count);
 // Writes one ".dmm" entry for the document carrying row `row`.
 void WriteDimensionMapEntry(OutputStream& out, int32_t dimensionCount, int32_t row);
+
+// The dimension count of a segment's ".dim" of `dimLength` bytes
+// and its ".dmm" (`dmmLength` bytes at `dmm`): as every row is carried by a
+// document, the largest ".dmm" entry is the start of the last row, and what
+// follows it in ".dim" is one row. Raises 15 naming the file that fits no
+// row width: a length that is not whole int32 values, a ".dim" with data
+// but no ".dmm" entry, a largest entry outside ".dim", a row of no
+// dimension, or a ".dim" length that is not whole rows.
+int32_t DimensionCountOf(uint64_t dimLength, const WString& dimName, const uint8_t* dmm, uint64_t dmmLength,
+                         const WString& dmmName);
 
 // The rows of a mapped ".dim"; borrows the mapping.
 class DimensionRows {

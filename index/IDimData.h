@@ -39,7 +39,8 @@ class IDimData : public Referable<AtomicCounter> {
   // result's document count is not changed. Nothing for a document the data
   // has no row for.
   virtual void CountDocument(int32_t document, DimensionCounts& counts) = 0;
-  // The collection's dimension count when the object was made.
+  // The number of dimensions the data's rows hold (0 without rows); a
+  // dimension beyond it has no value in any row.
   virtual int32_t GetDimensionCount() = 0;
   // The number of distinct dimension rows (0 without dimension data).
   virtual int32_t GetRowCount() = 0;

@@ -123,12 +123,15 @@ int Segment::GetDocumentState(int document) {
 
 bool Segment::DeleteDocument(int32_t document) {
   if (document < 0 || document >= documentCount_ || readOnly_ || deletions_->IsSet(document)) return false;
-  // Everything the deletion updates is built before the bit is set.
+  // Everything that can fail (building what the deletion updates, finding
+  // the document's dimension row) comes before the bit is set, so an error
+  // leaves the segment as it was.
   Ref<SegmentDimData> dimensions = GetSegmentDimData();
   Ref<SegmentDocumentIndex> index = GetDocumentIndex();
+  const int32_t row = dimensions->RowOf(document);
   if (!deletions_->Set(document)) return false;
   ++deletedCount_;
-  dimensions->RemoveDocument(document);
+  dimensions->RemoveFromRow(row);
   if (index->HasSortData() && attributes_ != nullptr) {
     // The document's interned sort values lose the use it made of them.
     for (int32_t key = 0; key < SegmentDocumentIndex::kSortKeyCount; ++key) {
@@ -224,10 +227,7 @@ Ref<IDimData> Segment::GetDimData() { return GetSegmentDimData(); }
 
 Ref<SegmentDimData> Segment::GetSegmentDimData() {
   std::lock_guard lock(dimensionLock_);
-  if (!dimData_) {
-    const int32_t dimensions = attributes_ != nullptr ? attributes_->GetDimensionCount() : 0;
-    dimData_ = MakeRef<SegmentDimData>(*directory_, name_, attributes_, readOnly_, dimensions);
-  }
+  if (!dimData_) dimData_ = MakeRef<SegmentDimData>(*directory_, name_, attributes_, readOnly_);
   return dimData_;
 }
 

@@ -72,8 +72,8 @@ class Segment : public IPartitionsIndex {
   // bit, lowers the count of the document's ".dim" row and releases the
   // document's interned sort values. The change reaches ".del" only through
   // WriteDeletions. Errors of building the dimension data or the document
-  // index pass to the caller before anything changes; a ".dmm" entry that
-  // names no row (15) is raised after the document is marked deleted.
+  // index, and a ".dmm" entry of the document that names no row (15), pass
+  // to the caller before anything changes.
   bool DeleteDocument(int32_t document) override;
   // Replaces ".del" durably (written as ".tmp", synced, renamed over,
   // folder synced), once ".dim", whose counts the deletions lowered in
@@ -107,7 +107,11 @@ class Segment : public IPartitionsIndex {
   const FingerprintTable& GetDocumentFingerprints();
   // The shared state of the stored-data readers, built on first use.
   Ref<SegmentDocumentIndex> GetDocumentIndex();
+  // The cached dimension data, over the segment's own files (their row
+  // width, whatever the collection's dimension count is now).
   Ref<SegmentDimData> GetSegmentDimData();
+  // The collection's attribute manager (not owned; may be null).
+  AttributeAndFieldManager* GetAttributeManager() const { return attributes_; }
   // The cached segment reader, built on the first call. Raises 12 when a
   // postings or term file is missing, 15 when one is damaged.
   Ref<SegmentReader> GetSegmentReader();

@@ -32,22 +32,25 @@ bool SetHoldsAll(const std::vector<int32_t>& set, const int32_t* selected, int32
 }  // namespace
 
 SegmentDimData::SegmentDimData(Directory& directory, const WString& name, AttributeAndFieldManager* manager,
-                               bool readOnly, int32_t dimensions)
-    : manager_(manager), dimensions_(dimensions) {
+                               bool readOnly)
+    : manager_(manager) {
   const WString rowsName = SegmentFileName(name, kDimensionRowsExtension);
   if (!directory.FileExists(rowsName)) return;
   OutputToLog(3, "Memory Mapping DIM file");
   uint64_t rowsLength = 0;
   Ref<MappedFile> rowsFile = MapWhole(directory, rowsName, readOnly, rowsLength);
   OutputToLog(3, "DIM file Mapped");
-  DimensionRows rows(DataOf(rowsFile), rowsLength, dimensions, rowsName);
-  if (!rows.IsAligned()) throw ServerRuntimeError(28, rowsName);
-  OutputToLog(3, "Number of DIM items %d.  Mapping DMN file", rows.RowCount());
+  // The row width is derived from both files, so ".dmm" is mapped first.
   const WString mapName = SegmentFileName(name, kDimensionMapExtension);
   uint64_t mapLength = 0;
   Ref<MappedFile> mapFile = MapWhole(directory, mapName, true, mapLength);
+  const int32_t dimensions = rowsFile ? DimensionCountOf(rowsLength, rowsName, DataOf(mapFile), mapLength, mapName) : 0;
+  DimensionRows rows(DataOf(rowsFile), rowsLength, dimensions, rowsName);
+  if (!rows.IsAligned()) throw ServerRuntimeError(28, rowsName);
+  OutputToLog(3, "Number of DIM items %d.  Mapping DMN file", rows.RowCount());
   map_ = DimensionMap(DataOf(mapFile), mapLength, rows, mapName);
   rows_ = rows;
+  dimensions_ = dimensions;
   rowsFile_ = std::move(rowsFile);
   mapFile_ = std::move(mapFile);
   writable_ = !readOnly && rowsFile_;
@@ -79,16 +82,18 @@ void SegmentDimData::CountRows(std::span<const SelectedValues> selected, std::sp
 }
 
 void SegmentDimData::CountDocument(int32_t document, DimensionCounts& counts) {
-  if (rows_.RowCount() == 0) return;
-  const int32_t row = map_.RowOf(document);
+  const int32_t row = RowOf(document);
   if (row < 0) return;
   for (int32_t d = 0; d < dimensions_; ++d) counts.ListRowValue(*manager_, d, rows_.Value(row, d), 1);
 }
 
-void SegmentDimData::RemoveDocument(int32_t document) {
-  if (!writable_ || rows_.RowCount() == 0) return;
-  const int32_t row = map_.RowOf(document);
-  if (row >= 0) rows_.LowerCount(row);
+int32_t SegmentDimData::RowOf(int32_t document) const {
+  if (rows_.RowCount() == 0) return -1;
+  return map_.RowOf(document);
+}
+
+void SegmentDimData::RemoveFromRow(int32_t row) {
+  if (writable_ && row >= 0) rows_.LowerCount(row);
 }
 
 }  // namespace Toveld

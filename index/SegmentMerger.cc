@@ -62,40 +62,44 @@ void SegmentMerger::WritePostings(Directory& directory, const WString& name) {
 }
 
 void SegmentMerger::WriteDimensions(Directory& directory, const WString& name) {
-  // The dimension count of the first source that has rows; without any,
-  // the new segment has no dimension files.
+  // Each source's rows have the width of its own files. The new rows have
+  // the collection's current dimension count (or a wider source's); without
+  // rows in any source, the new segment has no dimension files.
   std::vector<Ref<SegmentDimData>> dimensions;
   int32_t dimensionCount = 0;
   for (const MergeSourceWindow& window : window_.sources) {
     Ref<SegmentDimData> data = sources_[static_cast<size_t>(window.source)]->GetSegmentDimData();
-    if (dimensionCount == 0 && data->GetDimensionCount() > 0 && data->GetRowCount() > 0)
-      dimensionCount = data->GetDimensionCount();
+    if (data->GetRowCount() > 0) dimensionCount = std::max(dimensionCount, data->GetDimensionCount());
     dimensions.push_back(std::move(data));
   }
   if (dimensionCount == 0) return;
+  if (AttributeAndFieldManager* attributes = sources_.front()->GetAttributeManager())
+    dimensionCount = std::max(dimensionCount, attributes->GetDimensionCount());
 
   DimensionMerge merge(dimensionCount, window_.documentsWritten);
   // Documents of a source without dimension data (or that its map does not
-  // cover) carry a row of no values, so ".dmm" covers every new document.
+  // cover) carry a row of no values, so ".dmm" covers every new document;
+  // a narrower source's rows have no value in the dimensions they lack.
   const std::vector<int32_t> noValues(static_cast<size_t>(dimensionCount), 0);
   std::vector<int32_t> values(static_cast<size_t>(dimensionCount));
   for (size_t i = 0; i < window_.sources.size(); ++i) {
     const MergeSourceWindow& window = window_.sources[i];
     SegmentDimData& data = *dimensions[i];
-    const bool hasRows = data.GetDimensionCount() == dimensionCount && data.GetRowCount() > 0;
+    const int32_t sourceCount = data.GetDimensionCount();
     // Source row -> merged row id, registered on first use.
-    std::vector<int32_t> rowIds(hasRows ? static_cast<size_t>(data.GetRowCount()) : 0, -1);
+    std::vector<int32_t> rowIds(static_cast<size_t>(data.GetRowCount()), -1);
     for (int32_t d = window.first; d < window.limit; ++d) {
       const int32_t document = window.NewNumber(d);
       if (document < 0) continue;
-      const int32_t row = hasRows ? data.Map().RowOf(d) : -1;
+      const int32_t row = data.RowOf(d);
       if (row < 0) {
         merge.SetDocumentRow(document, merge.AddRow(noValues));
         continue;
       }
       int32_t& id = rowIds[static_cast<size_t>(row)];
       if (id < 0) {
-        for (int32_t k = 0; k < dimensionCount; ++k) values[static_cast<size_t>(k)] = data.Rows().Value(row, k);
+        for (int32_t k = 0; k < dimensionCount; ++k)
+          values[static_cast<size_t>(k)] = k < sourceCount ? data.Rows().Value(row, k) : 0;
         id = merge.AddRow(values);
       }
       merge.SetDocumentRow(document, id);

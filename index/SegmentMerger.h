@@ -18,6 +18,9 @@
 // stored counts, which deletions lower in place before ".del" is written).
 // When any source has dimension data, every new document gets a row: the
 // documents of a source without dimension data carry the row of no values.
+// The new rows have the collection's current dimension count; a source
+// written before the collection gained dimensions keeps its own row width,
+// and its documents get 0 (no value) in the dimensions it lacks.
 //
 // The merger lives on its caller's stack for one merge or one series of
 // windows; it holds counted references to its sources and only reads them,

@@ -5,8 +5,10 @@
 
 #include "index/DimensionFiles.h"
 #include "index/FingerprintTable.h"
+#include "index/LittleEndian.h"
 #include "runtime/Fingerprint.h"
 #include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/StreamBytes.h"
@@ -92,6 +94,53 @@ TEST(DimensionFilesTest, MapEntriesThatAreNoRowRaise15) {
   ByteVector good = ParseHex("03 00 00 00");
   EXPECT_EQ(DimensionMap(good.data(), good.size(), rows, u"x.dmm").RowOf(0), 1);
   EXPECT_EQ(ErrorCodeOf([&] { DimensionRows(dim.data(), dim.size(), -1, u"x.dim"); }), 15);
+}
+
+// The files store no dimension count: the largest ".dmm" entry starts the
+// last row of ".dim", and the rest of ".dim" is one row. Files that fit no
+// row width raise 15 naming the file at fault.
+TEST(DimensionFilesTest, DimensionCountComesFromTheFiles) {
+  struct Case {
+    uint64_t dimLength;
+    std::vector<int32_t> map;
+    uint64_t mapLength;  // bytes of `map` used
+    int32_t dimensions;  // or -1 for error 15 naming `damaged`
+    const char16_t* damaged;
+  };
+  const Case cases[] = {
+      {12, {0}, 4, 2, nullptr},
+      {16, {0, 2, 0, 2}, 16, 1, nullptr},
+      // One length, two widths: the map tells them apart.
+      {24, {3, 0}, 8, 2, nullptr},
+      {24, {4, 0, 2}, 12, 1, nullptr},
+      {10, {0}, 4, -1, u"x.dim"},
+      {12, {0, 0}, 6, -1, u"x.dmm"},
+      {12, {}, 0, -1, u"x.dmm"},
+      {24, {6}, 4, -1, u"x.dmm"},
+      {24, {-3}, 4, -1, u"x.dmm"},
+      {24, {5, 0}, 8, -1, u"x.dim"},
+      {28, {2, 0}, 8, -1, u"x.dim"},
+  };
+  // The catalogue's text of 15 names the file.
+  ClearErrorTemplatesForTesting();
+  InsertErrorTemplate(15 + 2, u"The file %ls is damaged");
+  for (const Case& c : cases) {
+    ByteVector dmm(4 * c.map.size());
+    for (size_t i = 0; i < c.map.size(); ++i) PutLE32(dmm.data() + 4 * i, static_cast<uint32_t>(c.map[i]));
+    SCOPED_TRACE(testing::Message() << c.dimLength << " " << HexBytes(dmm) << " " << c.mapLength);
+    int32_t dimensions = -1;
+    WString message;
+    const int32_t code = ErrorCodeOf(
+        [&] { dimensions = DimensionCountOf(c.dimLength, u"x.dim", dmm.data(), c.mapLength, u"x.dmm"); }, &message);
+    if (c.dimensions >= 0) {
+      EXPECT_EQ(code, Testing::kNoError);
+      EXPECT_EQ(dimensions, c.dimensions);
+    } else {
+      EXPECT_EQ(code, 15);
+      EXPECT_NE(message.find(c.damaged), WString::npos) << ToUtf8String(message);
+    }
+  }
+  ClearErrorTemplatesForTesting();
 }
 
 TEST(FingerprintTableTest, TwelveLittleEndianBytes) {

@@ -54,7 +54,7 @@ class SegmentDimDataTest : public DirectoryFixture {
     segment.dimensionCount = 2;
     for (int32_t value : firstDimension) segment.documents.push_back({.dimensions = {value, 8}});
     WriteTestDocumentData(*dir, u"en1", segment);
-    return MakeRef<SegmentDimData>(*dir, u"en1", &attributes, readOnly, 2);
+    return MakeRef<SegmentDimData>(*dir, u"en1", &attributes, readOnly);
   }
 
   TestAttributeManager attributes;
@@ -68,13 +68,13 @@ TEST_P(SegmentDimDataTest, WithoutDimensionFileNothingIsCounted) {
     SCOPED_TRACE(empty);
     if (empty) WriteAllBytes(*dir, u"en1.dim", {});
     if (empty) WriteAllBytes(*dir, u"en1.dmm", {});
-    Ref<SegmentDimData> data = MakeRef<SegmentDimData>(*dir, u"en1", &attributes, false, 2);
+    Ref<SegmentDimData> data = MakeRef<SegmentDimData>(*dir, u"en1", &attributes, false);
     EXPECT_EQ(data->GetRowCount(), 0);
-    EXPECT_EQ(data->GetDimensionCount(), 2);
+    EXPECT_EQ(data->GetDimensionCount(), 0);
     Counting c(2, 8);
     data->CountRows({}, {}, 0, c.counts);
     data->CountDocument(0, c.counts);
-    data->RemoveDocument(0);
+    data->RemoveFromRow(data->RowOf(0));
     EXPECT_EQ(c.results, 0);
     EXPECT_TRUE(c.topics[0].empty());
   }
@@ -162,19 +162,19 @@ TEST_P(SegmentDimDataTest, CountDocumentListsItsRowOnce) {
   EXPECT_EQ(counting.Listed(1), (std::vector<std::string>{"v8:3"}));
 }
 
-TEST_P(SegmentDimDataTest, RemoveDocumentLowersTheCountInTheFile) {
+TEST_P(SegmentDimDataTest, RemovingFromARowLowersTheCountInTheFile) {
   Ref<SegmentDimData> data = Write({1, 1, 2});
   ASSERT_TRUE(data->IsWritable());
-  data->RemoveDocument(0);
+  data->RemoveFromRow(data->RowOf(0));
   // Row 0 is (1, 8, count): its count is now 1 in the file itself.
   Bytes dim = ReadAllBytes(*dir, u"en1.dim");
   ASSERT_EQ(dim.size(), 24u);
   EXPECT_EQ(GetLE32(dim.data() + 8), 1u);
-  data->RemoveDocument(1);
+  data->RemoveFromRow(data->RowOf(1));
   EXPECT_EQ(GetLE32(ReadAllBytes(*dir, u"en1.dim").data() + 8), 0u);
   // A row whose documents are all deleted adds nothing, and its count
   // stays 0.
-  data->RemoveDocument(1);
+  data->RemoveFromRow(data->RowOf(1));
   EXPECT_EQ(GetLE32(ReadAllBytes(*dir, u"en1.dim").data() + 8), 0u);
   Counting counting(2, 8);
   data->CountRows({}, {}, 0, counting.counts);
@@ -183,7 +183,7 @@ TEST_P(SegmentDimDataTest, RemoveDocumentLowersTheCountInTheFile) {
 
   // The file is what a new reader finds.
   data = nullptr;
-  Ref<SegmentDimData> reopened = MakeRef<SegmentDimData>(*dir, u"en1", &attributes, false, 2);
+  Ref<SegmentDimData> reopened = MakeRef<SegmentDimData>(*dir, u"en1", &attributes, false);
   Counting again(2, 8);
   reopened->CountRows({}, {}, 0, again.counts);
   EXPECT_EQ(again.results, 1);
@@ -192,9 +192,9 @@ TEST_P(SegmentDimDataTest, RemoveDocumentLowersTheCountInTheFile) {
 TEST_P(SegmentDimDataTest, ReadOnlyDataNeverChangesTheFile) {
   Write({1, 1});
   const Bytes before = ReadAllBytes(*dir, u"en1.dim");
-  Ref<SegmentDimData> data = MakeRef<SegmentDimData>(*dir, u"en1", &attributes, true, 2);
+  Ref<SegmentDimData> data = MakeRef<SegmentDimData>(*dir, u"en1", &attributes, true);
   EXPECT_FALSE(data->IsWritable());
-  data->RemoveDocument(0);
+  data->RemoveFromRow(data->RowOf(0));
   EXPECT_EQ(ReadAllBytes(*dir, u"en1.dim"), before);
   Counting counting(2, 8);
   data->CountRows({}, {}, 0, counting.counts);

@@ -251,6 +251,30 @@ TEST_P(SegmentMergerTest, SourceWithoutDimensionDataGetsTheEmptyRow) {
   EXPECT_FALSE(dir->FileExists(u"en11.dmm"));
 }
 
+// A source written before the collection gained a dimension keeps the row
+// width of its own files; the merged rows have the collection's current
+// width, with no value (0) where a source had no column.
+TEST_P(SegmentMergerTest, NarrowerSourcesGetNoValueInTheDimensionsTheyLack) {
+  attributes.Define(u"__url", {});
+  attributes.Define(u"colour", {.dimension = true});
+  Ref<Segment> red = Write(1, u"a", {{u"colour", u"red"}});
+  Ref<Segment> twoOld =
+      MergeAll({Write(2, u"b", {{u"colour", u"blue"}}), Write(3, u"c", {{u"colour", u"red"}})}, u"en10");
+  attributes.Define(u"size", {.dimension = true});
+  Ref<Segment> wide = Write(4, u"d", {{u"colour", u"red"}, {u"size", u"big"}});
+  EXPECT_EQ(DumpDimensions(*twoOld),
+            "dimensions 1 rows 2 documents 2\ndoc 0: 2\ndoc 1: 1\nrow 1 count 1\nrow 2 count 1\n");
+  EXPECT_EQ(DumpDimensions(*MergeAll({twoOld, wide, red}, u"en11")),
+            "dimensions 2 rows 3 documents 4\n"
+            "doc 0: 2 0\ndoc 1: 1 0\ndoc 2: 1 3\ndoc 3: 1 0\n"
+            "row 1 0 count 2\nrow 1 3 count 1\nrow 2 0 count 1\n");
+  // Only narrower sources: the new rows still have the current width.
+  EXPECT_EQ(DumpDimensions(*MergeAll({red, twoOld}, u"en12")),
+            "dimensions 2 rows 2 documents 3\n"
+            "doc 0: 1 0\ndoc 1: 2 0\ndoc 2: 1 0\n"
+            "row 1 0 count 2\nrow 2 0 count 1\n");
+}
+
 // Stored words and sentence texts are written when any source has them; a
 // document from a source without them gets an empty record of its own, not
 // another document's.

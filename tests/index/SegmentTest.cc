@@ -103,6 +103,31 @@ TEST_P(SegmentTest, DeletingTwiceAndOutsideTheSegment) {
   EXPECT_EQ(RowCountInFile(1), 0);
 }
 
+// Finding the document's ".dim" row, the step of a deletion that can fail,
+// comes before anything changes: an error leaves the document live, the
+// counts, ".dim" and ".del" as they were.
+TEST_P(SegmentTest, ADeletionThatRaisesLeavesTheSegmentAsItWas) {
+  WriteDocuments(3);
+  // Document 2's map entry lies inside row 0 instead of at its start.
+  Bytes dmm = ReadAllBytes(*dir, u"en1.dmm");
+  PutLE32(dmm.data() + 8, 1);
+  WriteAllBytes(*dir, u"en1.dmm", dmm);
+  const Bytes dim = ReadAllBytes(*dir, u"en1.dim");
+  Ref<Segment> segment = Open();
+  EXPECT_EQ(ErrorCodeOf([&] { segment->DeleteDocument(2); }), 15);
+  EXPECT_EQ(segment->GetDocumentState(2), kDocumentLive);
+  EXPECT_EQ(segment->GetNumberOfDocuments(), 3);
+  EXPECT_EQ(ReadAllBytes(*dir, u"en1.dim"), dim);
+  segment->WriteDeletions();
+  EXPECT_FALSE(dir->FileExists(u"en1.del"));
+  // Still live: trying again raises again, and the other documents are
+  // deleted as before.
+  EXPECT_EQ(ErrorCodeOf([&] { segment->DeleteDocument(2); }), 15);
+  ASSERT_TRUE(segment->DeleteDocument(0));
+  EXPECT_EQ(segment->GetNumberOfDocuments(), 2);
+  EXPECT_EQ(RowCountInFile(0), 1);
+}
+
 TEST_P(SegmentTest, WritingWithoutDeletionsLeavesNoFile) {
   WriteDocuments(3);
   const std::vector<WString> before = SortedNames(*dir);
