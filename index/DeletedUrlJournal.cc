@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "runtime/FSDirectory.h"
@@ -12,6 +12,7 @@
 #include "runtime/InputStream.h"
 #include "runtime/Log.h"
 #include "runtime/OutputStream.h"
+#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -37,16 +38,10 @@ class Statement {
 
   bool Prepared() const { return rc_ == SQLITE_OK && statement_ != nullptr; }
   sqlite3_stmt* get() const { return statement_; }
-
-  // Steps once; while the database is busy, waits 10 ms and tries again.
-  int Step() {
-    int rc;
-    while ((rc = sqlite3_step(statement_)) == SQLITE_BUSY) {
-      sqlite3_reset(statement_);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return rc;
-  }
+  // One step. The connection's busy timeout does the waiting for a lock:
+  // stepping again after SQLITE_BUSY would start a query over from its
+  // first row.
+  int Step() { return sqlite3_step(statement_); }
 
  private:
   sqlite3_stmt* statement_ = nullptr;
@@ -62,7 +57,8 @@ std::string JournalPathIn(const Directory& folder) {
 
 }  // namespace
 
-DeletedUrlJournal::DeletedUrlJournal(const Directory& folder) : path_(JournalPathIn(folder)) {}
+DeletedUrlJournal::DeletedUrlJournal(const Directory& folder, std::chrono::milliseconds busyWait)
+    : path_(JournalPathIn(folder)), busyWait_(busyWait) {}
 
 DeletedUrlJournal::~DeletedUrlJournal() { CloseLocked(); }
 
@@ -83,6 +79,7 @@ bool DeletedUrlJournal::OpenLocked(bool create) {
     return false;
   }
   db_ = db;
+  sqlite3_busy_timeout(db_, static_cast<int>(std::clamp<int64_t>(busyWait_.count(), 0, INT_MAX)));
   // A table or index that exists already is no error; any other failure
   // shows in the first insert or query.
   sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr);
@@ -118,9 +115,14 @@ bool DeletedUrlJournal::ListWords(int32_t since, std::vector<std::string>& words
     return false;
   }
   sqlite3_bind_int(select.get(), 1, since);
+  const size_t countBefore = words.size();
   for (;;) {
     const int rc = select.Step();
     if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_BUSY) {
+      words.resize(countBefore);
+      throw ServerRuntimeError(27, UTF8ToWide(path_ + ": " + sqlite3_errmsg(db_)));
+    }
     if (rc != SQLITE_ROW) {
       OutputToLog(2, "Error selecting delete documents from database");
       return false;

@@ -187,7 +187,8 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   void WriteMergedCopy(const Ref<Directory>& target, int32_t first);
   // Writes the words every partition journalled after `time` into one
   // "Deleted.txt" in `target`; no file when no partition has a journal.
-  // True when any word was written. Raises the target's errors (12, 14).
+  // True when any word was written. Raises the target's errors (12, 14),
+  // and 27 when a journal stays locked (nothing written then).
   bool ExportDeletedUrls(const Ref<Directory>& target, int32_t time);
   // Every partition removes the documents of the terms listed in
   // `source`'s "Deleted.txt", in parallel; raises the first error once all

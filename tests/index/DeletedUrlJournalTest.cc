@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,8 +15,11 @@
 #include "runtime/FSDirectory.h"
 #include "runtime/Log.h"
 #include "runtime/RAMDirectory.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/TempFolder.h"
 
 namespace Toveld {
@@ -120,6 +126,47 @@ TEST_F(DeletedUrlJournalTest, FailuresAreLoggedAndNeverRaised) {
   std::vector<std::string> words;
   EXPECT_FALSE(noFolder.ListWords(0, words));
   EXPECT_EQ(sink.Lines().size(), 1u);
+}
+
+// Another connection holds the database locked until both calls are over
+// (or 5 s have passed, so that a call that waits unbounded ends too).
+TEST_F(DeletedUrlJournalTest, ALockHeldByAnotherConnectionIsWaitedForBoundedly) {
+  CapturingLogSink sink;
+  LogSinkScope scope(&sink);
+  ClearErrorTemplatesForTesting();
+  InsertErrorTemplate(27 + 2, u"%s");
+  DeletedUrlJournal journal(*Folder(), std::chrono::milliseconds(50));
+  journal.Add(u"w1", 100);
+  journal.Add(u"w2", 200);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(DatabasePath().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::atomic<bool> over{false};
+  std::thread holder([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!over && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+  });
+  std::vector<std::string> words = {"earlier"};
+  WString message;
+  const int32_t code = Testing::ErrorCodeOf([&] { journal.ListWords(0, words); }, &message);
+  journal.Add(u"lost", 300);
+  over = true;
+  holder.join();
+  sqlite3_close(other);
+  ClearErrorTemplatesForTesting();
+
+  EXPECT_EQ(code, 27);
+  EXPECT_EQ(message, UTF8ToWide(DatabasePath() + ": database is locked"));
+  EXPECT_EQ(words, std::vector<std::string>{"earlier"});
+  EXPECT_TRUE(sink.Has(2, "Error Inserting into database: database is locked"));
+  // Free again: every word once, in journal order.
+  words.clear();
+  ASSERT_TRUE(journal.ListWords(0, words));
+  EXPECT_EQ(words, (std::vector<std::string>{"w1", "w2"}));
 }
 
 TEST(DeletedWordsFile, WritesOneWordPerLineAndReadsLfAndCrLf) {
