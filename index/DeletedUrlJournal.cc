@@ -21,6 +21,8 @@ namespace {
 
 constexpr WStringView kJournalName = u"deleted.db";
 constexpr WStringView kDeletedWordsName = u"Deleted.txt";
+// "Deleted.txt" is read through a buffer of this many bytes.
+constexpr int32_t kDeletedWordsReadPiece = 65536;
 
 constexpr const char* kCreateTable =
     "create table if not exists deleted_urls (id INTEGER PRIMARY KEY,time INTEGER,word varchar(512));";
@@ -151,21 +153,39 @@ void WriteDeletedWords(Directory& target, const std::vector<std::string>& words)
   out->Close();
 }
 
-bool ReadDeletedWords(Directory& source, std::vector<WString>& words) {
+bool ReadDeletedWords(Directory& source, const std::function<void(const WString&)>& take) {
   const WString name(kDeletedWordsName);
   if (!source.FileExists(name)) return false;
-  Ref<InputStream> in = source.OpenInput(name);
-  std::string bytes(static_cast<size_t>(in->Length()), '\0');
-  if (!bytes.empty()) in->ReadBytes(bytes.data(), bytes.size());
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    const size_t next = end == std::string::npos ? bytes.size() : end + 1;
-    if (end == std::string::npos) end = bytes.size();
-    if (end > start && bytes[end - 1] == '\r') --end;
-    words.push_back(UTF8ToWide(bytes.data() + start, end - start));
-    start = next;
+  Ref<InputStream> in = source.OpenInput(name, kDeletedWordsReadPiece);
+  std::string line;
+  bool tooLong = false;  // the line's bytes so far are dropped
+  int32_t lineNumber = 0;
+  const auto endLine = [&] {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (tooLong || line.size() > kMaxDeletedWordBytes) {
+      OutputToLog(2, "Skipping line %d of Deleted.txt: longer than %d bytes, it matches no term", lineNumber,
+                  static_cast<int32_t>(kMaxDeletedWordBytes));
+    } else {
+      take(UTF8ToWide(line));
+    }
+    line.clear();
+    tooLong = false;
+  };
+  while (in->Remaining() > 0) {
+    const uint8_t byte = in->ReadByte();
+    if (byte == '\n') {
+      endLine();
+    } else if (!tooLong) {
+      line.push_back(static_cast<char>(byte));
+      // One byte more than a word may hold a CR still.
+      if (line.size() > kMaxDeletedWordBytes + 1) {
+        tooLong = true;
+        line.clear();
+      }
+    }
   }
+  if (!line.empty() || tooLong) endLine();
   return true;
 }
 

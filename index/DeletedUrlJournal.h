@@ -13,7 +13,9 @@
 // parameter of a prepared statement.
 //
 // "Deleted.txt": the words, each as its UTF-8 bytes and one line feed, in
-// journal order; no header. Readers accept CR LF line ends.
+// journal order; no header. Readers accept CR LF line ends, and read the
+// file in pieces: a line longer than kMaxDeletedWordBytes holds no term the
+// index can store, so it is skipped (with a log line) without being kept.
 //
 // Ownership: the partition owns its journal; the database opens on the
 // first journalled removal (or on the first export, when the file exists)
@@ -27,10 +29,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "index/ReservedTerms.h"
 #include "runtime/Directory.h"
 #include "runtime/Text.h"
 
@@ -89,9 +93,16 @@ class DeletedUrlJournal {
 // directory's and the stream's errors (12, 14).
 void WriteDeletedWords(Directory& target, const std::vector<std::string>& words);
 
-// The lines of "Deleted.txt" in `source` as wide strings (UTF-8 decoded), a
-// CR before the line feed dropped, in file order; false when the file is
-// missing. Raises the stream's errors for a file that cannot be read.
-bool ReadDeletedWords(Directory& source, std::vector<WString>& words);
+// The longest line of "Deleted.txt" that may hold a term: kMaxTermLength
+// units of at most 3 UTF-8 bytes each (a CR before the line feed aside).
+inline constexpr size_t kMaxDeletedWordBytes = 3 * static_cast<size_t>(kMaxTermLength);
+
+// Calls `take` with each line of "Deleted.txt" in `source` as a wide string
+// (UTF-8 decoded), a CR before the line feed dropped, in file order; false
+// when the file is missing. A line longer than kMaxDeletedWordBytes is
+// skipped and logged at level 2 ("Skipping line %d of Deleted.txt: ...").
+// Raises the stream's errors for a file that cannot be read, and passes on
+// what `take` raises; the lines before were taken then.
+bool ReadDeletedWords(Directory& source, const std::function<void(const WString&)>& take);
 
 }  // namespace Toveld

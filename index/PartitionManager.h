@@ -280,9 +280,10 @@ class PartitionManager : public Referable<AtomicCounter> {
   // ExportDeletedUrls does.
   bool ListDeletedUrls(int32_t since, std::vector<std::string>& words);
   // Removes the documents of every term listed in `source`'s "Deleted.txt"
-  // (RemoveDocumentsByTerm, which journals them again); nothing when the
-  // file is missing. Raises the errors of reading the file and of the
-  // removals.
+  // (RemoveDocumentsByTerm, which journals them again), reading the file
+  // in pieces; nothing when the file is missing. A line too long to hold a
+  // term is skipped with a log line (ReadDeletedWords). Raises the errors
+  // of reading the file and of the removals; the removals before stay.
   void ImportDeletedUrls(const Ref<Directory>& source);
 
   void AddChangeListener(PartitionManagerChangeListener* listener);
