@@ -106,7 +106,9 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   Ref<IIndex> GetIndexReader();
 
   // With `inBackground`, queue the operation as a job and return at once
-  // (its errors are logged). Otherwise wait until every accepted add has
+  // (its errors are logged); when the pool cannot start a thread for it,
+  // the start's failure (std::system_error) is raised and nothing runs.
+  // Otherwise wait until every accepted add has
   // ended (new adds wait meanwhile), flush (or optimize) every partition in
   // parallel, and raise the first partition's error once all have ended.
   void Flush(bool inBackground);
