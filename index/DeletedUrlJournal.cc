@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "runtime/FSDirectory.h"
@@ -12,6 +12,7 @@
 #include "runtime/InputStream.h"
 #include "runtime/Log.h"
 #include "runtime/OutputStream.h"
+#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -20,6 +21,8 @@ namespace {
 
 constexpr WStringView kJournalName = u"deleted.db";
 constexpr WStringView kDeletedWordsName = u"Deleted.txt";
+// "Deleted.txt" is read through a buffer of this many bytes.
+constexpr int32_t kDeletedWordsReadPiece = 65536;
 
 constexpr const char* kCreateTable =
     "create table if not exists deleted_urls (id INTEGER PRIMARY KEY,time INTEGER,word varchar(512));";
@@ -37,16 +40,10 @@ class Statement {
 
   bool Prepared() const { return rc_ == SQLITE_OK && statement_ != nullptr; }
   sqlite3_stmt* get() const { return statement_; }
-
-  // Steps once; while the database is busy, waits 10 ms and tries again.
-  int Step() {
-    int rc;
-    while ((rc = sqlite3_step(statement_)) == SQLITE_BUSY) {
-      sqlite3_reset(statement_);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return rc;
-  }
+  // One step. The connection's busy timeout does the waiting for a lock:
+  // stepping again after SQLITE_BUSY would start a query over from its
+  // first row.
+  int Step() { return sqlite3_step(statement_); }
 
  private:
   sqlite3_stmt* statement_ = nullptr;
@@ -62,7 +59,8 @@ std::string JournalPathIn(const Directory& folder) {
 
 }  // namespace
 
-DeletedUrlJournal::DeletedUrlJournal(const Directory& folder) : path_(JournalPathIn(folder)) {}
+DeletedUrlJournal::DeletedUrlJournal(const Directory& folder, std::chrono::milliseconds busyWait)
+    : path_(JournalPathIn(folder)), busyWait_(busyWait) {}
 
 DeletedUrlJournal::~DeletedUrlJournal() { CloseLocked(); }
 
@@ -83,6 +81,7 @@ bool DeletedUrlJournal::OpenLocked(bool create) {
     return false;
   }
   db_ = db;
+  sqlite3_busy_timeout(db_, static_cast<int>(std::clamp<int64_t>(busyWait_.count(), 0, INT_MAX)));
   // A table or index that exists already is no error; any other failure
   // shows in the first insert or query.
   sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr);
@@ -118,9 +117,14 @@ bool DeletedUrlJournal::ListWords(int32_t since, std::vector<std::string>& words
     return false;
   }
   sqlite3_bind_int(select.get(), 1, since);
+  const size_t countBefore = words.size();
   for (;;) {
     const int rc = select.Step();
     if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_BUSY) {
+      words.resize(countBefore);
+      throw ServerRuntimeError(27, UTF8ToWide(path_ + ": " + sqlite3_errmsg(db_)));
+    }
     if (rc != SQLITE_ROW) {
       OutputToLog(2, "Error selecting delete documents from database");
       return false;
@@ -149,21 +153,39 @@ void WriteDeletedWords(Directory& target, const std::vector<std::string>& words)
   out->Close();
 }
 
-bool ReadDeletedWords(Directory& source, std::vector<WString>& words) {
+bool ReadDeletedWords(Directory& source, const std::function<void(const WString&)>& take) {
   const WString name(kDeletedWordsName);
   if (!source.FileExists(name)) return false;
-  Ref<InputStream> in = source.OpenInput(name);
-  std::string bytes(static_cast<size_t>(in->Length()), '\0');
-  if (!bytes.empty()) in->ReadBytes(bytes.data(), bytes.size());
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    const size_t next = end == std::string::npos ? bytes.size() : end + 1;
-    if (end == std::string::npos) end = bytes.size();
-    if (end > start && bytes[end - 1] == '\r') --end;
-    words.push_back(UTF8ToWide(bytes.data() + start, end - start));
-    start = next;
+  Ref<InputStream> in = source.OpenInput(name, kDeletedWordsReadPiece);
+  std::string line;
+  bool tooLong = false;  // the line's bytes so far are dropped
+  int32_t lineNumber = 0;
+  const auto endLine = [&] {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (tooLong || line.size() > kMaxDeletedWordBytes) {
+      OutputToLog(2, "Skipping line %d of Deleted.txt: longer than %d bytes, it matches no term", lineNumber,
+                  static_cast<int32_t>(kMaxDeletedWordBytes));
+    } else {
+      take(UTF8ToWide(line));
+    }
+    line.clear();
+    tooLong = false;
+  };
+  while (in->Remaining() > 0) {
+    const uint8_t byte = in->ReadByte();
+    if (byte == '\n') {
+      endLine();
+    } else if (!tooLong) {
+      line.push_back(static_cast<char>(byte));
+      // One byte more than a word may hold a CR still.
+      if (line.size() > kMaxDeletedWordBytes + 1) {
+        tooLong = true;
+        line.clear();
+      }
+    }
   }
+  if (!line.empty() || tooLong) endLine();
   return true;
 }
 

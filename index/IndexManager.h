@@ -106,7 +106,9 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   Ref<IIndex> GetIndexReader();
 
   // With `inBackground`, queue the operation as a job and return at once
-  // (its errors are logged). Otherwise wait until every accepted add has
+  // (its errors are logged); when the pool cannot start a thread for it,
+  // the start's failure (std::system_error) is raised and nothing runs.
+  // Otherwise wait until every accepted add has
   // ended (new adds wait meanwhile), flush (or optimize) every partition in
   // parallel, and raise the first partition's error once all have ended.
   void Flush(bool inBackground);
@@ -187,7 +189,8 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   void WriteMergedCopy(const Ref<Directory>& target, int32_t first);
   // Writes the words every partition journalled after `time` into one
   // "Deleted.txt" in `target`; no file when no partition has a journal.
-  // True when any word was written. Raises the target's errors (12, 14).
+  // True when any word was written. Raises the target's errors (12, 14),
+  // and 27 when a journal stays locked (nothing written then).
   bool ExportDeletedUrls(const Ref<Directory>& target, int32_t time);
   // Every partition removes the documents of the terms listed in
   // `source`'s "Deleted.txt", in parallel; raises the first error once all

@@ -137,11 +137,9 @@ bool PartitionManager::ListDeletedUrls(int32_t since, std::vector<std::string>& 
 }
 
 void PartitionManager::ImportDeletedUrls(const Ref<Directory>& source) {
-  std::vector<WString> words;
-  if (!ReadDeletedWords(*source, words)) return;
-  for (const WString& word : words) {
+  ReadDeletedWords(*source, [this](const WString& word) {
     if (!word.empty()) RemoveDocumentsByTerm(word);
-  }
+  });
 }
 
 }  // namespace Toveld

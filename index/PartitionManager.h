@@ -272,17 +272,20 @@ class PartitionManager : public Referable<AtomicCounter> {
   // "Deleted.txt" in `target`, one per line; true when at least one was
   // written. Without a journal (none open and none on disk) or when its
   // query fails, no file is written and the result is false. Raises the
-  // target's errors of creating or writing the file (12, 14).
+  // target's errors of creating or writing the file (12, 14), and 27 when
+  // the journal stays locked beyond its busy wait (no file written).
   bool ExportDeletedUrls(const Ref<Directory>& target, int32_t since);
   // Appends the UTF-8 words journalled after `since`, in journal order (the
   // index manager writes the words of every partition into one file).
   // False, as for ExportDeletedUrls, without a journal or when its query
-  // fails; the words found before a failure stay.
+  // fails; the words found before a failure stay. Raises 27 as
+  // ExportDeletedUrls does.
   bool ListDeletedUrls(int32_t since, std::vector<std::string>& words);
   // Removes the documents of every term listed in `source`'s "Deleted.txt"
-  // (RemoveDocumentsByTerm, which journals them again); nothing when the
-  // file is missing. Raises the errors of reading the file and of the
-  // removals.
+  // (RemoveDocumentsByTerm, which journals them again), reading the file
+  // in pieces; nothing when the file is missing. A line too long to hold a
+  // term is skipped with a log line (ReadDeletedWords). Raises the errors
+  // of reading the file and of the removals; the removals before stay.
   void ImportDeletedUrls(const Ref<Directory>& source);
 
   void AddChangeListener(PartitionManagerChangeListener* listener);

@@ -27,7 +27,8 @@ Ref<File> Directory::OpenCachedFile(const WString& name) {
 void Directory::ReleaseCachedFile(Ref<File> file) {
   {
     std::lock_guard lock(openFilesMutex_);
-    openFiles_.erase(file->GetName());
+    auto it = openFiles_.find(file->GetName());
+    if (it != openFiles_.end() && it->second.get() == file.get()) openFiles_.erase(it);
   }
   file = nullptr;
 }
@@ -39,6 +40,15 @@ void Directory::ReleaseCachedFileByName(const WString& name) {
   if (it == openFiles_.end()) return;
   released = std::move(it->second);
   openFiles_.erase(it);
+}
+
+Ref<File> Directory::TakeCachedFile(const WString& name) {
+  std::lock_guard lock(openFilesMutex_);
+  auto it = openFiles_.find(name);
+  if (it == openFiles_.end()) return nullptr;
+  Ref<File> file = std::move(it->second);
+  openFiles_.erase(it);
+  return file;
 }
 
 std::unique_ptr<CompoundFileWriter> Directory::CreateCompoundFile(const WString& name) {

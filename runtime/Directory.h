@@ -7,9 +7,11 @@
 // it needs; every non-virtual operation here is built on them.
 //
 // The base also keeps a table of files opened read-only by name
-// (`OpenCachedFile`), from which compound files and segment files are taken;
-// while a name is in it, `FSDirectory::DeleteFile` only marks the file to go
-// when its last reference does.
+// (`OpenCachedFile`), from which compound files and segment files are taken.
+// Deleting a name takes it out of the table at once, so a later file of that
+// name is never served the old one; on disk, `FSDirectory::DeleteFile` only
+// marks a cached file to go when its last reference does, and its holders
+// keep reading their data until then.
 //
 // Directories are shared between threads: the table has its own lock, each
 // kind guards its own state. Boolean operations report failure by their
@@ -72,8 +74,10 @@ class Directory : public Referable<AtomicCounter> {
   // 16 (name) when the table holds the name open for writing, 12 when the
   // file is missing.
   Ref<File> OpenCachedFile(const WString& name);
-  // Removes the file's entry from the table, then drops `file`.
+  // Removes the table's entry for `file` (only when it is this very file,
+  // not a later one cached under the same name), then drops `file`.
   void ReleaseCachedFile(Ref<File> file);
+  // Removes whatever file the table holds under `name`.
   void ReleaseCachedFileByName(const WString& name);
 
   // A writer of a new compound file of that name; the caller owns it.
@@ -100,6 +104,10 @@ class Directory : public Referable<AtomicCounter> {
                                         const WString& indexTempName, const WString& indexName);
 
  protected:
+  // Takes `name` out of the table and returns its file (null when it is not
+  // cached), for a deletion: the caller decides what becomes of the file.
+  Ref<File> TakeCachedFile(const WString& name);
+
   // The shared read-only files, by name, guarded by `openFilesMutex_`.
   std::unordered_map<WString, Ref<File>, WideStringHash, std::equal_to<>> openFiles_{100};
   std::mutex openFilesMutex_;

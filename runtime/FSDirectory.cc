@@ -73,10 +73,10 @@ uint64_t FSDirectory::FileLength(const WString& name) { return StatusOf(name).si
 
 bool FSDirectory::DeleteFile(const WString& name) {
   if (!IsPlainFileName(name)) return false;
-  std::lock_guard lock(openFilesMutex_);
-  auto it = openFiles_.find(name);
-  if (it != openFiles_.end()) {
-    it->second->SetDeleteOnClose(true);
+  // The file goes with its last holder (our reference keeps it until the
+  // mark is set); the table no longer serves it.
+  if (Ref<File> cached = TakeCachedFile(name)) {
+    cached->SetDeleteOnClose(true);
     return true;
   }
   return ::unlink(NativePath(path_ + name).c_str()) == 0;

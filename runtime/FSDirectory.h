@@ -32,8 +32,8 @@ class FSDirectory : public Directory {
   bool FileExists(const WString& name) override;
   // 12 (name) when missing, 22 (name) when the status cannot be read.
   time_t FileModified(const WString& name) override;
-  // A name in the shared-file table is only marked to go with its last
-  // reference (and true is returned).
+  // A name in the shared-file table leaves it at once, and its file is only
+  // marked to go with its last reference (and true is returned).
   bool DeleteFile(const WString& name) override;
   // Deletes every file (failures ignored), then the folder; true when the
   // folder was removed.

@@ -13,15 +13,7 @@ namespace Toveld {
 std::string NativePath(WStringView path) {
   std::string out;
   out.reserve(path.size());
-  char bytes[4];
-  for (size_t i = 0; i < path.size(); ++i) {
-    uint32_t c = path[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
-      ++i;
-    }
-    out.append(bytes, EncodeUtf8(c, bytes));
-  }
+  AppendUtf8CodePoints(path, out);
   return out;
 }
 

@@ -17,11 +17,7 @@ struct NarrowOut {
   void Ascii(std::string_view t) { s.append(t); }
   void Fill(char c, size_t n) { s.append(n, c); }
   void Narrow(const char* p, size_t n) { s.append(p, n); }
-  void Wide(const WChar* p, size_t n) {
-    const size_t before = s.size();
-    s.resize(before + 3 * n);
-    s.resize(before + EncodeUtf8Units(WStringView(p, n), s.data() + before));
-  }
+  void Wide(const WChar* p, size_t n) { AppendUtf8CodePoints(WStringView(p, n), s); }
 };
 
 struct WideOut {

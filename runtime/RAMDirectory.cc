@@ -32,7 +32,8 @@ uint64_t RAMDirectory::FileLength(const WString& name) {
 }
 
 bool RAMDirectory::DeleteFile(const WString& name) {
-  Ref<RAMFileData> released;  // released after the lock is left
+  Ref<File> cached = TakeCachedFile(name);  // its holders keep their data
+  Ref<RAMFileData> released;                // released after the lock is left
   std::lock_guard lock(filesMutex_);
   auto it = files_.find(name);
   if (it == files_.end()) return false;

@@ -10,16 +10,30 @@ SocketPool& SocketPool::Instance() {
 }
 
 Ref<Socket> SocketPool::Acquire(const HostAddress& address) {
+  Ref<Socket> idle;
   {
     std::lock_guard lock(lock_);
     for (const Ref<Socket>& socket : sockets_) {
       if (socket->state() == Socket::kIdle && socket->port() == address.port() &&
           socket->address().Matches(address)) {
         socket->SetState(Socket::kInUse);
-        socket->BeginExchange();
-        return socket;
+        idle = socket;
+        break;
       }
     }
+  }
+  if (idle) {
+    // Between exchanges the peer sends nothing; what waits is its close.
+    if (idle->IsConnected() && idle->HasUnreadData()) {
+      try {
+        idle->Connect();
+      } catch (...) {
+        Release(idle);
+        throw;
+      }
+    }
+    idle->BeginExchange();
+    return idle;
   }
   Ref<Socket> socket = MakeRef<Socket>(address, waits_);
   socket->Connect();

@@ -29,9 +29,11 @@ class SocketPool {
   static SocketPool& Instance();
 
   // The first idle connection for the port whose addresses match, else a
-  // new connection; in use either way. Raises the errors of
-  // `Socket::Connect` (30, 36) and then adds nothing. An idle connection is
-  // not checked: one the peer dropped is found out by its next send.
+  // new connection; in use either way. An idle connection with anything to
+  // receive (bytes, or the peer's close or reset, as after a restart of the
+  // peer) cannot carry a request: it is closed and connected anew. Raises
+  // the errors of `Socket::Connect` (30, 36); a new connection is then not
+  // added, and an idle one stays idle, closed.
   Ref<Socket> Acquire(const HostAddress& address);
   // Marks the connection idle and drops the caller's reference.
   void Release(Ref<Socket> socket);

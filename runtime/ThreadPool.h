@@ -20,6 +20,8 @@
 // job per partition and waits for them, or waits for the add jobs ahead of
 // it: queue it as a group of one). A worker beyond `maxThreads` ends when its
 // group job ends. Groups bound their threads only by what their callers admit.
+// A group that cannot have all its workers (no thread to be had) starts no
+// job at all: its jobs are dropped and the caller gets the failure.
 //
 // Workers. W is the per-worker state: each worker makes one W on its own
 // thread when it starts (before its first job) and destroys it on that
@@ -35,6 +37,10 @@
 // do not end in time, the pool's destruction leaves them the state they use;
 // it is freed when the last of them ends.
 //
+// Threads. Every thread (the manager, each worker) is started through the
+// pool's `ThreadStarter`: by default a `std::thread`; a test may give one
+// that fails.
+//
 // Thread-safety: every public operation may be called from any thread,
 // including from jobs of the pool. One lock guards the pool's state; jobs
 // run outside it.
@@ -42,8 +48,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -64,11 +73,17 @@ class ThreadPool {
   static_assert(std::is_nothrow_default_constructible_v<W>, "a worker's state is made without failing");
 
  public:
-  // The pool starts with no thread; `Start` starts the manager.
+  // Runs `body` on a new thread, or raises (std::system_error when the
+  // system has no thread to give).
+  using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+  // The pool starts with no thread; `Start` starts the manager. Without a
+  // `starter`, threads are started as `std::thread`s.
   ThreadPool(uint32_t initialThreads, uint32_t minThreads, uint32_t maxThreads, uint32_t maxIdleThreads,
-             uint32_t periodMs, uint32_t growDelayMs)
+             uint32_t periodMs, uint32_t growDelayMs, ThreadStarter starter = nullptr)
       : state_(std::make_shared<State>(
-            Settings{initialThreads, minThreads, maxThreads, maxIdleThreads, periodMs, growDelayMs})) {}
+            Settings{initialThreads, minThreads, maxThreads, maxIdleThreads, periodMs, growDelayMs},
+            starter ? std::move(starter) : [](std::function<void()> body) { return std::thread(std::move(body)); })) {}
 
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -99,7 +114,7 @@ class ThreadPool {
     MutexGuard guard(state_->lock);
     if (state_->managerStarted) return;
     try {
-      state_->manager = std::thread(&ManagerMain, state_);
+      state_->manager = state_->startThread([state = state_] { ManagerMain(state); });
       state_->managerStarted = true;
       state_->exited = false;
     } catch (...) {
@@ -121,22 +136,36 @@ class ThreadPool {
   }
 
   // Starts every job of `jobs` at once (see the header). After Stop the jobs
-  // are dropped at once.
+  // are dropped at once. When a worker the group needs cannot be started,
+  // every job of the group is dropped and what the thread's start raised
+  // passes to the caller; workers started for the group stay as idle ones.
   void AddJobGroup(std::vector<J> jobs) {
+    std::exception_ptr failure;
     {
       MutexGuard guard(state_->lock);
       State& s = *state_;
       if (!s.stop) {
         const uint32_t idle = Idle(s);
         for (J& job : jobs) s.groupQueue.push_back(std::move(job));
-        // Idle workers take group jobs before anything else; the rest get
-        // workers of their own.
-        for (size_t waiting = s.groupQueue.size(); waiting > idle; --waiting) StartWorker(state_);
-        if (idle > 0) s.workerCond.Broadcast();
-        return;
+        try {
+          // Idle workers take group jobs before anything else; the rest get
+          // workers of their own.
+          for (size_t waiting = s.groupQueue.size(); waiting > idle; --waiting) StartWorker(state_);
+          if (idle > 0) s.workerCond.Broadcast();
+          return;
+        } catch (...) {
+          // No job of the group can have been taken while the lock is held,
+          // so none has started: the group goes whole, its jobs last in the
+          // queue.
+          failure = std::current_exception();
+          const auto first = s.groupQueue.end() - static_cast<std::ptrdiff_t>(jobs.size());
+          std::move(first, s.groupQueue.end(), jobs.begin());
+          s.groupQueue.erase(first, s.groupQueue.end());
+        }
       }
     }
     for (J& job : jobs) W::DropJob(job);
+    if (failure) std::rethrow_exception(failure);
   }
 
   // Asks the manager and the workers to end and drops every queued job.
@@ -195,7 +224,7 @@ class ThreadPool {
   // Everything the manager and the workers use; they share its ownership with
   // the pool object.
   struct State {
-    explicit State(Settings s) : settings(s) {}
+    State(Settings s, ThreadStarter starter) : settings(s), startThread(std::move(starter)) {}
 
     Mutex lock;  // guards every field below
     std::deque<J> queue;       // plain jobs, oldest first
@@ -205,6 +234,7 @@ class ThreadPool {
     Condition takenCond;   // for the manager: a worker took a job or left
     Condition endedCond;   // for WaitStopped: a worker or the manager ended
     const Settings settings;
+    const ThreadStarter startThread;
     bool stop = false;
     uint32_t threads = 0;    // workers able to take jobs
     uint32_t busy = 0;       // workers running a plain job
@@ -229,16 +259,27 @@ class ThreadPool {
     return static_cast<uint32_t>(std::min<int64_t>(ms.count(), UINT32_MAX - 1));
   }
 
-  // REQUIRES: lock held. When no thread can be started, nothing changes.
+  // REQUIRES: lock held. When no thread can be started, nothing changes and
+  // what the start raised passes on.
   static void StartWorker(const StatePtr& state) {
     State& s = *state;
     s.running.emplace_back();
     const auto self = std::prev(s.running.end());
     try {
-      *self = std::thread(&WorkerMain, state, self);
-      ++s.threads;
+      *self = s.startThread([state, self] { WorkerMain(state, self); });
     } catch (...) {
       s.running.erase(self);
+      throw;
+    }
+    ++s.threads;
+  }
+
+  // StartWorker for the manager, which grows the pool again later when no
+  // thread can be had now.
+  static void TryStartWorker(const StatePtr& state) {
+    try {
+      StartWorker(state);
+    } catch (...) {
     }
   }
 
@@ -264,7 +305,7 @@ class ThreadPool {
     const Settings& p = s.settings;
     std::vector<std::thread> ended;
     s.lock.Lock();
-    for (uint32_t i = 0; i < p.initialThreads; ++i) StartWorker(state);
+    for (uint32_t i = 0; i < p.initialThreads; ++i) TryStartWorker(state);
     auto lastTrim = std::chrono::steady_clock::now();
     for (;;) {
       if (!s.ended.empty()) {
@@ -303,7 +344,7 @@ class ThreadPool {
         }
         if (!s.takenCond.Wait(s.lock, p.growDelayMs)) continue;  // a worker took a job meanwhile
         if (s.stop || s.queue.empty() || Idle(s) > 0) continue;
-        StartWorker(state);
+        TryStartWorker(state);
       }
       // An idle or new worker takes the job (or a group job, or leaves).
       s.takenCond.Wait(s.lock);

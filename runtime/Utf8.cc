@@ -59,6 +59,18 @@ std::string ToUtf8String(WStringView in) {
   return out;
 }
 
+void AppendUtf8CodePoints(WStringView in, std::string& out) {
+  char bytes[4];
+  for (size_t i = 0; i < in.size(); ++i) {
+    uint32_t c = in[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+      ++i;
+    }
+    out.append(bytes, EncodeUtf8(c, bytes));
+  }
+}
+
 namespace {
 
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }

@@ -31,6 +31,12 @@ size_t EncodeUtf8Units(WStringView in, char* out);
 void WideToUtf8(WStringView in, std::string& out);
 std::string ToUtf8String(WStringView in);
 
+// Appends `in` as well-formed UTF-8, for text that leaves the server's own
+// formats (file paths, formatted messages): a high surrogate followed by a
+// low one becomes the 4-byte sequence of their code point; every other unit,
+// a lone surrogate included, is encoded alone as above.
+void AppendUtf8CodePoints(WStringView in, std::string& out);
+
 // Decodes one unit at *p and advances p past the bytes used. A 0 byte
 // returns 0 without advancing.
 WChar DecodeUTF8Char(const unsigned char*& p);

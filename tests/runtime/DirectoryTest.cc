@@ -84,6 +84,30 @@ TEST_P(DirectoryTest, CachedFilesAreSharedUntilReleased) {
   EXPECT_EQ(ErrorCodeOf([&] { dir->OpenCachedFile(u"missing"); }), 12);
 }
 
+TEST_P(DirectoryTest, ADeletedCachedNameServesTheNewFileOnly) {
+  WriteAllBytes(*dir, u"a", {1, 2});
+  Ref<File> old = dir->OpenCachedFile(u"a");
+  EXPECT_TRUE(dir->DeleteFile(u"a"));
+  WriteAllBytes(*dir, u"a", {7, 8, 9});
+
+  Ref<File> fresh = dir->OpenCachedFile(u"a");
+  ASSERT_NE(fresh.get(), old.get());
+  EXPECT_EQ(fresh->Length(), 3u);
+  uint8_t b;
+  fresh->Read(&b, 1, 0);
+  EXPECT_EQ(b, 7);
+  old->Read(&b, 1, 1);  // the old holder still reads its own data
+  EXPECT_EQ(b, 2);
+
+  // Releasing the old file leaves the new one's entry in the table.
+  dir->ReleaseCachedFile(old);
+  old = nullptr;
+  EXPECT_EQ(dir->OpenCachedFile(u"a").get(), fresh.get());
+  dir->ReleaseCachedFile(fresh);
+  fresh = nullptr;
+  EXPECT_EQ(ReadAllBytes(*dir, u"a"), (Bytes{7, 8, 9}));
+}
+
 TEST_P(DirectoryTest, MappedFileShowsTheWholeFile) {
   Bytes data(3000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);

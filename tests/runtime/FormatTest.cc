@@ -43,6 +43,23 @@ TEST(FormatTest, NarrowConversions) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+// Narrow output is real UTF-8: a surrogate pair is one 4-byte sequence,
+// a lone surrogate unit is encoded alone (3 bytes).
+TEST(FormatTest, NarrowWideStringsKeepSurrogatePairsWhole) {
+  const WString smile = u"a\U0001F600b";  // a, D83D DE00, b
+  struct Case {
+    std::string got;
+    std::string want;
+  } cases[] = {
+      {Format("%ls", smile), "a\xF0\x9F\x98\x80" "b"},
+      {Format("%S|", smile), "a\xF0\x9F\x98\x80" "b|"},
+      {Format("%.2ls|", smile), "a\xED\xA0\xBD|"},  // the cut leaves the high unit alone
+      {Format("%ls", WString(u"\xDE00\xD83D")), "\xED\xB8\x80\xED\xA0\xBD"},  // the wrong order
+      {Format("%ls", WString(u"x\xD83Dy")), "x\xED\xA0\xBDy"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
 TEST(FormatTest, FloatsIgnoreTheProcessLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old ? old : "C";

@@ -3,8 +3,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "runtime/ThreadPool.h"
@@ -132,6 +135,50 @@ TEST(ThreadPoolGroupTest, GroupsTakeIdleWorkersFirstAndStartTheRest) {
   EXPECT_EQ(WaitForThreadCountAtMost(pool, 3), 3u);
   pool.Stop();
   EXPECT_TRUE(pool.WaitStopped(kTestWaitMs));
+}
+
+// A group whose workers cannot all be started runs no job: the caller gets
+// the failure, every job of the group is dropped (its waiter wakes), and the
+// pool goes on.
+TEST(ThreadPoolGroupTest, AGroupWithoutThreadsForAllItsJobsFailsAndDropsThem) {
+  struct Case {
+    uint32_t idleWorkers;
+    int startsGranted;  // worker starts that succeed before they fail
+  } cases[] = {{0, 0}, {1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.idleWorkers);
+    std::atomic<int> startsLeft{1000};
+    SharedPool pool(c.idleWorkers, 0, 4, 4, kLongPeriod, 10, [&startsLeft](std::function<void()> body) {
+      if (startsLeft-- <= 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(std::move(body));
+    });
+    pool.Start();
+    for (uint32_t ms = 0; pool.GetThreadCount() < c.idleWorkers && ms < kTestWaitMs; ++ms) {
+      std::this_thread::sleep_for(Ms(1));
+    }
+    ASSERT_EQ(pool.GetThreadCount(), c.idleWorkers);
+
+    startsLeft = c.startsGranted;
+    GatedJobs group(3);
+    group.ReleaseAll();
+    std::vector<Ref<ThreadInfoImplBase>> jobs;
+    for (int i = 0; i < 3; ++i) jobs.push_back(group.Job(i));
+    EXPECT_THROW(pool.AddJobGroup(jobs), std::system_error);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(group.WaitEnded(i, 0)) << "job " << i << " was not dropped";
+    EXPECT_TRUE(group.Order().empty()) << "a job of the failed group ran";
+
+    // With threads to be had again, the next group runs whole.
+    startsLeft = 1000;
+    GatedJobs next(3);
+    next.ReleaseAll();
+    std::vector<Ref<ThreadInfoImplBase>> nextJobs;
+    for (int i = 0; i < 3; ++i) nextJobs.push_back(next.Job(i));
+    pool.AddJobGroup(nextJobs);
+    EXPECT_TRUE(next.WaitAllEnded());
+    EXPECT_EQ(next.Order().size(), 3u);
+    pool.Stop();
+    EXPECT_TRUE(pool.WaitStopped(kTestWaitMs));
+  }
 }
 
 }  // namespace

@@ -386,18 +386,79 @@ TEST_F(XIOSocketStreamTest, IdleConnectionResetByPeerReconnectsOnTheFirstSend) {
     while (c.ReadRequest(0, request)) ReplyIndex(c, request);
   });
   EXPECT_EQ(ExchangeForWord(listener.port()), 0u);
+  // Taken before the reset, so that the pool's own check cannot replace it.
+  Toveld::Ref<Toveld::Socket> socket = pool_.Acquire(Toveld::HostAddress("127.0.0.1", listener.port()));
   resetNow = true;
   ASSERT_TRUE(WaitUntil([&] { return resetDone.load(); }));
-  {
-    // Wait until the reset has reached the idle connection.
-    Toveld::Ref<Toveld::Socket> idle = pool_.Acquire(Toveld::HostAddress("127.0.0.1", listener.port()));
-    ASSERT_TRUE(idle->IsConnected());
-    EXPECT_TRUE(WaitUntil([&] { return idle->HasUnreadData(); }));
-    pool_.Release(std::move(idle));
+  ASSERT_TRUE(socket->IsConnected());
+  EXPECT_TRUE(WaitUntil([&] { return socket->HasUnreadData(); }));
+  // A manager request with code 1; its reply comes on the new connection.
+  const std::vector<uint32_t> request = {htonl(1), htonl(0), htonl(0), htonl(2), htonl(1), htonl(3)};
+  EXPECT_EQ(socket->Send(request.data(), request.size() * 4), request.size() * 4);
+  uint32_t reply[2] = {};
+  for (size_t got = 0; got < sizeof reply;) {
+    const size_t n = socket->Receive(reinterpret_cast<char*>(reply) + got, sizeof reply - got);
+    ASSERT_GT(n, 0u);
+    got += n;
   }
-  EXPECT_EQ(ExchangeForWord(listener.port()), 1u);
+  EXPECT_EQ(ntohl(reply[0]), 4u);
+  EXPECT_EQ(ntohl(reply[1]), 1u);
+  pool_.Release(std::move(socket));
   EXPECT_EQ(listener.accepted(), 2);
   EXPECT_EQ(pool_.Size(), 1u);
+}
+
+// A peer that restarts drops every pooled connection, with a close or a
+// reset; each is replaced when it is next taken, so that no request goes out
+// on a dropped one.
+TEST_F(XIOSocketStreamTest, ConnectionsDroppedWhileIdleAreReplacedWhenTaken) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "close");
+    SocketPool pool(Toveld::SocketWaits{2s, 2s, 1});
+    std::atomic<bool> dropNow{false};
+    std::atomic<int> dropped{0};
+    LoopbackListener listener([&](LoopbackConnection& c) {
+      Request request;
+      if (c.index() < 2) {
+        if (!c.ReadRequest(0, request)) return;
+        ReplyIndex(c, request);
+        WaitUntil([&] { return dropNow.load(); });
+        reset ? c.Reset() : c.Close();
+        ++dropped;
+        return;
+      }
+      while (c.ReadRequest(0, request)) ReplyIndex(c, request);
+    });
+    // Two exchanges at once: the connections they used, in order.
+    const auto exchangeTwice = [&] {
+      Util::XIOSocketStream first(kHost, listener.port(), 0, 0, 1, pool);
+      Util::XIOSocketStream second(kHost, listener.port(), 0, 0, 1, pool);
+      first.ReadReply();
+      second.ReadReply();
+      uint32_t a = 99, b = 99;
+      EXPECT_TRUE(first.ReadU32(a));
+      EXPECT_TRUE(second.ReadU32(b));
+      return std::vector<uint32_t>{a, b};
+    };
+    EXPECT_EQ(exchangeTwice(), (std::vector<uint32_t>{0, 1}));
+
+    // Hold both idle connections until the drop has reached them.
+    const Toveld::HostAddress address("127.0.0.1", listener.port());
+    Toveld::Ref<Toveld::Socket> idle[] = {pool.Acquire(address), pool.Acquire(address)};
+    dropNow = true;
+    ASSERT_TRUE(WaitUntil([&] { return dropped.load() == 2; }));
+    for (Toveld::Ref<Toveld::Socket>& socket : idle) {
+      EXPECT_TRUE(WaitUntil([&] { return socket->HasUnreadData(); }));
+      pool.Release(std::move(socket));
+    }
+
+    std::vector<uint32_t> indexes;
+    const Raised e = ErrorOf([&] { indexes = exchangeTwice(); });
+    EXPECT_FALSE(e.raised) << e.code;
+    EXPECT_EQ(indexes, (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(listener.accepted(), 4);
+    EXPECT_EQ(pool.Size(), 2u);
+  }
 }
 
 // Once part of a request has gone out, a failed send is never repeated on a
@@ -440,23 +501,21 @@ TEST_F(XIOSocketStreamTest, IdleConnectionClosedByPeerNeverKillsTheProcess) {
     while (c.ReadRequest(1, request)) ReplyIndex(c, request);
   });
   EXPECT_EQ(ExchangeForWord(listener.port()), 0u);
+  // Taken before the close, so that the pool's own check cannot replace it.
+  Toveld::Ref<Toveld::Socket> socket = pool_.Acquire(Toveld::HostAddress("127.0.0.1", listener.port()));
   closeNow = true;
   ASSERT_TRUE(WaitUntil([&] { return closeDone.load(); }));
-  {
-    Toveld::Ref<Toveld::Socket> idle = pool_.Acquire(Toveld::HostAddress("127.0.0.1", listener.port()));
-    EXPECT_TRUE(WaitUntil([&] { return idle->HasUnreadData(); }));
-    pool_.Release(std::move(idle));
-  }
-  // A request of many buffers into the half-closed connection: the peer
-  // answers with a reset, and later sends fail with EPIPE.
+  EXPECT_TRUE(WaitUntil([&] { return socket->HasUnreadData(); }));
+  // Many sends into the half-closed connection: the peer answers with a
+  // reset, and later sends fail with EPIPE.
   const Raised e = ErrorOf([&] {
-    Util::XIOSocketStream stream(kHost, listener.port(), 1, 1, 20, pool_);
-    for (uint32_t i = 0; i < 16384; ++i) stream.WriteU32(i);
-    stream.ReadReply();
+    const uint32_t word = 0;
+    for (uint32_t i = 0; i < 16384; ++i) socket->Send(&word, sizeof word);
   });
   if (e.raised) {
     EXPECT_TRUE(e.code == 32 || e.code == 33 || e.code == 38 || e.code == 40) << e.code;
   }
+  pool_.Release(std::move(socket));
   Util::XIOSocketStream stream(kHost, listener.port(), 1, 1, 20, pool_);
   stream.WriteU32(0);
   stream.ReadReply();
