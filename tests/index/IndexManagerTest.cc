@@ -132,7 +132,7 @@ TEST_F(IndexManagerTest, TheAddRoadAnswersAndAFlushedIndexFindsExactlyTheLiveDoc
 // each goes to the partition with the fewest documents and they take turns.
 TEST_F(IndexManagerTest, EachOfFourPartitionsMergesFirstAtItsFiveHundredthDocument) {
   constexpr int kPartitions = 4;
-  const int threshold = IndexManager::kMergeBudget / kPartitions;
+  constexpr int kThreshold = 500;  // the budget of 2000 shared by 4
   auto* recording = new RecordingIndexManager(&settings, pool);
   manager.reset(recording);
   manager->OpenPartitions(PartitionPaths(kPartitions));
@@ -144,23 +144,23 @@ TEST_F(IndexManagerTest, EachOfFourPartitionsMergesFirstAtItsFiveHundredthDocume
     }
   };
 
-  addUpTo(kPartitions * (threshold - 1));
+  ASSERT_NO_FATAL_FAILURE(addUpTo(kPartitions * (kThreshold - 1)));
   EXPECT_EQ(recording->Merges(), (std::map<int32_t, int>{}));
   for (const PartitionInformation& info : Information()) {
-    EXPECT_EQ(info.numberOfDocuments, threshold - 1);
+    EXPECT_EQ(info.numberOfDocuments, kThreshold - 1);
     EXPECT_EQ(info.numberOfSegments, 0);
-    EXPECT_EQ(info.numberCached, threshold - 1);
+    EXPECT_EQ(info.numberCached, kThreshold - 1);
   }
   EXPECT_FALSE(manager->GetIndexReader());
 
-  addUpTo(kPartitions * threshold);
+  ASSERT_NO_FATAL_FAILURE(addUpTo(kPartitions * kThreshold));
   EXPECT_EQ(recording->Merges(), (std::map<int32_t, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
   for (const PartitionInformation& info : Information()) {
-    EXPECT_EQ(info.numberOfDocuments, threshold);
+    EXPECT_EQ(info.numberOfDocuments, kThreshold);
     EXPECT_EQ(info.numberOfSegments, 1);
     EXPECT_EQ(info.numberCached, 0);
   }
-  EXPECT_EQ(CountHolding(u"common"), kPartitions * threshold);
+  EXPECT_EQ(CountHolding(u"common"), kPartitions * kThreshold);
 }
 
 TEST_F(IndexManagerTest, TheFourthConcurrentAddWaitsWhileThreePartitionsAreBusy) {
