@@ -10,6 +10,7 @@ packages=(
   libssl-dev unixodbc-dev libsqliteodbc
   openjdk-17-jdk-headless libtomcat9-java
   libgtest-dev libgmock-dev libbenchmark-dev
+  locales
 )
 
 missing=()

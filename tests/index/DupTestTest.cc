@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -116,8 +117,82 @@ TEST_P(DupTestTest, ManyRandomKeysAreAllFound) { ExpectAllFound(GetParam() == Di
 
 INSTANTIATE_TEST_SUITE_P(, DupTestTest, AllDirectoryKinds(), DirectoryKindName);
 
-// Every merge rewrites the whole file, so the store itself is tested with
-// fewer keys; its search runs here over 10^5 sorted random keys.
+// A RAM folder into which, as the store's first merge puts its pair in
+// place, the `seed` records arrive beside the ones the store wrote (the pair
+// rewritten in the store's layout). Taking 10^5 keys in through Test alone
+// would rewrite the whole file at every sixth key: some 13 GB of copying.
+class SeededFolder : public RAMDirectory {
+ public:
+  explicit SeededFolder(std::vector<uint64_t> seed) : seed_(std::move(seed)) {}
+
+  bool ReplaceFile(const WString& from, const WString& to) override {
+    if (!RAMDirectory::ReplaceFile(from, to)) return false;
+    if (to != u"crawl.dup.idx" || seed_.empty()) return true;
+    std::vector<std::pair<uint64_t, uint64_t>> records;
+    for (uint64_t key : seed_) records.emplace_back(key, ~key);
+    seed_.clear();
+    const Bytes written = ReadAllBytes(*this, u"crawl.dup");
+    for (size_t at = 0; at < written.size(); at += 16) {
+      records.emplace_back(GetLE64(written.data() + at), GetLE64(written.data() + at + 8));
+    }
+    std::sort(records.begin(), records.end());
+    Bytes data(records.size() * 16);
+    Bytes index;
+    for (size_t i = 0; i < records.size(); ++i) {
+      PutLE64(data.data() + 16 * i, records[i].first);
+      PutLE64(data.data() + 16 * i + 8, records[i].second);
+      if (i % 10 == 0) {
+        index.resize(index.size() + 8);
+        PutLE64(index.data() + index.size() - 8, records[i].first);
+      }
+    }
+    WriteAllBytes(*this, u"crawl.dup", data);
+    WriteAllBytes(*this, u"crawl.dup.idx", index);
+    return true;
+  }
+
+ private:
+  std::vector<uint64_t> seed_;
+};
+
+// 10^5 keys in the store's files: each is found with its value, and a
+// hundred merges of new keys into files that large keep every key, sorted,
+// with the index on every tenth record.
+TEST(DupTestAtScale, AHundredThousandKeysAreFoundAndMergedInto) {
+  constexpr size_t kStored = 100000;
+  constexpr size_t kFirstMerge = 6;
+  const std::vector<uint64_t> keys = MakeKeys(kStored + 600);
+  auto dir = MakeRef<SeededFolder>(std::vector<uint64_t>(keys.begin() + kFirstMerge, keys.begin() + kStored));
+  DupTest store(dir, u"crawl");
+  const auto expectFound = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const DupTest::Result result = store.Test(keys[i], 0);
+      ASSERT_TRUE(result.found) << keys[i];
+      ASSERT_EQ(result.value, ~keys[i]);
+    }
+  };
+  for (size_t i = 0; i < kFirstMerge; ++i) ASSERT_FALSE(store.Test(keys[i], ~keys[i]).found);
+  ASSERT_EQ(store.RecordCount(), static_cast<int32_t>(kStored));
+  EXPECT_EQ(store.IndexCount(), static_cast<int32_t>(kStored / 10));
+  expectFound(kStored);
+
+  for (size_t i = kStored; i < keys.size(); ++i) ASSERT_FALSE(store.Test(keys[i], ~keys[i]).found) << keys[i];
+  EXPECT_EQ(store.RecordCount() + static_cast<int32_t>(store.PendingCount()), static_cast<int32_t>(keys.size()));
+  EXPECT_EQ(store.IndexCount(), (store.RecordCount() + 9) / 10);
+  expectFound(keys.size());
+  const Bytes records = ReadAllBytes(*dir, u"crawl.dup");
+  const Bytes index = ReadAllBytes(*dir, u"crawl.dup.idx");
+  ASSERT_EQ(records.size(), 16u * static_cast<size_t>(store.RecordCount()));
+  ASSERT_EQ(index.size(), 8u * static_cast<size_t>(store.IndexCount()));
+  for (size_t i = 1; i < records.size() / 16; ++i) {
+    ASSERT_LT(GetLE64(records.data() + 16 * (i - 1)), GetLE64(records.data() + 16 * i)) << i;
+  }
+  for (size_t i = 0; i < index.size() / 8; ++i) {
+    ASSERT_EQ(GetLE64(index.data() + 8 * i), GetLE64(records.data() + 160 * i)) << i;
+  }
+}
+
+// The search alone, over 10^5 sorted random keys and absent ones between.
 TEST(InterpolationSearch, FindsEveryKeyAndThePlaceOfAbsentOnes) {
   std::vector<uint64_t> keys = MakeKeys(100000);
   std::sort(keys.begin(), keys.end());

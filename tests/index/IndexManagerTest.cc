@@ -1,7 +1,7 @@
-// The index manager: the add road and its answers, the spread of adds over
-// busy partitions, the add gate of waited flushes, removal fan-outs,
-// partitions that cannot be opened, the partition list of the settings
-// stream, and the errors of jobs.
+// The index manager: the add road and its answers, the merge threshold the
+// partitions share, the spread of adds over busy partitions, the add gate
+// of waited flushes, removal fan-outs, partitions that cannot be opened, the
+// partition list of the settings stream, and the errors of jobs.
 #include "index/IndexManager.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +9,20 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "collections/Document.h"
+#include "index/PartitionChangeEvent.h"
 #include "index/ReservedTerms.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/ServerRuntimeError.h"
@@ -53,6 +57,37 @@ class IndexManagerTest : public IndexManagerFixture {
     }
     return count;
   }
+};
+
+// An index manager that also records, for the test, how many adds have
+// ended and how many merges each partition made.
+class RecordingIndexManager : public IndexManager {
+ public:
+  using IndexManager::IndexManager;
+
+  void OnPartitionChange(const PartitionChangeEvent& event) override {
+    IndexManager::OnPartitionChange(event);
+    std::lock_guard lock(mutex_);
+    if (event.GetChange() == kPartitionAddEnded) ++addsEnded_;
+    if (event.GetChange() == kPartitionSegmentsMerged) ++merges_[event.GetPartitionId()];
+    changed_.notify_all();
+  }
+  // False when fewer than `count` adds have ended within a minute.
+  bool WaitAddsEnded(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 60s, [&] { return addsEnded_ >= count; });
+  }
+  // Merges by partition key.
+  std::map<int32_t, int> Merges() {
+    std::lock_guard lock(mutex_);
+    return merges_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int addsEnded_ = 0;
+  std::map<int32_t, int> merges_;
 };
 
 TEST_F(IndexManagerTest, TheAddRoadAnswersAndAFlushedIndexFindsExactlyTheLiveDocuments) {
@@ -94,6 +129,42 @@ TEST_F(IndexManagerTest, TheAddRoadAnswersAndAFlushedIndexFindsExactlyTheLiveDoc
   manager->RemoveDocumentsByTerm(u"common");
   EXPECT_EQ(CountHolding(u"common"), 0);
   EXPECT_EQ(manager->GetIndexReader()->GetNumberOfDocuments(), 0);
+}
+
+// The merge budget is shared: each of 4 partitions merges its one-document
+// segments first at its 500th document. Every add is waited for, so that
+// each goes to the partition with the fewest documents and they take turns.
+TEST_F(IndexManagerTest, EachOfFourPartitionsMergesFirstAtItsFiveHundredthDocument) {
+  constexpr int kPartitions = 4;
+  constexpr int kThreshold = 500;  // the budget of 2000 shared by 4
+  auto* recording = new RecordingIndexManager(&settings, pool);
+  manager.reset(recording);
+  manager->OpenPartitions(PartitionPaths(kPartitions));
+  int added = 0;
+  const auto addUpTo = [&](int total) {
+    for (; added < total; ++added) {
+      ASSERT_EQ(manager->AddDocument(NewTestDocument(added)), IndexManager::kAddAccepted);
+      ASSERT_TRUE(recording->WaitAddsEnded(added + 1));
+    }
+  };
+
+  ASSERT_NO_FATAL_FAILURE(addUpTo(kPartitions * (kThreshold - 1)));
+  EXPECT_EQ(recording->Merges(), (std::map<int32_t, int>{}));
+  for (const PartitionInformation& info : Information()) {
+    EXPECT_EQ(info.numberOfDocuments, kThreshold - 1);
+    EXPECT_EQ(info.numberOfSegments, 0);
+    EXPECT_EQ(info.numberCached, kThreshold - 1);
+  }
+  EXPECT_FALSE(manager->GetIndexReader());
+
+  ASSERT_NO_FATAL_FAILURE(addUpTo(kPartitions * kThreshold));
+  EXPECT_EQ(recording->Merges(), (std::map<int32_t, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+  for (const PartitionInformation& info : Information()) {
+    EXPECT_EQ(info.numberOfDocuments, kThreshold);
+    EXPECT_EQ(info.numberOfSegments, 1);
+    EXPECT_EQ(info.numberCached, 0);
+  }
+  EXPECT_EQ(CountHolding(u"common"), kPartitions * kThreshold);
 }
 
 TEST_F(IndexManagerTest, TheFourthConcurrentAddWaitsWhileThreePartitionsAreBusy) {

@@ -2,10 +2,12 @@
 // mappings, names, deferred deletion and 64-bit sizes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -109,6 +111,35 @@ TEST_F(FSDirectoryTest, ListOfAnUnreadableFolderRaises21) {
   std::vector<WString> names;
   EXPECT_EQ(ErrorCodeOf([&] { dir->List(names); }), 21);
   ::chmod(locked.c_str(), 0700);
+}
+
+// Permissions do not bind root, but the descriptor limit does: with every
+// descriptor taken the folder cannot be opened, which must not pass for an
+// empty folder.
+TEST_F(FSDirectoryTest, ListOfAFolderThatCannotBeOpenedRaises21) {
+  Touch(folder.Child("f"));
+  Ref<Directory> dir = MakeFSDirectory(folder.WidePath(), false);
+  // A first listing while descriptors are free: UndefinedBehaviorSanitizer
+  // needs one the first time it checks the call's object type.
+  std::vector<WString> names;
+  ASSERT_TRUE(dir->List(names));
+  names.clear();
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 64);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
+  const int openErrno = errno;
+  const int32_t code = ErrorCodeOf([&] { dir->List(names); });
+  for (int fd : taken) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_EQ(openErrno, EMFILE);
+  EXPECT_EQ(code, 21);
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(dir->List(names));
+  EXPECT_EQ(names, std::vector<WString>{u"f"});
 }
 
 TEST_F(FSDirectoryTest, MissingFileForReadingRaises12WithoutCreatingIt) {

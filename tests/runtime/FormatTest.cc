@@ -1,10 +1,17 @@
 #include "runtime/Format.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
+
+#include "tests/support/TempFolder.h"
 
 namespace Toveld {
 namespace {
@@ -60,18 +67,50 @@ TEST(FormatTest, NarrowWideStringsKeepSurrogatePairsWhole) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+// Puts the process's numeric locale back when a test ends.
+class NumericLocaleRestorer {
+ public:
+  NumericLocaleRestorer() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {}
+  ~NumericLocaleRestorer() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+
+ private:
+  std::string saved_;
+};
+
+// The process locale may change under us (an embedded JVM sets its own);
+// numbers must keep their '.'. A fresh machine has no comma-decimal locale
+// installed, so the test compiles de_DE from the glibc locale sources into
+// a temporary folder (with the Latin-1 character map: its numbers are
+// those of de_DE.UTF-8, and it compiles several times faster).
 TEST(FormatTest, FloatsIgnoreTheProcessLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  // A comma-decimal locale may be missing here; the check holds either way.
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  TempFolder locales;
+  const std::string log = locales.Child("localedef.log");
+  const std::string command =
+      "localedef -i de_DE -f ISO-8859-1 " + locales.Child("de_DE.ISO-8859-1") + " >" + log + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "localedef failed: " << std::ifstream(log).rdbuf();
+
+  NumericLocaleRestorer restorer;
+  const char* oldPath = std::getenv("LOCPATH");
+  const std::optional<std::string> savedPath = oldPath ? std::optional<std::string>(oldPath) : std::nullopt;
+  ::setenv("LOCPATH", locales.path().c_str(), 1);
+  const char* set = std::setlocale(LC_NUMERIC, "de_DE.ISO-8859-1");
+  if (savedPath) {
+    ::setenv("LOCPATH", savedPath->c_str(), 1);
+  } else {
+    ::unsetenv("LOCPATH");
+  }
+  ASSERT_NE(set, nullptr);
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  char printed[16];
+  std::snprintf(printed, sizeof printed, "%.1f", 0.5);
+  ASSERT_STREQ(printed, "0,5");
+
   EXPECT_EQ(Format("%f", 0.5), "0.500000");
   EXPECT_EQ(Format("%.2f", 3.14159), "3.14");
   EXPECT_EQ(Format("%e", 1500.0), "1.500000e+03");
   EXPECT_EQ(Format("%g", 0.0001), "0.0001");
   EXPECT_EQ(Format("%8.3f|", -2.5), "  -2.500|");
   EXPECT_EQ(Format("%f", 1.0 / 0.0), "inf");
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(FormatTest, WideTemplatesTakeWideAndNarrowStrings) {
