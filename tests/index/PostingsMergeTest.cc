@@ -18,7 +18,6 @@
 namespace Toveld {
 namespace {
 
-using Testing::DumpPostings;
 using Testing::MemoryPostings;
 using Testing::TestSegmentOptions;
 using Testing::WriteTestSegment;

@@ -6,7 +6,7 @@
 #include "runtime/Format.h"
 #include "tests/support/SegmentDump.h"
 
-namespace Toveld::Testing {
+namespace Toveld {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string DumpSegment(Segment& segment) {
          DumpDimensions(segment) + DumpFingerprints(segment);
 }
 
-}  // namespace Toveld::Testing
+}  // namespace Toveld

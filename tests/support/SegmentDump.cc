@@ -1,5 +1,8 @@
 #include "tests/support/SegmentDump.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "index/PostingsDecoder.h"
 #include "index/SegmentFileNames.h"
 #include "index/SegmentFormat.h"
@@ -7,9 +10,24 @@
 #include "index/TermEntryDecoder.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
-#include "tests/support/StreamBytes.h"
 
-namespace Toveld::Testing {
+namespace Toveld {
+
+namespace {
+
+// "0A FF 03".
+std::string HexText(const std::vector<uint8_t>& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (uint8_t b : bytes) {
+    if (!text.empty()) text.push_back(' ');
+    text.push_back(kDigits[b >> 4]);
+    text.push_back(kDigits[b & 15]);
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string DumpPostings(Directory& directory, const WString& name) {
   const WString frqName = SegmentFileName(name, kFrqExtension);
@@ -27,7 +45,7 @@ std::string DumpPostings(Directory& directory, const WString& name) {
       text += Format("  %d:", postings.Document());
       while (postings.NextOccurrence()) {
         text += Format(" %d/%d", postings.Position(), postings.Sentence());
-        if (!postings.Payload().empty()) text += "[" + HexBytes(postings.Payload()) + "]";
+        if (!postings.Payload().empty()) text += "[" + HexText(postings.Payload()) + "]";
       }
       text += "\n";
     }
@@ -35,4 +53,4 @@ std::string DumpPostings(Directory& directory, const WString& name) {
   return text;
 }
 
-}  // namespace Toveld::Testing
+}  // namespace Toveld

@@ -24,10 +24,8 @@
 #include "runtime/Text.h"
 
 namespace Toveld {
-class Segment;
-}  // namespace Toveld
 
-namespace Toveld::Testing {
+class Segment;
 
 std::string DumpPostings(Directory& directory, const WString& name);
 std::string DumpStoredData(Segment& segment);
@@ -36,4 +34,4 @@ std::string DumpFingerprints(Segment& segment);
 // All four.
 std::string DumpSegment(Segment& segment);
 
-}  // namespace Toveld::Testing
+}  // namespace Toveld
