@@ -11,9 +11,9 @@
 #include "index/TermDictionaryReader.h"
 #include "runtime/RAMDirectory.h"
 #include "tests/support/DirectoryFixture.h"
-#include "tests/support/SegmentDump.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TestSegment.h"
+#include "tools/dump/SegmentDump.h"
 
 namespace Toveld {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/support/SegmentDump.h"
+#include "tools/dump/SegmentDump.h"
 
 #include <cstdint>
 #include <vector>

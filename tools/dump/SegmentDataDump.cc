@@ -4,7 +4,7 @@
 #include "index/Segment.h"
 #include "index/StoredWords.h"
 #include "runtime/Format.h"
-#include "tests/support/SegmentDump.h"
+#include "tools/dump/SegmentDump.h"
 
 namespace Toveld {
 
