@@ -1,6 +1,7 @@
 // The dumps that read a segment through Segment: stored data, dimension
-// data and fingerprints.
+// data, fingerprints and deletions.
 #include "index/DocumentRecord.h"
+#include "index/DocumentStates.h"
 #include "index/Segment.h"
 #include "index/StoredWords.h"
 #include "runtime/Format.h"
@@ -98,6 +99,17 @@ std::string DumpFingerprints(Segment& segment) {
   dump("url", segment.HasUrlFingerprints(), &Segment::GetUrlFingerprints);
   dump("content", segment.HasDocumentFingerprints(), &Segment::GetDocumentFingerprints);
   return text;
+}
+
+std::string DumpDeletions(Segment& segment) {
+  const int32_t documents = segment.GetMaxDocument();
+  const int32_t deleted = documents - segment.GetNumberOfDocuments();
+  if (deleted == 0) return "no deletions\n";
+  std::string text = Format("deleted %d of %d:", deleted, documents);
+  for (int32_t d = 0; d < documents; ++d) {
+    if (segment.GetDocumentState(d) == kDocumentDeleted) text += Format(" %d", d);
+  }
+  return text + "\n";
 }
 
 std::string DumpSegment(Segment& segment) {

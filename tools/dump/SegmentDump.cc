@@ -1,5 +1,6 @@
 #include "tools/dump/SegmentDump.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +30,7 @@ std::string HexText(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-std::string DumpPostings(Directory& directory, const WString& name) {
+std::string DumpPostings(Directory& directory, const WString& name, int32_t postingsPerTerm) {
   const WString frqName = SegmentFileName(name, kFrqExtension);
   const WString prxName = SegmentFileName(name, kPrxExtension);
   const WString termsName = SegmentFileName(name, kTermDictionaryExtension);
@@ -41,7 +42,9 @@ std::string DumpPostings(Directory& directory, const WString& name) {
   for (; !terms->end; terms->Next()) {
     text += Format("%ls df=%d\n", terms->GetWord(), terms->GetDocFreq());
     PostingsDecoder postings(directory.OpenInput(frqName), directory.OpenInput(prxName), terms->Info(), format);
-    while (postings.NextPosting()) {
+    int32_t shown = 0;
+    while ((postingsPerTerm < 0 || shown < postingsPerTerm) && postings.NextPosting()) {
+      ++shown;
       text += Format("  %d:", postings.Document());
       while (postings.NextOccurrence()) {
         text += Format(" %d/%d", postings.Position(), postings.Sentence());
@@ -49,7 +52,20 @@ std::string DumpPostings(Directory& directory, const WString& name) {
       }
       text += "\n";
     }
+    if (postingsPerTerm >= 0 && terms->GetDocFreq() > shown)
+      text += Format("  ... %d more\n", terms->GetDocFreq() - shown);
   }
+  return text;
+}
+
+std::string DumpSegmentFiles(Directory& directory, const WString& name) {
+  std::vector<WString> names;
+  directory.List(names);
+  const WString prefix = name + u'.';
+  std::erase_if(names, [&](const WString& file) { return !file.starts_with(prefix); });
+  std::sort(names.begin(), names.end());
+  std::string text = "files\n";
+  for (const WString& file : names) text += Format("  %ls %I64u\n", file, directory.FileLength(file));
   return text;
 }
 
