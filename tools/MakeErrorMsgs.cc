@@ -19,7 +19,7 @@ struct Record {
 };
 
 constexpr Record kRecords[] = {
-#define TOVELD_ERROR_MESSAGE(code, text) {code, text},
+#define TOVELD_ERROR_MESSAGE(code, name, text) {code, text},
 #include "runtime/ErrorMessages.def"
 #undef TOVELD_ERROR_MESSAGE
 };

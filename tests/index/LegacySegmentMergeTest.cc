@@ -14,8 +14,8 @@
 #include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/LegacySegment.h"
-#include "tests/support/SegmentDump.h"
 #include "tests/support/TestAttributeManager.h"
+#include "tools/dump/SegmentDump.h"
 
 namespace Toveld {
 namespace {

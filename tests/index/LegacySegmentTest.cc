@@ -22,10 +22,10 @@
 #include "tests/support/DocumentFilters.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/LegacySegment.h"
-#include "tests/support/SegmentDump.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TestAttributeManager.h"
 #include "tests/support/TestSegment.h"
+#include "tools/dump/SegmentDump.h"
 
 namespace Toveld {
 namespace {

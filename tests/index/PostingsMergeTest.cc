@@ -11,14 +11,13 @@
 #include "index/TermDictionaryReader.h"
 #include "runtime/RAMDirectory.h"
 #include "tests/support/DirectoryFixture.h"
-#include "tests/support/SegmentDump.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TestSegment.h"
+#include "tools/dump/SegmentDump.h"
 
 namespace Toveld {
 namespace {
 
-using Testing::DumpPostings;
 using Testing::MemoryPostings;
 using Testing::TestSegmentOptions;
 using Testing::WriteTestSegment;

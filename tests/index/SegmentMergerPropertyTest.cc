@@ -15,8 +15,8 @@
 #include "runtime/Format.h"
 #include "runtime/RAMDirectory.h"
 #include "tests/support/OneDocumentSegments.h"
-#include "tests/support/SegmentDump.h"
 #include "tests/support/TestAttributeManager.h"
+#include "tools/dump/SegmentDump.h"
 
 namespace Toveld {
 namespace {

@@ -21,9 +21,9 @@
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/FaultyDirectory.h"
 #include "tests/support/OneDocumentSegments.h"
-#include "tests/support/SegmentDump.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TestAttributeManager.h"
+#include "tools/dump/SegmentDump.h"
 
 namespace Toveld {
 namespace {

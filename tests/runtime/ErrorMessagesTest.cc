@@ -23,7 +23,7 @@ struct Text {
 };
 
 constexpr Text kTexts[] = {
-#define TOVELD_ERROR_MESSAGE(code, text) {code, text},
+#define TOVELD_ERROR_MESSAGE(code, name, text) {code, text},
 #include "runtime/ErrorMessages.def"
 #undef TOVELD_ERROR_MESSAGE
 };

@@ -1,12 +1,13 @@
 // The dumps that read a segment through Segment: stored data, dimension
-// data and fingerprints.
+// data, fingerprints and deletions.
 #include "index/DocumentRecord.h"
+#include "index/DocumentStates.h"
 #include "index/Segment.h"
 #include "index/StoredWords.h"
 #include "runtime/Format.h"
-#include "tests/support/SegmentDump.h"
+#include "tools/dump/SegmentDump.h"
 
-namespace Toveld::Testing {
+namespace Toveld {
 
 namespace {
 
@@ -100,9 +101,20 @@ std::string DumpFingerprints(Segment& segment) {
   return text;
 }
 
+std::string DumpDeletions(Segment& segment) {
+  const int32_t documents = segment.GetMaxDocument();
+  const int32_t deleted = documents - segment.GetNumberOfDocuments();
+  if (deleted == 0) return "no deletions\n";
+  std::string text = Format("deleted %d of %d:", deleted, documents);
+  for (int32_t d = 0; d < documents; ++d) {
+    if (segment.GetDocumentState(d) == kDocumentDeleted) text += Format(" %d", d);
+  }
+  return text + "\n";
+}
+
 std::string DumpSegment(Segment& segment) {
   return DumpPostings(*segment.GetDirectory(), segment.GetName()) + DumpStoredData(segment) +
          DumpDimensions(segment) + DumpFingerprints(segment);
 }
 
-}  // namespace Toveld::Testing
+}  // namespace Toveld
