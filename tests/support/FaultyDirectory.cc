@@ -129,7 +129,10 @@ void FaultyDirectory::SimulateCrash() {
 bool FaultyDirectory::DeleteFile(const WString& name) {
   if (state_->Check(Fault::Delete, name)) return false;
   const bool deleted = inner_->DeleteFile(name);
-  if (deleted && image_) image_->Deleted(*inner_, name);
+  if (deleted) {
+    TakeCachedFile(name);  // a deleted name is never served from the table again
+    if (image_) image_->Deleted(*inner_, name);
+  }
   return deleted;
 }
 
