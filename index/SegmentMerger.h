@@ -51,7 +51,7 @@ class SegmentMerger {
   // none.
   //
   // Raises the errors of the sources, the directory and the streams
-  // (ServerRuntimeError: 12, 14, 15, 26). Before the error passes on, every
+  // (ServerRuntimeError: 12, 14, 15). Before the error passes on, every
   // file a segment of that name can have is deleted from `directory`
   // (Segment::DeleteFiles, the one list of a segment's files that every
   // caller giving up a segment name uses), so the caller only has to drop
