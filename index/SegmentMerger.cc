@@ -49,7 +49,8 @@ void SegmentMerger::WritePostings(Directory& directory, const WString& name) {
     Ref<SegmentReader> reader = segment.GetSegmentReader();
     PostingsMergeSource& source = sources.emplace_back(
         PostingsMergeSource{std::move(terms), reader->OpenFrqStream(), reader->OpenPrxStream(), reader->GetFormat(),
-                            &window, SegmentFileName(segment.GetName(), kTermDictionaryExtension)});
+                            reader->GetDocumentCount(), &window,
+                            SegmentFileName(segment.GetName(), kTermDictionaryExtension)});
     if (source.format.version == 0) {
       // Version-0 terms that hold U+2029 are read out first: they move in
       // the order when it becomes U+000A.
