@@ -49,8 +49,8 @@ class Segment : public IPartitionsIndex {
   // Logs "Opening Segment %ls" at level 3. The errors of the directory,
   // the compound reader and the decoders pass to the caller (12 for a
   // missing file, 15 for contents no writer produced, among them a ".del"
-  // whose word count exceeds the segment's bitmap); no segment is made
-  // then. `attributes` is not owned and outlives the segment.
+  // whose word count exceeds the segment's bitmap or whose deleted count
+  // disagrees with its bits); no segment is made then. `attributes` is not owned and outlives the segment.
   Segment(const WString& name, Ref<Directory> directory, AttributeAndFieldManager* attributes, bool readOnly);
   ~Segment() override;
 
