@@ -65,6 +65,9 @@ class Segment : public IPartitionsIndex {
   // fingerprint more than once; a live document among the entries counts.
   int32_t CheckDocument(IDocumentBase& document) override;
   int32_t GetNumberOfDocuments() override { return documentCount_ - deletedCount_.load(); }
+  // Sets the deleted count and leaves the bits: for tests of what must hold
+  // up when GetNumberOfDocuments disagrees with the document states.
+  void SetDeletedCountForTesting(int32_t count) { deletedCount_ = count; }
   int GetMaxDocument() override { return documentCount_; }
   int GetDocumentState(int document) override;
   // False, with nothing changed, for a number outside the segment, a

@@ -27,6 +27,17 @@ bool SegmentMerger::Merge(Ref<Directory> directory, const WString& name, int32_t
   return true;
 }
 
+bool SegmentMerger::HasDocumentsFrom(int32_t firstSource, int32_t firstDocument) const {
+  for (size_t s = static_cast<size_t>(std::max(firstSource, 0)); s < sources_.size(); ++s) {
+    Segment& source = *sources_[s];
+    const int32_t first = static_cast<int32_t>(s) == firstSource ? std::max(firstDocument, 0) : 0;
+    for (int32_t d = first; d < source.GetMaxDocument(); ++d) {
+      if (source.GetDocumentState(d) != kDocumentDeleted) return true;
+    }
+  }
+  return false;
+}
+
 void SegmentMerger::WriteSegment(Directory& directory, const WString& name) {
   std::vector<StoredDataMergeSource> stored;
   stored.reserve(window_.sources.size());

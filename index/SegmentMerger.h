@@ -68,6 +68,11 @@ class SegmentMerger {
   int32_t GetDocumentsWritten() const { return window_.documentsWritten; }
   int32_t GetKeptFromFirst() const { return window_.keptFromFirst; }
 
+  // True when a source holds a live document at or after document
+  // firstDocument of source firstSource (negative values count as 0): one
+  // that the windows up to there have not taken. Reads the states now.
+  bool HasDocumentsFrom(int32_t firstSource, int32_t firstDocument) const;
+
  private:
   void WriteSegment(Directory& directory, const WString& name);
   void WritePostings(Directory& directory, const WString& name);
