@@ -59,7 +59,7 @@ SegmentReader& Postings() {
     }
     writer.FinishTerm(u"short");
     writer.Close();
-    return MakeRef<SegmentReader>(dir, u"p");
+    return Testing::OpenTestSegmentReader(dir, u"p");
   }();
   return *reader;
 }

@@ -46,7 +46,8 @@ class AttributeName2Integer {
   // integer, or -1.
   int32_t Find(WStringView name, int32_t integer) const;
   // For 1 <= number <= Count(); any other number raises 26 with (number - 1,
-  // 0, Count()).
+  // 0, Count()). Callers check numbers read from a file first: one outside
+  // the table is a damaged file (15).
   const WString& GetName(int32_t number) const;
   int32_t GetId(int32_t number) const;
   int32_t Count() const { return static_cast<int32_t>(entries_.size()); }

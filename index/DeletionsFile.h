@@ -36,8 +36,10 @@ struct Deletions {
 // documents (REQUIRES documentCount >= 0, checked against the segment's
 // document records). A stored word count above the bitmap of the segment or
 // a deleted count outside 0..documentCount raises 15 (the file does not
-// belong to the segment; nothing is read into memory beyond the bitmap);
-// stream errors pass through.
+// belong to the segment; nothing is read into memory beyond the bitmap),
+// and so does a deleted count other than the number of the segment's
+// documents whose bit is set (bits past the last document are not
+// counted); stream errors pass through. The error names the stream's file.
 Deletions ReadDeletions(InputStream& in, int32_t documentCount);
 
 }  // namespace Toveld

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "index/CorruptFile.h"
 #include "index/SentenceTexts.h"
 #include "index/StoredTextDecoder.h"
 
@@ -30,6 +31,8 @@ void DocDataSegmentReader::GetAttributes(int32_t document, std::vector<Ref<DocAt
   ReadStoredAttributes(*data_, index_->Record(document), index_->Version(), pairs_);
   const AttributeName2Integer& names = index_->AttributeNames();
   for (StoredAttribute& pair : pairs_) {
+    // A number the table does not hold comes from a damaged record.
+    if (pair.number < 1 || pair.number > names.Count()) ThrowCorruptFile(*data_);
     out.push_back(MakeRef<DocAttribute>(names.GetName(pair.number), std::move(pair.value), names.GetId(pair.number)));
   }
 }

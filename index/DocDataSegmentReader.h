@@ -9,8 +9,9 @@
 // its segment and to the segment's SegmentDocumentIndex, and opens streams
 // of its own, so readers of one segment may run on different threads at
 // once. A document number outside the segment gives nothing (no output,
-// 0, false). Outputs are appended to. Errors of damaged files (15, and 26
-// for an attribute number outside the segment's table) pass to the caller.
+// 0, false). Outputs are appended to. Errors of damaged files (15, also for
+// a stored attribute number outside the segment's table, naming the file
+// the record was read from) pass to the caller.
 #pragma once
 
 #include <cstdint>

@@ -178,7 +178,10 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // gives every partition back to the adds, deletes the lock file once the
   // roll-back succeeded (it stays otherwise), and then passes on: the
   // merge's and the files' errors (12, 14, 15), 3 when no open partition is
-  // left to take the documents or the index folder is not open.
+  // left to take the documents or the index folder is not open, and 3 when
+  // the windows did not take every live document of the sources (counts
+  // that disagree with the document states), checked before anything is
+  // committed.
   void ReBalance();
 
   // Delta packages. WriteMergedCopy writes the live documents from number

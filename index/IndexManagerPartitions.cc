@@ -195,6 +195,13 @@ void IndexManager::RebalanceHeld() {
         }
         if (!held.marked) heap_.emplace_back(partition.GetDocumentCount(), held.key);
       }
+      // The windows are sized from the segments' counts. Were a count to
+      // disagree with the document states, the last window would end before
+      // the last live document, and committing would drop what it left.
+      if (merger.HasDocumentsFrom(source, document)) {
+        throw ServerRuntimeError::WithText(
+            3, u"The rebalance windows left live documents behind in their sources; nothing is committed");
+      }
       ArrangeHeap();
       // Once the lock file is gone, the new lists stand whatever happens to
       // the process.

@@ -7,10 +7,11 @@
 namespace Toveld {
 
 PostingsDecoder::PostingsDecoder(Ref<InputStream> frq, Ref<InputStream> prx, const TermInfo& term,
-                                 const SegmentFormat& format)
+                                 const SegmentFormat& format, int32_t documentCount)
     : frq_(std::move(frq)),
       prx_(std::move(prx)),
       format_(format),
+      documentCount_(documentCount),
       skipData_(TermHasSkipData(format, term.docFreq)),
       remaining_(std::max(term.docFreq, 0)),
       payload_(static_cast<size_t>(std::max(format.payloadSize, 0))) {
@@ -71,7 +72,7 @@ bool PostingsDecoder::NextPosting() {
     if (skipData_ && inBlock_ == blockSize_ - 1 && (static_cast<uint64_t>(document) << 1 | f) != skipRaw_)
       ThrowCorruptFile(*frq_);
   }
-  if (document > 0x7FFFFFFF || (document_ >= 0 && document <= document_)) ThrowCorruptFile(*frq_);
+  if (document >= documentCount_ || (document_ >= 0 && document <= document_)) ThrowCorruptFile(*frq_);
   document_ = document;
   --remaining_;
   ++inBlock_;

@@ -6,10 +6,11 @@
 // stream readers, which jump through the skip entries.
 //
 // Checks, each raising 15 (CorruptFile.h) with the file's name: documents
-// not strictly increasing or beyond the largest int32, a freq of 0 or beyond
-// the largest int32, a skip entry that disagrees with the block's last
-// posting, a block whose byte length disagrees with its content or runs past
-// the file. Reading past the end raises 15 from the stream.
+// not strictly increasing or at or above the segment's document count, a
+// freq of 0 or beyond the largest int32, a skip entry that disagrees with
+// the block's last posting, a block whose byte length disagrees with its
+// content or runs past the file. Reading past the end raises 15 from the
+// stream.
 //
 // A decoder owns its two streams and is used by one thread.
 #pragma once
@@ -26,9 +27,11 @@ namespace Toveld {
 
 class PostingsDecoder {
  public:
-  // Positions both streams at the term's offsets. REQUIRES: format.version
-  // >= 1 (postings delta-coded); format as read by ReadFrqHeader.
-  PostingsDecoder(Ref<InputStream> frq, Ref<InputStream> prx, const TermInfo& term, const SegmentFormat& format);
+  // Positions both streams at the term's offsets. `documentCount` is the
+  // segment's. REQUIRES: format.version >= 1 (postings delta-coded); format
+  // as read by ReadFrqHeader.
+  PostingsDecoder(Ref<InputStream> frq, Ref<InputStream> prx, const TermInfo& term, const SegmentFormat& format,
+                  int32_t documentCount);
 
   // Moves to the next posting, reading past the unread occurrences of the
   // current one. False after the last posting.
@@ -51,6 +54,7 @@ class PostingsDecoder {
   Ref<InputStream> frq_;
   Ref<InputStream> prx_;
   SegmentFormat format_;
+  int32_t documentCount_;
   bool skipData_;
   int32_t remaining_;
 

@@ -118,7 +118,8 @@ SegmentWordPosStreamReader& OpenPostings(Cursor& cursor, const TermInfo& info) {
   } else {
     PostingsMergeSource& source = *cursor.source;
     cursor.postings =
-        MakeRef<SegmentWordPosStreamReader>(source.prx, source.frq, info, cursor.filter, source.format, nullptr);
+        MakeRef<SegmentWordPosStreamReader>(source.prx, source.frq, info, cursor.filter, source.format,
+                                            source.documentCount, nullptr);
   }
   return *cursor.postings;
 }

@@ -55,6 +55,9 @@ struct PostingsMergeSource {
   Ref<InputStream> frq;
   Ref<InputStream> prx;
   SegmentFormat format;
+  // The source's document count: every posting read must name a document
+  // below it.
+  int32_t documentCount = 0;
   // What the window takes from the source; outlives the merge.
   const MergeSourceWindow* window = nullptr;
   // The dictionary's file name, for errors.

@@ -191,7 +191,7 @@ Ref<IndexReader> Segment::GetIndexReader() { return GetSegmentReader(); }
 
 Ref<SegmentReader> Segment::GetSegmentReader() {
   std::lock_guard lock(readerLock_);
-  if (!reader_) reader_ = MakeRef<SegmentReader>(directory_, name_);
+  if (!reader_) reader_ = MakeRef<SegmentReader>(directory_, name_, documentCount_);
   return reader_;
 }
 

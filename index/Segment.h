@@ -49,8 +49,8 @@ class Segment : public IPartitionsIndex {
   // Logs "Opening Segment %ls" at level 3. The errors of the directory,
   // the compound reader and the decoders pass to the caller (12 for a
   // missing file, 15 for contents no writer produced, among them a ".del"
-  // whose word count exceeds the segment's bitmap); no segment is made
-  // then. `attributes` is not owned and outlives the segment.
+  // whose word count exceeds the segment's bitmap or whose deleted count
+  // disagrees with its bits); no segment is made then. `attributes` is not owned and outlives the segment.
   Segment(const WString& name, Ref<Directory> directory, AttributeAndFieldManager* attributes, bool readOnly);
   ~Segment() override;
 
@@ -65,6 +65,9 @@ class Segment : public IPartitionsIndex {
   // fingerprint more than once; a live document among the entries counts.
   int32_t CheckDocument(IDocumentBase& document) override;
   int32_t GetNumberOfDocuments() override { return documentCount_ - deletedCount_.load(); }
+  // Sets the deleted count and leaves the bits: for tests of what must hold
+  // up when GetNumberOfDocuments disagrees with the document states.
+  void SetDeletedCountForTesting(int32_t count) { deletedCount_ = count; }
   int GetMaxDocument() override { return documentCount_; }
   int GetDocumentState(int document) override;
   // False, with nothing changed, for a number outside the segment, a

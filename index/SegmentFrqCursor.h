@@ -12,14 +12,22 @@
 // its freq (when not 1). The cursor keeps the pending entry, so a jump over
 // whole blocks costs one seek and two VInts per block, and nothing else.
 //
+// Every posting read is checked against the segment's document count, so
+// that a damaged ".frq" or term entry never hands out a document the
+// segment does not have (one compare a posting; the order of the documents
+// is not checked here).
+//
 // Everything here is inline: it is the innermost loop of every search. The
 // cursor owns its input stream and is used by one thread. Reading past the
-// end of the file raises 15 from the stream; the cursor is then unusable.
+// end of the file, or a document at or above the segment's document count,
+// raises 15 (naming the file); the cursor is then unusable.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
+#include "index/CorruptFile.h"
 #include "index/SegmentFormat.h"
 #include "index/TermInfo.h"
 #include "runtime/InputStream.h"
@@ -33,12 +41,15 @@ class SegmentFrqCursor {
 
   // Moves the input to the term's postings and reads the first skip entry
   // when the list has skip data. A term without postings reads nothing.
-  void Start(Ref<InputStream> input, const TermInfo& term, const SegmentFormat& format) {
+  // `documentCount` is the segment's: every document read must lie below it.
+  void Start(Ref<InputStream> input, const TermInfo& term, const SegmentFormat& format, int32_t documentCount) {
     input_ = std::move(input);
+    documentLimit_ = static_cast<uint32_t>(std::max(documentCount, 0));
     Restart(term, format);
   }
 
-  // Start on the same input: moves it to another term's postings.
+  // Start on the same input and segment: moves it to another term's
+  // postings.
   void Restart(const TermInfo& term, const SegmentFormat& format) {
     remaining_ = term.docFreq;
     absolute_ = format.version <= 0;
@@ -75,6 +86,7 @@ class SegmentFrqCursor {
     InputStream& in = *input_;
     if (sinceSkip_ == skipIntervalMinusOne_) {
       doc_ = pendingSkipDoc_;
+      CheckDoc();
       freq_ = pendingSkipFreqIsOne_ ? 1 : static_cast<int32_t>(in.ReadVInt());
       --remaining_;
       sinceSkip_ = 0;
@@ -85,6 +97,7 @@ class SegmentFrqCursor {
     const uint32_t code = in.ReadVInt();
     const uint32_t base = absolute_ ? 0u : static_cast<uint32_t>(doc_);
     doc_ = static_cast<int32_t>(base + (code >> 1));
+    CheckDoc();
     freq_ = (code & 1) ? 1 : static_cast<int32_t>(in.ReadVInt());
     --remaining_;
     ++sinceSkip_;
@@ -115,6 +128,13 @@ class SegmentFrqCursor {
   }
 
  private:
+  // A document outside the segment (a negative one included) can only come
+  // from damaged data.
+  void CheckDoc() const {
+    if (static_cast<uint32_t>(doc_) >= documentLimit_) [[unlikely]]
+      ThrowCorruptFile(*input_);
+  }
+
   void ReadSkipEntry() {
     InputStream& in = *input_;
     skipCode_ += in.ReadVInt();
@@ -141,6 +161,8 @@ class SegmentFrqCursor {
   uint32_t skipCode_ = 0;
   // Where the next block's skip entry starts.
   uint64_t nextSkipOffset_ = 0;
+  // The segment's document count.
+  uint32_t documentLimit_ = 0;
   Ref<InputStream> input_;
 };
 

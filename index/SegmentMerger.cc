@@ -27,6 +27,17 @@ bool SegmentMerger::Merge(Ref<Directory> directory, const WString& name, int32_t
   return true;
 }
 
+bool SegmentMerger::HasDocumentsFrom(int32_t firstSource, int32_t firstDocument) const {
+  for (size_t s = static_cast<size_t>(std::max(firstSource, 0)); s < sources_.size(); ++s) {
+    Segment& source = *sources_[s];
+    const int32_t first = static_cast<int32_t>(s) == firstSource ? std::max(firstDocument, 0) : 0;
+    for (int32_t d = first; d < source.GetMaxDocument(); ++d) {
+      if (source.GetDocumentState(d) != kDocumentDeleted) return true;
+    }
+  }
+  return false;
+}
+
 void SegmentMerger::WriteSegment(Directory& directory, const WString& name) {
   std::vector<StoredDataMergeSource> stored;
   stored.reserve(window_.sources.size());
@@ -49,7 +60,8 @@ void SegmentMerger::WritePostings(Directory& directory, const WString& name) {
     Ref<SegmentReader> reader = segment.GetSegmentReader();
     PostingsMergeSource& source = sources.emplace_back(
         PostingsMergeSource{std::move(terms), reader->OpenFrqStream(), reader->OpenPrxStream(), reader->GetFormat(),
-                            &window, SegmentFileName(segment.GetName(), kTermDictionaryExtension)});
+                            reader->GetDocumentCount(), &window,
+                            SegmentFileName(segment.GetName(), kTermDictionaryExtension)});
     if (source.format.version == 0) {
       // Version-0 terms that hold U+2029 are read out first: they move in
       // the order when it becomes U+000A.

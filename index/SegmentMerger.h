@@ -54,7 +54,7 @@ class SegmentMerger {
   // none.
   //
   // Raises the errors of the sources, the directory and the streams
-  // (ServerRuntimeError: 12, 14, 15, 26). Before the error passes on, every
+  // (ServerRuntimeError: 12, 14, 15). Before the error passes on, every
   // file a segment of that name can have is deleted from `directory`
   // (Segment::DeleteFiles, the one list of a segment's files that every
   // caller giving up a segment name uses), so the caller only has to drop
@@ -70,6 +70,11 @@ class SegmentMerger {
   int32_t GetDocumentReached() const { return window_.documentReached; }
   int32_t GetDocumentsWritten() const { return window_.documentsWritten; }
   int32_t GetKeptFromFirst() const { return window_.keptFromFirst; }
+
+  // True when a source holds a live document at or after document
+  // firstDocument of source firstSource (negative values count as 0): one
+  // that the windows up to there have not taken. Reads the states now.
+  bool HasDocumentsFrom(int32_t firstSource, int32_t firstDocument) const;
 
  private:
   void WriteSegment(Directory& directory, const WString& name);

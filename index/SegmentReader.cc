@@ -7,8 +7,8 @@
 
 namespace Toveld {
 
-SegmentReader::SegmentReader(Ref<Directory> directory, WString name)
-    : directory_(std::move(directory)), name_(std::move(name)) {
+SegmentReader::SegmentReader(Ref<Directory> directory, WString name, int32_t documentCount)
+    : directory_(std::move(directory)), name_(std::move(name)), documentCount_(documentCount) {
   OutputToLog(3, "Opening Segment %ls", name_);
   dictionary_ = MakeRef<TermDictionaryReader>(directory_, name_);
 
@@ -71,7 +71,7 @@ Ref<WordStreamReader> SegmentReader::GetSpellingSplitWordStream(const WString& w
 Ref<WordFreqStreamReader> SegmentReader::GetWordFreqStream(const WString& term, Ref<ISearchDocumentFilter> filter) {
   TermInfo info;
   dictionary_->FindTerm(term, info);
-  return MakeRef<SegmentWordFreqStreamReader>(OpenFrqStream(), info, std::move(filter), format_,
+  return MakeRef<SegmentWordFreqStreamReader>(OpenFrqStream(), info, std::move(filter), format_, documentCount_,
                                               Ref<Referable<AtomicCounter>>(this));
 }
 
@@ -79,7 +79,7 @@ Ref<WordPosStreamReader> SegmentReader::GetWordPosStream(const WString& term, Re
   TermInfo info;
   dictionary_->FindTerm(term, info);
   return MakeRef<SegmentWordPosStreamReader>(OpenPrxStream(), OpenFrqStream(), info, std::move(filter), format_,
-                                             Ref<Referable<AtomicCounter>>(this));
+                                             documentCount_, Ref<Referable<AtomicCounter>>(this));
 }
 
 int32_t SegmentReader::GetDocFreq(const WString& term) {

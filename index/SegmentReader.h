@@ -14,8 +14,10 @@
 // reference to the reader (or to its dictionary), so the reader and the
 // files it took from the directory's open-file table live until the last of
 // them goes; the files go back to the table when the reader is destroyed.
-// Lookups and streams raise 15 when a file is cut short or damaged; a term
-// the segment lacks is no error (its streams are made ended).
+// Lookups and streams raise 15 when a file is cut short or damaged (a
+// posting that names a document at or above the segment's document count
+// among them); a term the segment lacks is no error (its streams are made
+// ended).
 #pragma once
 
 #include <cstdint>
@@ -34,11 +36,12 @@ namespace Toveld {
 
 class SegmentReader final : public IndexReader {
  public:
-  // Opens the segment's dictionary and postings files and reads its format.
-  // Raises 12 when a file is missing, 15 when one is cut short or records a
-  // format this reader cannot read (a payload size above kMaxPayloadSize, a
-  // skip interval below 1); nothing stays open then.
-  SegmentReader(Ref<Directory> directory, WString name);
+  // Opens the dictionary and postings files of segment `name`, which holds
+  // `documentCount` documents, and reads its format. Raises 12 when a file
+  // is missing, 15 when one is cut short or records a format this reader
+  // cannot read (a payload size above kMaxPayloadSize, a skip interval
+  // below 1); nothing stays open then.
+  SegmentReader(Ref<Directory> directory, WString name, int32_t documentCount);
   ~SegmentReader() override;
   SegmentReader(const SegmentReader&) = delete;
   SegmentReader& operator=(const SegmentReader&) = delete;
@@ -62,11 +65,13 @@ class SegmentReader final : public IndexReader {
   Ref<InputStream> OpenFrqStream() { return InputStream::Open(frq_); }
   Ref<InputStream> OpenPrxStream() { return InputStream::Open(prx_); }
   const SegmentFormat& GetFormat() const { return format_; }
+  int32_t GetDocumentCount() const { return documentCount_; }
   TermDictionaryReader& GetDictionary() { return *dictionary_; }
 
  private:
   Ref<Directory> directory_;
   WString name_;
+  int32_t documentCount_;
   SegmentFormat format_;
   Ref<TermDictionaryReader> dictionary_;
   Ref<File> frq_;

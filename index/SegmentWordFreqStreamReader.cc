@@ -4,10 +4,10 @@ namespace Toveld {
 
 SegmentWordFreqStreamReader::SegmentWordFreqStreamReader(Ref<InputStream> frq, const TermInfo& term,
                                                          Ref<ISearchDocumentFilter> filter,
-                                                         const SegmentFormat& format,
+                                                         const SegmentFormat& format, int32_t documentCount,
                                                          Ref<Referable<AtomicCounter>> owner)
     : filter_(std::move(filter)), owner_(std::move(owner)) {
-  frq_.Start(std::move(frq), term, format);
+  frq_.Start(std::move(frq), term, format, documentCount);
   Next();
 }
 

@@ -8,8 +8,9 @@
 //
 // The stream owns its input and holds a counted reference to the reader that
 // made it, so the reader (and the files it holds open) lives as long as the
-// stream. Used by one thread. Reading errors raise 15 from the input; the
-// stream is then unusable and the caller drops it.
+// stream. Used by one thread. Reading errors raise 15 from the input, as
+// does a document at or above the segment's document count; the stream is
+// then unusable and the caller drops it.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +27,11 @@ namespace Toveld {
 class SegmentWordFreqStreamReader final : public WordFreqStreamReader {
  public:
   // Positions `frq` at the term and moves to the first accepted document.
-  // `owner` (may be null) is kept alive as long as the stream.
-  // REQUIRES: filter not null.
+  // `documentCount` is the segment's. `owner` (may be null) is kept alive
+  // as long as the stream. REQUIRES: filter not null.
   SegmentWordFreqStreamReader(Ref<InputStream> frq, const TermInfo& term, Ref<ISearchDocumentFilter> filter,
-                              const SegmentFormat& format, Ref<Referable<AtomicCounter>> owner);
+                              const SegmentFormat& format, int32_t documentCount,
+                              Ref<Referable<AtomicCounter>> owner);
 
   int Doc() override { return frq_.Doc(); }
   int Freq() override { return frq_.Freq(); }

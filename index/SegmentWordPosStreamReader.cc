@@ -6,7 +6,7 @@ namespace Toveld {
 
 SegmentWordPosStreamReader::SegmentWordPosStreamReader(Ref<InputStream> prx, Ref<InputStream> frq,
                                                        const TermInfo& term, Ref<ISearchDocumentFilter> filter,
-                                                       const SegmentFormat& format,
+                                                       const SegmentFormat& format, int32_t documentCount,
                                                        Ref<Referable<AtomicCounter>> owner)
     : format_(format),
       payloadSize_(format.payloadSize),
@@ -14,7 +14,7 @@ SegmentWordPosStreamReader::SegmentWordPosStreamReader(Ref<InputStream> prx, Ref
       filter_(std::move(filter)),
       owner_(std::move(owner)) {
   CheckPayloadSize(prx_->FileName(), payloadSize_);
-  frq_.Start(std::move(frq), term, format);
+  frq_.Start(std::move(frq), term, format, documentCount);
   StartTerm(term);
 }
 

@@ -14,7 +14,8 @@
 // ended). The current payload is copied into an inline buffer of
 // kMaxPayloadSize bytes. The stream owns its inputs and holds a counted
 // reference to the reader that made it. Used by one thread. Reading errors
-// raise 15 from the inputs; the stream is then unusable.
+// raise 15 from the inputs, as does a document at or above the segment's
+// document count; the stream is then unusable.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +32,12 @@ namespace Toveld {
 class SegmentWordPosStreamReader final : public WordPosStreamReader {
  public:
   // Positions both inputs at the term and moves to the first occurrence of
-  // the first accepted document. `owner` (may be null) is kept alive as long
-  // as the stream. Raises 15 (with the ".prx" name) when the format's
-  // payload size is outside 0..kMaxPayloadSize; nothing is read then.
-  // REQUIRES: filter not null.
+  // the first accepted document. `documentCount` is the segment's. `owner`
+  // (may be null) is kept alive as long as the stream. Raises 15 (with the
+  // ".prx" name) when the format's payload size is outside
+  // 0..kMaxPayloadSize; nothing is read then. REQUIRES: filter not null.
   SegmentWordPosStreamReader(Ref<InputStream> prx, Ref<InputStream> frq, const TermInfo& term,
-                             Ref<ISearchDocumentFilter> filter, const SegmentFormat& format,
+                             Ref<ISearchDocumentFilter> filter, const SegmentFormat& format, int32_t documentCount,
                              Ref<Referable<AtomicCounter>> owner);
 
   int Doc() override { return frq_.Doc(); }

@@ -50,7 +50,7 @@ void WriteStoredAttributesEnd(OutputStream& out, uint64_t dsnOffset);
 // Reads the current form at the stream's position, appends its pairs and
 // returns its dsnOffset. An attribute number above the largest int32 raises
 // 15; stream errors pass through. Numbers are not checked against a table
-// (the table raises 26 when asked for a number it does not hold).
+// (their users raise 15 for a number the segment's table does not hold).
 uint64_t ReadStoredAttributes(InputStream& in, std::vector<StoredAttribute>& out);
 // Reads past the pairs of the current form at the stream's position and
 // returns its dsnOffset.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "index/AttributeName2Integer.h"
+#include "index/CorruptFile.h"
 #include "index/DocumentRecord.h"
 #include "index/FingerprintMerge.h"
 #include "index/FingerprintTable.h"
@@ -221,7 +222,8 @@ void StoredDataWriter::WriteDocument(Source& source, int32_t document, OutputStr
   const uint64_t dsnOffset = ReadStoredAttributes(*source.data, record, index.Version(), pairs_);
   const AttributeName2Integer& table = index.AttributeNames();
   for (const StoredAttribute& pair : pairs_) {
-    if (pair.number < 1 || pair.number > table.Count()) table.GetName(pair.number);  // raises 26
+    // A number the table does not hold comes from a damaged record.
+    if (pair.number < 1 || pair.number > table.Count()) ThrowCorruptFile(*source.data);
     WriteStoredAttribute(data, source.attributeNumbers[static_cast<size_t>(pair.number)], pair.value);
   }
   WriteStoredAttributesEnd(data, dsn_ ? dsn_->Position() : 0);

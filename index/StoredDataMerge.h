@@ -47,9 +47,9 @@ struct StoredDataMergeSource {
 
 // Writes name + ".ddi", ".drs" and ".dsn" for the `documentCount` documents
 // that the windows of `sources` take, and closes them. Raises what the
-// sources' document indexes, decoders and streams raise (12, 15, 26 for an
-// attribute number outside a source's table) and the directory's errors
-// (14); what was written then stays.
+// sources' document indexes, decoders and streams raise (12, 15, also for
+// a stored attribute number outside a source's table) and the directory's
+// errors (14); what was written then stays.
 void MergeStoredData(Directory& directory, const WString& name, std::span<const StoredDataMergeSource> sources,
                      int32_t documentCount, int32_t payloadSize);
 

@@ -22,7 +22,7 @@ class AttributeValueIteratorTest : public testing::Test {
                                {u" .a.lastmod.20240101", MakePostings({{0, {0}}})},
                                {u" .a.size.10", MakePostings({{1, {0}}})},
                                {u"word", MakePostings({{1, {3}}})}});
-    reader_ = MakeRef<SegmentReader>(dir_, u"s");
+    reader_ = MakeRef<SegmentReader>(dir_, u"s", 2);
   }
 
   // The range the collection hands out for an attribute and a value start.

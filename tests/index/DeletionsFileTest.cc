@@ -4,10 +4,14 @@
 
 #include "index/DeletionsFile.h"
 #include "runtime/ServerRuntimeError.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/StreamBytes.h"
 
 namespace Toveld {
 namespace {
+
+using Testing::ErrorCodeOf;
+using Testing::kNoError;
 
 TEST(DeletionsFileTest, HeaderIntsAndLittleEndianWords) {
   EXPECT_EQ(DeletionWordCount(0), 1u);
@@ -73,6 +77,42 @@ TEST(DeletionsFileTest, FilesThatDoNotFitTheSegmentRaise15) {
       EXPECT_EQ(e.code, 15);
     }
   }
+}
+
+// The stored count must be the number of the segment's documents whose bit
+// is set: the segment's live count comes from it. Bits past the last
+// document stand for no document and are not counted.
+TEST(DeletionsFileTest, ACountThatDisagreesWithTheBitsRaises15NamingTheFile) {
+  struct Case {
+    const char* what;
+    const char* hex;
+    int32_t documents;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"count above the bits", "00 00 00 02 00 00 00 01 01 00 00 00", 40, false},
+      {"count below the bits", "00 00 00 01 00 00 00 02 03 00 00 00 00 00 00 00", 40, false},
+      {"a bit of the second word left out", "00 00 00 01 00 00 00 02 01 00 00 00 80 00 00 00", 40, false},
+      {"a bit past the last document counted", "00 00 00 02 00 00 00 01 11 00 00 00", 4, false},
+      {"a bit past the last document not counted", "00 00 00 01 00 00 00 01 11 00 00 00", 4, true},
+      {"every document of a full word", "00 00 00 20 00 00 00 02 FF FF FF FF 00 00 00 00", 32, true},
+  };
+  // The catalogue's text of 15 names the file.
+  ClearErrorTemplatesForTesting();
+  InsertErrorTemplate(15 + 2, u"The file %ls is damaged");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WString message;
+    const int32_t code =
+        ErrorCodeOf([&] { ReadDeletions(*StreamOver(ParseHex(c.hex), u"en4.del"), c.documents); }, &message);
+    if (c.accepted) {
+      EXPECT_EQ(code, kNoError);
+    } else {
+      EXPECT_EQ(code, 15);
+      EXPECT_NE(message.find(u"en4.del"), WString::npos);
+    }
+  }
+  ClearErrorTemplatesForTesting();
 }
 
 }  // namespace

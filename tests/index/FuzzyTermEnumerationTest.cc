@@ -38,7 +38,7 @@ class FuzzyTermEnumerationTest : public DirectoryFixture {
     Terms terms;
     for (const WString& w : words) terms[w] = MakePostings({{0, {1}}});
     Testing::WriteTestSegment(*dir, name, terms);
-    return MakeRef<SegmentReader>(dir, name);
+    return Testing::OpenTestSegmentReader(dir, name);
   }
 
   // Words with their document frequencies, as an enumerator yields them.
@@ -156,7 +156,7 @@ TEST_P(FuzzyTermEnumerationTest, ADamagedDictionaryKeepsNoAutomaton) {
   Bytes id1 = ReadAllBytes(*dir, u"s.id1");
   id1.resize(id1.size() / 2);
   WriteAllBytes(*dir, u"s.id1", id1);
-  auto reader = MakeRef<SegmentReader>(dir, u"s");
+  auto reader = Testing::OpenTestSegmentReader(dir, u"s");
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       reader->GetWildCardWordStream(u"*", 20);

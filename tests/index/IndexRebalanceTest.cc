@@ -13,6 +13,7 @@
 
 #include "index/DeletionsFile.h"
 #include "index/IndexManager.h"
+#include "index/Segment.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/RAMDirectory.h"
 #include "tests/support/DirectoryFixture.h"
@@ -223,6 +224,39 @@ TEST_F(IndexRebalanceTest, AFailedMergeIsRolledBackInTheRunningProcess) {
   // A rebalance without the fault goes through.
   manager->ReBalance();
   EXPECT_EQ(Counts(), (std::vector<int32_t>{8, 6}));
+}
+
+// The windows are sized from the segments' counts. Should a count disagree
+// with the document states (a ".del" is checked when its segment opens, so
+// the count is set directly here), the rebalance must not commit with
+// documents that no window took: it raises and every partition is rolled
+// back.
+TEST_F(IndexRebalanceTest, ARebalanceThatWouldLeaveDocumentsBehindIsRolledBack) {
+  Fill(0, 0, 10);
+  OpenPartition(MakeFSDirectory(PartitionPath(0), false), 0)->Optimize();
+  Fill(1, 10, 2);
+  OpenManager(2);
+  // Partition 0's one segment counts 4 deleted documents and has none:
+  // windows of (6 + 2) / 2 + 1 documents leave documents 10 and 11.
+  Ref<IIndex> first = dynamic_cast<IPartitionsIndex&>(*manager->GetIndexReader()).GetPartition(0);
+  auto* segment = dynamic_cast<Segment*>(first.get());
+  ASSERT_NE(segment, nullptr);
+  segment->SetDeletedCountForTesting(4);
+
+  EXPECT_EQ(ErrorCodeOf([&] { manager->ReBalance(); }), 3);
+
+  ExpectEachFoundOnce(0, 12);
+  EXPECT_FALSE(FolderHas(0, u"ReBalance.Lock"));
+  EXPECT_FALSE(FolderHas(0, u"en0segments.old"));
+  EXPECT_FALSE(FolderHas(1, u"en0segments.old"));
+  // The partitions' lists on disk are the old ones (the count goes back
+  // first, or the closing partition would store it in a ".del").
+  segment->SetDeletedCountForTesting(0);
+  first = nullptr;
+  manager.reset();
+  OpenManager(2);
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{10, 2}));
+  ExpectEachFoundOnce(0, 12);
 }
 
 TEST_F(IndexRebalanceTest, AProcessKilledAfterTheFirstReplacementIsRolledBackOnReopening) {

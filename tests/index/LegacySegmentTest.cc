@@ -395,7 +395,7 @@ TEST(LegacyRecordFormsTest, PostingsByVersion) {
     auto open = [&] {
       return MakeRef<SegmentWordPosStreamReader>(StreamOver(ParseHex(c.prx), u"en.prx"),
                                                  StreamOver(ParseHex(c.frq), u"en.frq"), term,
-                                                 MakeRef<RefusingFilter>(), c.format, nullptr);
+                                                 MakeRef<RefusingFilter>(), c.format, c.last + 1, nullptr);
     };
     Ref<SegmentWordPosStreamReader> stream = open();
     EXPECT_EQ(PostingsText(*stream, c.format.payloadSize), c.postings);

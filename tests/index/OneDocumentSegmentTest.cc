@@ -139,7 +139,7 @@ class OneDocumentSegmentTest : public testing::Test {
       EXPECT_TRUE(dictionary.Next());
       EXPECT_EQ(dictionary.Info().docFreq, 1);
       PostingsDecoder decoder(directory->OpenInput(name + u".frq"), directory->OpenInput(name + u".prx"),
-                              dictionary.Info(), format);
+                              dictionary.Info(), format, 1);
       std::vector<std::string>& occurrences = postings[dictionary.TermBytes()];
       while (decoder.NextPosting()) {
         EXPECT_EQ(decoder.Document(), 0);
@@ -242,7 +242,7 @@ TEST_F(OneDocumentSegmentTest, TheSegmentReaderFindsTheTermsWithTheirPayloads) {
   document->AddWord(u"Bank", data[1]);
   document->AddWord(u"river", data[2]);
   Index(*document);
-  Ref<SegmentReader> reader = MakeRef<SegmentReader>(directory, WString(kSegment));
+  Ref<SegmentReader> reader = MakeRef<SegmentReader>(directory, WString(kSegment), 1);
   EXPECT_EQ(reader->GetDocFreq(u"river"), 1);
   EXPECT_EQ(reader->GetDocFreq(u"bank"), 1);
   EXPECT_EQ(reader->GetDocFreq(u"boat"), 0);

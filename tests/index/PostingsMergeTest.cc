@@ -11,6 +11,7 @@
 #include "index/TermDictionaryReader.h"
 #include "runtime/RAMDirectory.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TestSegment.h"
 #include "tools/dump/SegmentDump.h"
@@ -33,10 +34,11 @@ std::shared_ptr<const MemoryPostings> Postings(const std::vector<std::pair<int, 
 class PostingsMergeTest : public DirectoryFixture {
  protected:
   void AddSource(const WString& name, const MergeSourceWindow& window) {
-    Ref<SegmentReader> reader = MakeRef<SegmentReader>(dir, name);
+    Ref<SegmentReader> reader = Testing::OpenTestSegmentReader(dir, name);
     readers_.push_back(reader);
     sources_.push_back(PostingsMergeSource{reader->GetDictionary().GetWordStream(u""), reader->OpenFrqStream(),
-                                           reader->OpenPrxStream(), reader->GetFormat(), &window,
+                                           reader->OpenPrxStream(), reader->GetFormat(), reader->GetDocumentCount(),
+                                           &window,
                                            name + u".id1"});
   }
   void Merge(const WString& name, int32_t payloadSize = 0) {
@@ -128,6 +130,16 @@ TEST_P(PostingsMergeTest, WindowEndsInsideASource) {
             "  0: 1/1 2/1\n"
             "  1: 1/1 2/1\n"
             "  2: 1/1 2/1\n");
+}
+
+// A source posting beyond the source's document count is a damaged file,
+// not the end of the source's part of the window.
+TEST_P(PostingsMergeTest, APostingBeyondItsSourceIsADamagedFile) {
+  WriteTestSegment(*dir, u"a", Terms{{u"w", Postings({{0, {1}}, {1, {1}}, {9, {1}}})}},
+                   TestSegmentOptions{.documentCount = 3});
+  const MergeSourceWindow window{.source = 0, .first = 0, .limit = 3, .base = 0, .taken = 3};
+  AddSource(u"a", window);
+  EXPECT_EQ(Testing::ErrorCodeOf([&] { Merge(u"m"); }), 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(, PostingsMergeTest, AllDirectoryKinds(), DirectoryKindName);

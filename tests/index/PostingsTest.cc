@@ -131,10 +131,12 @@ TEST(PostingsLayoutTest, FrqHeader) {
   EXPECT_THROW(ReadFrqHeader(*StreamOver(ParseHex("00 00 00 08 00 00"))), ServerRuntimeError);
 }
 
-// Decodes the whole list of a term.
-PostingList DecodeTerm(Directory& dir, const WString& name, const TermInfo& info, const SegmentFormat& format) {
+// Decodes the whole list of a term of a segment of `documentCount`
+// documents.
+PostingList DecodeTerm(Directory& dir, const WString& name, const TermInfo& info, const SegmentFormat& format,
+                       int32_t documentCount) {
   PostingsDecoder decoder(dir.OpenInput(SegmentFileName(name, kFrqExtension)),
-                          dir.OpenInput(SegmentFileName(name, kPrxExtension)), info, format);
+                          dir.OpenInput(SegmentFileName(name, kPrxExtension)), info, format, documentCount);
   PostingList list;
   while (decoder.NextPosting()) {
     Posting& posting = list.emplace_back();
@@ -227,7 +229,9 @@ TEST_P(PostingsRoundTripTest, RandomSegmentsReadBackThroughTheDictionary) {
       ASSERT_TRUE(entries.Next());
       ASSERT_EQ(UTF8ToWide(entries.TermBytes()), text);
       ASSERT_EQ(entries.Info().docFreq, static_cast<int32_t>(list.size()));
-      EXPECT_TRUE(SameList(list, DecodeTerm(*dir, u"en9", entries.Info(), format), payloadSize))
+      // The list's last document is the last the bound lets through.
+      const int32_t documentCount = list.back().document + 1;
+      EXPECT_TRUE(SameList(list, DecodeTerm(*dir, u"en9", entries.Info(), format, documentCount), payloadSize))
           << "term of " << list.size() << " postings";
     }
     EXPECT_FALSE(entries.Next());
@@ -243,6 +247,7 @@ TEST(PostingsDecoderTest, DamagedListsRaise15) {
     std::string frq;
     std::string prx;
     int32_t docFreq;
+    int32_t documentCount = 0x7FFFFFFF;
   };
   const std::string block = Repeat("03", 9);
   const std::string positions = Repeat("05 02", 10);
@@ -254,11 +259,12 @@ TEST(PostingsDecoderTest, DamagedListsRaise15) {
       {"documents not increasing", "03 01 03", "05 02 05 02", 2},
       {"freq of zero", "02 00", "", 1},
       {"document beyond int32", "FE FF FF FF 0F 01 03", "05 02 05 02", 2},
+      {"document 3 of a segment of 3", "03 05", "05 02 05 02", 2, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PostingsDecoder decoder(StreamOver(ParseHex(c.frq), u"x.frq"), StreamOver(ParseHex(c.prx), u"x.prx"),
-                            TermInfo{c.docFreq, 0, 0}, format);
+                            TermInfo{c.docFreq, 0, 0}, format, c.documentCount);
     try {
       while (decoder.NextPosting()) {
       }

@@ -9,12 +9,16 @@
 #include <set>
 #include <vector>
 
+#include "index/LiveDocumentFilter.h"
+#include "index/Segment.h"
 #include "index/SegmentReader.h"
 #include "index/SegmentWordFreqStreamReader.h"
 #include "index/SegmentWordPosStreamReader.h"
+#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/DocumentFilters.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/MemoryPostings.h"
 #include "tests/support/StreamWalk.h"
 #include "tests/support/TestSegment.h"
@@ -22,6 +26,7 @@
 namespace Toveld {
 namespace {
 
+using Testing::ErrorCodeOf;
 using Testing::MemoryOccurrence;
 using Testing::MemoryPostings;
 using Testing::RefusingFilter;
@@ -58,7 +63,7 @@ class SegmentPostingsTest : public DirectoryFixture {
   // Writes one segment with the term "w" holding `list` and opens it.
   Ref<SegmentReader> Open(const List& list, int32_t payloadSize = 0) {
     WriteTestSegment(*dir, u"s", {{u"w", list}}, {.payloadSize = payloadSize});
-    return MakeRef<SegmentReader>(dir, u"s");
+    return Testing::OpenTestSegmentReader(dir, u"s");
   }
 };
 
@@ -144,6 +149,69 @@ TEST_P(SegmentPostingsTest, MissingTermGivesEndedStreams) {
   Ref<WordPosStreamReader> positions = reader->GetWordPosStream(u"v", AcceptAll());
   EXPECT_TRUE(positions->end);
   EXPECT_FALSE(positions->SkipTo(0));
+}
+
+// A posting that names a document at or beyond the segment's document
+// count can only come from a damaged ".frq" or term entry. The live filter
+// passes every number outside the segment, so the readers refuse such a
+// posting themselves (15, naming ".frq") wherever they meet it: a plain
+// posting, the posting a skip entry holds, one reached after a jump, a list
+// read on into the next term's postings.
+TEST_P(SegmentPostingsTest, PostingsBeyondTheSegmentAreADamagedFile) {
+  auto documents = [](int first, int count) {
+    auto list = std::make_shared<MemoryPostings>();
+    for (int d = first; d < first + count; ++d) list->Add(d, {{1, 1}});
+    return List(list);
+  };
+  struct Case {
+    const char* what;
+    std::map<WString, List> terms;
+    int32_t documentCount;
+    // A SkipTo before the walk, when not negative.
+    int target = -1;
+    // The docFreq of "w" in ".id1" (after the Int count, the prefix and
+    // suffix lengths and "w") made 2.
+    bool secondPosting = false;
+  };
+  const Case cases[] = {
+      {"the last posting of a short list", {{u"w", Testing::MakePostings({{1, {1}}, {3, {1}}, {7, {1}}})}}, 7},
+      {"the posting of a skip entry", {{u"w", documents(0, 10)}}, 9},
+      {"a posting after a jump", {{u"w", documents(0, 30)}}, 25, 27},
+      {"a list read on into the next term's",
+       {{u"w", Testing::MakePostings({{5, {1}}})}, {u"x", Testing::MakePostings({{6, {1}}})}},
+       7,
+       -1,
+       true},
+  };
+  // The catalogue's text of 15 names the file.
+  ClearErrorTemplatesForTesting();
+  InsertErrorTemplate(15 + 2, u"The file %ls is damaged");
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WString name = u"s" + WidenLatin1(std::to_string(++number));
+    WriteTestSegment(*dir, name, c.terms, {.documentCount = c.documentCount});
+    if (c.secondPosting) {
+      Bytes id1 = ReadAllBytes(*dir, name + u".id1");
+      id1[7] = 2;
+      WriteAllBytes(*dir, name + u".id1", id1);
+    }
+    auto segment = MakeRef<Segment>(name, dir, nullptr, true);
+    Ref<IndexReader> reader = segment->GetIndexReader();
+    auto live = [&] { return MakeRef<LiveDocumentFilter>(Ref<IDocumentStates>(segment.get())); };
+    auto walk = [&](auto& stream) {
+      if (c.target >= 0) stream.SkipTo(c.target);
+      for (; !stream.end; stream.Next()) {
+      }
+    };
+    WString message;
+    EXPECT_EQ(ErrorCodeOf([&] { walk(*reader->GetWordFreqStream(u"w", live())); }, &message), 15);
+    EXPECT_NE(message.find(name + u".frq"), WString::npos) << ToUtf8String(message);
+    message.clear();
+    EXPECT_EQ(ErrorCodeOf([&] { walk(*reader->GetWordPosStream(u"w", live())); }, &message), 15);
+    EXPECT_NE(message.find(name + u".frq"), WString::npos) << ToUtf8String(message);
+  }
+  ClearErrorTemplatesForTesting();
 }
 
 // Documents 0, 2, 4, ... 1998: blocks of ten postings, block k ending at
@@ -340,7 +408,7 @@ TEST_P(SegmentPostingsTest, RestartedStreamReadsEachTermAsANewOne) {
   constexpr int32_t kPayload = 3;
   const std::map<WString, List> lists = {{u"a", MakeList(137, 11)}, {u"b", MakeList(5, 12)}, {u"c", MakeList(21, 13)}};
   WriteTestSegment(*dir, u"s", lists, {.payloadSize = kPayload});
-  Ref<SegmentReader> reader = MakeRef<SegmentReader>(dir, u"s");
+  Ref<SegmentReader> reader = Testing::OpenTestSegmentReader(dir, u"s");
   std::set<int> refused;
   for (const auto& [term, list] : lists)
     for (size_t i = 3; i < list->Size(); i += 4) refused.insert(list->Document(i));
@@ -352,7 +420,7 @@ TEST_P(SegmentPostingsTest, RestartedStreamReadsEachTermAsANewOne) {
   };
 
   SegmentWordPosStreamReader stream(reader->OpenPrxStream(), reader->OpenFrqStream(), infoOf(u"a"), filter,
-                                    reader->GetFormat(), nullptr);
+                                    reader->GetFormat(), reader->GetDocumentCount(), nullptr);
   // Leave "a" in its second block, inside a document's occurrences.
   ASSERT_TRUE(stream.SkipTo(lists.at(u"a")->Document(14)));
   for (const WStringView term : {u"c", u"x", u"b", u"a", u"c"}) {

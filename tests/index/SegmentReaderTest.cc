@@ -26,6 +26,9 @@ using Testing::RefusingFilter;
 
 class SegmentReaderTest : public DirectoryFixture {
  protected:
+  // The documents of the segment "old".
+  static constexpr int32_t kOldDocuments = 13;
+
   // The term "a" at offset 0 of both files, with three documents.
   void WriteOneTermDictionary() {
     TermDictionaryWriter writer(*dir, u"old");
@@ -35,7 +38,7 @@ class SegmentReaderTest : public DirectoryFixture {
 
   // Documents 5 (position 2), 7 (positions 1 and 4) and 12 (position 0).
   void ExpectOldTerm(int32_t payloadSize) {
-    auto reader = MakeRef<SegmentReader>(dir, u"old");
+    auto reader = MakeRef<SegmentReader>(dir, u"old", kOldDocuments);
     EXPECT_EQ(reader->GetFormat().payloadSize, payloadSize);
     Ref<WordFreqStreamReader> freqs = reader->GetWordFreqStream(u"a", MakeRef<RefusingFilter>());
     EXPECT_EQ(Testing::CollectDocumentsAndFreqs(*freqs), (std::vector<std::pair<int, int>>{{5, 1}, {7, 2}, {12, 1}}));
@@ -52,7 +55,7 @@ TEST_P(SegmentReaderTest, OldestLayoutHasAbsoluteDocumentNumbers) {
   WriteAllBytes(*dir, u"old.frq", {0x0B, 0x0E, 0x02, 0x19});
   WriteAllBytes(*dir, u"old.prx", {0x02, 0x01, 0x01, 0x01, 0x03, 0x00, 0x00, 0x01});
   ExpectOldTerm(0);
-  auto reader = MakeRef<SegmentReader>(dir, u"old");
+  auto reader = MakeRef<SegmentReader>(dir, u"old", kOldDocuments);
   EXPECT_EQ(reader->GetFormat().version, 0);
 }
 
@@ -65,7 +68,7 @@ TEST_P(SegmentReaderTest, LegacyVersionFileGivesTheFormat) {
   WriteAllBytes(*dir, u"old.prx", {0x0C, 0x02, 0x01, 0xAA, 0x01, 0x01, 0xBB, 0x03, 0x00, 0xCC, 0x00, 0x01, 0xDD});
   ExpectOldTerm(1);
 
-  auto reader = MakeRef<SegmentReader>(dir, u"old");
+  auto reader = MakeRef<SegmentReader>(dir, u"old", kOldDocuments);
   EXPECT_EQ(reader->GetFormat().version, 6);
   EXPECT_EQ(reader->GetFormat().skipInterval, 10);
   Ref<WordPosStreamReader> positions = reader->GetWordPosStream(u"a", MakeRef<RefusingFilter>());
@@ -84,7 +87,7 @@ TEST_P(SegmentReaderTest, LegacyVersionFileGivesTheFormat) {
 // segment is opened, whichever file records it.
 TEST_P(SegmentReaderTest, PayloadAboveTheMaximumIsRefused) {
   Testing::WriteTestSegment(*dir, u"s", {{u"w", Testing::MakePostings({{1, {1}}})}});
-  auto open = [&] { MakeRef<SegmentReader>(dir, u"s"); };
+  auto open = [&] { MakeRef<SegmentReader>(dir, u"s", 2); };
   {
     Ref<OutputStream> frq = dir->CreateOutput(u"s.frq");
     WriteFrqHeader(*frq, kMaxPayloadSize + 1);
@@ -100,14 +103,14 @@ TEST_P(SegmentReaderTest, PayloadAboveTheMaximumIsRefused) {
     WriteFrqHeader(*frq, kMaxPayloadSize);
     frq->Close();
   }
-  auto reader = MakeRef<SegmentReader>(dir, u"s");
+  auto reader = MakeRef<SegmentReader>(dir, u"s", 2);
   EXPECT_EQ(reader->GetFormat().payloadSize, kMaxPayloadSize);
 
   // A position stream made directly (as a merge does) checks the format
   // it is given before it reads anything.
   EXPECT_EQ(ErrorCodeOf([&] {
               SegmentWordPosStreamReader(reader->OpenPrxStream(), reader->OpenFrqStream(), TermInfo{1, 0, 0},
-                                         MakeRef<RefusingFilter>(), SegmentFormat{8, 10, kMaxPayloadSize + 1},
+                                         MakeRef<RefusingFilter>(), SegmentFormat{8, 10, kMaxPayloadSize + 1}, 2,
                                          nullptr);
             }),
             15);
@@ -123,11 +126,11 @@ TEST_P(SegmentReaderTest, PayloadAboveTheMaximumIsRefused) {
 TEST_P(SegmentReaderTest, MissingPostingsFileIsRefusedAndReleasesWhatWasOpened) {
   Testing::WriteTestSegment(*dir, u"s", {{u"w", Testing::MakePostings({{1, {1}}})}});
   ASSERT_TRUE(dir->DeleteFile(u"s.prx"));
-  EXPECT_EQ(ErrorCodeOf([&] { MakeRef<SegmentReader>(dir, u"s"); }), 12);
+  EXPECT_EQ(ErrorCodeOf([&] { MakeRef<SegmentReader>(dir, u"s", 2); }), 12);
   // ".frq" went back to the open-file table: a rewritten segment is read
   // afresh.
   Testing::WriteTestSegment(*dir, u"s", {{u"w", Testing::MakePostings({{4, {1}}, {6, {2}}})}});
-  auto reader = MakeRef<SegmentReader>(dir, u"s");
+  auto reader = MakeRef<SegmentReader>(dir, u"s", 7);
   Ref<WordFreqStreamReader> stream = reader->GetWordFreqStream(u"w", MakeRef<RefusingFilter>());
   EXPECT_EQ(Testing::CollectDocuments(*stream), (std::vector<int>{4, 6}));
 }

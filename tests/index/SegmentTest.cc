@@ -210,6 +210,20 @@ TEST_P(SegmentTest, DeletionsFileWithMoreWordsThanTheSegmentIsRefused) {
   EXPECT_EQ(Open()->GetDocumentState(0), kDocumentDeleted);
 }
 
+// The segment's live count comes from the stored count: one that disagrees
+// with the bits is a damaged file, not a count to believe until a merge.
+TEST_P(SegmentTest, DeletionsFileWhoseCountDisagreesWithItsBitsIsRefused) {
+  WriteDocuments(3);
+  WriteAllBytes(*dir, u"en1.del", ParseHex("00 00 00 02 00 00 00 01 01 00 00 00"));
+  // The catalogue's text of 15 names the file.
+  ClearErrorTemplatesForTesting();
+  InsertErrorTemplate(15 + 2, u"The file %ls is damaged");
+  WString message;
+  EXPECT_EQ(ErrorCodeOf([&] { Open(); }, &message), 15);
+  EXPECT_NE(message.find(u"en1.del"), WString::npos);
+  ClearErrorTemplatesForTesting();
+}
+
 TEST_P(SegmentTest, DeletingReleasesTheDocumentsInternedSortValues) {
   const int32_t smith = attributes.InternValue(u"smith");
   const int32_t jones = attributes.InternValue(u"jones");

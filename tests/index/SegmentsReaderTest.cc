@@ -47,7 +47,7 @@ class SegmentsReaderTest : public DirectoryFixture {
   Ref<IIndex> Part(const Terms& terms, int32_t maxDocument, std::set<int32_t> deleted = {}) {
     const WString name = u"s" + WidenLatin1(std::to_string(segments_++));
     Testing::WriteTestSegment(*dir, name, terms);
-    return MakeRef<TestIndex>(MakeRef<SegmentReader>(dir, name), maxDocument, std::move(deleted));
+    return MakeRef<TestIndex>(MakeRef<SegmentReader>(dir, name, maxDocument), maxDocument, std::move(deleted));
   }
 
   // Parts of 10, 0, 7 and 5 document numbers:

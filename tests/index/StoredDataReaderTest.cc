@@ -4,6 +4,7 @@
 #include "index/DocDataSegmentsReader.h"
 #include "index/Segment.h"
 #include "index/SegmentFileNames.h"
+#include "index/SegmentMerger.h"
 #include "index/SortedAttributeNames.h"
 #include "index/StoredTextDecoder.h"
 #include "runtime/Log.h"
@@ -11,6 +12,7 @@
 #include "runtime/Utf8.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/TestAttributeManager.h"
 #include "tests/support/TestDocumentData.h"
 
@@ -112,18 +114,29 @@ TEST_P(StoredDataReaderTest, AttributesComeBackWithTheirNamesAndTypes) {
   EXPECT_TRUE(out.empty());
 }
 
-TEST_P(StoredDataReaderTest, AnAttributeNumberOutsideTheTableRaises26) {
+// A stored attribute number the segment's table does not hold can only come
+// from a damaged ".ddi": reading and merging the record say so, naming it.
+TEST_P(StoredDataReaderTest, AnAttributeNumberOutsideTheTableIsADamagedFile) {
   TestDocumentData segment;
   segment.attributes = {{u"title", kAttributeString}};
   segment.documents.push_back({.stored = {{2, u"x"}}});
-  Ref<IDocDataReader> reader = Open(segment)->GetDocDataReader();
+  Ref<Segment> damaged = Open(segment);
+  // The catalogue's text of 15 names the file.
+  ClearErrorTemplatesForTesting();
+  InsertErrorTemplate(15 + 2, u"The file %ls is damaged");
+  Ref<IDocDataReader> reader = damaged->GetDocDataReader();
   std::vector<Ref<DocAttribute>> out;
-  try {
-    reader->GetAttributes(0, out);
-    FAIL() << "no error";
-  } catch (const ServerRuntimeError& e) {
-    EXPECT_EQ(e.code, 26);
-  }
+  WString message;
+  EXPECT_EQ(ErrorCodeOf([&] { reader->GetAttributes(0, out); }, &message), 15);
+  EXPECT_NE(message.find(u"en1.ddi"), WString::npos) << ToUtf8String(message);
+
+  SegmentMerger merger;
+  merger.AddSource(damaged);
+  message.clear();
+  EXPECT_EQ(ErrorCodeOf([&] { merger.Merge(dir, u"en2", 0, 0, SegmentMerger::kAllDocuments); }, &message), 15);
+  EXPECT_NE(message.find(u"en1.ddi"), WString::npos) << ToUtf8String(message);
+  EXPECT_FALSE(dir->FileExists(u"en2.ddi"));
+  ClearErrorTemplatesForTesting();
 }
 
 TEST_P(StoredDataReaderTest, PassageTextLimits) {

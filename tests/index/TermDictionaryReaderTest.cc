@@ -182,7 +182,7 @@ TEST_P(TermDictionaryReaderTest, EnumerationEndsWithAnEmptyWordAndStaysEnded) {
 TEST_P(TermDictionaryReaderTest, EnumeratorOutlivesItsReader) {
   Testing::WriteTestSegment(
       *dir, u"s", {{u"alpha", Testing::MakePostings({{1, {1}}})}, {u"beta", Testing::MakePostings({{2, {2}}})}});
-  auto reader = MakeRef<SegmentReader>(dir, u"s");
+  auto reader = Testing::OpenTestSegmentReader(dir, u"s");
   Ref<WordStreamReader> words = reader->GetAllWords();
   reader = nullptr;
   dir = nullptr;

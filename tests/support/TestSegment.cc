@@ -2,6 +2,7 @@
 
 #include "index/SegmentFileNames.h"
 #include "index/SegmentFormat.h"
+#include "runtime/CompoundFileReader.h"
 
 namespace Toveld::Testing {
 
@@ -70,6 +71,15 @@ void WriteTestSegment(Directory& dir, const WString& name,
   TestSegmentWriter writer(dir, name, options);
   for (const auto& [term, postings] : terms) writer.AddTerm(term, *postings);
   writer.Close();
+}
+
+int32_t ReadSegmentDocumentCount(Directory& dir, const WString& name) {
+  auto ddi = MakeRef<CompoundFileReader>(dir.OpenFile(SegmentFileName(name, kDocumentDataExtension), true));
+  return ReadVersionSubFile(*ddi->OpenInput(WString(kVersionSubFile))).documentCount;
+}
+
+Ref<SegmentReader> OpenTestSegmentReader(const Ref<Directory>& dir, const WString& name) {
+  return MakeRef<SegmentReader>(dir, name, ReadSegmentDocumentCount(*dir, name));
 }
 
 }  // namespace Toveld::Testing

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "index/PostingsWriter.h"
+#include "index/SegmentReader.h"
 #include "index/TermDictionaryWriter.h"
 #include "runtime/Directory.h"
 #include "runtime/OutputStream.h"
@@ -69,5 +70,12 @@ class TestSegmentWriter {
 void WriteTestSegment(Directory& dir, const WString& name,
                       const std::map<WString, std::shared_ptr<const MemoryPostings>>& terms,
                       TestSegmentOptions options = {});
+
+// The document count in the ".ddi" version record of segment `name`, read
+// outside the directory's table of shared files (which a segment may hold).
+int32_t ReadSegmentDocumentCount(Directory& dir, const WString& name);
+// A reader of the segment's terms and postings held to that count, as the
+// segment itself makes one.
+Ref<SegmentReader> OpenTestSegmentReader(const Ref<Directory>& dir, const WString& name);
 
 }  // namespace Toveld::Testing

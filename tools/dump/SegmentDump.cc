@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "index/PostingsDecoder.h"
@@ -9,12 +10,23 @@
 #include "index/SegmentFormat.h"
 #include "index/SegmentWordStreamReader.h"
 #include "index/TermEntryDecoder.h"
+#include "runtime/CompoundFile.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
 
 namespace {
+
+// The number of documents of a segment, from the "version" sub-file of its
+// ".ddi"; postings written without a ".ddi" are only held to the largest
+// int32.
+int32_t SegmentDocumentCount(Directory& directory, const WString& name) {
+  const WString ddiName = SegmentFileName(name, kDocumentDataExtension);
+  if (!directory.FileExists(ddiName)) return std::numeric_limits<int32_t>::max();
+  auto ddi = MakeRef<CompoundFileReader>(directory.OpenFile(ddiName, true));
+  return ReadVersionSubFile(*ddi->OpenInput(WString(kVersionSubFile))).documentCount;
+}
 
 // "0A FF 03".
 std::string HexText(const std::vector<uint8_t>& bytes) {
@@ -36,12 +48,14 @@ std::string DumpPostings(Directory& directory, const WString& name, int32_t post
   const WString termsName = SegmentFileName(name, kTermDictionaryExtension);
   if (!directory.FileExists(termsName)) return "no terms\n";
   const SegmentFormat format = ReadFrqHeader(*directory.OpenInput(frqName));
+  const int32_t documentCount = SegmentDocumentCount(directory, name);
   Ref<InputStream> termInput = directory.OpenInput(termsName);
   std::string text = Format("terms %d payload %d\n", ReadTermCount(*termInput), format.payloadSize);
   auto terms = MakeRef<SegmentWordStreamReader>(termInput, false, nullptr);
   for (; !terms->end; terms->Next()) {
     text += Format("%ls df=%d\n", terms->GetWord(), terms->GetDocFreq());
-    PostingsDecoder postings(directory.OpenInput(frqName), directory.OpenInput(prxName), terms->Info(), format);
+    PostingsDecoder postings(directory.OpenInput(frqName), directory.OpenInput(prxName), terms->Info(), format,
+                             documentCount);
     int32_t shown = 0;
     while ((postingsPerTerm < 0 || shown < postingsPerTerm) && postings.NextPosting()) {
       ++shown;

@@ -9,7 +9,8 @@
 //   DumpPostings    every term in dictionary order with its document
 //                   frequency and postings (all, or the first few):
 //                   positions, sentence numbers and payload bytes, decoded
-//                   with the layout checks of PostingsDecoder
+//                   with the layout checks of PostingsDecoder (documents
+//                   held to the count in the segment's ".ddi", if any)
 //   DumpStoredData  per document: sentence count, title length, stored
 //                   attributes, sort columns by name, context, sentence
 //                   texts and stored words
