@@ -10,7 +10,7 @@
 #include "index/SegmentFormat.h"
 #include "index/SegmentWordStreamReader.h"
 #include "index/TermEntryDecoder.h"
-#include "runtime/CompoundFile.h"
+#include "runtime/CompoundFileReader.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
 
