@@ -23,8 +23,8 @@
 
 #include "collections/Document.h"
 #include "index/IndexSettings.h"
-#include "index/Segment.h"
-#include "index/SegmentMerger.h"
+#include "index/segment/Segment.h"
+#include "index/merge/SegmentMerger.h"
 #include "index/analysis/LanguageProcessorTable.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/Format.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "collections/Document.h"
-#include "index/IndexManager.h"
+#include "index/partition/IndexManager.h"
 #include "index/IndexSettings.h"
 #include "index/analysis/LanguageProcessorTable.h"
 #include "runtime/FSDirectory.h"

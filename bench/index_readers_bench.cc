@@ -17,8 +17,8 @@
 #include <set>
 #include <vector>
 
-#include "index/SegmentReader.h"
-#include "index/TermDictionaryReader.h"
+#include "index/segment/SegmentReader.h"
+#include "index/segment/TermDictionaryReader.h"
 #include "runtime/Format.h"
 #include "runtime/RAMDirectory.h"
 #include "search/AndStreams.h"

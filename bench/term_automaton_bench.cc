@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "index/SegmentEDWordStreamReader.h"
-#include "index/TermAutomatonBuilder.h"
+#include "index/terms/SegmentEDWordStreamReader.h"
+#include "index/terms/TermAutomatonBuilder.h"
 
 // Heap bytes in use and their peak, counted by the replaced operator new
 // below.

@@ -1,6 +1,6 @@
 #include "collections/Document.h"
 
-#include "index/DocumentWriter.h"
+#include "index/inversion/DocumentWriter.h"
 
 namespace Toveld {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "index/DocumentWriter.h"
+#include "index/inversion/DocumentWriter.h"
 
 namespace Toveld {
 

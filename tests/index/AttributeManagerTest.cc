@@ -2,7 +2,7 @@
 // of the index settings a new collection starts with.
 #include <gtest/gtest.h>
 
-#include "index/AttributeName2Integer.h"
+#include "index/format/AttributeName2Integer.h"
 #include "index/IndexSettings.h"
 #include "tests/support/TestAttributeManager.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "collections/Document.h"
-#include "index/IndexManager.h"
+#include "index/partition/IndexManager.h"
 #include "index/LiveDocumentFilter.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"

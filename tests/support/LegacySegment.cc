@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "index/AttributeName2Integer.h"
-#include "index/DocumentRecord.h"
-#include "index/Int32Table.h"
-#include "index/ScratchBytes.h"
-#include "index/SegmentFileNames.h"
-#include "index/SegmentFormat.h"
-#include "index/SentenceTexts.h"
-#include "index/SortedAttributeNames.h"
-#include "index/StoredAttributes.h"
-#include "index/StoredWords.h"
-#include "index/TermDictionaryWriter.h"
+#include "index/format/AttributeName2Integer.h"
+#include "index/format/DocumentRecord.h"
+#include "index/format/Int32Table.h"
+#include "index/format/ScratchBytes.h"
+#include "index/format/SegmentFileNames.h"
+#include "index/format/SegmentFormat.h"
+#include "index/format/SentenceTexts.h"
+#include "index/format/SortedAttributeNames.h"
+#include "index/format/StoredAttributes.h"
+#include "index/format/StoredWords.h"
+#include "index/format/TermDictionaryWriter.h"
 #include "runtime/Utf8.h"
 #include "tests/support/TestSegment.h"
 

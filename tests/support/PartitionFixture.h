@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "index/IndexSettings.h"
-#include "index/PartitionManager.h"
+#include "index/partition/PartitionManager.h"
 #include "index/analysis/LanguageProcessorTable.h"
 #include "tests/support/TestAttributeManager.h"
 #include "tests/support/TestPartition.h"

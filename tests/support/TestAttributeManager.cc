@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "index/AttributeName2Integer.h"
+#include "index/format/AttributeName2Integer.h"
 
 namespace Toveld {
 

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <map>
 
-#include "index/AttributeName2Integer.h"
-#include "index/DimensionFiles.h"
-#include "index/DocumentRecord.h"
-#include "index/FingerprintTable.h"
-#include "index/Int32Table.h"
-#include "index/SegmentFileNames.h"
-#include "index/SegmentFormat.h"
-#include "index/SentenceTexts.h"
-#include "index/SortedAttributeNames.h"
-#include "index/StoredAttributes.h"
-#include "index/StoredWords.h"
+#include "index/format/AttributeName2Integer.h"
+#include "index/format/DimensionFiles.h"
+#include "index/format/DocumentRecord.h"
+#include "index/format/FingerprintTable.h"
+#include "index/format/Int32Table.h"
+#include "index/format/SegmentFileNames.h"
+#include "index/format/SegmentFormat.h"
+#include "index/format/SentenceTexts.h"
+#include "index/format/SortedAttributeNames.h"
+#include "index/format/StoredAttributes.h"
+#include "index/format/StoredWords.h"
 #include "runtime/CompoundFileWriter.h"
 
 namespace Toveld::Testing {

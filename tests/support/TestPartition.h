@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "index/IndexSettings.h"
-#include "index/PartitionManager.h"
+#include "index/partition/PartitionManager.h"
 
 namespace Toveld::Testing {
 

@@ -1,7 +1,7 @@
 #include "tests/support/TestSegment.h"
 
-#include "index/SegmentFileNames.h"
-#include "index/SegmentFormat.h"
+#include "index/format/SegmentFileNames.h"
+#include "index/format/SegmentFormat.h"
 #include "runtime/CompoundFileReader.h"
 
 namespace Toveld::Testing {

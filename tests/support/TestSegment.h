@@ -15,9 +15,9 @@
 #include <map>
 #include <memory>
 
-#include "index/PostingsWriter.h"
-#include "index/SegmentReader.h"
-#include "index/TermDictionaryWriter.h"
+#include "index/format/PostingsWriter.h"
+#include "index/segment/SegmentReader.h"
+#include "index/format/TermDictionaryWriter.h"
 #include "runtime/Directory.h"
 #include "runtime/OutputStream.h"
 #include "runtime/Ref.h"

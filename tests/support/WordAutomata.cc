@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "index/TermAutomatonBuilder.h"
+#include "index/terms/TermAutomatonBuilder.h"
 #include "tests/support/WordListStream.h"
 
 namespace Toveld::Testing {

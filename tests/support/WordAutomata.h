@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "index/TermAutomaton.h"
+#include "index/terms/TermAutomaton.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "index/SegmentsFile.h"
+#include "index/format/SegmentsFile.h"
 #include "runtime/FSDirectory.h"
 #include "tests/support/PartitionFixture.h"
 #include "tests/support/TempFolder.h"

@@ -1,9 +1,9 @@
 // The dumps that read a segment through Segment: stored data, dimension
 // data, fingerprints and deletions.
-#include "index/DocumentRecord.h"
+#include "index/format/DocumentRecord.h"
 #include "index/DocumentStates.h"
-#include "index/Segment.h"
-#include "index/StoredWords.h"
+#include "index/segment/Segment.h"
+#include "index/format/StoredWords.h"
 #include "runtime/Format.h"
 #include "tools/dump/SegmentDump.h"
 

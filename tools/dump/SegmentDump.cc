@@ -5,11 +5,11 @@
 #include <limits>
 #include <vector>
 
-#include "index/PostingsDecoder.h"
-#include "index/SegmentFileNames.h"
-#include "index/SegmentFormat.h"
-#include "index/SegmentWordStreamReader.h"
-#include "index/TermEntryDecoder.h"
+#include "index/format/PostingsDecoder.h"
+#include "index/format/SegmentFileNames.h"
+#include "index/format/SegmentFormat.h"
+#include "index/segment/SegmentWordStreamReader.h"
+#include "index/format/TermEntryDecoder.h"
 #include "runtime/CompoundFileReader.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"

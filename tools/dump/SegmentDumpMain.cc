@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "index/Segment.h"
-#include "index/SegmentsFile.h"
+#include "index/segment/Segment.h"
+#include "index/format/SegmentsFile.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Format.h"

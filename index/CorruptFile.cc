@@ -1,9 +1,0 @@
-#include "index/CorruptFile.h"
-
-#include "runtime/ServerRuntimeError.h"
-
-namespace Toveld {
-
-void ThrowCorruptFile(const WString& fileName) { throw ServerRuntimeError(kCorruptFileError, fileName); }
-
-}  // namespace Toveld

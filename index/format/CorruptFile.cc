@@ -1,0 +1,9 @@
+#include "index/format/CorruptFile.h"
+
+#include "runtime/ServerRuntimeError.h"
+
+namespace Toveld {
+
+void ThrowCorruptFile(const WString& fileName) { throw ServerRuntimeError(kCorruptFileError, fileName); }
+
+}  // namespace Toveld

@@ -1,0 +1,232 @@
+// The segment half of the document writer: every file of the one-document
+// segment except the stored words.
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "index/format/AttributeName2Integer.h"
+#include "index/format/DimensionFiles.h"
+#include "index/format/DocumentRecord.h"
+#include "index/inversion/DocumentWriter.h"
+#include "index/format/FingerprintTable.h"
+#include "index/format/Int32Table.h"
+#include "index/format/LittleEndian.h"
+#include "index/inversion/OccurrenceSort.h"
+#include "index/format/PostingsWriter.h"
+#include "index/format/SegmentFileNames.h"
+#include "index/format/SegmentFormat.h"
+#include "index/format/SentenceTexts.h"
+#include "index/format/SortedAttributeNames.h"
+#include "index/format/StoredAttributes.h"
+#include "index/format/SubFileWriting.h"
+#include "index/format/TermDictionaryWriter.h"
+#include "index/analysis/LanguageProcessingLatinBased.h"
+#include "runtime/CompoundFileWriter.h"
+#include "runtime/ServerRuntimeError.h"
+
+namespace Toveld {
+
+namespace {
+
+constexpr WStringView kInsertedAttribute = u"__inserted";
+
+// The pieces of a tokenized dimension value: cut at each ',', each piece
+// from its first unit that is not white space to the next ',' (trailing
+// white space stays); white space after the last ',' gives no piece.
+std::vector<WStringView> DimensionPieces(WStringView value) {
+  std::vector<WStringView> pieces;
+  size_t p = 0;
+  while (p < value.size()) {
+    while (p < value.size() && LanguageProcessingLatinBased::IsWhiteSpace(value[p])) ++p;
+    if (p == value.size()) break;
+    const size_t comma = std::min(value.find(u',', p), value.size());
+    pieces.push_back(value.substr(p, comma - p));
+    p = comma + 1;
+  }
+  return pieces;
+}
+
+// Adds value number `value` to a dimension's slot of the row: the first
+// value is kept as its number; several distinct values become an interned
+// list of their numbers.
+int32_t AddDimensionValue(AttributeAndFieldManager& attributes, int32_t dimension, int32_t slot, int32_t value) {
+  if (slot == 0 || slot == value) return value;
+  std::vector<int32_t> values;
+  if (slot > 0) {
+    values.push_back(slot);
+  } else if (IdList list = attributes.GetIdList(slot)) {
+    values = *list;
+  }
+  auto place = std::lower_bound(values.begin(), values.end(), value);
+  if (place != values.end() && *place == value) return slot;
+  values.insert(place, value);
+  return attributes.InternIdList(dimension, values.data(), static_cast<int32_t>(values.size()));
+}
+
+}  // namespace
+
+void DocumentWriter::Write(Directory& directory, const WString& name) {
+  // What the collection defines is read once, and checked before anything
+  // is written: a segment row holds at most 128 sort keys and 32 dimensions.
+  SegmentLayout layout;
+  if (settings_.attributes != nullptr) {
+    settings_.attributes->ListNames(layout.sortedNames);
+    layout.dimensionCount = settings_.attributes->GetDimensionCount();
+  }
+  const int32_t sortedCount = static_cast<int32_t>(layout.sortedNames.size());
+  if (sortedCount > kMaxSortedAttributes) throw ServerRuntimeError(57, sortedCount, kMaxSortedAttributes);
+  if (layout.dimensionCount > kMaxDimensions) throw ServerRuntimeError(58, layout.dimensionCount, kMaxDimensions);
+
+  if (settings_.wantRelatedWords) WriteStoredWords(directory, name);
+  AddAttributeTerms();
+  WriteSegment(directory, name, layout);
+}
+
+void DocumentWriter::WriteSegment(Directory& directory, const WString& name, const SegmentLayout& layout) {
+  Ref<OutputStream> dsn;
+  if (settings_.usesSentences) dsn = directory.CreateOutput(SegmentFileName(name, kSentenceTextsExtension));
+  std::unique_ptr<CompoundFileWriter> ddi = directory.CreateCompoundFile(SegmentFileName(name, kDocumentDataExtension));
+
+  WriteFixedSubFile(*ddi, kVersionSubFile, kVersionSubFileLength,
+                    [&](OutputStream& out) { WriteVersionSubFile(out, 1, settings_.extraDataSize); });
+  WriteFixedSubFile(*ddi, kDocumentIndexSubFile, kDocumentRecordSize, [&](OutputStream& out) {
+    WriteDocumentRecord(out, DocumentRecord{0, RecordedSentenceCount(), 0, RecordedTitleLength()});
+  });
+  AttributeName2Integer table;
+  if (settings_.attributes != nullptr) settings_.attributes->WriteDefinitions(table);
+  WriteStreamedSubFile(*ddi, kAttributesSubFile, [&](OutputStream& out) { table.Write(out); });
+  WriteStreamedSubFile(*ddi, kSortedAttributesSubFile,
+                       [&](OutputStream& out) { WriteSortedAttributeNames(out, layout.sortedNames); });
+  const WChar* context;
+  if (document_.GetAttribute(u"__context", &context)) {
+    WriteFixedSubFile(*ddi, kContextSubFile, 4,
+                      [&](OutputStream& out) { WriteLE32(out, static_cast<uint32_t>(ParseInt32(context))); });
+  }
+  if (!settings_.allowDuplicateDocuments) {
+    WriteFixedSubFile(*ddi, kDocumentFingerprintsSubFile, kFingerprintRecordSize,
+                      [&](OutputStream& out) { WriteFingerprintRecord(out, internal_.GetFingerprint(), 0); });
+  }
+  const WChar* url;
+  document_.GetAttribute(u"__url", &url);
+  WriteFixedSubFile(*ddi, kUrlFingerprintsSubFile, kFingerprintRecordSize, [&](OutputStream& out) {
+    WriteFingerprintRecord(out, UrlFingerprint(url), 0);
+  });
+
+  std::vector<int32_t> sortKeys(layout.sortedNames.size(), kNoSortValue);
+  std::vector<int32_t> dimensionRow(static_cast<size_t>(layout.dimensionCount), 0);
+  WriteStreamedSubFile(*ddi, kDocumentDataSubFile, [&](OutputStream& out) {
+    WriteDocumentData(out, table, layout, sortKeys, dimensionRow);
+  });
+  if (!sortKeys.empty()) {
+    WriteFixedSubFile(*ddi, kSortDataSubFile, 4 * sortKeys.size(),
+                      [&](OutputStream& out) { WriteInt32Row(out, sortKeys); });
+  }
+
+  if (layout.dimensionCount > 0) {
+    Ref<OutputStream> dim = directory.CreateOutput(SegmentFileName(name, kDimensionRowsExtension));
+    WriteDimensionRow(*dim, dimensionRow, 1);
+    dim->Close();
+    Ref<OutputStream> dmm = directory.CreateOutput(SegmentFileName(name, kDimensionMapExtension));
+    WriteDimensionMapEntry(*dmm, layout.dimensionCount, 0);
+    dmm->Close();
+  }
+  if (dsn) {
+    // Sentences 2 to B: the body's, as far as B counts them.
+    const size_t count = std::min(sentences_.size(), static_cast<size_t>(RecordedSentenceCount() - 1));
+    std::vector<WStringView> texts;
+    texts.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      const SentenceRange& range = sentences_[i];
+      texts.push_back(range.first > range.last
+                          ? WStringView()
+                          : WStringView(text_ + range.first, static_cast<size_t>(range.last - range.first + 1)));
+    }
+    WriteSentenceTexts(*dsn, texts);
+    dsn->Close();
+  }
+
+  WritePostings(directory, name, *ddi);
+}
+
+void DocumentWriter::WriteDocumentData(OutputStream& out, const AttributeName2Integer& table,
+                                       const SegmentLayout& layout, std::vector<int32_t>& sortKeys,
+                                       std::vector<int32_t>& dimensionRow) {
+  AttributeAndFieldManager* attributes = settings_.attributes;
+  // The last value of each sortable attribute: only it becomes the sort key.
+  std::vector<const AttributePair*> sortValues(sortKeys.size(), nullptr);
+  std::vector<int32_t> sortTypes(sortKeys.size(), kAttributeString);
+  for (const AttributePair* pair = internal_.AttributesBegin(); attributes && pair != internal_.AttributesEnd();
+       ++pair) {
+    Ref<AttributeDefinition> definition;
+    if (!attributes->FindAttribute(pair->name, definition)) continue;
+    if (definition->returnedWithResults) {
+      const int32_t number = table.Find(definition->name);
+      if (number >= 1) WriteStoredAttribute(out, number, pair->value);
+    }
+    if (definition->sortable) {
+      auto column = std::find(layout.sortedNames.begin(), layout.sortedNames.end(), definition->name);
+      if (column != layout.sortedNames.end()) {
+        const size_t j = static_cast<size_t>(column - layout.sortedNames.begin());
+        sortValues[j] = pair;
+        sortTypes[j] = definition->type;
+      }
+    }
+    if (definition->dimension != 0) AddDimensionTerms(*definition, pair->value, dimensionRow);
+  }
+  WriteStoredAttributesEnd(out, 0);
+
+  const int32_t now = static_cast<int32_t>(std::time(nullptr));
+  for (size_t j = 0; j < sortKeys.size(); ++j) {
+    if (layout.sortedNames[j] == kInsertedAttribute) {
+      sortKeys[j] = now;
+    } else if (sortValues[j] == nullptr) {
+      continue;
+    } else if (sortTypes[j] == kAttributeString) {
+      sortKeys[j] = attributes->InternValue(sortValues[j]->value);
+    } else {
+      sortKeys[j] = ParseInt32(sortValues[j]->value);
+    }
+  }
+}
+
+void DocumentWriter::AddDimensionTerms(const AttributeDefinition& definition, const WString& value,
+                                       std::vector<int32_t>& dimensionRow) {
+  AttributeAndFieldManager& attributes = *settings_.attributes;
+  const int32_t dimension = definition.dimension;
+  const bool inRow = dimension >= 1 && static_cast<size_t>(dimension) <= dimensionRow.size();
+  const WString prefix = DimensionTermPrefix(definition.name);
+  const std::vector<WStringView> pieces =
+      definition.tokenized ? DimensionPieces(value) : std::vector<WStringView>{WStringView(value)};
+  for (WStringView piece : pieces) {
+    // The value is numbered as written; its term is lower-cased.
+    if (inRow) {
+      int32_t& slot = dimensionRow[static_cast<size_t>(dimension - 1)];
+      slot = AddDimensionValue(attributes, dimension, slot, attributes.InternNumberedValue(dimension, piece));
+    }
+    AddOccurrence(prefix, ToLower(piece), 0, kOccurrenceAttribute | kOccurrenceWord, nullptr);
+  }
+}
+
+void DocumentWriter::WritePostings(Directory& directory, const WString& name, CompoundFileWriter& ddi) {
+  SortForPostings(occurrences_, terms_);
+  Ref<OutputStream> frq = directory.CreateOutput(SegmentFileName(name, kFrqExtension));
+  Ref<OutputStream> prx = directory.CreateOutput(SegmentFileName(name, kPrxExtension));
+  TermDictionaryWriter dictionary(directory, name);
+  WriteFrqHeader(*frq, settings_.extraDataSize);
+  PostingsWriter postings(*frq, *prx, settings_.extraDataSize);
+  for (auto o = occurrences_.begin(); o != occurrences_.end();) {
+    auto termEnd = o + 1;
+    while (termEnd != occurrences_.end() && termEnd->termId == o->termId) ++termEnd;
+    postings.StartTerm();
+    postings.AddPosting(0, static_cast<int32_t>(termEnd - o));
+    for (auto p = o; p != termEnd; ++p) postings.AddOccurrence(p->position, p->sentence, p->extraData);
+    dictionary.AddTerm(o->term, postings.FinishTerm());
+    o = termEnd;
+  }
+  ddi.Close();
+  dictionary.Close();
+  frq->Close();
+  prx->Close();
+}
+
+}  // namespace Toveld

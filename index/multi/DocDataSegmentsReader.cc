@@ -1,0 +1,60 @@
+#include "index/multi/DocDataSegmentsReader.h"
+
+namespace Toveld {
+
+DocDataSegmentsReader::DocDataSegmentsReader(std::span<const Ref<IIndex>> parts) {
+  for (const Ref<IIndex>& part : parts) {
+    if (!part) continue;
+    const int32_t maxDocument = part->GetMaxDocument();
+    if (maxDocument <= 0) continue;
+    readers_.push_back(part->GetDocDataReader());
+    bases_.Add(maxDocument);
+  }
+}
+
+IDocDataReader* DocDataSegmentsReader::Route(int32_t& document) const {
+  const int32_t part = bases_.PartOf(document);
+  if (part < 0) return nullptr;
+  document -= bases_.Base(part);
+  return readers_[static_cast<size_t>(part)].get();
+}
+
+void DocDataSegmentsReader::GetSummary(int32_t document, int32_t percent, std::vector<WString>& out) {
+  if (IDocDataReader* reader = Route(document)) reader->GetSummary(document, percent, out);
+}
+
+void DocDataSegmentsReader::GetSentenceWords(int32_t document, int32_t sentence, std::vector<WString>& out) {
+  if (IDocDataReader* reader = Route(document)) reader->GetSentenceWords(document, sentence, out);
+}
+
+void DocDataSegmentsReader::GetPassageText(int32_t document, int32_t index, int32_t minimumLength,
+                                           int32_t maximumLength, WString& out) {
+  if (IDocDataReader* reader = Route(document))
+    reader->GetPassageText(document, index, minimumLength, maximumLength, out);
+}
+
+void DocDataSegmentsReader::GetAttributes(int32_t document, std::vector<Ref<DocAttribute>>& out) {
+  if (IDocDataReader* reader = Route(document)) reader->GetAttributes(document, out);
+}
+
+uint16_t DocDataSegmentsReader::GetShortValue(int32_t document) {
+  IDocDataReader* reader = Route(document);
+  return reader != nullptr ? reader->GetShortValue(document) : 0;
+}
+
+uint16_t DocDataSegmentsReader::GetDocumentLength(int32_t document) {
+  IDocDataReader* reader = Route(document);
+  return reader != nullptr ? reader->GetDocumentLength(document) : 0;
+}
+
+int32_t DocDataSegmentsReader::GetSortValue(int document, uint16_t key) {
+  IDocDataReader* reader = Route(document);
+  return reader != nullptr ? reader->GetSortValue(document, key) : 0;
+}
+
+int32_t DocDataSegmentsReader::GetContext(int32_t document) {
+  IDocDataReader* reader = Route(document);
+  return reader != nullptr ? reader->GetContext(document) : 0;
+}
+
+}  // namespace Toveld

@@ -1,0 +1,96 @@
+// The postings streams of a SegmentsReader: the parts' streams of one term
+// chained in part order, document numbers shifted by each part's base.
+//
+// A part's stream is opened only when the previous part's has ended, and a
+// part whose stream is ended at once (no such term, or every document
+// refused) is passed over. All part streams of one chained stream share one
+// SegmentsDocumentFilter whose base follows the part being read; only that
+// part's stream consults it.
+//
+// SkipTo asks the current part's stream to skip (so its skip data is used)
+// and moves on to the next parts while the target lies beyond them; it lands
+// where Next would, so the results are those of a Next loop.
+//
+// Each stream holds a counted reference to its reader (and so to the parts).
+// Used by one thread. Errors of the parts pass to the caller.
+#pragma once
+
+#include <cstdint>
+
+#include "index/PostingsStreams.h"
+#include "index/multi/SegmentsReader.h"
+#include "runtime/Ref.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+// The caller's filter seen from one part: document d of the part is d + base
+// of the whole space.
+class SegmentsDocumentFilter final : public ISearchDocumentFilter {
+ public:
+  SegmentsDocumentFilter(Ref<ISearchDocumentFilter> filter, int32_t base)
+      : filter_(std::move(filter)), base_(base) {}
+  bool Accept(int document) override { return filter_->Accept(document + base_); }
+  void SetBase(int32_t base) { base_ = base; }
+
+ private:
+  Ref<ISearchDocumentFilter> filter_;
+  int32_t base_;
+};
+
+// The part streams of one chained stream, opened one after the other.
+// `Stream` is WordFreqStreamReader or WordPosStreamReader.
+template <typename Stream>
+class SegmentsChain {
+ public:
+  SegmentsChain(Ref<SegmentsReader> reader, WString term, Ref<ISearchDocumentFilter> filter);
+
+  // Opens the next parts until one has a document; false when none has.
+  bool MoveOn();
+  Stream& Current() { return *current_; }
+  int32_t Base() const { return base_; }
+
+ private:
+  Ref<SegmentsReader> reader_;
+  WString term_;
+  Ref<SegmentsDocumentFilter> filter_;
+  Ref<Stream> current_;
+  // Parts opened so far; the current one is partIndex_ - 1.
+  int32_t partIndex_ = 0;
+  int32_t base_ = 0;
+};
+
+class SegmentsWordFreqStreamReader final : public WordFreqStreamReader {
+ public:
+  // Stands on the first accepted document of the first part that has one.
+  SegmentsWordFreqStreamReader(Ref<SegmentsReader> reader, WString term, Ref<ISearchDocumentFilter> filter);
+
+  int Doc() override { return chain_.Current().Doc() + chain_.Base(); }
+  int Freq() override { return chain_.Current().Freq(); }
+  void Next() override;
+  bool SkipTo(int target) override;
+
+ private:
+  SegmentsChain<WordFreqStreamReader> chain_;
+};
+
+class SegmentsWordPosStreamReader final : public WordPosStreamReader {
+ public:
+  SegmentsWordPosStreamReader(Ref<SegmentsReader> reader, WString term, Ref<ISearchDocumentFilter> filter);
+
+  int Doc() override { return chain_.Current().Doc() + chain_.Base(); }
+  int Freq() override { return chain_.Current().Freq(); }
+  void Next() override;
+  bool SkipTo(int target) override;
+
+  int Position() override { return chain_.Current().Position(); }
+  int Sentence() override { return chain_.Current().Sentence(); }
+  bool NextPosition() override { return chain_.Current().NextPosition(); }
+  const uint8_t* Payload() override { return chain_.Current().Payload(); }
+  bool HasPositionIn(int from, int to) override { return chain_.Current().HasPositionIn(from, to); }
+
+ private:
+  SegmentsChain<WordPosStreamReader> chain_;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,71 @@
+// The term enumerators of a SegmentsReader: one enumerator per part, merged
+// in term order.
+//
+// Terms compare unit by unit as unsigned 16-bit values, a proper prefix
+// first. Equal terms of several parts come out once, with the sum of the
+// parts' document frequencies (for the edit-distance, wildcard and split-word
+// enumerations, whose parts answer 1 per term, that is the number of parts
+// holding the term). A part whose enumerator is ended at once takes no part.
+// After the last term `end` is set and the word is empty.
+//
+// The kinds differ only in what they open per part. Each enumerator holds a
+// counted reference to its reader (and so to the parts) and owns its part
+// enumerators. Used by one thread. Errors of the parts pass to the caller.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "index/EditDistanceCosts.h"
+#include "index/PostingsStreams.h"
+#include "index/multi/SegmentsReader.h"
+#include "runtime/Ref.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class SegmentsWordStreamReader : public WordStreamReader {
+ public:
+  const WString& GetWord() override { return word_; }
+  int GetDocFreq() override { return docFreq_; }
+  void Next() override;
+
+ protected:
+  // Opens each part's enumerator with `open` (parts without an index reader
+  // are passed over) and moves to the first term.
+  SegmentsWordStreamReader(Ref<SegmentsReader> reader, const std::function<Ref<WordStreamReader>(IndexReader&)>& open);
+
+ private:
+  Ref<SegmentsReader> reader_;
+  WString word_;
+  int32_t docFreq_ = 0;
+  // The parts' enumerators that have a current term, as a heap whose front
+  // has the smallest term.
+  std::vector<Ref<WordStreamReader>> heap_;
+};
+
+// Each part's terms from the first term >= `term`; every term when `term`
+// is empty.
+class SegmentsSingleWordStreamReader final : public SegmentsWordStreamReader {
+ public:
+  SegmentsSingleWordStreamReader(Ref<SegmentsReader> reader, const WString& term);
+};
+
+class SegmentsEDWordStreamReader final : public SegmentsWordStreamReader {
+ public:
+  SegmentsEDWordStreamReader(Ref<SegmentsReader> reader, const WString& term, int32_t maxDistance,
+                             const EditDistanceCosts& costs);
+};
+
+class SegmentsWildCardWordStreamReader final : public SegmentsWordStreamReader {
+ public:
+  SegmentsWildCardWordStreamReader(Ref<SegmentsReader> reader, const WString& pattern, int32_t n);
+};
+
+class SegmentsSpellingSplitWordStreamReader final : public SegmentsWordStreamReader {
+ public:
+  SegmentsSpellingSplitWordStreamReader(Ref<SegmentsReader> reader, const WString& word);
+};
+
+}  // namespace Toveld

@@ -1,0 +1,403 @@
+#include "index/partition/IndexManager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <utility>
+
+#include "index/DocumentInterfaces.h"
+#include "index/multi/MultipleIndexProcessing.h"
+#include "runtime/DroppedException.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "runtime/ServerRuntimeError.h"
+
+namespace Toveld {
+
+namespace {
+
+// The heap keeps the smallest document count on top.
+bool HeapOrder(const std::pair<int32_t, int32_t>& a, const std::pair<int32_t, int32_t>& b) { return a.first > b.first; }
+
+}  // namespace
+
+IndexManager::IndexManager(IndexSettings* settings, SharedThreadPool& pool) : settings_(settings), pool_(pool) {}
+
+IndexManager::~IndexManager() {
+  // Every job that nobody waits for ends (or is abandoned) first: they use
+  // this object, its partitions and the collection's log.
+  pending_.WaitNone();
+  try {
+    Flush(false);
+  } catch (const ServerRuntimeError& e) {
+    OutputToLog(1, "The index could not be flushed when it was closed.  (%ls[%d])", e.message, e.code);
+  } catch (const std::exception& e) {
+    OutputToLog(1, "The index could not be flushed when it was closed.  (%s)", e.what());
+  }
+  std::map<int32_t, PartitionRecord> records;
+  {
+    WriteGuard guard(partitionLock_);
+    records.swap(partitions_);
+  }
+  // Each partition flushes once more as it goes; a merge then calls back.
+  records.clear();
+}
+
+std::vector<std::pair<int32_t, Ref<PartitionManager>>> IndexManager::OpenedPartitions() const {
+  std::vector<std::pair<int32_t, Ref<PartitionManager>>> opened;
+  for (const auto& [key, record] : partitions_) {
+    if (record.active) opened.emplace_back(key, record.partition);
+  }
+  return opened;
+}
+
+int32_t IndexManager::OpenedCount() const {
+  return static_cast<int32_t>(
+      std::count_if(partitions_.begin(), partitions_.end(), [](const auto& entry) { return entry.second.active; }));
+}
+
+void IndexManager::PushHeap(int32_t documents, int32_t key) {
+  heap_.emplace_back(documents, key);
+  std::push_heap(heap_.begin(), heap_.end(), HeapOrder);
+}
+
+void IndexManager::ArrangeHeap() { std::make_heap(heap_.begin(), heap_.end(), HeapOrder); }
+
+void IndexManager::DropCombinedIndex() {
+  MutexGuard guard(readerLock_);
+  combinedIndex_ = nullptr;
+}
+
+int32_t IndexManager::AddDocument(IDocumentBase* document) {
+  MethodTrace trace(u"IndexManager::AddDocument");
+  if (document == nullptr) throw ServerRuntimeError(43, u"IndexManager::AddDocument");
+  const WChar* url = nullptr;
+  if (!document->GetAttribute(u"__url", &url)) {
+    OutputToLog(2, "Attempting to add document without a URL.  Document Rejected");
+    return kAddNoUrl;
+  }
+  const WString urlText(url);
+  bool gateHeld = false;
+  // Until a job owns the document, a failure gives the gate back.
+  struct GateRelease {
+    SharedExclusiveLock& gate;
+    bool& held;
+    ~GateRelease() {
+      if (held) gate.UnlockShared();
+    }
+  } gateRelease{addGate_, gateHeld};
+
+  for (;;) {
+    if (Ref<IIndex> index = GetIndexReader()) {
+      switch (index->CheckDocument(*document)) {
+        case kDocumentUnchanged:
+          return kAddUnchanged;
+        case kContentIndexedElsewhere:
+          return kAddDuplicate;
+        case kUrlIndexedContentChanged:
+        case kUrlIndexedContentOfAnother:
+          RemoveDocument(urlText);
+          break;
+        default:
+          break;
+      }
+    }
+    {
+      ReadGuard guard(partitionLock_);
+      if (OpenedCount() == 0) {
+        throw ServerRuntimeError::WithText(3, u"The collection has no open partition to take the document");
+      }
+    }
+    if (!gateHeld) {
+      addGate_.LockShared();
+      gateHeld = true;
+    }
+    HeapEntry entry;
+    {
+      MutexGuard guard(heapLock_);
+      while (heap_.empty()) heapCondition_.Wait(heapLock_);
+      std::pop_heap(heap_.begin(), heap_.end(), HeapOrder);
+      entry = heap_.back();
+      heap_.pop_back();
+    }
+    const int32_t key = entry.second;
+    Ref<PartitionManager> partition;
+    {
+      ReadGuard guard(partitionLock_);
+      const auto it = partitions_.find(key);
+      if (it != partitions_.end() && it->second.active) partition = it->second.partition;
+    }
+    // A partition deleted since its entry was made: try again.
+    if (!partition) continue;
+    Ref<ThreadInfoImplBase> job;
+    try {
+      const std::shared_ptr<PendingJobs::Token> token = pending_.Take();
+      job = MakeRef<IndexJob>(
+          u"PartitionManager::AddDocument", key,
+          [partition, document, token] { partition->AddDocument(document); },
+          [this, key, document, token] {
+            document->Release();
+            EndAdd(key);
+          });
+    } catch (...) {
+      // The document stays with the caller; the partition is free again.
+      MutexGuard guard(heapLock_);
+      PushHeap(entry.first, key);
+      heapCondition_.Signal();
+      throw;
+    }
+    // The job owns the document and the gate hold from here: should the
+    // pool fail to take it, its abandonment gives both back.
+    gateHeld = false;
+    try {
+      pool_.AddJob(std::move(job));
+    } catch (...) {
+      LogDroppedException("Queueing an add");
+    }
+    return kAddAccepted;
+  }
+}
+
+void IndexManager::EndAdd(int32_t key) {
+  addGate_.UnlockShared();
+  ReadGuard guard(partitionLock_);
+  MutexGuard heapGuard(heapLock_);
+  const auto it = partitions_.find(key);
+  if (it == partitions_.end() || !it->second.active) return;
+  PushHeap(it->second.partition->GetDocumentCount(), key);
+  heapCondition_.Signal();
+}
+
+void IndexManager::OnPartitionChange(const PartitionChangeEvent& event) {
+  switch (event.GetChange()) {
+    case kPartitionAddEnded:
+      EndAdd(event.GetPartitionId());
+      break;
+    case kPartitionSegmentsMerged:
+      DropCombinedIndex();
+      break;
+    default:
+      break;
+  }
+}
+
+Ref<IIndex> IndexManager::GetIndexReader() {
+  MethodTrace trace(u"IndexManager::GetIndexReader");
+  MutexGuard guard(readerLock_);
+  if (!combinedIndex_) {
+    ReadGuard partitionsGuard(partitionLock_);
+    OutputToLog(3, "Creating New All Partitions Index Reader");
+    std::vector<Ref<IIndex>> indexes;
+    bool any = false;
+    for (const auto& [key, partition] : OpenedPartitions()) {
+      indexes.push_back(partition->GetIndex());
+      any = any || static_cast<bool>(indexes.back());
+    }
+    if (any) {
+      if (indexes.size() == 1) {
+        combinedIndex_ = indexes.front();
+      } else {
+        combinedIndex_ = MakeRef<MultipleIndexProcessing>(indexes, static_cast<int32_t>(indexes.size()), true);
+      }
+    }
+    OutputToLog(3, "New All Partitions Index Reader Created");
+  }
+  return combinedIndex_;
+}
+
+void IndexManager::FanOut(const WChar* name, const std::function<void(PartitionManager&)>& operation) {
+  std::vector<Ref<IndexJob>> jobs;
+  {
+    ReadGuard guard(partitionLock_);
+    for (const auto& [key, partition] : OpenedPartitions()) {
+      jobs.push_back(MakeRef<IndexJob>(name, key, [partition, &operation] { operation(*partition); }));
+    }
+  }
+  // The jobs refer to `operation`: every job queued is waited for, even
+  // when queueing a later one fails.
+  size_t queued = 0;
+  try {
+    for (; queued < jobs.size(); ++queued) pool_.AddJob(Ref<ThreadInfoImplBase>(jobs[queued].get()));
+  } catch (...) {
+    jobs.resize(queued);
+    for (const Ref<IndexJob>& job : jobs) job->event.Wait();
+    throw;
+  }
+  WaitForJobs(jobs);
+}
+
+void IndexManager::FlushOrOptimize(const WChar* name, void (PartitionManager::*operation)()) {
+  ExclusiveGuard gate(addGate_);
+  FanOut(name, [operation](PartitionManager& partition) { (partition.*operation)(); });
+}
+
+void IndexManager::RunInBackground(const WChar* name, void (IndexManager::*operation)(bool)) {
+  Ref<ThreadInfoImplBase> job =
+      MakeRef<IndexJob>(name, -1, [this, operation, token = pending_.Take()] { (this->*operation)(false); });
+  // A group job may wait for other jobs of the pool without ever holding
+  // the last worker that they need.
+  pool_.AddJobGroup({std::move(job)});
+}
+
+void IndexManager::Flush(bool inBackground) {
+  MethodTrace trace(u"IndexManager::Flush");
+  if (inBackground) {
+    RunInBackground(u"IndexManager::Flush", &IndexManager::Flush);
+    return;
+  }
+  FlushOrOptimize(u"PartitionManager::Flush", &PartitionManager::Flush);
+}
+
+void IndexManager::Optimize(bool inBackground) {
+  MethodTrace trace(u"IndexManager::Optimize");
+  if (inBackground) {
+    RunInBackground(u"IndexManager::Optimize", &IndexManager::Optimize);
+    return;
+  }
+  FlushOrOptimize(u"PartitionManager::Optimize", &PartitionManager::Optimize);
+}
+
+void IndexManager::FanOutRemoval(const WChar* name, const std::function<int32_t(PartitionManager&)>& removal) {
+  std::atomic<int32_t> removed{0};
+  FanOut(name, [&removal, &removed](PartitionManager& partition) { removed += removal(partition); });
+  // The combined index counts its live documents once; deletions through
+  // the partitions do not reach that count.
+  if (removed > 0) DropCombinedIndex();
+}
+
+void IndexManager::RemoveDocument(const WString& url) {
+  FanOutRemoval(u"PartitionManager::RemoveDocument",
+                [&url](PartitionManager& partition) { return partition.RemoveDocument(url); });
+}
+
+void IndexManager::RemoveDocumentsByTerm(const WString& term) {
+  FanOutRemoval(u"PartitionManager::RemoveDocumentsByTerm",
+                [&term](PartitionManager& partition) { return partition.RemoveDocumentsByTerm(term); });
+}
+
+void IndexManager::PurgeOlderThan(int32_t days) {
+  FanOutRemoval(u"PartitionManager::PurgeOlderThan",
+                [days](PartitionManager& partition) { return partition.PurgeOlderThan(days); });
+}
+
+void IndexManager::Purge() {
+  DropCombinedIndex();
+  std::exception_ptr first;
+  {
+    ReadGuard guard(partitionLock_);
+    for (const auto& [key, partition] : OpenedPartitions()) {
+      try {
+        partition->Purge();
+      } catch (...) {
+        if (!first) first = std::current_exception();
+      }
+    }
+  }
+  DropCombinedIndex();
+  if (first) std::rethrow_exception(first);
+}
+
+void IndexManager::ReleaseReaders() {
+  DropCombinedIndex();
+  ReadGuard guard(partitionLock_);
+  for (const auto& [key, partition] : OpenedPartitions()) partition->ReleaseReaders();
+}
+
+void IndexManager::SetReadOnly(bool readOnly) {
+  ReadGuard guard(partitionLock_);
+  for (const auto& [key, partition] : OpenedPartitions()) partition->SetReadOnly(readOnly);
+}
+
+int32_t IndexManager::GetPartitionCount() {
+  ReadGuard guard(partitionLock_);
+  return static_cast<int32_t>(partitions_.size());
+}
+
+void IndexManager::GetPartitionInformation(std::vector<PartitionInformation>& information) {
+  ReadGuard guard(partitionLock_);
+  for (const auto& [key, record] : partitions_) {
+    PartitionInformation info;
+    info.partitionId = key;
+    info.location = record.directoryPath;
+    if (record.active) {
+      const PartitionManager::SegmentCounts counts = record.partition->GetSegmentCounts();
+      info.numberOfDocuments = record.partition->GetDocumentCount();
+      info.numberOfSegments = counts.onDisk;
+      info.numberCached = counts.inMemory;
+      info.status = static_cast<int32_t>(record.partition->GetStatus() & 7);
+    } else {
+      info.status = PartitionInformation::kFailedToOpen;
+    }
+    information.push_back(std::move(info));
+  }
+}
+
+void IndexManager::WritePartitionList(OutputStream& stream) {
+  ReadGuard guard(partitionLock_);
+  stream.WriteVInt(partitions_.empty() ? 0 : static_cast<uint32_t>(partitions_.size() - 1));
+  bool first = true;
+  for (const auto& [key, record] : partitions_) {
+    if (!first) stream.WriteString(record.directoryPath);
+    first = false;
+  }
+}
+
+void IndexManager::ReadPartitionList(InputStream& stream, const WString& firstPath, int32_t settingsVersion) {
+  std::vector<WString> paths{firstPath};
+  const uint32_t count = stream.ReadVInt();
+  for (uint32_t i = 0; i < count; ++i) {
+    // Before version 11 a folder is a legacy wide string.
+    WString path;
+    ReadWideString(stream, path, settingsVersion < 11);
+    paths.push_back(std::move(path));
+  }
+  OpenPartitions(paths);
+}
+
+void IndexManager::OpenPartitions(const std::vector<WString>& paths) {
+  WriteGuard guard(partitionLock_);
+  MutexGuard heapGuard(heapLock_);
+  heap_.reserve(heap_.size() + paths.size());
+  bool rollBack = false;
+  bool allOpened = true;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const int32_t key = nextKey_++;
+    PartitionRecord& record = partitions_[key];
+    record.directoryPath = paths[i];
+    if (OpenedCount() >= kMaxPartitions) {
+      OutputToLog(1, "The partition in %ls is not opened: a collection has at most %d partitions", paths[i],
+                  kMaxPartitions);
+      continue;
+    }
+    try {
+      Ref<Directory> directory = OpenPartitionDirectory(paths[i]);
+      if (i == 0) {
+        firstDirectory_ = directory;
+        rollBack = directory->FileExists(WString(kRebalanceLockName));
+      }
+      Ref<PartitionManager> partition = MakeRef<PartitionManager>(directory, prefix_, settings_, key, rollBack);
+      partition->AddChangeListener(this);
+      partition->SetMinMergeDocs(static_cast<int32_t>(static_cast<uint32_t>(mergeBudget_) / paths.size()));
+      record.partition = std::move(partition);
+      record.active = true;
+      heap_.emplace_back(record.partition->GetDocumentCount(), key);
+    } catch (const ServerRuntimeError& e) {
+      OutputToLog(1, "The partition in %ls cannot be opened.  (%ls[%d])", paths[i], e.message, e.code);
+      allOpened = false;
+    }
+  }
+  ArrangeHeap();
+  heapCondition_.Broadcast();
+  if (!firstDirectory_) return;
+  if (rollBack && !allOpened) {
+    // A partition that could not be rolled back now must still be rolled
+    // back, not committed, when it opens later.
+    OutputToLog(1, "%ls is kept: not every partition could be opened and rolled back",
+                WString(kRebalanceLockName));
+    return;
+  }
+  firstDirectory_->DeleteFile(WString(kRebalanceLockName));
+}
+
+}  // namespace Toveld

@@ -1,0 +1,286 @@
+// IndexManager: the partitioned index of one collection. It keeps the
+// partitions (PartitionManager) in a map by key, decides which partition
+// takes each new document, runs per-partition work as jobs on the shared
+// thread pool, hands searches one combined index over all partitions, and
+// reports the partitions to clients.
+//
+// The add road: a document without "__url" is refused (4); a document the
+// index already holds unchanged is skipped (2), one whose content the index
+// holds under another URL is refused (1), and one whose URL is indexed with
+// other content has its old copy removed first. The document then goes to
+// the free partition with the fewest documents (a heap; an add waits while
+// every partition is busy) as a job, and AddDocument returns 0 at once: the
+// index engine owns the document from then on and releases it when the job
+// ends, whatever happens (a refused document stays with the caller). An add
+// job's error is written to the collection's log at level 1.
+//
+// Flush and Optimize exclude adds and each other through the add gate (held
+// shared by every accepted document until its job ends, exclusively by a
+// waited Flush or Optimize); the partitions of one flush run in parallel.
+// Waited flushes, optimizations and removals raise the first error of their
+// partition jobs after every job has ended; every job error is also logged
+// at level 1. Background ones run as a job group of one on the pool, so
+// that waiting for their partition jobs can never take every worker.
+//
+// Ownership: the collection owns the index manager and the settings record
+// it points to, and keeps both (and its log sink, which the jobs write to)
+// until the index manager is destroyed. The index manager holds its
+// partitions; the pool is borrowed and must outlive it. Jobs hold the
+// partition they work on. The destructor waits for every job it queued,
+// flushes, and releases the partitions (each flushes again when destroyed).
+// REQUIRES: nothing else keeps a partition past the index manager (the
+// partitions call it back as their change listener).
+//
+// Locks, in the order they are taken: the add gate, the partition lock
+// (ReaderWriterLock: shared for every walk of the map, exclusive while the
+// map changes; re-entrant for reading threads), the heap lock, then the
+// partitions' own locks. The reader lock (the combined index) is taken
+// before the partition lock, never while the heap lock is held, and never
+// while waiting for a partition's update hold. No lock of the index manager
+// is held while waiting for jobs.
+//
+// A collection has at most kMaxPartitions opened partitions: the waited
+// fan-outs and a search's per-partition records hold that many.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "index/IIndex.h"
+#include "index/partition/IndexJob.h"
+#include "index/IndexSettings.h"
+#include "index/PartitionInformation.h"
+#include "index/partition/PartitionManager.h"
+#include "index/partition/PendingJobs.h"
+#include "runtime/Condition.h"
+#include "runtime/Directory.h"
+#include "runtime/InputStream.h"
+#include "runtime/Mutex.h"
+#include "runtime/OutputStream.h"
+#include "runtime/ReaderWriterLock.h"
+#include "runtime/Ref.h"
+#include "runtime/SharedExclusiveLock.h"
+#include "runtime/Text.h"
+#include "runtime/ThreadPoolThread.h"
+
+namespace Toveld {
+
+class IDocumentBase;
+
+class IndexManager : public PartitionManager::PartitionManagerChangeListener {
+ public:
+  static constexpr int32_t kMaxPartitions = 8;
+  // Every partition's first merge threshold is this divided by the number
+  // of partitions.
+  static constexpr int32_t kMergeBudget = 2000;
+  // The file in the first partition's folder while a rebalance replaces
+  // segment lists.
+  static constexpr WStringView kRebalanceLockName = u"ReBalance.Lock";
+
+  // What AddDocument answers.
+  static constexpr int32_t kAddAccepted = 0;
+  static constexpr int32_t kAddDuplicate = 1;
+  static constexpr int32_t kAddUnchanged = 2;
+  static constexpr int32_t kAddNoUrl = 4;
+
+  // No partition yet. `settings` and `pool` are borrowed (see the header).
+  IndexManager(IndexSettings* settings, SharedThreadPool& pool);
+  ~IndexManager() override;
+  IndexManager(const IndexManager&) = delete;
+  IndexManager& operator=(const IndexManager&) = delete;
+
+  // The add road (see the header): kAddAccepted, kAddDuplicate,
+  // kAddUnchanged or kAddNoUrl (logged at level 2 as "Attempting to add
+  // document without a URL.  Document Rejected"). Raises, keeping the
+  // document with the caller: 43 for a null document; 3 when no partition
+  // is open to take it; the errors of reading the index and of removing the
+  // old copy of a changed document. Waits while every partition is busy
+  // with an add, and while a waited Flush or Optimize runs or waits.
+  int32_t AddDocument(IDocumentBase* document);
+
+  // The combined index over every partition's searchable segments: the one
+  // partition's index when there is one partition, a MultipleIndexProcessing
+  // over the partitions otherwise; empty when no partition has a segment on
+  // disk. Built on demand and kept until the searchable content changes.
+  Ref<IIndex> GetIndexReader();
+
+  // With `inBackground`, queue the operation as a job and return at once
+  // (its errors are logged); when the pool cannot start a thread for it,
+  // the start's failure (std::system_error) is raised and nothing runs.
+  // Otherwise wait until every accepted add has
+  // ended (new adds wait meanwhile), flush (or optimize) every partition in
+  // parallel, and raise the first partition's error once all have ended.
+  void Flush(bool inBackground);
+  void Optimize(bool inBackground);
+
+  // Run the partition operation on every partition in parallel and wait;
+  // raise the first partition's error once all have ended. A removal also
+  // finds documents still in memory (added but not yet merged).
+  void RemoveDocument(const WString& url);
+  void RemoveDocumentsByTerm(const WString& term);
+  // Removes the documents whose "__LMT" is older than `days` days before
+  // today's local midnight.
+  void PurgeOlderThan(int32_t days);
+  // Empties every partition, one after the other on the calling thread;
+  // raises the first error once every partition was tried.
+  void Purge();
+  // Drops the combined index and every partition's cached readers.
+  void ReleaseReaders();
+  void SetReadOnly(bool readOnly);
+
+  // Map entries, opened or not.
+  int32_t GetPartitionCount();
+  // Appends one record per map entry, in key order.
+  void GetPartitionInformation(std::vector<PartitionInformation>& information);
+
+  // The partition list of the collection's settings: VInt (entries - 1),
+  // or 0 when there is none, then the folder of every entry after the
+  // first as a String (the first is the collection's own index folder).
+  // Raises the stream's errors.
+  void WritePartitionList(OutputStream& stream);
+  // Reads that list (before settings version 11 each folder is a VInt count
+  // of UTF-16 units, each unit 2 bytes, low byte first) with `firstPath`
+  // before it, and opens the partitions (OpenPartitions). Raises the
+  // stream's errors (15 for a list cut short) before opening anything.
+  void ReadPartitionList(InputStream& stream, const WString& firstPath, int32_t settingsVersion);
+  // Opens a partition for each folder, in order, under the next keys. A
+  // folder or partition that cannot be opened, and every folder beyond
+  // kMaxPartitions opened partitions, becomes an inactive record: listed,
+  // counted and written back, status 10, skipped by every operation.
+  void OpenPartitions(const std::vector<WString>& paths);
+
+  // Partition changes. DeletePartitions and ReBalance wait, as a waited
+  // Flush does, until every accepted add has ended, and new adds wait until
+  // they are done (no add can reach a partition while its documents move);
+  // run on a pool worker, each must be a job group of its own.
+  //
+  // Opens the folder `path` as a new partition under a key never used
+  // before (the first key's folder becomes the collection's index folder)
+  // and gives every partition the merge threshold for the new number of
+  // partitions. A folder or partition that cannot be opened becomes an
+  // inactive record (logged). Raises 3, adding nothing, when kMaxPartitions
+  // partitions are open.
+  void AddPartition(const WString& path);
+  // Moves the documents of the listed partitions (map keys; others are
+  // ignored) to the other partitions (ReBalance) and removes them from the
+  // map; their folders keep their previous segments and lists and are no
+  // longer opened. Raises 3, changing nothing, when the first partition
+  // (the collection's own index folder) or every open partition is listed;
+  // the errors of the rebalance, with every partition as it was.
+  void DeletePartitions(const std::vector<int32_t>& ids);
+  // Redistributes the live documents so that the partitions, in key order,
+  // hold total / partitions + 1 each until the documents run out, keeping
+  // their order; partitions listed for deletion end empty. Every segment
+  // list is replaced while "ReBalance.Lock" exists in the collection's index
+  // folder, so that an interrupted rebalance is rolled back at the next
+  // opening. A failure rolls every replaced partition back in this process,
+  // gives every partition back to the adds, deletes the lock file once the
+  // roll-back succeeded (it stays otherwise), and then passes on: the
+  // merge's and the files' errors (12, 14, 15), 3 when no open partition is
+  // left to take the documents or the index folder is not open, and 3 when
+  // the windows did not take every live document of the sources (counts
+  // that disagree with the document states), checked before anything is
+  // committed.
+  void ReBalance();
+
+  // Delta packages. WriteMergedCopy writes the live documents from number
+  // `first` on as one segment with its segments file into `target`
+  // (PartitionManager::WriteMergedCopy); raises 3 when more than one
+  // partition is open (their copies would overwrite each other's files and
+  // list), and the errors of the copy.
+  void WriteMergedCopy(const Ref<Directory>& target, int32_t first);
+  // Writes the words every partition journalled after `time` into one
+  // "Deleted.txt" in `target`; no file when no partition has a journal.
+  // True when any word was written. Raises the target's errors (12, 14),
+  // and 27 when a journal stays locked (nothing written then).
+  bool ExportDeletedUrls(const Ref<Directory>& target, int32_t time);
+  // Every partition removes the documents of the terms listed in
+  // `source`'s "Deleted.txt", in parallel; raises the first error once all
+  // have ended.
+  void ImportDeletedUrls(const Ref<Directory>& source);
+  // The first open partition takes the segments listed in the folder
+  // `path` (PartitionManager::ReloadSegments, whose errors pass on);
+  // raises 3 when no partition is open.
+  void ReloadSegments(const WString& path);
+
+  // A partition's add job ended (change 0: the partition goes back to the
+  // heap and its add releases the gate), or a merge changed a partition's
+  // searchable content (change 1: the combined index is dropped).
+  void OnPartitionChange(const PartitionChangeEvent& event) override;
+
+ protected:
+  // Opens a partition's folder (a folder of the file system); tests put a
+  // fault-injecting directory in its place.
+  virtual Ref<Directory> OpenPartitionDirectory(const WString& path);
+
+ private:
+  struct RebalanceHolds;
+  struct PartitionRecord {
+    // Empty when the partition could not be opened.
+    Ref<PartitionManager> partition;
+    bool markedForDeletion = false;
+    WString directoryPath;
+    bool active = false;
+  };
+  // A free partition: (document count, key); the smallest count on top.
+  using HeapEntry = std::pair<int32_t, int32_t>;
+
+  // The opened partitions in key order. REQUIRES: the partition lock.
+  std::vector<std::pair<int32_t, Ref<PartitionManager>>> OpenedPartitions() const;
+  // Opened partitions. REQUIRES: the partition lock.
+  int32_t OpenedCount() const;
+  // Queues `operation` of every opened partition as a plain job, waits for
+  // all of them and raises the first error.
+  void FanOut(const WChar* name, const std::function<void(PartitionManager&)>& operation);
+  // FanOut of a removal that answers how many documents it deleted; drops
+  // the combined index when any was.
+  void FanOutRemoval(const WChar* name, const std::function<int32_t(PartitionManager&)>& removal);
+  // Runs the waited Flush (or Optimize) under the exclusive add gate.
+  void FlushOrOptimize(const WChar* name, void (PartitionManager::*operation)());
+  // Queues the waited form of an operation as a job group of one.
+  void RunInBackground(const WChar* name, void (IndexManager::*operation)(bool));
+  // Gives back what an add took: its gate hold, and its partition to the
+  // heap (when the partition is still open).
+  void EndAdd(int32_t key);
+  void DropCombinedIndex();
+  // REQUIRES: the heap lock.
+  void PushHeap(int32_t documents, int32_t key);
+  // Orders the whole heap. REQUIRES: the heap lock.
+  void ArrangeHeap();
+  // The rebalance itself. REQUIRES: the exclusive add gate and the
+  // partition lock (shared at least).
+  void RebalanceHeld();
+  // Puts every replaced partition of a failed rebalance back, and every
+  // held partition into the heap; deletes the lock file when all went
+  // back. REQUIRES: the heap lock.
+  void RollBackRebalance(RebalanceHolds& holds);
+
+  IndexSettings* const settings_;
+  SharedThreadPool& pool_;
+  const WString prefix_ = u"en";
+  const int32_t mergeBudget_ = kMergeBudget;
+
+  // Taken shared by every accepted add until its job ends, exclusively by
+  // a waited Flush or Optimize, DeletePartitions and ReBalance.
+  SharedExclusiveLock addGate_;
+
+  ReaderWriterLock partitionLock_;
+  std::map<int32_t, PartitionRecord> partitions_;
+  int32_t nextKey_ = 0;
+  // The collection's own index folder, which holds "ReBalance.Lock".
+  Ref<Directory> firstDirectory_;
+
+  Mutex heapLock_;
+  Condition heapCondition_;
+  std::vector<HeapEntry> heap_;
+
+  Mutex readerLock_;
+  Ref<IIndex> combinedIndex_;
+
+  // Add jobs and background jobs that still hold on to this object; the
+  // destructor waits for them.
+  PendingJobs pending_;
+};
+
+}  // namespace Toveld

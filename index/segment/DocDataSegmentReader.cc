@@ -1,0 +1,107 @@
+#include "index/segment/DocDataSegmentReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "index/format/CorruptFile.h"
+#include "index/format/SentenceTexts.h"
+#include "index/format/StoredTextDecoder.h"
+
+namespace Toveld {
+
+namespace {
+
+// Sentence texts are decoded in chunks of at most this many bytes.
+constexpr size_t kChunkBytes = 1024;
+
+}  // namespace
+
+DocDataSegmentReader::DocDataSegmentReader(Ref<IIndex> segment, Ref<SegmentDocumentIndex> index,
+                                           AttributeAndFieldManager* attributes)
+    : segment_(std::move(segment)),
+      index_(std::move(index)),
+      attributes_(attributes),
+      data_(index_->OpenDocumentData()),
+      sentences_(index_->OpenSentences()),
+      words_(index_->OpenStoredWords()) {}
+
+void DocDataSegmentReader::GetAttributes(int32_t document, std::vector<Ref<DocAttribute>>& out) {
+  if (!IsDocument(document)) return;
+  pairs_.clear();
+  ReadStoredAttributes(*data_, index_->Record(document), index_->Version(), pairs_);
+  const AttributeName2Integer& names = index_->AttributeNames();
+  for (StoredAttribute& pair : pairs_) {
+    // A number the table does not hold comes from a damaged record.
+    if (pair.number < 1 || pair.number > names.Count()) ThrowCorruptFile(*data_);
+    out.push_back(MakeRef<DocAttribute>(names.GetName(pair.number), std::move(pair.value), names.GetId(pair.number)));
+  }
+}
+
+uint16_t DocDataSegmentReader::GetShortValue(int32_t document) {
+  if (!IsDocument(document)) return 0;
+  const DocumentRecord record = index_->Record(document);
+  if (!index_->HasTitlePositions()) return static_cast<uint16_t>(ReadOldestTitlePositions(*data_, record.dataOffset));
+  return static_cast<uint16_t>(record.titlePositions);
+}
+
+uint16_t DocDataSegmentReader::GetDocumentLength(int32_t document) {
+  return IsDocument(document) ? static_cast<uint16_t>(index_->Record(document).sentenceCount) : 0;
+}
+
+int32_t DocDataSegmentReader::GetSortValue(int document, uint16_t key) {
+  if (!index_->HasSortData() || !IsDocument(document)) return 0;
+  const int32_t column = index_->SortColumn(key & 0xFF);
+  if (column < 0) return 0;
+  const int32_t value = index_->SortData().Get(document, column);
+  if ((key & 0xFF00) != 0) return attributes_ != nullptr ? attributes_->GetAttributeAt(value) : 0;
+  return value;
+}
+
+int32_t DocDataSegmentReader::GetContext(int32_t document) {
+  return index_->HasContext() && IsDocument(document) ? index_->Context(document) : 0;
+}
+
+void DocDataSegmentReader::GetPassageText(int32_t document, int32_t index, int32_t minimumLength,
+                                          int32_t maximumLength, WString& out) {
+  if (!sentences_ || !IsDocument(document)) return;
+  const DocumentRecord record = index_->Record(document);
+  if (record.sentenceCount == 0) return;
+  const uint64_t dsnOffset = SkipStoredAttributes(*data_, record, index_->Version());
+  const int32_t n = record.sentenceCount - 1;
+  if (index < 0 || index >= n) return;
+  if (!ReadSentenceText(index, n, dsnOffset, maximumLength, out)) return;
+  WString next;
+  while (static_cast<int64_t>(out.size()) < minimumLength) {
+    if (++index >= n) break;
+    next.clear();
+    if (!ReadSentenceText(index, n, dsnOffset, maximumLength, next)) break;
+    out.push_back(u' ');
+    out.append(next);
+  }
+}
+
+bool DocDataSegmentReader::ReadSentenceText(int32_t i, int32_t n, uint64_t dsnOffset, int32_t maximum,
+                                            WString& target) {
+  const SentenceTextSpan span = SentenceTextsRecord::LocateText(*sentences_, dsnOffset, n, i, index_->Version());
+  sentences_->Seek(span.start);
+  target.reserve(target.size() + 300);
+  uint8_t chunk[kChunkBytes];
+  size_t carried = 0;
+  uint64_t left = span.end - span.start;
+  while (left > 0) {
+    const int64_t room = static_cast<int64_t>(maximum) - static_cast<int64_t>(target.size());
+    if (room <= 0) return true;
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(kChunkBytes - carried, left));
+    sentences_->ReadBytes(chunk + carried, take);
+    left -= take;
+    const size_t length = carried + take;
+    const StoredTextDecoding decoded = DecodeStoredText(chunk, length, static_cast<size_t>(room), target);
+    if (decoded.invalid) return false;
+    // A sequence cut by the chunk's end goes to the front of the next one.
+    carried = length - decoded.consumed;
+    std::memmove(chunk, chunk + decoded.consumed, carried);
+  }
+  return true;
+}
+
+}  // namespace Toveld

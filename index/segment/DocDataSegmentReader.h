@@ -1,0 +1,73 @@
+// DocDataSegmentReader: the stored-data reader of one segment: attribute
+// values, passage texts, summaries, sort values, title lengths, sentence
+// counts, context numbers and stored words, read from the segment's
+// document data files (DocumentRecord.h, StoredAttributes.h,
+// SentenceTexts.h, StoredWords.h, Int32Table.h).
+//
+// The segment makes a new reader on every GetDocDataReader call. A reader
+// is used by one thread at a time (plain count); it holds a reference to
+// its segment and to the segment's SegmentDocumentIndex, and opens streams
+// of its own, so readers of one segment may run on different threads at
+// once. A document number outside the segment gives nothing (no output,
+// 0, false). Outputs are appended to. Errors of damaged files (15, also for
+// a stored attribute number outside the segment's table, naming the file
+// the record was read from) pass to the caller.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "index/IDocDataReader.h"
+#include "index/IIndex.h"
+#include "index/segment/SegmentDocumentIndex.h"
+#include "index/format/StoredAttributes.h"
+
+namespace Toveld {
+
+class DocDataSegmentReader : public IDocDataReader {
+ public:
+  // `segment` is kept alive by the reader; `attributes` is not owned and
+  // outlives it. Raises the stream errors of opening the files.
+  DocDataSegmentReader(Ref<IIndex> segment, Ref<SegmentDocumentIndex> index, AttributeAndFieldManager* attributes);
+
+  // Sentences chosen by word weights (the title gives an empty text).
+  // Nothing without stored words.
+  void GetSummary(int32_t document, int32_t percent, std::vector<WString>& out) override;
+  // The written forms of the stored words of sentence `sentence` (1 the
+  // title, 2 to B the body). Nothing without stored words.
+  void GetSentenceWords(int32_t document, int32_t sentence, std::vector<WString>& out) override;
+  // The maximum bounds the length of `out` as a whole, for the first
+  // sentence, and of each further sentence appended. A text that stops
+  // decoding (a byte sequence of no stored form) ends the passage with what
+  // was appended. Nothing without sentence texts.
+  void GetPassageText(int32_t document, int32_t index, int32_t minimumLength, int32_t maximumLength,
+                      WString& out) override;
+  void GetAttributes(int32_t document, std::vector<Ref<DocAttribute>>& out) override;
+  uint16_t GetShortValue(int32_t document) override;
+  uint16_t GetDocumentLength(int32_t document) override;
+  // 0 when the segment keeps no column for the key's low byte; a key with
+  // any of bits 8 to 15 set gives the place of the stored interned value in
+  // the sorted order of the collection's interned values.
+  int32_t GetSortValue(int document, uint16_t key) override;
+  bool HasSentences() override { return index_->HasSentences(); }
+  bool HasStoredWords() override { return index_->HasStoredWords(); }
+  bool HasContext() override { return index_->HasContext(); }
+  int32_t GetContext(int32_t document) override;
+
+ private:
+  bool IsDocument(int32_t document) const { return document >= 0 && document < index_->DocumentCount(); }
+  // Appends text i of the document's n body sentences to `target`, keeping
+  // `target` within `maximum` units; false when a byte sequence stops the
+  // decoding.
+  bool ReadSentenceText(int32_t i, int32_t n, uint64_t dsnOffset, int32_t maximum, WString& target);
+
+  Ref<IIndex> segment_;
+  Ref<SegmentDocumentIndex> index_;
+  AttributeAndFieldManager* attributes_;
+  Ref<InputStream> data_;
+  Ref<InputStream> sentences_;
+  Ref<InputStream> words_;
+  std::vector<StoredAttribute> pairs_;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,124 @@
+#include "index/segment/TermDictionaryReader.h"
+
+#include <algorithm>
+
+#include "index/format/CorruptFile.h"
+#include "index/ReservedTerms.h"
+#include "index/terms/SegmentEDWordStreamReader.h"
+#include "index/format/SegmentFileNames.h"
+#include "index/terms/SegmentSpellingSplitWordStreamReader.h"
+#include "index/terms/SegmentWildCardWordStreamReader.h"
+#include "index/format/TermEntryDecoder.h"
+#include "index/format/TermText.h"
+
+namespace Toveld {
+
+namespace {
+
+// The entries of ".id1" start after its leading Int count.
+constexpr uint64_t kFirstEntryOffset = 4;
+// The fewest bytes an index entry takes (six 1-byte numbers).
+constexpr uint64_t kMinimumIndexEntryBytes = 6;
+
+}  // namespace
+
+TermDictionaryReader::TermDictionaryReader(Ref<Directory> directory, WString name)
+    : directory_(std::move(directory)), name_(std::move(name)) {
+  {
+    Ref<InputStream> input = directory_->OpenInput(SegmentFileName(name_, kTermIndexExtension));
+    const int32_t count = ReadTermCount(*input);
+    CheckCountFits(*input, static_cast<uint64_t>(count), kMinimumIndexEntryBytes);
+    index_.reserve(static_cast<size_t>(count));
+    TermEntryDecoder decoder(input, true);
+    for (int32_t i = 0; i < count; ++i) {
+      if (!decoder.Next()) ThrowCorruptFile(*input);
+      index_.push_back({decoder.TermBytes(), decoder.Info(), decoder.Id1Offset()});
+    }
+  }
+  id1_ = directory_->OpenCachedFile(SegmentFileName(name_, kTermDictionaryExtension));
+  try {
+    Ref<InputStream> input = InputStream::Open(id1_);
+    termCount_ = ReadTermCount(*input);
+  } catch (...) {
+    directory_->ReleaseCachedFile(std::move(id1_));
+    throw;
+  }
+}
+
+TermDictionaryReader::~TermDictionaryReader() { directory_->ReleaseCachedFile(std::move(id1_)); }
+
+Ref<InputStream> TermDictionaryReader::OpenId1(uint64_t offset) {
+  Ref<InputStream> input = InputStream::Open(id1_);
+  input->Seek(offset);
+  return input;
+}
+
+const TermDictionaryReader::TermIndexEntry* TermDictionaryReader::StartFor(const std::string& key) const {
+  auto it = std::lower_bound(index_.begin(), index_.end(), key,
+                             [](const TermIndexEntry& entry, const std::string& k) { return entry.wordBytes < k; });
+  if (it == index_.begin()) return nullptr;
+  return &*(it - 1);
+}
+
+Ref<WordStreamReader> TermDictionaryReader::GetAllWords() {
+  return MakeRef<SegmentWordStreamReader>(OpenId1(kFirstEntryOffset), false, Ref<Referable<AtomicCounter>>(this));
+}
+
+Ref<SegmentWordStreamReader> TermDictionaryReader::SeekBytes(const std::string& key) {
+  const TermIndexEntry* start = StartFor(key);
+  if (start == nullptr)
+    return MakeRef<SegmentWordStreamReader>(OpenId1(kFirstEntryOffset), false, Ref<Referable<AtomicCounter>>(this));
+  return MakeRef<SegmentWordStreamReader>(OpenId1(start->id1Offset), start->wordBytes, start->info,
+                                          Ref<Referable<AtomicCounter>>(this));
+}
+
+Ref<SegmentWordStreamReader> TermDictionaryReader::SeekWords(WStringView term) {
+  std::string key;
+  EncodeTermBytes(term, key);
+  return SeekBytes(key);
+}
+
+Ref<SegmentWordStreamReader> TermDictionaryReader::GetWordStream(WStringView term) {
+  std::string key;
+  EncodeTermBytes(term, key);
+  Ref<SegmentWordStreamReader> words = SeekBytes(key);
+  words->SkipBelow(key);
+  return words;
+}
+
+bool TermDictionaryReader::FindTerm(WStringView term, TermInfo& info) {
+  info = TermInfo{};
+  std::string key;
+  EncodeTermBytes(term, key);
+  const TermIndexEntry* start = StartFor(key);
+  TermEntryDecoder decoder(OpenId1(start ? start->id1Offset : kFirstEntryOffset), false);
+  if (start != nullptr) decoder.SetBase(start->wordBytes, start->info, 0);
+  while (decoder.Next()) {
+    const int order = decoder.TermBytes().compare(key);
+    if (order < 0) continue;
+    if (order > 0) return false;
+    info = decoder.Info();
+    return true;
+  }
+  return false;
+}
+
+Ref<const TermAutomaton> TermDictionaryReader::GetAutomaton() {
+  return automaton_.Get([this] { return Ref<WordStreamReader>(GetWordStream(kWordsBoundaryTerm)); },
+                        static_cast<size_t>(std::max(termCount_, 0)));
+}
+
+Ref<WordStreamReader> TermDictionaryReader::GetEDWordStream(const WString& term, int32_t maxDistance,
+                                                            const EditDistanceCosts& costs) {
+  return MakeRef<SegmentEDWordStreamReader>(GetAutomaton(), term, maxDistance, costs);
+}
+
+Ref<WordStreamReader> TermDictionaryReader::GetWildCardWordStream(const WString& pattern) {
+  return MakeRef<SegmentWildCardWordStreamReader>(GetAutomaton(), pattern);
+}
+
+Ref<WordStreamReader> TermDictionaryReader::GetSpellingSplitWordStream(const WString& word) {
+  return MakeRef<SegmentSpellingSplitWordStreamReader>(GetAutomaton(), word);
+}
+
+}  // namespace Toveld

@@ -1,0 +1,101 @@
+// TermDictionaryReader: the reading side of a segment's term files, ".id1"
+// (every term in order with its document frequency and postings offsets)
+// and ".id2" (every 128th term, or every 1024th or 2048th in very large
+// merged segments, with the ".id1" offset of the entry after it).
+//
+// The index file is held in memory; a lookup is one binary search over it
+// and a scan of at most one index interval of ".id1", comparing byte forms
+// (TermText.h), so nothing is decoded but the term finally handed out.
+//
+// The dictionary is counted and shared by the searches of its segment (its
+// operations only read it); every enumerator has its own input on the shared
+// ".id1" file and holds a counted reference to the dictionary, which keeps
+// that file open until the last of them goes. The file goes back to the
+// directory's open-file table when the dictionary is destroyed. Lookups and
+// enumerators raise 15 when ".id1" is cut short or damaged.
+//
+// Edit-distance, wildcard and split-word enumeration walk the dictionary's
+// word automaton (TermAutomaton.h) of its ordinary words, the terms from
+// " .z" on. It is built on the first of these requests, under the
+// dictionary's own lock (racing first requests build it once and share it),
+// and kept as long as the dictionary; its enumerators hold a reference to
+// the automaton, not to the dictionary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "index/EditDistanceCosts.h"
+#include "index/terms/LazyTermAutomaton.h"
+#include "index/PostingsStreams.h"
+#include "index/segment/SegmentWordStreamReader.h"
+#include "index/terms/TermAutomaton.h"
+#include "index/format/TermInfo.h"
+#include "runtime/Directory.h"
+#include "runtime/File.h"
+#include "runtime/Ref.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class TermDictionaryReader : public Referable<AtomicCounter> {
+ public:
+  // Loads N + ".id2" and takes N + ".id1" from the directory's open-file
+  // table, reading its term count. Raises 12 when a file is missing, 15 when
+  // one is cut short or damaged; nothing stays open then.
+  TermDictionaryReader(Ref<Directory> directory, WString name);
+  ~TermDictionaryReader() override;
+  TermDictionaryReader(const TermDictionaryReader&) = delete;
+  TermDictionaryReader& operator=(const TermDictionaryReader&) = delete;
+
+  // Every term, from the first (ended for an empty dictionary).
+  Ref<WordStreamReader> GetAllWords();
+  // An enumerator standing on the last index entry below `term` (nothing
+  // read yet), or on the first term when no index entry is below it.
+  Ref<SegmentWordStreamReader> SeekWords(WStringView term);
+  // An enumerator standing on the first term >= `term`, or ended.
+  Ref<SegmentWordStreamReader> GetWordStream(WStringView term);
+  // The postings location of exactly `term`: true and `info` filled, or
+  // false and `info` empty (docFreq 0, offsets 0).
+  bool FindTerm(WStringView term, TermInfo& info);
+  // The number of terms, as ".id1" records it.
+  int32_t GetTermCount() const { return termCount_; }
+
+  // The automaton of the ordinary words, built now when it is not built
+  // yet. A build that fails (15 for a damaged ".id1") keeps nothing.
+  Ref<const TermAutomaton> GetAutomaton();
+  // The words within a weighted edit distance of `term`
+  // (SegmentEDWordStreamReader).
+  Ref<WordStreamReader> GetEDWordStream(const WString& term, int32_t maxDistance, const EditDistanceCosts& costs);
+  // The words matching a wildcard pattern (SegmentWildCardWordStreamReader);
+  // raises 8 for a malformed pattern.
+  Ref<WordStreamReader> GetWildCardWordStream(const WString& pattern);
+  // The ways to cut a run-together word into two dictionary words
+  // (SegmentSpellingSplitWordStreamReader).
+  Ref<WordStreamReader> GetSpellingSplitWordStream(const WString& word);
+
+ private:
+  struct TermIndexEntry {
+    std::string wordBytes;
+    TermInfo info;
+    // The ".id1" offset of the dictionary entry after this one.
+    uint64_t id1Offset;
+  };
+
+  // A new input on ".id1" at `offset`.
+  Ref<InputStream> OpenId1(uint64_t offset);
+  // The index entry to start a scan for `key` from: the last one whose byte
+  // form is below it, or null.
+  const TermIndexEntry* StartFor(const std::string& key) const;
+  Ref<SegmentWordStreamReader> SeekBytes(const std::string& key);
+
+  Ref<Directory> directory_;
+  WString name_;
+  std::vector<TermIndexEntry> index_;
+  Ref<File> id1_;
+  int32_t termCount_ = 0;
+  LazyTermAutomaton automaton_;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,274 @@
+// The reader over several indexes: document bases, chained postings,
+// filter bases, summed frequencies and merged term enumeration.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "index/segment/SegmentReader.h"
+#include "index/multi/SegmentsReader.h"
+#include "search/DocumentFilter.h"
+#include "tests/support/DirectoryFixture.h"
+#include "tests/support/DocumentFilters.h"
+#include "tests/support/MemoryPostings.h"
+#include "tests/support/StreamWalk.h"
+#include "tests/support/TestIndex.h"
+#include "tests/support/TestSegment.h"
+
+namespace Toveld {
+namespace {
+
+using Testing::MakePostings;
+using Testing::MemoryPostings;
+using Testing::RefusingFilter;
+using Testing::TestIndex;
+using Terms = std::map<WString, std::shared_ptr<const MemoryPostings>>;
+
+// Records the document numbers it is asked about; accepts all but the
+// refused ones.
+class RecordingFilter final : public ISearchDocumentFilter {
+ public:
+  explicit RecordingFilter(std::set<int> refused = {}) : refused_(std::move(refused)) {}
+  bool Accept(int document) override {
+    asked.push_back(document);
+    return refused_.count(document) == 0;
+  }
+  std::vector<int> asked;
+
+ private:
+  std::set<int> refused_;
+};
+
+class SegmentsReaderTest : public DirectoryFixture {
+ protected:
+  // A part over a new segment holding `terms`, with `maxDocument` numbers.
+  Ref<IIndex> Part(const Terms& terms, int32_t maxDocument, std::set<int32_t> deleted = {}) {
+    const WString name = u"s" + WidenLatin1(std::to_string(segments_++));
+    Testing::WriteTestSegment(*dir, name, terms);
+    return MakeRef<TestIndex>(MakeRef<SegmentReader>(dir, name, maxDocument), maxDocument, std::move(deleted));
+  }
+
+  // Parts of 10, 0, 7 and 5 document numbers:
+  //   part 0: "both" at 1, 4;  "first" at 0, 9;  "a" at 3
+  //   (an index without documents)
+  //   part 1: "both" at 0, 6;  "second" at 2, 5;  "b" at 1
+  //   part 2: "both" at 2;  "a" at 4
+  Ref<SegmentsReader> ThreeParts() {
+    const std::vector<Ref<IIndex>> parts = {
+        Part({{u"a", MakePostings({{3, {1}}})},
+              {u"both", MakePostings({{1, {1, 2}}, {4, {3}}})},
+              {u"first", MakePostings({{0, {5}}, {9, {6}}})}},
+             10),
+        MakeRef<TestIndex>(nullptr, 0),
+        Part({{u"b", MakePostings({{1, {1}}})},
+              {u"both", MakePostings({{0, {7}}, {6, {8, 9}}})},
+              {u"second", MakePostings({{2, {4}}, {5, {2}}})}},
+             7),
+        Part({{u"a", MakePostings({{4, {2}}})}, {u"both", MakePostings({{2, {11}}})}}, 5),
+    };
+    return MakeRef<SegmentsReader>(parts);
+  }
+
+  int segments_ = 0;
+};
+
+std::vector<WString> AllWords(WordStreamReader& words) {
+  std::vector<WString> out;
+  for (; !words.end; words.Next()) out.push_back(words.GetWord());
+  return out;
+}
+
+TEST_P(SegmentsReaderTest, PartsWithoutDocumentsTakeNoPlace) {
+  Ref<SegmentsReader> reader = ThreeParts();
+  EXPECT_EQ(reader->GetPartCount(), 3);
+  EXPECT_EQ(reader->GetBases(), (std::vector<int32_t>{0, 10, 17, 22}));
+
+  Ref<WordPosStreamReader> both = reader->GetWordPosStream(u"both", MakeRef<RefusingFilter>());
+  EXPECT_EQ(Testing::CollectDocumentsAndPositions(*both),
+            (std::vector<std::pair<int, std::vector<int>>>{
+                {1, {1, 2}}, {4, {3}}, {10, {7}}, {16, {8, 9}}, {19, {11}}}));
+}
+
+TEST_P(SegmentsReaderTest, TermOfALaterPartStartsThereWithItsBase) {
+  Ref<SegmentsReader> reader = ThreeParts();
+  Ref<WordFreqStreamReader> second = reader->GetWordFreqStream(u"second", MakeRef<RefusingFilter>());
+  EXPECT_EQ(Testing::CollectDocuments(*second), (std::vector<int>{12, 15}));
+  Ref<WordFreqStreamReader> a = reader->GetWordFreqStream(u"a", MakeRef<RefusingFilter>());
+  EXPECT_EQ(Testing::CollectDocuments(*a), (std::vector<int>{3, 21}));
+  EXPECT_TRUE(reader->GetWordFreqStream(u"none", MakeRef<RefusingFilter>())->end);
+  EXPECT_TRUE(reader->GetWordPosStream(u"none", MakeRef<RefusingFilter>())->end);
+}
+
+// The filter sees numbers of the whole space; refusing every document of
+// part 0 starts the stream on part 1.
+TEST_P(SegmentsReaderTest, FilterSeesDocumentNumbersOfTheWholeSpace) {
+  Ref<SegmentsReader> reader = ThreeParts();
+  auto filter = MakeRef<RecordingFilter>(std::set<int>{1, 4, 16});
+  Ref<WordPosStreamReader> both = reader->GetWordPosStream(u"both", filter);
+  ASSERT_FALSE(both->end);
+  EXPECT_EQ(both->Doc(), 10);
+  EXPECT_EQ(both->Position(), 7);
+  both->Next();
+  EXPECT_EQ(both->Doc(), 19);
+  both->Next();
+  EXPECT_TRUE(both->end);
+  EXPECT_EQ(filter->asked, (std::vector<int>{1, 4, 10, 16, 19}));
+}
+
+// Documents of a part that are all deleted keep their numbers: the search's
+// filter over the whole space's states refuses them, the others keep their
+// bases.
+TEST_P(SegmentsReaderTest, PartWithAllDocumentsDeletedKeepsItsPlace) {
+  const std::vector<Ref<IIndex>> parts = {
+      Part({{u"x", MakePostings({{0, {1}}, {2, {1}}})}}, 3, {0, 1, 2}),
+      Part({{u"x", MakePostings({{1, {1}}})}}, 4),
+  };
+  auto reader = MakeRef<SegmentsReader>(parts);
+  EXPECT_EQ(reader->GetBases(), (std::vector<int32_t>{0, 3, 7}));
+  auto states = MakeRef<Testing::MemoryDocumentStates>(
+      std::vector<int>{kDocumentDeleted, kDocumentDeleted, kDocumentDeleted, 1, 1, 1, 1});
+  Ref<WordFreqStreamReader> x = reader->GetWordFreqStream(u"x", MakeRef<DocumentFilter>(states, 1));
+  EXPECT_EQ(Testing::CollectDocuments(*x), (std::vector<int>{4}));
+  EXPECT_EQ(reader->GetDocFreq(u"x"), 3);
+}
+
+TEST_P(SegmentsReaderTest, DocumentFrequenciesAreSummedOverParts) {
+  Ref<SegmentsReader> reader = ThreeParts();
+  EXPECT_EQ(reader->GetDocFreq(u"both"), 5);
+  EXPECT_EQ(reader->GetDocFreq(u"a"), 2);
+  EXPECT_EQ(reader->GetDocFreq(u"second"), 2);
+  EXPECT_EQ(reader->GetDocFreq(u"none"), 0);
+}
+
+TEST_P(SegmentsReaderTest, TermsAreMergedWithSummedFrequencies) {
+  Ref<SegmentsReader> reader = ThreeParts();
+  Ref<WordStreamReader> all = reader->GetAllWords();
+  std::vector<std::pair<WString, int>> terms;
+  for (; !all->end; all->Next()) terms.emplace_back(all->GetWord(), all->GetDocFreq());
+  EXPECT_EQ(terms, (std::vector<std::pair<WString, int>>{
+                       {u"a", 2}, {u"b", 1}, {u"both", 5}, {u"first", 2}, {u"second", 2}}));
+  EXPECT_EQ(all->GetWord(), u"");
+
+  // Part 2's terms all sort below the start term: it takes no part.
+  Ref<WordStreamReader> fromC = reader->GetWordStream(u"c");
+  EXPECT_EQ(AllWords(*fromC), (std::vector<WString>{u"first", u"second"}));
+  Ref<WordStreamReader> fromBoth = reader->GetWordStream(u"both");
+  EXPECT_EQ(fromBoth->GetDocFreq(), 5);
+  EXPECT_TRUE(reader->GetWordStream(u"z")->end);
+}
+
+// SkipTo through the parts lands where a Next loop would.
+TEST_P(SegmentsReaderTest, SkipToAcrossPartsMatchesNext) {
+  std::mt19937 rng(77);
+  std::vector<Ref<IIndex>> parts;
+  // Every document of the whole space with the position stored there.
+  std::vector<std::pair<int, int>> documents;
+  int base = 0;
+  for (int p = 0; p < 4; ++p) {
+    auto list = std::make_shared<MemoryPostings>();
+    const int size = 1 + static_cast<int>(rng() % 60);
+    int d = static_cast<int>(rng() % 3);
+    for (int i = 0; i < size; ++i, d += 1 + static_cast<int>(rng() % 3)) {
+      list->Add(d, {d % 5 + p});
+      documents.emplace_back(base + d, d % 5 + p);
+    }
+    parts.push_back(Part({{u"t", list}}, d + 2));
+    base += d + 2;
+  }
+  auto reader = MakeRef<SegmentsReader>(parts);
+  for (int round = 0; round < 30; ++round) {
+    Ref<WordPosStreamReader> stream = reader->GetWordPosStream(u"t", MakeRef<RefusingFilter>());
+    size_t expected = 0;
+    while (expected < documents.size()) {
+      ASSERT_FALSE(stream->end);
+      ASSERT_EQ(stream->Doc(), documents[expected].first);
+      ASSERT_EQ(stream->Position(), documents[expected].second);
+      const int target = stream->Doc() + static_cast<int>(rng() % 40) - 5;
+      while (expected < documents.size() && documents[expected].first < target) ++expected;
+      ASSERT_EQ(stream->SkipTo(target), expected < documents.size()) << "target " << target;
+    }
+    EXPECT_TRUE(stream->end);
+  }
+}
+
+// Streams and enumerators hold the reader and its parts: they read on after
+// the caller dropped everything else.
+TEST_P(SegmentsReaderTest, StreamsAndEnumeratorsOutliveTheReader) {
+  Ref<SegmentsReader> reader = ThreeParts();
+  Ref<WordFreqStreamReader> both = reader->GetWordFreqStream(u"both", MakeRef<RefusingFilter>());
+  Ref<WordStreamReader> words = reader->GetAllWords();
+  reader = nullptr;
+  dir = nullptr;
+  EXPECT_EQ(Testing::CollectDocuments(*both), (std::vector<int>{1, 4, 10, 16, 19}));
+  EXPECT_EQ(AllWords(*words), (std::vector<WString>{u"a", u"b", u"both", u"first", u"second"}));
+}
+
+// A part reader whose automaton enumerations yield fixed words, each once.
+class FixedWordsReader final : public IndexReader {
+ public:
+  explicit FixedWordsReader(std::vector<WString> words) : words_(std::move(words)) {}
+
+  Ref<WordStreamReader> GetEDWordStream(const WString&, int32_t, const EditDistanceCosts&) override {
+    return MakeRef<Words>(words_);
+  }
+  Ref<WordStreamReader> GetWordStream(const WString&) override { return MakeRef<Words>(words_); }
+  Ref<WordStreamReader> GetAllWords() override { return MakeRef<Words>(words_); }
+  Ref<WordStreamReader> GetWildCardWordStream(const WString&, int32_t n) override {
+    lastN = n;
+    return MakeRef<Words>(words_);
+  }
+  Ref<WordStreamReader> GetSpellingSplitWordStream(const WString&) override { return MakeRef<Words>(words_); }
+  Ref<WordFreqStreamReader> GetWordFreqStream(const WString&, Ref<ISearchDocumentFilter>) override {
+    return MakeRef<WordFreqEmptyStream>();
+  }
+  Ref<WordPosStreamReader> GetWordPosStream(const WString&, Ref<ISearchDocumentFilter>) override {
+    return MakeRef<WordPosEmptyStream>();
+  }
+  int32_t GetDocFreq(const WString&) override { return 0; }
+
+  int32_t lastN = -1;
+
+ private:
+  class Words final : public WordStreamReader {
+   public:
+    explicit Words(const std::vector<WString>& words) : words_(words) { end = words_.empty(); }
+    const WString& GetWord() override { return words_[i_]; }
+    int GetDocFreq() override { return 1; }
+    void Next() override { end = ++i_ >= words_.size(); }
+
+   private:
+    std::vector<WString> words_;
+    size_t i_ = 0;
+  };
+
+  std::vector<WString> words_;
+};
+
+// The automaton enumerations are merged over the parts: a word's frequency
+// is the number of parts that yield it, and the arguments reach every part.
+TEST_P(SegmentsReaderTest, AutomatonEnumerationsAreMergedOverParts) {
+  auto first = MakeRef<FixedWordsReader>(std::vector<WString>{u"card", u"cart"});
+  auto second = MakeRef<FixedWordsReader>(std::vector<WString>{u"care", u"cart"});
+  auto empty = MakeRef<FixedWordsReader>(std::vector<WString>{});
+  const std::vector<Ref<IIndex>> parts = {MakeRef<TestIndex>(first, 3), MakeRef<TestIndex>(empty, 2),
+                                          MakeRef<TestIndex>(second, 4)};
+  auto reader = MakeRef<SegmentsReader>(parts);
+  for (int n : {0, 20}) {
+    Ref<WordStreamReader> words = reader->GetWildCardWordStream(u"car?", n);
+    std::vector<std::pair<WString, int>> got;
+    for (; !words->end; words->Next()) got.emplace_back(words->GetWord(), words->GetDocFreq());
+    EXPECT_EQ(got, (std::vector<std::pair<WString, int>>{{u"card", 1}, {u"care", 1}, {u"cart", 2}}));
+    EXPECT_EQ(first->lastN, n);
+  }
+  EXPECT_EQ(AllWords(*reader->GetEDWordStream(u"cars", 1, EditDistanceCosts{})),
+            (std::vector<WString>{u"card", u"care", u"cart"}));
+  EXPECT_EQ(AllWords(*reader->GetSpellingSplitWordStream(u"cardcart")),
+            (std::vector<WString>{u"card", u"care", u"cart"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, SegmentsReaderTest, AllDirectoryKinds(), DirectoryKindName);
+
+}  // namespace
+}  // namespace Toveld

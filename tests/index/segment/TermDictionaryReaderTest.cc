@@ -1,0 +1,214 @@
+// The term dictionary reader over dictionaries written by the index's
+// dictionary writer: lookups through the in-memory index, enumeration, and
+// the byte-form search agreeing with the unit order of terms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "index/segment/SegmentReader.h"
+#include "index/segment/TermDictionaryReader.h"
+#include "index/format/TermDictionaryWriter.h"
+#include "runtime/Format.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
+#include "tests/support/DirectoryFixture.h"
+#include "tests/support/ErrorCodeOf.h"
+#include "tests/support/TestSegment.h"
+
+namespace Toveld {
+namespace {
+
+using Testing::ErrorCodeOf;
+
+// The location the tests give term i: offsets that grow with i.
+TermInfo InfoOf(int i) {
+  return TermInfo{i % 7 + 1, static_cast<uint64_t>(3 * i), static_cast<uint64_t>(5 * i)};
+}
+
+class TermDictionaryReaderTest : public DirectoryFixture {
+ protected:
+  // Writes the dictionary "d" of `terms` (in increasing order).
+  Ref<TermDictionaryReader> Write(const std::vector<WString>& terms, int32_t interval = kDefaultTermIndexInterval) {
+    {
+      TermDictionaryWriter writer(*dir, u"d");
+      writer.SetIndexInterval(interval);
+      for (size_t i = 0; i < terms.size(); ++i) writer.AddTerm(terms[i], InfoOf(static_cast<int>(i)));
+      writer.Close();
+    }
+    return MakeRef<TermDictionaryReader>(dir, u"d");
+  }
+
+  // "t000" ... "t299".
+  static std::vector<WString> NumberedTerms(int count) {
+    std::vector<WString> terms;
+    for (int i = 0; i < count; ++i) terms.push_back(FormatWide(u"t%03d", i));
+    return terms;
+  }
+};
+
+std::vector<WString> AllWords(WordStreamReader& words) {
+  std::vector<WString> out;
+  for (; !words.end; words.Next()) out.push_back(words.GetWord());
+  return out;
+}
+
+TEST_P(TermDictionaryReaderTest, WordStreamStartsAtTheFirstTermNotBelow) {
+  const std::vector<WString> terms = NumberedTerms(300);
+  Ref<TermDictionaryReader> dictionary = Write(terms);
+  EXPECT_EQ(dictionary->GetTermCount(), 300);
+
+  struct Case {
+    WString term;
+    WString first;  // empty: ended
+  };
+  const Case cases[] = {
+      {u"", u"t000"},      {u" .a.x", u"t000"}, {u"t000", u"t000"}, {u"t0005", u"t001"},
+      {u"t127", u"t127"},  {u"t128", u"t128"},  {u"t1275", u"t128"}, {u"t255", u"t255"},
+      {u"t256", u"t256"},  {u"t299", u"t299"},  {u"t2990", u""},     {u"u", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8String(c.term));
+    Ref<SegmentWordStreamReader> words = dictionary->GetWordStream(c.term);
+    EXPECT_EQ(words->end, c.first.empty());
+    EXPECT_EQ(words->GetWord(), c.first);
+    if (!words->end) {
+      const int i = std::stoi(ToUtf8String(c.first.substr(1)));
+      EXPECT_EQ(words->Info(), InfoOf(i));
+      EXPECT_EQ(words->GetDocFreq(), InfoOf(i).docFreq);
+    }
+  }
+}
+
+// Index entries hold terms 127 and 255. A lookup starts from the last index
+// entry strictly below the term, so an index-entry term is reached by
+// reading the whole interval before it.
+TEST_P(TermDictionaryReaderTest, IndexEntryTermsStartFromTheEntryBefore) {
+  Ref<TermDictionaryReader> dictionary = Write(NumberedTerms(300));
+  struct Case {
+    WString term;
+    WString start;
+    int steps;  // Next calls from the start to the term
+  };
+  const Case cases[] = {
+      {u"t127", u"t000", 127}, {u"t128", u"t127", 1}, {u"t255", u"t127", 128}, {u"t299", u"t255", 44}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8String(c.term));
+    Ref<SegmentWordStreamReader> words = dictionary->SeekWords(c.term);
+    ASSERT_FALSE(words->end);
+    EXPECT_EQ(words->GetWord(), c.start);
+    EXPECT_EQ(words->Info(), InfoOf(std::stoi(ToUtf8String(c.start.substr(1)))));
+    int steps = 0;
+    while (words->GetWord() < c.term) {
+      words->Next();
+      ++steps;
+    }
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(words->GetWord(), c.term);
+  }
+}
+
+// Terms across the one-, two- and three-byte forms, surrogates, private-use
+// units and prefixes: enumeration gives them in unit order, every term is
+// found with its location, and every lookup between them finds nothing and
+// starts at the next term.
+TEST_P(TermDictionaryReaderTest, ByteFormSearchFollowsUnitOrder) {
+  std::set<WString> set = {u"a",          u"ab",          u"ab\u00e9",   u"ab\u07ff", u"ab\u0800",
+                           u"abz",        u"\u00e9t\u00e9", u"\u4e2d\u6587", u"\U0001F600", u"\ue000x",
+                           u"\uffff",     u"zz",          u"z",          u"Z",        u"\u0080",
+                           u"\u007f",     u"\u00ff\u00ff", u"m\u0100n"};
+  const std::vector<WString> terms(set.begin(), set.end());
+  for (int32_t interval : {2, 5, 128}) {
+    SCOPED_TRACE(interval);
+    Ref<TermDictionaryReader> dictionary = Write(terms, interval);
+    Ref<WordStreamReader> all = dictionary->GetAllWords();
+    EXPECT_EQ(AllWords(*all), terms);
+    for (size_t i = 0; i < terms.size(); ++i) {
+      TermInfo info;
+      EXPECT_TRUE(dictionary->FindTerm(terms[i], info)) << ToUtf8String(terms[i]);
+      EXPECT_EQ(info, InfoOf(static_cast<int>(i)));
+      for (const WString& absent : {terms[i] + u'\u0001', terms[i].substr(0, terms[i].size() - 1) + u'\uffff'}) {
+        if (set.count(absent) != 0) continue;
+        EXPECT_FALSE(dictionary->FindTerm(absent, info)) << ToUtf8String(absent);
+        EXPECT_EQ(info, TermInfo{});
+        auto next = set.upper_bound(absent);
+        Ref<SegmentWordStreamReader> words = dictionary->GetWordStream(absent);
+        EXPECT_EQ(words->end, next == set.end());
+        if (next != set.end()) {
+          EXPECT_EQ(words->GetWord(), *next);
+        }
+      }
+    }
+  }
+}
+
+// Terms come back unit for unit, also those with a 0 unit or two line feeds.
+TEST_P(TermDictionaryReaderTest, TermsComeBackExactly) {
+  const std::vector<WString> terms = {WString(u"x\0y", 3), u"x\n\ny", u"x\u2029y"};
+  Ref<TermDictionaryReader> dictionary = Write(terms);
+  Ref<WordStreamReader> all = dictionary->GetAllWords();
+  EXPECT_EQ(AllWords(*all), terms);
+  TermInfo info;
+  EXPECT_TRUE(dictionary->FindTerm(u"x\n\ny", info));
+  EXPECT_EQ(info, InfoOf(1));
+}
+
+TEST_P(TermDictionaryReaderTest, EmptyDictionary) {
+  Ref<TermDictionaryReader> dictionary = Write({});
+  EXPECT_EQ(dictionary->GetTermCount(), 0);
+  Ref<WordStreamReader> all = dictionary->GetAllWords();
+  EXPECT_TRUE(all->end);
+  EXPECT_EQ(all->GetWord(), u"");
+  EXPECT_TRUE(dictionary->GetWordStream(u"a")->end);
+  TermInfo info;
+  EXPECT_FALSE(dictionary->FindTerm(u"a", info));
+}
+
+TEST_P(TermDictionaryReaderTest, EnumerationEndsWithAnEmptyWordAndStaysEnded) {
+  Ref<TermDictionaryReader> dictionary = Write(NumberedTerms(3));
+  Ref<WordStreamReader> words = dictionary->GetWordStream(u"t002");
+  ASSERT_EQ(words->GetWord(), u"t002");
+  words->Next();
+  EXPECT_TRUE(words->end);
+  EXPECT_EQ(words->GetWord(), u"");
+  words->Next();
+  EXPECT_TRUE(words->end);
+}
+
+// An enumerator holds its dictionary, which holds the ".id1" file: it reads
+// on after everything else is dropped.
+TEST_P(TermDictionaryReaderTest, EnumeratorOutlivesItsReader) {
+  Testing::WriteTestSegment(
+      *dir, u"s", {{u"alpha", Testing::MakePostings({{1, {1}}})}, {u"beta", Testing::MakePostings({{2, {2}}})}});
+  auto reader = Testing::OpenTestSegmentReader(dir, u"s");
+  Ref<WordStreamReader> words = reader->GetAllWords();
+  reader = nullptr;
+  dir = nullptr;
+  EXPECT_EQ(AllWords(*words), (std::vector<WString>{u"alpha", u"beta"}));
+}
+
+TEST_P(TermDictionaryReaderTest, MissingOrDamagedFilesAreRefused) {
+  auto open = [&] { MakeRef<TermDictionaryReader>(dir, u"d"); };
+  EXPECT_EQ(ErrorCodeOf(open), 12);
+
+  // The index claims more entries than it holds.
+  Write(NumberedTerms(300));
+  Bytes index = ReadAllBytes(*dir, u"d.id2");
+  index[3] = 9;
+  WriteAllBytes(*dir, u"d.id2", index);
+  EXPECT_EQ(ErrorCodeOf(open), 15);
+
+  // A dictionary cut short; the failed reader hands ".id1" back to the
+  // open-file table, so the rewritten file is read afresh.
+  Write(NumberedTerms(300));
+  WriteAllBytes(*dir, u"d.id1", {0, 0});
+  EXPECT_EQ(ErrorCodeOf(open), 15);
+  EXPECT_EQ(Write(NumberedTerms(300))->GetTermCount(), 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TermDictionaryReaderTest, AllDirectoryKinds(), DirectoryKindName);
+
+}  // namespace
+}  // namespace Toveld
