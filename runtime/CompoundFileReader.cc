@@ -1,6 +1,7 @@
 #include "runtime/CompoundFileReader.h"
 
 #include "runtime/CompoundFile.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/Format.h"
 #include "runtime/ServerRuntimeError.h"
 
@@ -23,7 +24,7 @@ CompoundFileReader::CompoundFileReader(Ref<File> file) : file_(std::move(file)) 
     entry.offset = in->ReadVLong();
     entry.length = in->ReadVLong();
     // A window outside the container would be read, or mapped, past its end.
-    if (entry.offset > length || entry.length > length - entry.offset) throw ServerRuntimeError(15, file_->GetName());
+    if (entry.offset > length || entry.length > length - entry.offset) throw ServerRuntimeError(kErrorCorruptFile, file_->GetName());
     entries_[name] = entry;
   }
 }
@@ -33,7 +34,7 @@ const CompoundFileReader::Entry& CompoundFileReader::Find(const WString& name) c
   if (it == entries_.end()) {
     // Error 12's template takes one name: the detail is formatted here, so
     // the message never shows the conversions themselves.
-    throw ServerRuntimeError(12, FormatWide(u"Error opening file:  %ls from compound file %ls", name, file_->GetName()));
+    throw ServerRuntimeError(kErrorFileNotFound, FormatWide(u"Error opening file:  %ls from compound file %ls", name, file_->GetName()));
   }
   return it->second;
 }

@@ -1,5 +1,6 @@
 #include "runtime/Directory.h"
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
@@ -16,7 +17,7 @@ Ref<File> Directory::OpenCachedFile(const WString& name) {
   std::lock_guard lock(openFilesMutex_);
   auto it = openFiles_.find(name);
   if (it != openFiles_.end()) {
-    if (it->second->GetMode() != File::kRead) throw ServerRuntimeError(16, name);
+    if (it->second->GetMode() != File::kRead) throw ServerRuntimeError(kErrorFileOpenForWriting, name);
     return it->second;
   }
   Ref<File> file = OpenFile(name, true);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
@@ -19,7 +20,7 @@ void LoadErrorMessages(Directory& directory) {
     for (int32_t key = 2;; ++key) {
       const uint32_t length = in->ReadVInt();
       if (length == 0) break;
-      if (length > fileLength) throw ServerRuntimeError(15, name);
+      if (length > fileLength) throw ServerRuntimeError(kErrorCorruptFile, name);
       bytes.resize(length);
       in->ReadBytes(bytes.data(), length);
       InsertErrorTemplate(key, UTF8ToWide(bytes));

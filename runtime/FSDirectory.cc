@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/FSFile.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Format.h"
@@ -21,23 +22,23 @@ FSDirectory::FSDirectory(const WString& path, bool createEmpty) : path_(path) {
   FileInfo info;
   if (createEmpty) {
     if (GetFileInfo(folder, info) == 0) {
-      if (info.mode != FileInfo::kFolder) throw ServerRuntimeError(18, path);
+      if (info.mode != FileInfo::kFolder) throw ServerRuntimeError(kErrorFolderNameIsFile, path);
       DirIterator it(path_);
       for (WString name; it.Next(name);) {
         if (name == u"." || name == u"..") continue;
-        if (::unlink(NativePath(path_ + name).c_str()) != 0) throw ServerRuntimeError(17, name);
+        if (::unlink(NativePath(path_ + name).c_str()) != 0) throw ServerRuntimeError(kErrorDeleteFile, name);
       }
     } else if (::mkdir(folder.c_str(), 0777) != 0) {
-      throw ServerRuntimeError(19, path);
+      throw ServerRuntimeError(kErrorCreateFolder, path);
     }
   }
-  if (GetFileInfo(folder, info) != 0 || info.mode != FileInfo::kFolder) throw ServerRuntimeError(20, path);
+  if (GetFileInfo(folder, info) != 0 || info.mode != FileInfo::kFolder) throw ServerRuntimeError(kErrorNotAFolder, path);
 }
 
 void FSDirectory::CheckFileName(const WString& name) const {
   if (!IsPlainFileName(name)) {
     throw ServerRuntimeError::WithText(
-        12, FormatWide(u"Invalid file name \"%ls\" in folder %ls: a file name must not be empty, \".\" or \"..\", "
+        kErrorFileNotFound, FormatWide(u"Invalid file name \"%ls\" in folder %ls: a file name must not be empty, \".\" or \"..\", "
                        u"nor contain '/', '\\', NUL or control characters",
                        name, path_));
   }
@@ -52,7 +53,7 @@ bool FSDirectory::List(std::vector<WString>& names) {
     if (!it.Failed()) return true;
   } catch (...) {
   }
-  throw ServerRuntimeError(21, path_);
+  throw ServerRuntimeError(kErrorListFolder, path_);
 }
 
 bool FSDirectory::FileExists(const WString& name) {
@@ -63,7 +64,7 @@ FileInfo FSDirectory::StatusOf(const WString& name) const {
   CheckFileName(name);
   const std::string path = NativePath(path_ + name);
   FileInfo info;
-  if (GetFileInfo(path, info) != 0) throw ServerRuntimeError(Toveld::FileExists(path) ? 22 : 12, name);
+  if (GetFileInfo(path, info) != 0) throw ServerRuntimeError(Toveld::FileExists(path) ? kErrorFileStatus : kErrorFileNotFound, name);
   return info;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
 #include "runtime/ServerRuntimeError.h"
@@ -11,7 +12,7 @@
 namespace Toveld {
 
 FSFile::FSFile(FSDirectory& directory, WString fileName, int32_t fileMode) : File(std::move(fileName), fileMode) {
-  if (mode != kCreate && !directory.FileExists(name)) throw ServerRuntimeError(12, name);
+  if (mode != kCreate && !directory.FileExists(name)) throw ServerRuntimeError(kErrorFileNotFound, name);
   fullPath_ = directory.GetPath() + name;
   native_ = std::make_unique<NativeFile>(NativePath(fullPath_), mode);
 }
@@ -33,28 +34,28 @@ void FSFile::SetDeleteOnClose(bool value) {
 }
 
 void FSFile::Read(void* buffer, uint32_t length, uint64_t offset) {
-  if (!native_ || !native_->Read(buffer, length, offset)) throw ServerRuntimeError(13, length, offset, fullPath_);
+  if (!native_ || !native_->Read(buffer, length, offset)) throw ServerRuntimeError(kErrorReadBytes, length, offset, fullPath_);
 }
 
 void FSFile::Write(const void* buffer, uint32_t length, uint64_t offset) {
-  if (!native_ || !native_->Write(buffer, length, offset)) throw ServerRuntimeError(14, length, offset, fullPath_);
+  if (!native_ || !native_->Write(buffer, length, offset)) throw ServerRuntimeError(kErrorWriteBytes, length, offset, fullPath_);
 }
 
 void FSFile::Remove() { ::unlink(NativePath(fullPath_).c_str()); }
 
 void FSFile::Flush() {
-  if (!native_ || !native_->Flush()) throw ServerRuntimeError(14, uint32_t{0}, uint64_t{0}, fullPath_);
+  if (!native_ || !native_->Flush()) throw ServerRuntimeError(kErrorWriteBytes, uint32_t{0}, uint64_t{0}, fullPath_);
 }
 
 uint64_t FSFile::Length() {
   uint64_t size = 0;
-  if (!native_ || !native_->Size(size)) throw ServerRuntimeError(22, fullPath_);
+  if (!native_ || !native_->Size(size)) throw ServerRuntimeError(kErrorFileStatus, fullPath_);
   return size;
 }
 
 time_t FSFile::ModificationTime() {
   FileInfo info;
-  if (GetFileInfo(fullPath_, info) != 0) throw ServerRuntimeError(22, fullPath_);
+  if (GetFileInfo(fullPath_, info) != 0) throw ServerRuntimeError(kErrorFileStatus, fullPath_);
   return info.modificationTime;
 }
 
@@ -69,12 +70,12 @@ MappedFSFile::MappedFSFile(Ref<FSFile> file, uint64_t offset, uint64_t length) :
   uint64_t size = 0;
   // A view past the end would map pages that fault when touched.
   if (native == nullptr || length == 0 || !native->Size(size) || offset > size || length > size - offset) {
-    throw ServerRuntimeError(28, u"unknown");
+    throw ServerRuntimeError(kErrorMapView, u"unknown");
   }
   const uint64_t base = offset - offset % kViewAlignment;
   viewLength_ = static_cast<size_t>(length + (offset - base));
   viewBase_ = native->MapView(base, viewLength_, native->Mode() != File::kRead);
-  if (viewBase_ == nullptr) throw ServerRuntimeError(28, u"unknown");
+  if (viewBase_ == nullptr) throw ServerRuntimeError(kErrorMapView, u"unknown");
   data_ = static_cast<uint8_t*>(viewBase_) + (offset - base);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
@@ -41,7 +42,7 @@ InputStream::~InputStream() {
   if (buffer_ != builtInBuffer_) delete[] buffer_;
 }
 
-void InputStream::ThrowEndOfFile() const { throw ServerRuntimeError(15, file_->GetName()); }
+void InputStream::ThrowEndOfFile() const { throw ServerRuntimeError(kErrorCorruptFile, file_->GetName()); }
 
 void InputStream::Refill() {
   const uint64_t start = Position();

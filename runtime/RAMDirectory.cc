@@ -1,12 +1,13 @@
 #include "runtime/RAMDirectory.h"
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
 
 const Ref<RAMFileData>& RAMDirectory::FindLocked(const WString& name) const {
   auto it = files_.find(name);
-  if (it == files_.end()) throw ServerRuntimeError(12, name);
+  if (it == files_.end()) throw ServerRuntimeError(kErrorFileNotFound, name);
   return it->second;
 }
 

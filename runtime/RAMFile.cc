@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/InputStream.h"
 #include "runtime/ServerRuntimeError.h"
 
@@ -58,7 +59,7 @@ void RAMFileData::Write(const void* buffer, size_t length, uint64_t offset) {
 }
 
 void RAMFileData::Read(void* buffer, uint32_t length, uint64_t offset) const {
-  if (offset > length_ || length > length_ - offset) throw ServerRuntimeError(13, length, offset, u"<RAM File>");
+  if (offset > length_ || length > length_ - offset) throw ServerRuntimeError(kErrorReadBytes, length, offset, u"<RAM File>");
   char* to = static_cast<char*>(buffer);
   size_t block = static_cast<size_t>(offset / kRAMBlockSize);
   size_t position = static_cast<size_t>(offset % kRAMBlockSize);
@@ -79,7 +80,7 @@ MappedRAMFile::MappedRAMFile(RAMFile& file, uint64_t offset, uint64_t length) {
   const Ref<RAMFileData>& data = file.Data();
   if (length == 0) length = data->Length();
   if (offset > data->Length() || length > data->Length() - offset) {
-    throw ServerRuntimeError(13, length, offset, u"<RAM File>");
+    throw ServerRuntimeError(kErrorReadBytes, length, offset, u"<RAM File>");
   }
   if (data->BlockCount() == 1) {
     source_ = data;

@@ -13,6 +13,7 @@
 #include <climits>
 #include <vector>
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
@@ -64,7 +65,7 @@ int Socket::ConnectTo(uint32_t address) {
   if (fd < 0) {
     const int error = errno;
     Close();
-    throw ServerRuntimeError(36, error);
+    throw ServerRuntimeError(kErrorCreateSocket, error);
   }
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
@@ -124,7 +125,7 @@ void Socket::Connect() {
     }
   }
   Close();
-  throw ServerRuntimeError(30, HostText(), address_.port());
+  throw ServerRuntimeError(kErrorConnect, HostText(), address_.port());
 }
 
 void Socket::Close() {
@@ -140,7 +141,7 @@ size_t Socket::Send(const void* bytes, size_t count) {
   if (fd_ < 0) {
     if (state() != kInUse) {
       Close();
-      throw ServerRuntimeError(40, EBADF);
+      throw ServerRuntimeError(kErrorSend, EBADF);
     }
     Connect();
   }
@@ -167,24 +168,24 @@ size_t Socket::Send(const void* bytes, size_t count) {
       continue;
     }
     Close();
-    if (readiness == Readiness::TimedOut) throw ServerRuntimeError(39);
-    throw ServerRuntimeError(40, error);
+    if (readiness == Readiness::TimedOut) throw ServerRuntimeError(kErrorSendTimeout);
+    throw ServerRuntimeError(kErrorSend, error);
   }
 }
 
 size_t Socket::Receive(void* bytes, size_t count) {
   if (fd_ < 0) {
     Close();
-    throw ServerRuntimeError(38, EBADF);
+    throw ServerRuntimeError(kErrorReceive, EBADF);
   }
   int error = 0;
   switch (WaitFor(fd_, POLLIN, waits_.receiveWait, error)) {
     case Readiness::TimedOut:
       Close();
-      throw ServerRuntimeError(37);
+      throw ServerRuntimeError(kErrorReceiveTimeout);
     case Readiness::Failed:
       Close();
-      throw ServerRuntimeError(38, error);
+      throw ServerRuntimeError(kErrorReceive, error);
     case Readiness::Ready:
       break;
   }
@@ -195,7 +196,7 @@ size_t Socket::Receive(void* bytes, size_t count) {
   if (received < 0) {
     error = errno;
     Close();
-    throw ServerRuntimeError(38, error);
+    throw ServerRuntimeError(kErrorReceive, error);
   }
   return static_cast<size_t>(received);
 }

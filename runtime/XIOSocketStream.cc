@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/HostAddress.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
@@ -49,19 +50,19 @@ bool XIOSocketStream::AtReplyBoundary() const {
 }
 
 void XIOSocketStream::ReadReply() {
-  if (!buffer_.Sync()) throw Toveld::ServerRuntimeError(32);
+  if (!buffer_.Sync()) throw Toveld::ServerRuntimeError(Toveld::kErrorSendRequest);
   uint32_t status = 0;
   ReadU32(status);
   if (status == 4) {
     reply_ = Reply::ResultsFollow;
     return;
   }
-  if (status != 5) throw Toveld::ServerRuntimeError(31);
+  if (status != 5) throw Toveld::ServerRuntimeError(Toveld::kErrorUnexpectedReply);
   int32_t code = 0;
   WString message;
   ReadInt(code);
   ReadString(message);
-  if (code == 31) {
+  if (code == Toveld::kErrorUnexpectedReply) {
     buffer_.socket()->Close();
   } else if (Good()) {
     reply_ = Reply::Complete;

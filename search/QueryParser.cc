@@ -34,7 +34,7 @@ QueryParser::DepthGuard::DepthGuard(int& depth) : depth_(depth) {
   ++depth_;
 }
 
-void QueryParser::SyntaxError() { throw ServerRuntimeError(kSyntaxError); }
+void QueryParser::SyntaxError() { throw ServerRuntimeError(kErrorQuerySyntax); }
 
 Ref<QueryNode> QueryParser::Parse(QueryLexer& lexer) {
   QueryParser parser(lexer);

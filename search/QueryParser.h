@@ -8,7 +8,7 @@
 // fold into one node whose first two children are the last two operands and
 // whose further children are the earlier operands from right to left.
 //
-// Every syntax error throws ServerRuntimeError code 8 with no arguments;
+// Every syntax error throws ServerRuntimeError code 8 (kErrorQuerySyntax) with no arguments;
 // nodes built before the error are released as the exception unwinds.
 //
 // The descent is bounded: a query nesting deeper than kMaxDepth productions
@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/Ref.h"
 #include "search/QueryLexer.h"
 #include "search/QueryNode.h"
@@ -30,13 +31,10 @@ class QueryParser {
  public:
   // Deepest nesting of productions a query may reach.
   static constexpr int kMaxDepth = 1000;
-  // The error code of every syntax error.
-  static constexpr int32_t kSyntaxError = 8;
-
   // Parses the whole text of `lexer`, which stands on its first token.
   // Returns the root, or an empty reference when the text holds no
   // expression (an empty text, blanks alone, an incomplete comparison).
-  // Throws ServerRuntimeError(8) on a syntax error.
+  // Throws ServerRuntimeError(kErrorQuerySyntax) on a syntax error.
   static Ref<QueryNode> Parse(QueryLexer& lexer);
 
  private:

@@ -4,6 +4,7 @@
 
 #include "index/format/CorruptFile.h"
 #include "index/format/SegmentFileNames.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
@@ -35,7 +36,7 @@ int32_t AttributeName2Integer::Find(WStringView name, int32_t integer) const {
 }
 
 void AttributeName2Integer::CheckNumber(int32_t number) const {
-  if (number < 1 || number > Count()) throw ServerRuntimeError(26, number - 1, 0, Count());
+  if (number < 1 || number > Count()) throw ServerRuntimeError(kErrorAttributeIndexOutOfRange, number - 1, 0, Count());
 }
 
 const WString& AttributeName2Integer::GetName(int32_t number) const {

@@ -4,6 +4,6 @@
 
 namespace Toveld {
 
-void ThrowCorruptFile(const WString& fileName) { throw ServerRuntimeError(kCorruptFileError, fileName); }
+void ThrowCorruptFile(const WString& fileName) { throw ServerRuntimeError(kErrorCorruptFile, fileName); }
 
 }  // namespace Toveld

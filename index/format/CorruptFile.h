@@ -2,7 +2,7 @@
 // what a writer produced (a count beyond the file, an offset outside its
 // record, a number outside its table).
 //
-// It is error 15 with the file's name, the code of a stream that runs past
+// It is error 15 (kErrorCorruptFile) with the file's name, the code of a stream that runs past
 // the end of its file: a damaged count or offset is, for the reader, a file
 // that ends too early. Decoders check every count, offset and id read from
 // a file before it sizes a buffer or indexes a table and raise this instead
@@ -11,12 +11,11 @@
 
 #include <cstdint>
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/InputStream.h"
 #include "runtime/Text.h"
 
 namespace Toveld {
-
-inline constexpr int32_t kCorruptFileError = 15;
 
 [[noreturn]] void ThrowCorruptFile(const WString& fileName);
 [[noreturn]] inline void ThrowCorruptFile(const InputStream& stream) { ThrowCorruptFile(stream.FileName()); }

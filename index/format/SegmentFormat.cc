@@ -19,7 +19,7 @@ void CheckFormat(const InputStream& in, const SegmentFormat& format) {
 void CheckPayloadSize(const WString& fileName, int32_t payloadSize) {
   if (payloadSize >= 0 && payloadSize <= kMaxPayloadSize) return;
   throw ServerRuntimeError::WithText(
-      kCorruptFileError,
+      kErrorCorruptFile,
       FormatWide(u"The segment file %ls records %d payload bytes per word occurrence; at most %d are supported",
                  fileName, payloadSize, kMaxPayloadSize));
 }

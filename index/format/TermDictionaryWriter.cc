@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "index/format/SegmentFileNames.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 
@@ -26,9 +27,9 @@ class TermDictionaryWriter::TermFile {
   // Raises 24 or 25 when the offsets do not grow.
   void Check(const std::string& key, const TermInfo& info) const {
     if (info.prxOffset <= previousInfo_.prxOffset && info.prxOffset != 0)
-      throw ServerRuntimeError(24, UTF8ToWide(previous_), UTF8ToWide(key));
+      throw ServerRuntimeError(kErrorTermPositionsOutOfOrder, UTF8ToWide(previous_), UTF8ToWide(key));
     if (info.frqOffset <= previousInfo_.frqOffset && info.frqOffset != 0)
-      throw ServerRuntimeError(25, UTF8ToWide(previous_), UTF8ToWide(key));
+      throw ServerRuntimeError(kErrorTermFrequenciesOutOfOrder, UTF8ToWide(previous_), UTF8ToWide(key));
   }
 
   // Writes one entry; `id1Offset` is used by the index only.

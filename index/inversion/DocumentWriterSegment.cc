@@ -22,6 +22,7 @@
 #include "index/format/TermDictionaryWriter.h"
 #include "index/analysis/LanguageProcessingLatinBased.h"
 #include "runtime/CompoundFileWriter.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
@@ -74,8 +75,8 @@ void DocumentWriter::Write(Directory& directory, const WString& name) {
     layout.dimensionCount = settings_.attributes->GetDimensionCount();
   }
   const int32_t sortedCount = static_cast<int32_t>(layout.sortedNames.size());
-  if (sortedCount > kMaxSortedAttributes) throw ServerRuntimeError(57, sortedCount, kMaxSortedAttributes);
-  if (layout.dimensionCount > kMaxDimensions) throw ServerRuntimeError(58, layout.dimensionCount, kMaxDimensions);
+  if (sortedCount > kMaxSortedAttributes) throw ServerRuntimeError(kErrorTooManySortableAttributes, sortedCount, kMaxSortedAttributes);
+  if (layout.dimensionCount > kMaxDimensions) throw ServerRuntimeError(kErrorTooManyDimensions, layout.dimensionCount, kMaxDimensions);
 
   if (settings_.wantRelatedWords) WriteStoredWords(directory, name);
   AddAttributeTerms();

@@ -7,6 +7,7 @@
 #include <climits>
 #include <utility>
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
 #include "runtime/InputStream.h"
@@ -123,7 +124,7 @@ bool DeletedUrlJournal::ListWords(int32_t since, std::vector<std::string>& words
     if (rc == SQLITE_DONE) return true;
     if (rc == SQLITE_BUSY) {
       words.resize(countBefore);
-      throw ServerRuntimeError(27, UTF8ToWide(path_ + ": " + sqlite3_errmsg(db_)));
+      throw ServerRuntimeError(kErrorDatabase, UTF8ToWide(path_ + ": " + sqlite3_errmsg(db_)));
     }
     if (rc != SQLITE_ROW) {
       OutputToLog(2, "Error selecting delete documents from database");

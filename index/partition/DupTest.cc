@@ -6,6 +6,7 @@
 
 #include "index/partition/InterpolationSearch.h"
 #include "index/format/LittleEndian.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/Format.h"
 #include "runtime/OutputStream.h"
 #include "runtime/ServerRuntimeError.h"
@@ -126,7 +127,7 @@ void DupTest::MergeToDisk() {
   if (!directory_->ReplacePairDurably(recordTemp, recordName_, indexTemp, indexName_)) {
     // The files in view may be gone; map what is there again.
     Load();
-    throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot replace the file %ls by %ls", recordName_, recordTemp));
+    throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot replace the file %ls by %ls", recordName_, recordTemp));
   }
   pending_.clear();
   Load();

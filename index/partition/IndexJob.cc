@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "runtime/ErrorCodes.h"
 #include "runtime/Format.h"
 #include "runtime/ServerRuntimeError.h"
 
@@ -58,7 +59,7 @@ void IndexJob::LogCurrentError() const {
 void IndexJob::RethrowError() const {
   if (error_) std::rethrow_exception(error_);
   if (!ran_) {
-    throw ServerRuntimeError::WithText(3, FormatWide(u"%ls was not run: the thread pool has stopped", operation_));
+    throw ServerRuntimeError::WithText(kErrorInternal, FormatWide(u"%ls was not run: the thread pool has stopped", operation_));
   }
 }
 

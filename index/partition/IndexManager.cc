@@ -9,6 +9,7 @@
 #include "index/DocumentInterfaces.h"
 #include "index/multi/MultipleIndexProcessing.h"
 #include "runtime/DroppedException.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
@@ -71,7 +72,7 @@ void IndexManager::DropCombinedIndex() {
 
 int32_t IndexManager::AddDocument(IDocumentBase* document) {
   MethodTrace trace(u"IndexManager::AddDocument");
-  if (document == nullptr) throw ServerRuntimeError(43, u"IndexManager::AddDocument");
+  if (document == nullptr) throw ServerRuntimeError(kErrorNullArgument, u"IndexManager::AddDocument");
   const WChar* url = nullptr;
   if (!document->GetAttribute(u"__url", &url)) {
     OutputToLog(2, "Attempting to add document without a URL.  Document Rejected");
@@ -106,7 +107,7 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
     {
       ReadGuard guard(partitionLock_);
       if (OpenedCount() == 0) {
-        throw ServerRuntimeError::WithText(3, u"The collection has no open partition to take the document");
+        throw ServerRuntimeError::WithText(kErrorInternal, u"The collection has no open partition to take the document");
       }
     }
     if (!gateHeld) {

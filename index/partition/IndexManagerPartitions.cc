@@ -7,6 +7,7 @@
 #include "index/partition/DeletedUrlJournal.h"
 #include "index/partition/IndexManager.h"
 #include "index/merge/SegmentMerger.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
@@ -41,7 +42,7 @@ void IndexManager::AddPartition(const WString& path) {
     WriteGuard guard(partitionLock_);
     if (OpenedCount() >= kMaxPartitions) {
       throw ServerRuntimeError::WithText(
-          3, FormatWide(u"The partition in %ls is not added: a collection has at most %d partitions", path,
+          kErrorInternal, FormatWide(u"The partition in %ls is not added: a collection has at most %d partitions", path,
                         kMaxPartitions));
     }
     const int32_t key = nextKey_++;
@@ -80,7 +81,7 @@ void IndexManager::DeletePartitions(const std::vector<int32_t>& ids) {
       // own index folder comes back as the first partition when it loads.
       if (it == partitions_.begin()) {
         throw ServerRuntimeError::WithText(
-            3, FormatWide(u"Partition %d holds the collection's index folder and cannot be deleted", id));
+            kErrorInternal, FormatWide(u"Partition %d holds the collection's index folder and cannot be deleted", id));
       }
       it->second.markedForDeletion = true;
       rebalance = rebalance || it->second.active;
@@ -90,7 +91,7 @@ void IndexManager::DeletePartitions(const std::vector<int32_t>& ids) {
     });
     if (rebalance && !kept) {
       throw ServerRuntimeError::WithText(
-          3, u"Not every open partition can be deleted: their documents need a partition to move to");
+          kErrorInternal, u"Not every open partition can be deleted: their documents need a partition to move to");
     }
   } catch (...) {
     for (auto& [key, record] : partitions_) record.markedForDeletion = false;
@@ -152,22 +153,22 @@ void IndexManager::RebalanceHeld() {
   }
   if (holds.partitions.empty()) return;
   if (unmarked == 0) {
-    throw ServerRuntimeError::WithText(3, u"A rebalance needs a partition that is not being deleted");
+    throw ServerRuntimeError::WithText(kErrorInternal, u"A rebalance needs a partition that is not being deleted");
   }
   if (!firstDirectory_) {
-    throw ServerRuntimeError::WithText(3, u"The collection's index folder is not open: no rebalance without it");
+    throw ServerRuntimeError::WithText(kErrorInternal, u"The collection's index folder is not open: no rebalance without it");
   }
   const WString lockName(kRebalanceLockName);
   if (firstDirectory_->FileExists(lockName)) {
     // Kept by an opening that could not roll every partition back.
     throw ServerRuntimeError::WithText(
-        3, FormatWide(u"%ls is still there: a partition of an earlier rebalance is not rolled back yet", lockName));
+        kErrorInternal, FormatWide(u"%ls is still there: a partition of an earlier rebalance is not rolled back yet", lockName));
   }
   const int64_t share = total / unmarked + 1;
   firstDirectory_->CreateOutput(lockName)->Close();
   if (!firstDirectory_->Sync()) {
     firstDirectory_->DeleteFile(lockName);
-    throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot make %ls durable", lockName));
+    throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot make %ls durable", lockName));
   }
   {
     MutexGuard heapGuard(heapLock_);
@@ -200,13 +201,13 @@ void IndexManager::RebalanceHeld() {
       // the last live document, and committing would drop what it left.
       if (merger.HasDocumentsFrom(source, document)) {
         throw ServerRuntimeError::WithText(
-            3, u"The rebalance windows left live documents behind in their sources; nothing is committed");
+            kErrorInternal, u"The rebalance windows left live documents behind in their sources; nothing is committed");
       }
       ArrangeHeap();
       // Once the lock file is gone, the new lists stand whatever happens to
       // the process.
       if (!firstDirectory_->DeleteFile(lockName) || !firstDirectory_->Sync()) {
-        throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot delete %ls", lockName));
+        throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot delete %ls", lockName));
       }
     } catch (...) {
       RollBackRebalance(holds);
@@ -252,7 +253,7 @@ void IndexManager::WriteMergedCopy(const Ref<Directory>& target, int32_t first) 
   const std::vector<std::pair<int32_t, Ref<PartitionManager>>> opened = OpenedPartitions();
   if (opened.size() > 1) {
     throw ServerRuntimeError::WithText(
-        3, u"The index part of a delta package is only written for a collection with one partition");
+        kErrorInternal, u"The index part of a delta package is only written for a collection with one partition");
   }
   for (const auto& [key, partition] : opened) partition->WriteMergedCopy(target, first);
 }
@@ -284,7 +285,7 @@ void IndexManager::ReloadSegments(const WString& path) {
     ReadGuard guard(partitionLock_);
     const std::vector<std::pair<int32_t, Ref<PartitionManager>>> opened = OpenedPartitions();
     if (opened.empty()) {
-      throw ServerRuntimeError::WithText(3, u"The collection has no open partition to take the package's segments");
+      throw ServerRuntimeError::WithText(kErrorInternal, u"The collection has no open partition to take the package's segments");
     }
     opened.front().second->ReloadSegments(path);
   }

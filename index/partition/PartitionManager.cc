@@ -10,6 +10,7 @@
 #include "index/InternalDocumentBase.h"
 #include "index/multi/MultipleIndexProcessing.h"
 #include "index/merge/SegmentMerger.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Format.h"
@@ -297,7 +298,7 @@ void PartitionManager::AddDocument(IDocumentBase* document) {
   const std::unique_ptr<IDocumentBase, InterfaceReleaser> owned(document);
   MethodTrace trace(u"PartitionManager::AddDocument");
   auto* internal = dynamic_cast<InternalDocumentBase*>(document);
-  if (internal == nullptr) throw ServerRuntimeError::WithText(3, u"The document cannot write itself into the index");
+  if (internal == nullptr) throw ServerRuntimeError::WithText(kErrorInternal, u"The document cannot write itself into the index");
 
   const WString name = NewSegmentName();
   Ref<Segment> segment;
@@ -384,7 +385,7 @@ void PartitionManager::MergeSegments(int32_t from) {
 
 void PartitionManager::ThrowListNotDurable() const {
   throw ServerRuntimeError::WithText(
-      14, FormatWide(u"The segments file %ls is in place, but its folder could not be synced", FileName(u"")));
+      kErrorWriteBytes, FormatWide(u"The segments file %ls is in place, but its folder could not be synced", FileName(u"")));
 }
 
 void PartitionManager::WriteSegments() {
@@ -410,7 +411,7 @@ PartitionManager::ListWrite PartitionManager::WriteSegmentsList(const std::vecto
   }
   if (!replaced && directory_->FileExists(newName)) {
     directory_->DeleteFile(newName);
-    throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot replace the file %ls by %ls", listName, newName));
+    throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot replace the file %ls by %ls", listName, newName));
   }
   if (!replaced) {
     OutputToLog(1, "%ls was replaced, but its folder could not be synced", listName);
@@ -536,13 +537,13 @@ void PartitionManager::ReplaceSegments(const WString& name, int32_t documents) {
     }
     if (directory_->FileExists(listName)) {
       if (!directory_->RenameFile(listName, oldName) || !directory_->Sync()) {
-        throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot rename %ls to %ls", listName, oldName));
+        throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot rename %ls to %ls", listName, oldName));
       }
     } else {
       // A partition that never wrote a list keeps an empty one, so that a
       // roll-back takes the new segment out again.
       WriteSegmentsFile(*directory_, oldName, segmentCounter_, {});
-      if (!directory_->Sync()) throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot sync %ls", oldName));
+      if (!directory_->Sync()) throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot sync %ls", oldName));
     }
     {
       MutexGuard listGuard(listLock_);
@@ -568,7 +569,7 @@ void PartitionManager::PutOldListBack() {
   const WString listName = FileName(u"");
   const WString oldName = FileName(kOldFileSuffix);
   if (!directory_->ReplaceDurably(oldName, listName)) {
-    throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot put %ls back in the place of %ls", oldName, listName));
+    throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot put %ls back in the place of %ls", oldName, listName));
   }
 }
 
@@ -646,7 +647,7 @@ void PartitionManager::ReloadSegments(const WString& path) {
   for (const SegmentsFileEntry& entry : list.entries) {
     if (!IsPlainFileName(entry.name)) {
       throw ServerRuntimeError::WithText(
-          12, FormatWide(u"The segments file in %ls lists the segment name \"%ls\", which is not a plain file "
+          kErrorFileNotFound, FormatWide(u"The segments file in %ls lists the segment name \"%ls\", which is not a plain file "
                          u"name; no segment was taken",
                          path, entry.name));
     }

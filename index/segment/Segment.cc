@@ -13,6 +13,7 @@
 #include "index/segment/SegmentWordStreamReader.h"
 #include "index/format/SortedAttributeNames.h"
 #include "index/format/TermEntryDecoder.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
@@ -100,7 +101,7 @@ void Segment::OpenDeletions() {
   try {
     LoadDeletions(tempName);
   } catch (const ServerRuntimeError& e) {
-    if (e.code != kCorruptFileError) throw;
+    if (e.code != kErrorCorruptFile) throw;
     OutputToLog(1, "Deleting the unfinished deletions file %ls", tempName);
     directory_->DeleteFile(tempName);
     return;
@@ -158,7 +159,7 @@ void Segment::WriteDeletions() {
   out->Close();
   out = nullptr;
   if (!directory_->ReplaceDurably(tempName, deletionsName))
-    throw ServerRuntimeError::WithText(14, FormatWide(u"Cannot replace the file %ls by %ls", deletionsName, tempName));
+    throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot replace the file %ls by %ls", deletionsName, tempName));
 }
 
 void Segment::ReleaseReaders() {

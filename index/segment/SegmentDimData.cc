@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "index/format/SegmentFileNames.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
 
@@ -46,7 +47,7 @@ SegmentDimData::SegmentDimData(Directory& directory, const WString& name, Attrib
   Ref<MappedFile> mapFile = MapWhole(directory, mapName, true, mapLength);
   const int32_t dimensions = rowsFile ? DimensionCountOf(rowsLength, rowsName, DataOf(mapFile), mapLength, mapName) : 0;
   DimensionRows rows(DataOf(rowsFile), rowsLength, dimensions, rowsName);
-  if (!rows.IsAligned()) throw ServerRuntimeError(28, rowsName);
+  if (!rows.IsAligned()) throw ServerRuntimeError(kErrorMapView, rowsName);
   OutputToLog(3, "Number of DIM items %d.  Mapping DMN file", rows.RowCount());
   map_ = DimensionMap(DataOf(mapFile), mapLength, rows, mapName);
   rows_ = rows;

@@ -6,6 +6,7 @@
 #include "index/format/SegmentFileNames.h"
 #include "index/format/SegmentFormat.h"
 #include "index/format/SortedAttributeNames.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
 
@@ -22,7 +23,7 @@ constexpr int32_t kNamedSortColumnsVersion = 6;
 
 [[noreturn]] void ThrowUnknownVersion(const WString& name, int32_t version) {
   throw ServerRuntimeError::WithText(
-      15, FormatWide(u"The segment %ls has format version %d, whose stored data is not read", name, version));
+      kErrorCorruptFile, FormatWide(u"The segment %ls has format version %d, whose stored data is not read", name, version));
 }
 
 // The sub-file mapped whole; none when it is empty (nothing to map).

@@ -108,7 +108,7 @@ TEST(FingerprintMergeTest, TableMissingATakenDocumentIsRefused) {
       BytesWrittenBy([&](OutputStream& out) { MergeFingerprintTables(sources, window.taken, out); });
       ADD_FAILURE() << "no error";
     } catch (const ServerRuntimeError& e) {
-      EXPECT_EQ(e.code, kCorruptFileError);
+      EXPECT_EQ(e.code, kErrorCorruptFile);
     }
   }
 }
