@@ -2,6 +2,7 @@
 
 #include "runtime/RAMDirectory.h"
 #include "runtime/Utf8.h"
+#include "tools/dump/SegmentDump.h"
 
 namespace Toveld {
 
@@ -25,16 +26,7 @@ Ref<InputStream> StreamOver(const ByteVector& bytes, const WString& name) {
   return InputStream::Open(dir->OpenFile(name, true));
 }
 
-std::string HexBytes(const ByteVector& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (uint8_t b : bytes) {
-    if (!text.empty()) text.push_back(' ');
-    text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 15]);
-  }
-  return text;
-}
+std::string HexBytes(const ByteVector& bytes) { return HexText(bytes); }
 
 ByteVector ParseHex(const std::string& hex) {
   ByteVector bytes;

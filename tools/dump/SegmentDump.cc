@@ -28,7 +28,8 @@ int32_t SegmentDocumentCount(Directory& directory, const WString& name) {
   return ReadVersionSubFile(*ddi->OpenInput(WString(kVersionSubFile))).documentCount;
 }
 
-// "0A FF 03".
+}  // namespace
+
 std::string HexText(const std::vector<uint8_t>& bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string text;
@@ -39,8 +40,6 @@ std::string HexText(const std::vector<uint8_t>& bytes) {
   }
   return text;
 }
-
-}  // namespace
 
 std::string DumpPostings(Directory& directory, const WString& name, int32_t postingsPerTerm) {
   const WString frqName = SegmentFileName(name, kFrqExtension);

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/Directory.h"
 #include "runtime/Text.h"
@@ -44,6 +45,8 @@ std::string DumpDimensions(Segment& segment);
 std::string DumpFingerprints(Segment& segment);
 // All four.
 std::string DumpSegment(Segment& segment);
+// Bytes as hexadecimal pairs: "0A FF 03".
+std::string HexText(const std::vector<uint8_t>& bytes);
 std::string DumpDeletions(Segment& segment);
 // Every file of `directory` named `name` + '.' + extension, by name.
 std::string DumpSegmentFiles(Directory& directory, const WString& name);
