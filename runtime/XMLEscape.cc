@@ -102,7 +102,7 @@ void AppendSanitized(std::string& out, std::string_view value, AsciiWriter&& asc
 
 }  // namespace
 
-void AppendEscapedXmlText(std::string& out, std::string_view value, int precedingBrackets) {
+void AppendEscapedXMLText(std::string& out, std::string_view value, int precedingBrackets) {
   int brackets = precedingBrackets;
   AppendSanitized(out, value, [&](char c) {
     if (c == '&') {
@@ -118,7 +118,7 @@ void AppendEscapedXmlText(std::string& out, std::string_view value, int precedin
   }, [&] { brackets = 0; });
 }
 
-void AppendEscapedXmlAttribute(std::string& out, std::string_view value) {
+void AppendEscapedXMLAttribute(std::string& out, std::string_view value) {
   AppendSanitized(out, value, [&](char c) {
     if (c == '&') {
       out.append(XMLStackTokens::kAmpersand);

@@ -14,7 +14,7 @@
 
 // Appends `value` escaped as text content. `precedingBrackets` is the number
 // of ']' that end the text already written (only 0, 1 or 2 matter).
-void AppendEscapedXmlText(std::string& out, std::string_view value, int precedingBrackets);
+void AppendEscapedXMLText(std::string& out, std::string_view value, int precedingBrackets);
 
 // Appends `value` escaped as a double-quoted attribute value.
-void AppendEscapedXmlAttribute(std::string& out, std::string_view value);
+void AppendEscapedXMLAttribute(std::string& out, std::string_view value);

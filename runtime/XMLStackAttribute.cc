@@ -16,6 +16,6 @@ void XMLStackAttribute::AppendText(std::string& out) const {
   out.append(name);
   out.append(XMLStackTokens::kEquals);
   out.append(XMLStackTokens::kQuote);
-  AppendEscapedXmlAttribute(out, value);
+  AppendEscapedXMLAttribute(out, value);
   out.append(XMLStackTokens::kQuote);
 }

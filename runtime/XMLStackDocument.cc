@@ -56,7 +56,7 @@ void XMLStackDocument::AppendText(std::string_view value) {
   int brackets = 0;
   for (auto it = output_.rbegin(); it != output_.rend() && *it == ']' && brackets < 2; ++it) ++brackets;
   std::string escaped;
-  AppendEscapedXmlText(escaped, value, brackets);
+  AppendEscapedXMLText(escaped, value, brackets);
   Append(escaped);
 }
 

@@ -1,5 +1,3 @@
-// The inversion half of the document writer: title, body or words, and the
-// attribute terms.
 #include "index/inversion/DocumentWriter.h"
 
 #include <algorithm>
@@ -9,6 +7,9 @@
 #include "index/ReservedTerms.h"
 #include "index/analysis/LanguageProcessingLatinBased.h"
 #include "index/analysis/LanguageProcessorTable.h"
+#include "index/inversion/OccurrenceSort.h"
+#include "index/inversion/OneDocumentSegmentWriter.h"
+#include "index/inversion/StoredWordsBuilder.h"
 
 namespace Toveld {
 
@@ -86,6 +87,18 @@ DocumentWriter::DocumentWriter(IDocument2& document, InternalDocumentBase& inter
   ++sentence_;
   sentenceLimit_ = sentence_;
   InvertWords(document);
+}
+
+void DocumentWriter::Write(Directory& directory, const WString& name) {
+  // What the collection defines is read and checked before anything is
+  // written.
+  OneDocumentSegmentWriter segment(*this, document_, internal_, settings_);
+  if (settings_.wantRelatedWords) {
+    StoredWordsBuilder(occurrences_, RecordedSentenceCount(), *LanguageProcessorTable::Get(language_))
+        .Write(directory, name);
+  }
+  AddAttributeTerms();
+  segment.Write(directory, name);
 }
 
 void DocumentWriter::InvertTitle() {
@@ -221,6 +234,8 @@ void DocumentWriter::AddAttributeTerms() {
     }
   }
 }
+
+void DocumentWriter::SortForPostings() { Toveld::SortForPostings(occurrences_, terms_); }
 
 int32_t DocumentWriter::RecordedSentenceCount() const {
   return std::clamp(sentenceLimit_ - 1, 1, kMaxRecordedCount);

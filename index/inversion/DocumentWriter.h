@@ -6,8 +6,9 @@
 //   1. the "__title" attribute, at positions from 0, sentence 1;
 //   2. the body text (or the words of a word-list document), positions
 //      going on after the title, sentences from 2;
-//   3. (Write) the stored words, then the attribute terms, then the
-//      segment files, during which the dimension terms are added.
+//   3. (Write) the stored words (StoredWordsBuilder), then the attribute
+//      terms, then the segment files (OneDocumentSegmentWriter), during
+//      which the dimension terms are added.
 // Positions advance by one per token, whatever its number of variants; a
 // stop word takes no position when noise words are not indexed.
 //
@@ -24,16 +25,13 @@
 #include <vector>
 
 #include "index/AttributeAndFieldManager.h"
-#include "index/format/AttributeName2Integer.h"
 #include "index/DocumentInterfaces.h"
 #include "index/IndexSettings.h"
 #include "index/InternalDocumentBase.h"
 #include "index/inversion/TermOccurrence.h"
 #include "index/inversion/TermTable.h"
 #include "index/analysis/LanguageProcessing.h"
-#include "runtime/CompoundFileWriter.h"
 #include "runtime/Directory.h"
-#include "runtime/OutputStream.h"
 
 namespace Toveld {
 
@@ -41,9 +39,6 @@ class DocumentWriter {
  public:
   // Sentence numbers and title lengths are 16-bit in the segment.
   static constexpr int32_t kMaxRecordedCount = 32767;
-  // A segment row holds at most this many sort keys and dimensions.
-  static constexpr int32_t kMaxSortedAttributes = 128;
-  static constexpr int32_t kMaxDimensions = 32;
 
   // Units [first, last] of the body text, white space trimmed at both ends;
   // first > last when nothing was left.
@@ -55,6 +50,17 @@ class DocumentWriter {
   struct FieldMark {
     WStringView name;
     int32_t offset;
+  };
+  // What the writer reads of the collection's settings, read once: the
+  // collection may change them while the writer runs.
+  struct Settings {
+    explicit Settings(const IndexSettings& settings);
+    bool wantRelatedWords;
+    int32_t extraDataSize;  // never negative
+    bool indexNoiseWords;
+    bool usesSentences;
+    bool allowDuplicateDocuments;
+    AttributeAndFieldManager* attributes;  // may be null: no definitions
   };
 
   // Inverts the title and the body of a text document. `internal` is the
@@ -91,9 +97,15 @@ class DocumentWriter {
   // the attribute is indexed, else 0).
   // Attributes without a definition add nothing.
   void AddAttributeTerms();
+  // Puts the occurrences in postings order (OccurrenceSort.h), once every
+  // term has been added.
+  void SortForPostings();
 
   const std::vector<TermOccurrence>& occurrences() const { return occurrences_; }
   const std::vector<SentenceRange>& sentenceRanges() const { return sentences_; }
+  // The body of a text document, which the sentence ranges index (null for
+  // a word list).
+  const WChar* bodyText() const { return text_; }
   // Positions the title took.
   int32_t titleLength() const { return titleLength_; }
   // The sentence number reached after the body (2 for a document without
@@ -110,24 +122,6 @@ class DocumentWriter {
   void InvertTitle();
   void InvertWords(IDocument2& document);
 
-  // What the collection defined when the segment was started.
-  struct SegmentLayout {
-    std::vector<WString> sortedNames;  // the "sort_data" columns
-    int32_t dimensionCount = 0;
-  };
-
-  // The segment half (DocumentStoredWords.cc, DocumentWriterSegment.cc).
-  void WriteStoredWords(Directory& directory, const WString& name);
-  void WriteSegment(Directory& directory, const WString& name, const SegmentLayout& layout);
-  // Writes the "document_data" record, and fills the sort keys and the
-  // dimension row (adding the dimension terms) on the way.
-  void WriteDocumentData(OutputStream& out, const AttributeName2Integer& table, const SegmentLayout& layout,
-                         std::vector<int32_t>& sortKeys, std::vector<int32_t>& dimensionRow);
-  void AddDimensionTerms(const AttributeDefinition& definition, const WString& value,
-                         std::vector<int32_t>& dimensionRow);
-  // Sorts the occurrences and writes ".frq", ".prx" and the term
-  // dictionary; closes ".ddi" before the dictionary.
-  void WritePostings(Directory& directory, const WString& name, CompoundFileWriter& ddi);
   // Adds the variants of the token's current token at the current
   // position. True when a stop word ended the token (the position then
   // stays); `added` counts the occurrences added.
@@ -135,18 +129,6 @@ class DocumentWriter {
                    const uint8_t* extraData, bool skipEmpty, int32_t& added);
   // Appends the sentence [start, breakPosition) of `text`, trimmed.
   void RecordSentence(const WChar* text, int32_t start, int32_t breakPosition);
-
-  // What the writer reads of the collection's settings, read once: the
-  // collection may change them while the writer runs.
-  struct Settings {
-    explicit Settings(const IndexSettings& settings);
-    bool wantRelatedWords;
-    int32_t extraDataSize;  // never negative
-    bool indexNoiseWords;
-    bool usesSentences;
-    bool allowDuplicateDocuments;
-    AttributeAndFieldManager* attributes;  // may be null: no definitions
-  };
 
   IDocumentBase& document_;
   InternalDocumentBase& internal_;

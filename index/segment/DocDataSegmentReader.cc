@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "index/format/CorruptFile.h"
 #include "index/format/SentenceTexts.h"
 #include "index/format/StoredTextDecoder.h"
+#include "index/format/StoredWords.h"
+#include "index/segment/SummarySentences.h"
 
 namespace Toveld {
 
@@ -13,6 +16,10 @@ namespace {
 
 // Sentence texts are decoded in chunks of at most this many bytes.
 constexpr size_t kChunkBytes = 1024;
+
+WString DecodeForm(const std::string& form) {
+  return DecodeStoredText(reinterpret_cast<const uint8_t*>(form.data()), form.size());
+}
 
 }  // namespace
 
@@ -77,6 +84,33 @@ void DocDataSegmentReader::GetPassageText(int32_t document, int32_t index, int32
     if (!ReadSentenceText(index, n, dsnOffset, maximumLength, next)) break;
     out.push_back(u' ');
     out.append(next);
+  }
+}
+
+void DocDataSegmentReader::GetSentenceWords(int32_t document, int32_t sentence, std::vector<WString>& out) {
+  if (!words_ || !IsDocument(document)) return;
+  const DocumentRecord record = index_->Record(document);
+  if (sentence < 1 || sentence > record.sentenceCount) return;
+  StoredWordsRecord stored;
+  stored.Read(*words_, record.drsOffset, record.sentenceCount, index_->Version());
+  std::vector<StoredWordEntry> entries;
+  stored.GetEntries(sentence, entries);
+  for (const StoredWordEntry& entry : entries) {
+    if (entry.isWord) out.push_back(DecodeForm(entry.written));
+  }
+}
+
+void DocDataSegmentReader::GetSummary(int32_t document, int32_t percent, std::vector<WString>& out) {
+  if (!words_ || !IsDocument(document)) return;
+  const DocumentRecord record = index_->Record(document);
+  if (record.sentenceCount == 0) return;
+  StoredWordsRecord stored;
+  stored.Read(*words_, record.drsOffset, record.sentenceCount, index_->Version());
+  // Body sentence j is passage text j - 1; the title has none.
+  for (int32_t j : SummarySentences(stored, record.sentenceCount).Choose(percent)) {
+    WString text;
+    if (j > 0) GetPassageText(document, j - 1, 0, 1024, text);
+    out.push_back(std::move(text));
   }
 }
 

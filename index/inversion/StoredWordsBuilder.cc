@@ -1,11 +1,8 @@
-// The stored-word step of the document writer: the document's words by
-// sentence, for summaries, related words and clustering (N + ".drs").
+#include "index/inversion/StoredWordsBuilder.h"
+
 #include <string_view>
 
-#include "index/inversion/DocumentWriter.h"
 #include "index/format/SegmentFileNames.h"
-#include "index/format/StoredWords.h"
-#include "index/analysis/LanguageProcessorTable.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -33,21 +30,20 @@ bool IsConjunction(WStringView term, bool* isOf) {
 
 }  // namespace
 
-void DocumentWriter::WriteStoredWords(Directory& directory, const WString& name) {
-  const int32_t sentenceCount = RecordedSentenceCount();
-  const LanguageProcessing* processor = LanguageProcessorTable::Get(language_);
-  StoredWordsRecordWriter record(sentenceCount);
+StoredWordsBuilder::StoredWordsBuilder(std::span<const TermOccurrence> occurrences, int32_t sentenceCount,
+                                       const LanguageProcessing& processor)
+    : record_(sentenceCount) {
   char key[(kMaxStoredFormBytes + 1) * 3];
   char written[(kMaxStoredFormBytes + 1) * 3];
   int32_t lastSentence = 0;
   // Set at every sentence start and after every skipped token: the next
   // stored word starts a new run.
   bool breakMark = true;
-  const TermOccurrence* const end = occurrences_.data() + occurrences_.size();
-  for (const TermOccurrence* o = occurrences_.data(); o != end;) {
+  const TermOccurrence* const end = occurrences.data() + occurrences.size();
+  for (const TermOccurrence* o = occurrences.data(); o != end;) {
     if (o->sentence > lastSentence) {
       if (o->sentence > sentenceCount) break;
-      record.StartSentence(o->sentence);
+      record_.StartSentence(o->sentence);
       lastSentence = o->sentence;
       breakMark = true;
     }
@@ -65,7 +61,7 @@ void DocumentWriter::WriteStoredWords(Directory& directory, const WString& name)
     const TermOccurrence* other = nullptr;
     bool mainIsExtraStopWord = false;
     for (const TermOccurrence* v = group.begin; v != group.end; ++v) {
-      if (processor->IsExtraStopWord(v->term.data(), static_cast<int32_t>(v->term.size()))) {
+      if (processor.IsExtraStopWord(v->term.data(), static_cast<int32_t>(v->term.size()))) {
         main = v;
         mainIsExtraStopWord = true;
       } else if ((v->kind & kOccurrenceAsWritten) && main == nullptr) {
@@ -81,18 +77,21 @@ void DocumentWriter::WriteStoredWords(Directory& directory, const WString& name)
     if (mainIsExtraStopWord) {
       bool isOf;
       if (IsConjunction(main->term, &isOf)) {
-        record.AddConjunction(isOf, !breakMark);
+        record_.AddConjunction(isOf, !breakMark);
       } else {
         breakMark = true;
       }
       continue;
     }
     // A form longer than 31 bytes of UTF-8 is not stored.
-    breakMark = !record.AddWord(Utf8Form(other != nullptr ? other->term : main->term, key),
+    breakMark = !record_.AddWord(Utf8Form(other != nullptr ? other->term : main->term, key),
                                 Utf8Form(main->term, written), !breakMark);
   }
+}
+
+void StoredWordsBuilder::Write(Directory& directory, const WString& name) const {
   Ref<OutputStream> out = directory.CreateOutput(SegmentFileName(name, kStoredWordsExtension));
-  record.WriteTo(*out);
+  record_.WriteTo(*out);
   out->Close();
 }
 

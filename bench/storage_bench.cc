@@ -2,8 +2,8 @@
 // directory and a file-system directory (a fresh folder under $TMPDIR or
 // /tmp).
 //
-//   StorageBench                      all workloads
-//   StorageBench --benchmark_filter=VInt
+//   storage_bench                     all workloads
+//   storage_bench --benchmark_filter=VInt
 //
 // Workloads:
 //   VIntWrite/<kind>   write 10^7 VInts through CreateOutput, then Close

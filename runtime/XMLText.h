@@ -1,4 +1,4 @@
-// XmlText: reading text out of the DOM of a configuration file, and copying
+// XMLText: reading text out of the DOM of a configuration file, and copying
 // a parser string into a fixed buffer.
 //
 // XMLCh is char16_t in Xerces-C 3.2, the same unit as WChar. The functions

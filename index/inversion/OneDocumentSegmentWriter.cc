@@ -1,5 +1,5 @@
-// The segment half of the document writer: every file of the one-document
-// segment except the stored words.
+#include "index/inversion/OneDocumentSegmentWriter.h"
+
 #include <algorithm>
 #include <ctime>
 #include <vector>
@@ -7,11 +7,9 @@
 #include "index/format/AttributeName2Integer.h"
 #include "index/format/DimensionFiles.h"
 #include "index/format/DocumentRecord.h"
-#include "index/inversion/DocumentWriter.h"
 #include "index/format/FingerprintTable.h"
 #include "index/format/Int32Table.h"
 #include "index/format/LittleEndian.h"
-#include "index/inversion/OccurrenceSort.h"
 #include "index/format/PostingsWriter.h"
 #include "index/format/SegmentFileNames.h"
 #include "index/format/SegmentFormat.h"
@@ -66,24 +64,20 @@ int32_t AddDimensionValue(AttributeAndFieldManager& attributes, int32_t dimensio
 
 }  // namespace
 
-void DocumentWriter::Write(Directory& directory, const WString& name) {
-  // What the collection defines is read once, and checked before anything
-  // is written: a segment row holds at most 128 sort keys and 32 dimensions.
-  SegmentLayout layout;
+OneDocumentSegmentWriter::OneDocumentSegmentWriter(DocumentWriter& inverted, IDocumentBase& document,
+                                                   InternalDocumentBase& internal,
+                                                   const DocumentWriter::Settings& settings)
+    : inverted_(inverted), document_(document), internal_(internal), settings_(settings) {
   if (settings_.attributes != nullptr) {
-    settings_.attributes->ListNames(layout.sortedNames);
-    layout.dimensionCount = settings_.attributes->GetDimensionCount();
+    settings_.attributes->ListNames(sortedNames_);
+    dimensionCount_ = settings_.attributes->GetDimensionCount();
   }
-  const int32_t sortedCount = static_cast<int32_t>(layout.sortedNames.size());
+  const int32_t sortedCount = static_cast<int32_t>(sortedNames_.size());
   if (sortedCount > kMaxSortedAttributes) throw ServerRuntimeError(kErrorTooManySortableAttributes, sortedCount, kMaxSortedAttributes);
-  if (layout.dimensionCount > kMaxDimensions) throw ServerRuntimeError(kErrorTooManyDimensions, layout.dimensionCount, kMaxDimensions);
-
-  if (settings_.wantRelatedWords) WriteStoredWords(directory, name);
-  AddAttributeTerms();
-  WriteSegment(directory, name, layout);
+  if (dimensionCount_ > kMaxDimensions) throw ServerRuntimeError(kErrorTooManyDimensions, dimensionCount_, kMaxDimensions);
 }
 
-void DocumentWriter::WriteSegment(Directory& directory, const WString& name, const SegmentLayout& layout) {
+void OneDocumentSegmentWriter::Write(Directory& directory, const WString& name) {
   Ref<OutputStream> dsn;
   if (settings_.usesSentences) dsn = directory.CreateOutput(SegmentFileName(name, kSentenceTextsExtension));
   std::unique_ptr<CompoundFileWriter> ddi = directory.CreateCompoundFile(SegmentFileName(name, kDocumentDataExtension));
@@ -91,13 +85,13 @@ void DocumentWriter::WriteSegment(Directory& directory, const WString& name, con
   WriteFixedSubFile(*ddi, kVersionSubFile, kVersionSubFileLength,
                     [&](OutputStream& out) { WriteVersionSubFile(out, 1, settings_.extraDataSize); });
   WriteFixedSubFile(*ddi, kDocumentIndexSubFile, kDocumentRecordSize, [&](OutputStream& out) {
-    WriteDocumentRecord(out, DocumentRecord{0, RecordedSentenceCount(), 0, RecordedTitleLength()});
+    WriteDocumentRecord(out, DocumentRecord{0, inverted_.RecordedSentenceCount(), 0, inverted_.RecordedTitleLength()});
   });
   AttributeName2Integer table;
   if (settings_.attributes != nullptr) settings_.attributes->WriteDefinitions(table);
   WriteStreamedSubFile(*ddi, kAttributesSubFile, [&](OutputStream& out) { table.Write(out); });
   WriteStreamedSubFile(*ddi, kSortedAttributesSubFile,
-                       [&](OutputStream& out) { WriteSortedAttributeNames(out, layout.sortedNames); });
+                       [&](OutputStream& out) { WriteSortedAttributeNames(out, sortedNames_); });
   const WChar* context;
   if (document_.GetAttribute(u"__context", &context)) {
     WriteFixedSubFile(*ddi, kContextSubFile, 4,
@@ -113,34 +107,35 @@ void DocumentWriter::WriteSegment(Directory& directory, const WString& name, con
     WriteFingerprintRecord(out, UrlFingerprint(url), 0);
   });
 
-  std::vector<int32_t> sortKeys(layout.sortedNames.size(), kNoSortValue);
-  std::vector<int32_t> dimensionRow(static_cast<size_t>(layout.dimensionCount), 0);
-  WriteStreamedSubFile(*ddi, kDocumentDataSubFile, [&](OutputStream& out) {
-    WriteDocumentData(out, table, layout, sortKeys, dimensionRow);
-  });
+  std::vector<int32_t> sortKeys(sortedNames_.size(), kNoSortValue);
+  std::vector<int32_t> dimensionRow(static_cast<size_t>(dimensionCount_), 0);
+  WriteStreamedSubFile(*ddi, kDocumentDataSubFile,
+                       [&](OutputStream& out) { WriteDocumentData(out, table, sortKeys, dimensionRow); });
   if (!sortKeys.empty()) {
     WriteFixedSubFile(*ddi, kSortDataSubFile, 4 * sortKeys.size(),
                       [&](OutputStream& out) { WriteInt32Row(out, sortKeys); });
   }
 
-  if (layout.dimensionCount > 0) {
+  if (dimensionCount_ > 0) {
     Ref<OutputStream> dim = directory.CreateOutput(SegmentFileName(name, kDimensionRowsExtension));
     WriteDimensionRow(*dim, dimensionRow, 1);
     dim->Close();
     Ref<OutputStream> dmm = directory.CreateOutput(SegmentFileName(name, kDimensionMapExtension));
-    WriteDimensionMapEntry(*dmm, layout.dimensionCount, 0);
+    WriteDimensionMapEntry(*dmm, dimensionCount_, 0);
     dmm->Close();
   }
   if (dsn) {
     // Sentences 2 to B: the body's, as far as B counts them.
-    const size_t count = std::min(sentences_.size(), static_cast<size_t>(RecordedSentenceCount() - 1));
+    const std::vector<DocumentWriter::SentenceRange>& sentences = inverted_.sentenceRanges();
+    const WChar* const text = inverted_.bodyText();
+    const size_t count = std::min(sentences.size(), static_cast<size_t>(inverted_.RecordedSentenceCount() - 1));
     std::vector<WStringView> texts;
     texts.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-      const SentenceRange& range = sentences_[i];
+      const DocumentWriter::SentenceRange& range = sentences[i];
       texts.push_back(range.first > range.last
                           ? WStringView()
-                          : WStringView(text_ + range.first, static_cast<size_t>(range.last - range.first + 1)));
+                          : WStringView(text + range.first, static_cast<size_t>(range.last - range.first + 1)));
     }
     WriteSentenceTexts(*dsn, texts);
     dsn->Close();
@@ -149,9 +144,8 @@ void DocumentWriter::WriteSegment(Directory& directory, const WString& name, con
   WritePostings(directory, name, *ddi);
 }
 
-void DocumentWriter::WriteDocumentData(OutputStream& out, const AttributeName2Integer& table,
-                                       const SegmentLayout& layout, std::vector<int32_t>& sortKeys,
-                                       std::vector<int32_t>& dimensionRow) {
+void OneDocumentSegmentWriter::WriteDocumentData(OutputStream& out, const AttributeName2Integer& table,
+                                                 std::vector<int32_t>& sortKeys, std::vector<int32_t>& dimensionRow) {
   AttributeAndFieldManager* attributes = settings_.attributes;
   // The last value of each sortable attribute: only it becomes the sort key.
   std::vector<const AttributePair*> sortValues(sortKeys.size(), nullptr);
@@ -165,9 +159,9 @@ void DocumentWriter::WriteDocumentData(OutputStream& out, const AttributeName2In
       if (number >= 1) WriteStoredAttribute(out, number, pair->value);
     }
     if (definition->sortable) {
-      auto column = std::find(layout.sortedNames.begin(), layout.sortedNames.end(), definition->name);
-      if (column != layout.sortedNames.end()) {
-        const size_t j = static_cast<size_t>(column - layout.sortedNames.begin());
+      auto column = std::find(sortedNames_.begin(), sortedNames_.end(), definition->name);
+      if (column != sortedNames_.end()) {
+        const size_t j = static_cast<size_t>(column - sortedNames_.begin());
         sortValues[j] = pair;
         sortTypes[j] = definition->type;
       }
@@ -178,7 +172,7 @@ void DocumentWriter::WriteDocumentData(OutputStream& out, const AttributeName2In
 
   const int32_t now = static_cast<int32_t>(std::time(nullptr));
   for (size_t j = 0; j < sortKeys.size(); ++j) {
-    if (layout.sortedNames[j] == kInsertedAttribute) {
+    if (sortedNames_[j] == kInsertedAttribute) {
       sortKeys[j] = now;
     } else if (sortValues[j] == nullptr) {
       continue;
@@ -190,8 +184,8 @@ void DocumentWriter::WriteDocumentData(OutputStream& out, const AttributeName2In
   }
 }
 
-void DocumentWriter::AddDimensionTerms(const AttributeDefinition& definition, const WString& value,
-                                       std::vector<int32_t>& dimensionRow) {
+void OneDocumentSegmentWriter::AddDimensionTerms(const AttributeDefinition& definition, const WString& value,
+                                                 std::vector<int32_t>& dimensionRow) {
   AttributeAndFieldManager& attributes = *settings_.attributes;
   const int32_t dimension = definition.dimension;
   const bool inRow = dimension >= 1 && static_cast<size_t>(dimension) <= dimensionRow.size();
@@ -204,20 +198,21 @@ void DocumentWriter::AddDimensionTerms(const AttributeDefinition& definition, co
       int32_t& slot = dimensionRow[static_cast<size_t>(dimension - 1)];
       slot = AddDimensionValue(attributes, dimension, slot, attributes.InternNumberedValue(dimension, piece));
     }
-    AddOccurrence(prefix, ToLower(piece), 0, kOccurrenceAttribute | kOccurrenceWord, nullptr);
+    inverted_.AddOccurrence(prefix, ToLower(piece), 0, kOccurrenceAttribute | kOccurrenceWord, nullptr);
   }
 }
 
-void DocumentWriter::WritePostings(Directory& directory, const WString& name, CompoundFileWriter& ddi) {
-  SortForPostings(occurrences_, terms_);
+void OneDocumentSegmentWriter::WritePostings(Directory& directory, const WString& name, CompoundFileWriter& ddi) {
+  inverted_.SortForPostings();
+  const std::vector<TermOccurrence>& occurrences = inverted_.occurrences();
   Ref<OutputStream> frq = directory.CreateOutput(SegmentFileName(name, kFrqExtension));
   Ref<OutputStream> prx = directory.CreateOutput(SegmentFileName(name, kPrxExtension));
   TermDictionaryWriter dictionary(directory, name);
   WriteFrqHeader(*frq, settings_.extraDataSize);
   PostingsWriter postings(*frq, *prx, settings_.extraDataSize);
-  for (auto o = occurrences_.begin(); o != occurrences_.end();) {
+  for (auto o = occurrences.begin(); o != occurrences.end();) {
     auto termEnd = o + 1;
-    while (termEnd != occurrences_.end() && termEnd->termId == o->termId) ++termEnd;
+    while (termEnd != occurrences.end() && termEnd->termId == o->termId) ++termEnd;
     postings.StartTerm();
     postings.AddPosting(0, static_cast<int32_t>(termEnd - o));
     for (auto p = o; p != termEnd; ++p) postings.AddOccurrence(p->position, p->sentence, p->extraData);

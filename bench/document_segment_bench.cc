@@ -5,7 +5,7 @@
 // fingerprints). The texts are generated deterministically, so figures
 // compare across commits.
 //
-//   DocumentSegmentBench [--benchmark_filter=Text3K]
+//   document_segment_bench [--benchmark_filter=Text3K]
 //
 // Workloads:
 //   Text3K           IndexDocument of 64 different 3 KB documents in turn

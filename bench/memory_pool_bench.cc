@@ -1,7 +1,7 @@
 // Memory pool benchmark: threads allocating and freeing 1 KB blocks through
 // one shared `MemoryPool<char[1024], 1024>`.
 //
-//   MemoryPoolBench
+//   memory_pool_bench
 //
 // Workload AllocateFree/threads:8: each thread repeatedly takes 16 slots and
 // gives them back; items are allocate-and-free pairs.

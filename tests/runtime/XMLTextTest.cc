@@ -1,4 +1,4 @@
-#include "runtime/XmlText.h"
+#include "runtime/XMLText.h"
 
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOMDocument.hpp>
@@ -17,7 +17,7 @@
 namespace Toveld {
 namespace {
 
-class XmlTest : public ::testing::Test {
+class XMLTextTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { xercesc::XMLPlatformUtils::Initialize(); }
   static void TearDownTestSuite() { xercesc::XMLPlatformUtils::Terminate(); }
@@ -36,7 +36,7 @@ class XmlTest : public ::testing::Test {
   std::unique_ptr<xercesc::XercesDOMParser> parser_;
 };
 
-TEST_F(XmlTest, ElementTextIsTheFirstTextChild) {
+TEST_F(XMLTextTest, ElementTextIsTheFirstTextChild) {
   ErrorReporter reporter("t.xml");
   xercesc::DOMElement* root = Parse(
       "<r><commented><!-- note -->text<x/>later</commented><cdataOnly><![CDATA[raw]]></cdataOnly>"
@@ -57,7 +57,7 @@ TEST_F(XmlTest, ElementTextIsTheFirstTextChild) {
   EXPECT_EQ(GetElementText(nullptr), u"");
 }
 
-TEST_F(XmlTest, ParseErrorLogsOneLineWithFileAndMessage) {
+TEST_F(XMLTextTest, ParseErrorLogsOneLineWithFileAndMessage) {
   ScopedServerTree server;
   ErrorReporter reporter("a.xml");
   Parse("<a><b></a>", &reporter);
@@ -69,7 +69,7 @@ TEST_F(XmlTest, ParseErrorLogsOneLineWithFileAndMessage) {
   EXPECT_EQ(log.find(marker, at + 1), std::string::npos) << "more than one line: " << log;
 }
 
-TEST_F(XmlTest, WarningLogsNothingAndLongMessagesAreCut) {
+TEST_F(XMLTextTest, WarningLogsNothingAndLongMessagesAreCut) {
   ScopedServerTree server;
   ErrorReporter reporter("b.xml");
   const WString longMessage(3000, u'm');

@@ -1,4 +1,4 @@
-#include "runtime/XmlText.h"
+#include "runtime/XMLText.h"
 
 #include <xercesc/dom/DOMNode.hpp>
 

@@ -3,7 +3,7 @@
 // into one segment in an FSDirectory on a temporary folder. The documents
 // are generated deterministically, so figures compare across commits.
 //
-//   SegmentMergeBench [--benchmark_filter=Merge2000]
+//   segment_merge_bench [--benchmark_filter=Merge2000]
 //
 // Workloads:
 //   Merge2000          the collection's default settings (stored words,

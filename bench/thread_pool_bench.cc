@@ -1,7 +1,7 @@
 // Dispatch of trivial jobs through the shared thread pool, with the server's
 // parameters (0, 2, 8, 2, 10000, 100). Reports jobs per second.
 //
-//   ThreadPoolBench --benchmark_filter=.   (all workloads)
+//   thread_pool_bench --benchmark_filter=.   (all workloads)
 //
 // ColdPool: a new pool per run, so the first worker comes after the grow
 // delay and the rest while the jobs queue. WarmPool: one pool kept across
