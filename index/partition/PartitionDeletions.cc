@@ -112,7 +112,7 @@ void PartitionManager::Purge() {
   for (const Ref<Segment>& segment : awaiting) segment->MarkForDeletion();
   dropped.clear();
   awaiting.clear();
-  directory_->DeleteFile(FileName(u""));
+  list_.Delete();
   WString model = prefix_;
   model.append(u"_model.dat");
   directory_->DeleteFile(model);
