@@ -6,7 +6,7 @@
 
 #include "index/partition/DeletedUrlJournal.h"
 #include "index/partition/IndexManager.h"
-#include "index/merge/SegmentMerger.h"
+#include "index/partition/Rebalance.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/Format.h"
@@ -14,26 +14,6 @@
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
-
-// Every opened partition taking part in a rebalance, held (update hold,
-// status 0x08) until the rebalance has ended, on every path.
-struct IndexManager::RebalanceHolds {
-  struct Held {
-    int32_t key;
-    Ref<PartitionManager> partition;
-    bool marked;
-    // Its turn to be replaced has come (ReplaceSegments may have failed
-    // part way, or not been reached when the merge failed).
-    bool replaced = false;
-  };
-  RebalanceHolds() = default;
-  RebalanceHolds(const RebalanceHolds&) = delete;
-  RebalanceHolds& operator=(const RebalanceHolds&) = delete;
-  ~RebalanceHolds() {
-    for (Held& held : partitions) held.partition->UnlockPartition(PartitionManager::kRebalanceBit);
-  }
-  std::vector<Held> partitions;
-};
 
 Ref<Directory> IndexManager::OpenPartitionDirectory(const WString& path) { return MakeFSDirectory(path, false); }
 
@@ -140,112 +120,36 @@ void IndexManager::ReBalance() {
 }
 
 void IndexManager::RebalanceHeld() {
-  RebalanceHolds holds;
-  SegmentMerger merger;
-  int64_t total = 0;
-  int32_t unmarked = 0;
+  std::vector<Rebalance::Member> members;
   for (const auto& [key, record] : partitions_) {
-    if (!record.active) continue;
-    record.partition->LockPartition(PartitionManager::kRebalanceBit);
-    holds.partitions.push_back({key, record.partition, record.markedForDeletion});
-    total += record.partition->CollectSegments(merger);
-    if (!record.markedForDeletion) ++unmarked;
+    if (record.active) members.push_back({key, record.partition, record.markedForDeletion});
   }
-  if (holds.partitions.empty()) return;
-  if (unmarked == 0) {
-    throw ServerRuntimeError::WithText(kErrorInternal, u"A rebalance needs a partition that is not being deleted");
-  }
-  if (!firstDirectory_) {
-    throw ServerRuntimeError::WithText(kErrorInternal, u"The collection's index folder is not open: no rebalance without it");
-  }
-  const WString lockName(kRebalanceLockName);
-  if (firstDirectory_->FileExists(lockName)) {
-    // Kept by an opening that could not roll every partition back.
-    throw ServerRuntimeError::WithText(
-        kErrorInternal, FormatWide(u"%ls is still there: a partition of an earlier rebalance is not rolled back yet", lockName));
-  }
-  const int64_t share = total / unmarked + 1;
-  firstDirectory_->CreateOutput(lockName)->Close();
-  if (!firstDirectory_->Sync()) {
-    firstDirectory_->DeleteFile(lockName);
-    throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot make %ls durable", lockName));
-  }
+  if (members.empty()) return;
+  Rebalance rebalance(members, firstDirectory_);
+  rebalance.Begin();
   {
     MutexGuard heapGuard(heapLock_);
     heap_.clear();
     try {
-      int64_t position = 0;
-      int32_t source = 0;
-      int32_t document = 0;
-      for (RebalanceHolds::Held& held : holds.partitions) {
-        PartitionManager& partition = *held.partition;
-        held.replaced = true;
-        if (held.marked || position >= total) {
-          partition.ReplaceSegments(WString(), 0);
-        } else {
-          const WString name = partition.ClaimSegmentName();
-          const bool written =
-              merger.Merge(partition.GetDirectory(), name, source, document,
-                           static_cast<int32_t>(std::min<int64_t>(share, SegmentMerger::kAllDocuments)));
-          if (written) {
-            source = merger.GetSourceReached();
-            document = merger.GetDocumentReached();
-          }
-          partition.ReplaceSegments(name, written ? merger.GetDocumentsWritten() : 0);
-          position += share;
-        }
-        if (!held.marked) heap_.emplace_back(partition.GetDocumentCount(), held.key);
-      }
-      // The windows are sized from the segments' counts. Were a count to
-      // disagree with the document states, the last window would end before
-      // the last live document, and committing would drop what it left.
-      if (merger.HasDocumentsFrom(source, document)) {
-        throw ServerRuntimeError::WithText(
-            kErrorInternal, u"The rebalance windows left live documents behind in their sources; nothing is committed");
+      rebalance.Replace();
+    } catch (...) {
+      rebalance.RollBack();
+      // Every partition takes adds again, with what it now holds.
+      heap_.clear();
+      for (const Rebalance::Member& member : members) {
+        heap_.emplace_back(member.partition->GetDocumentCount(), member.key);
       }
       ArrangeHeap();
-      // Once the lock file is gone, the new lists stand whatever happens to
-      // the process.
-      if (!firstDirectory_->DeleteFile(lockName) || !firstDirectory_->Sync()) {
-        throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot delete %ls", lockName));
-      }
-    } catch (...) {
-      RollBackRebalance(holds);
+      heapCondition_.Broadcast();
       throw;
     }
+    for (const Rebalance::Member& member : members) {
+      if (!member.leaving) heap_.emplace_back(member.partition->GetDocumentCount(), member.key);
+    }
+    ArrangeHeap();
     heapCondition_.Broadcast();
   }
-  for (const RebalanceHolds::Held& held : holds.partitions) {
-    if (!held.marked) held.partition->CommitOldSegments();
-  }
-}
-
-void IndexManager::RollBackRebalance(RebalanceHolds& holds) {
-  bool rolledBack = true;
-  for (auto held = holds.partitions.rbegin(); held != holds.partitions.rend(); ++held) {
-    if (!held->replaced) continue;
-    try {
-      held->partition->RollBackReplacedSegments();
-    } catch (const ServerRuntimeError& e) {
-      rolledBack = false;
-      OutputToLog(1, "Partition %d could not be rolled back after a failed rebalance.  (%ls[%d])", held->key,
-                  e.message, e.code);
-    }
-  }
-  // Every partition takes adds again, with what it now holds.
-  heap_.clear();
-  for (const RebalanceHolds::Held& held : holds.partitions) {
-    heap_.emplace_back(held.partition->GetDocumentCount(), held.key);
-  }
-  ArrangeHeap();
-  heapCondition_.Broadcast();
-  const WString lockName(kRebalanceLockName);
-  if (!rolledBack) {
-    OutputToLog(1, "%ls is kept: the next opening rolls the partitions back", lockName);
-  } else if (firstDirectory_->FileExists(lockName) &&
-             (!firstDirectory_->DeleteFile(lockName) || !firstDirectory_->Sync())) {
-    OutputToLog(1, "%ls could not be deleted after the rebalance was rolled back", lockName);
-  }
+  rebalance.Commit();
 }
 
 void IndexManager::WriteMergedCopy(const Ref<Directory>& target, int32_t first) {

@@ -296,28 +296,6 @@ void PartitionManager::DropCachedIndex() {
   SetStatusBits(kStatusIndexCached, false);
 }
 
-void PartitionManager::CommitOldSegments() {
-  if (replacement_) {
-    replacement_->Commit();
-    replacement_.reset();
-    return;
-  }
-  MutexGuard listGuard(listLock_);
-  list_.CommitOld();
-  DropCachedIndex();
-}
-
-void PartitionManager::ReplaceSegments(const WString& name, int32_t documents) {
-  if (!replacement_) replacement_ = std::make_unique<SegmentListReplacement>(*this);
-  replacement_->Replace(name, documents);
-}
-
-void PartitionManager::RollBackReplacedSegments() {
-  if (!replacement_) return;
-  replacement_->RollBack();
-  replacement_.reset();
-}
-
 void PartitionManager::ReleaseReaders() {
   UpdateHold update(operationLock_);
   MutexGuard listGuard(listLock_);
@@ -330,16 +308,6 @@ void PartitionManager::SetReadOnly(bool readOnly) {
   UpdateHold update(operationLock_);
   ExclusiveHold exclusive(operationLock_);
   for (const Ref<Segment>& segment : segments_) segment->SetReadOnly(readOnly);
-}
-
-int32_t PartitionManager::CollectSegments(SegmentMerger& merger) {
-  MutexGuard listGuard(listLock_);
-  int32_t documents = 0;
-  for (const Ref<Segment>& segment : segments_) {
-    merger.AddSource(segment);
-    documents += segment->GetNumberOfDocuments();
-  }
-  return documents;
 }
 
 void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t first) {

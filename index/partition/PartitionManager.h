@@ -32,7 +32,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +40,6 @@
 #include "index/IndexSettings.h"
 #include "index/partition/PartitionChangeEvent.h"
 #include "index/partition/SegmentList.h"
-#include "index/partition/SegmentListReplacement.h"
 #include "index/segment/Segment.h"
 #include "index/format/SegmentsFile.h"
 #include "runtime/Directory.h"
@@ -54,7 +52,6 @@
 namespace Toveld {
 
 class IDocumentBase;
-class SegmentMerger;
 
 class PartitionManager : public Referable<AtomicCounter> {
  public:
@@ -160,38 +157,11 @@ class PartitionManager : public Referable<AtomicCounter> {
   // until a later write of the list is durable, and 14 is raised.
   void MergeSegments(int32_t from);
 
-  // Ends a rebalance: deletes the segments listed in prefix +
-  // "0segments.old" and that file, lets the replaced segments still in
-  // memory go, and drops the cached index.
-  void CommitOldSegments();
-  // Replaces the list by one segment `name` of the partition's folder
-  // holding `documents` documents (no segment when 0), keeping the previous
-  // file as prefix + "0segments.old" (an empty list when there was none)
-  // so that an interrupted rebalance can be rolled back; the previous list
-  // itself is kept in memory until CommitOldSegments or
-  // RollBackReplacedSegments. The previous segments are not marked: their
-  // files stay. REQUIRES: the update hold. Raises the errors of opening the
-  // segment (nothing changed then) and of the file operations (14); when
-  // the list has not been swapped yet, the files of `name` are deleted.
-  // After any failure, RollBackReplacedSegments puts the previous list back.
-  void ReplaceSegments(const WString& name, int32_t documents);
-  // Undoes ReplaceSegments in the running process (a rebalance that failed
-  // later): prefix + "0segments.old" becomes the segments file again, the
-  // previous list (with its segments in memory) comes back, the replacing
-  // segment is marked for deletion and the cached index dropped. Nothing
-  // happens when no replacement is pending. REQUIRES: the update hold.
-  // Raises 14 when the saved file cannot be put back (nothing changed in
-  // memory then; the next opening with roll-back does it).
-  void RollBackReplacedSegments();
   // Under the update hold made exclusive: drops every segment's cached
   // readers and the cached index.
   void ReleaseReaders();
   // Under the update hold made exclusive: passes the flag to every segment.
   void SetReadOnly(bool readOnly);
-  // Adds every segment of the list (those in memory too) to `merger` as a
-  // source, under the list lock, and returns their live documents.
-  int32_t CollectSegments(SegmentMerger& merger);
-
   // The index part of a delta package: under a shared hold, copies the live
   // documents of the first segment from number `first` on (deleted ones
   // dropped) into `target` as one segment under a new name of this
@@ -268,10 +238,6 @@ class PartitionManager : public Referable<AtomicCounter> {
   // Calls every listener, in the order they were added, with {change,
   // partition id}.
   void NotifyListeners(int32_t change);
-  // Takes the update hold, then sets status bit 1 << `bit`.
-  void LockPartition(int32_t bit);
-  // Gives the update hold up, then clears the bit.
-  void UnlockPartition(int32_t bit);
   // The prefix and the next value of the segment counter in decimal.
   WString NewSegmentName();
   // A new segment name for the partition's folder, cleared of every file an
@@ -299,7 +265,8 @@ class PartitionManager : public Referable<AtomicCounter> {
   };
   SegmentCounts GetSegmentCounts();
 
-  // The update hold with a status bit for a scope.
+  // The update hold with a status bit for a scope: a rebalance holds it
+  // around its SegmentListReplacement.
   class LockScope {
    public:
     LockScope(PartitionManager& partition, int32_t bit) : partition_(partition), bit_(bit) {
@@ -318,6 +285,10 @@ class PartitionManager : public Referable<AtomicCounter> {
   friend class SegmentListReplacement;
 
   void Open(bool rollBack);
+  // Takes the update hold, then sets status bit 1 << `bit`.
+  void LockPartition(int32_t bit);
+  // Gives the update hold up, then clears the bit.
+  void UnlockPartition(int32_t bit);
   // Writes the current list (with the counter) as the segments file,
   // durably. REQUIRES: the update hold. Raises 14 when the new file is not
   // in place (the previous one is); see MergeSegments for a folder that
@@ -363,9 +334,6 @@ class PartitionManager : public Referable<AtomicCounter> {
 
   Mutex listLock_;
   Ref<IIndex> cachedIndex_;
-  // The rebalance in progress, until it is committed or rolled back (update
-  // holder only).
-  std::unique_ptr<SegmentListReplacement> replacement_;
 
   std::atomic<int32_t> minMergeDocs_{kDefaultMinMergeDocs};
   const int32_t mergeFactor_ = kMergeFactor;
