@@ -185,7 +185,7 @@ class PartitionManager : public Referable<AtomicCounter> {
   // of opening a listed segment.
   void ReloadSegments(const WString& path);
 
-  // Removals (PartitionDeletions.cc). Each runs under the update hold
+  // Removals. Each runs under the update hold
   // (status 0x20) and only marks documents deleted: the marks reach the
   // ".del" files with the next Flush, and the documents leave the segment
   // files with the next merge. They answer how many documents they deleted.
