@@ -53,6 +53,7 @@
 #include "index/PartitionInformation.h"
 #include "index/partition/PartitionManager.h"
 #include "index/partition/PendingJobs.h"
+#include "index/partition/Rebalance.h"
 #include "runtime/Condition.h"
 #include "runtime/Directory.h"
 #include "runtime/InputStream.h"
@@ -76,7 +77,7 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   static constexpr int32_t kMergeBudget = 2000;
   // The file in the first partition's folder while a rebalance replaces
   // segment lists.
-  static constexpr WStringView kRebalanceLockName = u"ReBalance.Lock";
+  static constexpr WStringView kRebalanceLockName = Rebalance::kLockName;
 
   // What AddDocument answers.
   static constexpr int32_t kAddAccepted = 0;
@@ -215,7 +216,6 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   virtual Ref<Directory> OpenPartitionDirectory(const WString& path);
 
  private:
-  struct RebalanceHolds;
   struct PartitionRecord {
     // Empty when the partition could not be opened.
     Ref<PartitionManager> partition;
@@ -248,13 +248,10 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   void PushHeap(int32_t documents, int32_t key);
   // Orders the whole heap. REQUIRES: the heap lock.
   void ArrangeHeap();
-  // The rebalance itself. REQUIRES: the exclusive add gate and the
-  // partition lock (shared at least).
+  // Runs a Rebalance of the open partitions, the heap emptied (under the
+  // heap lock) until it has ended, then refilled. REQUIRES: the exclusive
+  // add gate and the partition lock (shared at least).
   void RebalanceHeld();
-  // Puts every replaced partition of a failed rebalance back, and every
-  // held partition into the heap; deletes the lock file when all went
-  // back. REQUIRES: the heap lock.
-  void RollBackRebalance(RebalanceHolds& holds);
 
   IndexSettings* const settings_;
   SharedThreadPool& pool_;

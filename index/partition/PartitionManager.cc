@@ -1,15 +1,20 @@
 #include "index/partition/PartitionManager.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <memory>
-#include <unordered_set>
+#include <string>
+#include <vector>
 
-#include "index/format/CorruptFile.h"
+#include "index/AttributeAndFieldManager.h"
 #include "index/DocumentInterfaces.h"
 #include "index/InternalDocumentBase.h"
-#include "index/multi/MultipleIndexProcessing.h"
+#include "index/LiveDocumentFilter.h"
+#include "index/ReservedTerms.h"
+#include "index/format/SortedAttributeNames.h"
 #include "index/merge/SegmentMerger.h"
+#include "index/multi/MultipleIndexProcessing.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
@@ -21,31 +26,32 @@ namespace Toveld {
 
 namespace {
 
-// The number of a segment name `prefix` + decimal digits; -1 for any other
-// name. Saturates instead of overflowing.
-int64_t SegmentNumber(WStringView name, WStringView prefix) {
-  if (!name.starts_with(prefix) || name.size() == prefix.size()) return -1;
-  int64_t number = 0;
-  for (WChar c : name.substr(prefix.size())) {
-    if (c < u'0' || c > u'9') return -1;
-    number = std::min<int64_t>(number * 10 + (c - u'0'), std::numeric_limits<int32_t>::max() + int64_t{1});
+// Deletes the live documents of `index` that hold `term`; how many.
+int32_t DeleteHolders(IIndex& index, const WString& term) {
+  Ref<IndexReader> reader = index.GetIndexReader();
+  if (!reader) return 0;
+  Ref<WordFreqStreamReader> stream =
+      reader->GetWordFreqStream(term, MakeRef<LiveDocumentFilter>(Ref<IDocumentStates>(&index)));
+  int32_t deleted = 0;
+  for (; !stream->end; stream->Next()) {
+    if (index.DeleteDocument(stream->Doc())) ++deleted;
   }
-  return number;
+  return deleted;
 }
 
-// The segment name of a segment file (the part before the first '.'), or
-// empty when the file name has no extension.
-WStringView SegmentNameOfFile(WStringView fileName) {
-  const size_t dot = fileName.find(u'.');
-  return dot == WStringView::npos ? WStringView() : fileName.substr(0, dot);
-}
-
-// A stored folder path with '/' separators and one trailing '/'.
-WString NormalizedFolder(WStringView path) {
-  WString folder(path);
-  std::replace(folder.begin(), folder.end(), u'\\', u'/');
-  if (folder.back() != u'/') folder.push_back(u'/');
-  return folder;
+// Local midnight at the start of today, minus `days` days, in seconds
+// since 1970, kept within 32 bits.
+int32_t AgeCutoff(int32_t days) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  local.tm_hour = 0;
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  local.tm_isdst = -1;
+  const int64_t cutoff = static_cast<int64_t>(std::mktime(&local)) - int64_t{days} * 86400;
+  return static_cast<int32_t>(std::clamp<int64_t>(cutoff, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -57,7 +63,8 @@ PartitionManager::PartitionManager(Ref<Directory> directory, const WString& pref
       directory_(std::move(directory)),
       memoryDirectory_(CreateRamDirectory()),
       settings_(settings),
-      journal_(*directory_) {
+      journal_(*directory_),
+      list_(directory_, prefix_, settings, partitionId) {
   Open(rollBack);
 }
 
@@ -71,164 +78,29 @@ PartitionManager::~PartitionManager() {
   }
 }
 
-WString PartitionManager::FileName(WStringView suffix) const {
-  WString name = prefix_;
-  name.append(kSegmentsFileName);
-  name.append(suffix);
-  return name;
-}
-
 Ref<RAMDirectory> PartitionManager::CreateRamDirectory() { return MakeRef<RAMDirectory>(); }
 
 void PartitionManager::Open(bool rollBack) {
-  const WString listName = FileName(u"");
-  const WString oldName = FileName(kOldFileSuffix);
-  if (directory_->FileExists(oldName)) {
+  if (list_.HasOldList()) {
     if (rollBack) {
       // The rebalance did not finish: the segments it listed go and the list
       // it saved comes back. Interrupted here, the next opening does the
       // same again.
-      DeleteListedSegments(listName);
-      PutOldListBack();
+      list_.DeleteListedSegments(list_.FileName(u""));
+      list_.PutOldBack();
       OutputToLog(1, "Partition %d: the list of an unfinished rebalance was rolled back", partitionId_);
     } else {
-      CommitOldSegments();
+      list_.CommitOld();
     }
   }
   LockScope lock(*this, kReadListBit);
   ExclusiveHold exclusive(operationLock_);
-  const bool found = ReadSegments(directory_, segments_, partitionId_);
-  TidySegmentFiles(found);
-}
-
-bool PartitionManager::ReadSegments(Ref<Directory> directory, std::vector<Ref<Segment>>& segments,
-                                    int32_t useStoredDirectories) {
-  segments.clear();
-  documentCount_ = 0;
+  SegmentList::Listed listed = list_.Load(directory_, partitionId_ != 0);
+  segments_ = std::move(listed.segments);
   addedSegments_ = 0;
-  ListedSegments listed = LoadSegmentsList(directory, useStoredDirectories != 0);
-  segments = std::move(listed.segments);
-  if (listed.found) segmentCounter_ = listed.counter;
   documentCount_ = listed.documents;
-  return listed.found;
-}
-
-WString PartitionManager::ReadListFile(Directory& directory, SegmentsFileList& list) {
-  const WString listName = FileName(u"");
-  const WString newName = FileName(kNewFileSuffix);
-  const WString legacyName(kLegacySegmentsFileName);
-  if (directory.FileExists(listName)) {
-    // A list that exists must be read: an empty list in its place would be
-    // written over it by the next merge.
-    list = ReadSegmentsFile(*directory.OpenInput(listName));
-    return listName;
-  }
-  if (directory.FileExists(newName)) {
-    // The list is only ever taken away once its successor is complete, so
-    // a ".new" without the list is either that successor or the first list
-    // of the partition cut short before it took effect.
-    try {
-      list = ReadSegmentsFile(*directory.OpenInput(newName));
-    } catch (const ServerRuntimeError& e) {
-      OutputToLog(1, "Ignoring %ls, an unfinished first segments file (%ls[%d])", newName, e.message, e.code);
-      return WString();
-    }
-    return newName;
-  }
-  if (directory.FileExists(legacyName)) {
-    list = ReadSegmentsFile(*directory.OpenInput(legacyName));
-    return legacyName;
-  }
-  return WString();
-}
-
-PartitionManager::ListedSegments PartitionManager::LoadSegmentsList(const Ref<Directory>& directory,
-                                                                    bool useStoredDirectories) {
-  ListedSegments result;
-  SegmentsFileList list;
-  const WString listName = ReadListFile(*directory, list);
-  if (listName.empty()) return result;
-  result.found = true;
-  result.counter = list.counter;
-  std::vector<Ref<Directory>> folders;
-  for (const SegmentsFileEntry& entry : list.entries) {
-    result.segments.push_back(OpenListedSegment(entry, listName, directory, useStoredDirectories, folders));
-    result.documents += entry.documents;
-  }
-  return result;
-}
-
-Ref<Segment> PartitionManager::OpenListedSegment(const SegmentsFileEntry& entry, const WString& listName,
-                                                 const Ref<Directory>& directory, bool useStoredDirectories,
-                                                 std::vector<Ref<Directory>>& folders) {
-  if (!IsPlainFileName(entry.name)) {
-    OutputToLog(1, "Partition %d: %ls lists \"%ls\", which is not a plain file name; the partition is not opened",
-                partitionId_, listName, entry.name);
-    ThrowCorruptFile(listName);
-  }
-  try {
-    Ref<Directory> folder = directory;
-    if (useStoredDirectories && !entry.directory.empty()) {
-      const WString path = NormalizedFolder(entry.directory);
-      // The partition's own folder stays one directory object, so that its
-      // segments are recognised as the partition's.
-      if (path != FolderPathOf(*directory)) {
-        auto known = std::find_if(folders.begin(), folders.end(),
-                                  [&](const Ref<Directory>& d) { return FolderPathOf(*d) == path; });
-        if (known == folders.end()) {
-          folders.push_back(MakeFSDirectory(path, false));
-          known = folders.end() - 1;
-        }
-        folder = *known;
-      }
-    }
-    return MakeRef<Segment>(entry.name, folder, settings_->AttributeManager, false);
-  } catch (const ServerRuntimeError& e) {
-    // Opened without it, the partition would write its next list without
-    // it, and its documents would be lost for good although the cause may
-    // pass (too many open files, no permission, a device error).
-    OutputToLog(1, "Partition %d: the segment %ls listed in %ls cannot be opened (%ls[%d]); the partition is not opened",
-                partitionId_, entry.name, listName, e.message, e.code);
-    throw;
-  }
-}
-
-void PartitionManager::TidySegmentFiles(bool listFound) {
-  std::vector<WString> names;
-  if (!directory_->List(names)) return;
-  int64_t counter = segmentCounter_;
-  // The names the list gives, in whatever folder: a file of this folder
-  // under such a name is never taken for a leftover.
-  std::unordered_set<WString, WideStringHash, std::equal_to<>> listed;
-  for (const Ref<Segment>& segment : segments_) {
-    listed.insert(segment->GetName());
-    if (segment->GetDirectory() != directory_) continue;
-    // A counter behind a listed name would hand that name out again.
-    counter = std::max(counter, SegmentNumber(segment->GetName(), prefix_));
-  }
-  if (!listFound) {
-    // Without a list the counter says nothing about the files found: keep
-    // them, and number new segments after them.
-    for (const WString& name : names) counter = std::max(counter, SegmentNumber(SegmentNameOfFile(name), prefix_));
-    if (counter > segmentCounter_) {
-      OutputToLog(1, "Partition %d has segment files but no segments file; they are kept", partitionId_);
-    }
-  } else {
-    // Every segment of the folder is listed once it is in use, so the files
-    // of any other segment name were left by a merge or a first flush that
-    // never reached the list. While a rebalance may still be rolled back,
-    // the segments its saved list names are kept too: only the names above
-    // the counter, never handed to a list yet, go then.
-    const bool rollBackPending = directory_->FileExists(FileName(kOldFileSuffix));
-    for (const WString& name : names) {
-      const WStringView segmentName = SegmentNameOfFile(name);
-      const int64_t number = SegmentNumber(segmentName, prefix_);
-      if (number < 0 || listed.count(segmentName) != 0 || (rollBackPending && number <= counter)) continue;
-      OutputToLog(1, "Deleting %ls, a segment file the list of partition %d does not name", name, partitionId_);
-      directory_->DeleteFile(name);
-    }
-  }
-  segmentCounter_ = static_cast<int32_t>(std::min<int64_t>(counter, std::numeric_limits<int32_t>::max()));
+  if (listed.found) segmentCounter_ = listed.counter;
+  segmentCounter_ = list_.Tidy(segments_, listed.found, segmentCounter_);
 }
 
 WString PartitionManager::NewSegmentName() { return FormatWide(u"%ls%d", prefix_, ++segmentCounter_); }
@@ -348,7 +220,7 @@ void PartitionManager::MergeSegments(int32_t from) {
   for (size_t i = first; i < segments_.size(); ++i) merger.AddSource(segments_[i]);
 
   std::vector<Ref<Segment>> next(segments_.begin(), segments_.begin() + static_cast<ptrdiff_t>(first));
-  ListWrite written;
+  SegmentList::Durability written;
   try {
     if (merger.Merge(directory_, name, 0, 0, SegmentMerger::kAllDocuments)) {
       next.push_back(MakeRef<Segment>(name, directory_, settings_->AttributeManager, false));
@@ -372,7 +244,7 @@ void PartitionManager::MergeSegments(int32_t from) {
     addedSegments_ = 0;
     RecountDocuments();
   }
-  if (written == ListWrite::Durable) {
+  if (written == SegmentList::Durability::Durable) {
     for (const Ref<Segment>& source : sources) source->MarkForDeletion();
   } else {
     awaitingDeletion_.insert(awaitingDeletion_.end(), sources.begin(), sources.end());
@@ -380,45 +252,17 @@ void PartitionManager::MergeSegments(int32_t from) {
   sources.clear();
   OutputToLog(3, "New segment ready");
   NotifyListeners(kPartitionSegmentsMerged);
-  if (written != ListWrite::Durable) ThrowListNotDurable();
-}
-
-void PartitionManager::ThrowListNotDurable() const {
-  throw ServerRuntimeError::WithText(
-      kErrorWriteBytes, FormatWide(u"The segments file %ls is in place, but its folder could not be synced", FileName(u"")));
+  if (written != SegmentList::Durability::Durable) list_.ThrowNotDurable();
 }
 
 void PartitionManager::WriteSegments() {
-  if (WriteSegmentsList(segments_) != ListWrite::Durable) ThrowListNotDurable();
+  if (WriteSegmentsList(segments_) != SegmentList::Durability::Durable) list_.ThrowNotDurable();
 }
 
-PartitionManager::ListWrite PartitionManager::WriteSegmentsList(const std::vector<Ref<Segment>>& segments) {
-  std::vector<SegmentsFileEntry> entries;
-  entries.reserve(segments.size());
-  for (const Ref<Segment>& segment : segments) {
-    entries.push_back({segment->GetName(), segment->GetDirectoryPath(), segment->GetNumberOfDocuments()});
-  }
-  const WString listName = FileName(u"");
-  const WString newName = FileName(kNewFileSuffix);
-  bool replaced;
-  try {
-    WriteSegmentsFile(*directory_, newName, segmentCounter_, entries);
-    replaced = directory_->ReplaceDurably(newName, listName);
-  } catch (...) {
-    // An unfinished ".new" must not be read as the list by a later opening.
-    directory_->DeleteFile(newName);
-    throw;
-  }
-  if (!replaced && directory_->FileExists(newName)) {
-    directory_->DeleteFile(newName);
-    throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot replace the file %ls by %ls", listName, newName));
-  }
-  if (!replaced) {
-    OutputToLog(1, "%ls was replaced, but its folder could not be synced", listName);
-    return ListWrite::InPlaceNotDurable;
-  }
-  MarkAwaitingSources();
-  return ListWrite::Durable;
+SegmentList::Durability PartitionManager::WriteSegmentsList(const std::vector<Ref<Segment>>& segments) {
+  const SegmentList::Durability written = list_.Write(segments, segmentCounter_);
+  if (written == SegmentList::Durability::Durable) MarkAwaitingSources();
+  return written;
 }
 
 void PartitionManager::MarkAwaitingSources() {
@@ -492,107 +336,6 @@ void PartitionManager::DropCachedIndex() {
   SetStatusBits(kStatusIndexCached, false);
 }
 
-void PartitionManager::DeleteListedSegments(const WString& fileName) {
-  SegmentsFileList list;
-  try {
-    list = ReadSegmentsFile(*directory_->OpenInput(fileName));
-  } catch (const ServerRuntimeError&) {
-    return;
-  }
-  for (const SegmentsFileEntry& entry : list.entries) {
-    if (IsPlainFileName(entry.name)) Segment::DeleteFiles(*directory_, entry.name);
-  }
-}
-
-void PartitionManager::CommitOldSegments() {
-  MutexGuard listGuard(listLock_);
-  const WString oldName = FileName(kOldFileSuffix);
-  DeleteListedSegments(oldName);
-  directory_->DeleteFile(oldName);
-  // The replaced segments still in memory were copied by the rebalance.
-  for (const Ref<Segment>& segment : replacedSegments_) {
-    if (segment->GetDirectory().get() == memoryDirectory_.get()) segment->MarkForDeletion();
-  }
-  replacedSegments_.clear();
-  replacing_ = false;
-  DropCachedIndex();
-}
-
-void PartitionManager::ReplaceSegments(const WString& name, int32_t documents) {
-  Ref<Segment> replacement;
-  if (documents != 0) replacement = MakeRef<Segment>(name, directory_, settings_->AttributeManager, false);
-  const WString listName = FileName(u"");
-  const WString oldName = FileName(kOldFileSuffix);
-  bool swapped = false;
-  try {
-    {
-      MutexGuard listGuard(listLock_);
-      if (!replacing_) {
-        // Kept, those in memory too, until the rebalance commits or rolls
-        // back.
-        replacing_ = true;
-        replacedSegments_ = segments_;
-        replacedAdded_ = addedSegments_;
-      }
-    }
-    if (directory_->FileExists(listName)) {
-      if (!directory_->RenameFile(listName, oldName) || !directory_->Sync()) {
-        throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot rename %ls to %ls", listName, oldName));
-      }
-    } else {
-      // A partition that never wrote a list keeps an empty one, so that a
-      // roll-back takes the new segment out again.
-      WriteSegmentsFile(*directory_, oldName, segmentCounter_, {});
-      if (!directory_->Sync()) throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot sync %ls", oldName));
-    }
-    {
-      MutexGuard listGuard(listLock_);
-      ExclusiveHold exclusive(operationLock_);
-      segments_.clear();
-      if (replacement) segments_.push_back(std::move(replacement));
-      documentCount_ = documents;
-      addedSegments_ = 0;
-      swapped = true;
-    }
-    WriteSegments();
-  } catch (...) {
-    if (!swapped && documents != 0) {
-      // Nothing refers to the new segment yet.
-      replacement = nullptr;
-      Segment::DeleteFiles(*directory_, name);
-    }
-    throw;
-  }
-}
-
-void PartitionManager::PutOldListBack() {
-  const WString listName = FileName(u"");
-  const WString oldName = FileName(kOldFileSuffix);
-  if (!directory_->ReplaceDurably(oldName, listName)) {
-    throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot put %ls back in the place of %ls", oldName, listName));
-  }
-}
-
-void PartitionManager::RollBackReplacedSegments() {
-  MutexGuard listGuard(listLock_);
-  if (!replacing_) return;
-  if (directory_->FileExists(FileName(kOldFileSuffix))) PutOldListBack();
-  std::vector<Ref<Segment>> replacement;
-  {
-    ExclusiveHold exclusive(operationLock_);
-    replacement.swap(segments_);
-    segments_.swap(replacedSegments_);
-    addedSegments_ = replacedAdded_;
-    RecountDocuments();
-  }
-  for (const Ref<Segment>& segment : replacement) {
-    if (std::find(segments_.begin(), segments_.end(), segment) == segments_.end()) segment->MarkForDeletion();
-  }
-  replacing_ = false;
-  DropCachedIndex();
-  OutputToLog(1, "Partition %d: the replaced list was rolled back", partitionId_);
-}
-
 void PartitionManager::ReleaseReaders() {
   UpdateHold update(operationLock_);
   MutexGuard listGuard(listLock_);
@@ -607,23 +350,13 @@ void PartitionManager::SetReadOnly(bool readOnly) {
   for (const Ref<Segment>& segment : segments_) segment->SetReadOnly(readOnly);
 }
 
-int32_t PartitionManager::CollectSegments(SegmentMerger& merger) {
-  MutexGuard listGuard(listLock_);
-  int32_t documents = 0;
-  for (const Ref<Segment>& segment : segments_) {
-    merger.AddSource(segment);
-    documents += segment->GetNumberOfDocuments();
-  }
-  return documents;
-}
-
 void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t first) {
   SharedHold shared(operationLock_);
   if (segments_.empty()) return;
   SegmentMerger merger;
   merger.AddSource(segments_.front());
   const WString name = NewSegmentName();
-  const WString listName = FileName(u"");
+  const WString listName = list_.FileName(u"");
   // Only a fresh name is written: the target may hold files of the name.
   Segment::DeleteFiles(*target, name);
   try {
@@ -642,7 +375,7 @@ void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t fir
 void PartitionManager::ReloadSegments(const WString& path) {
   const Ref<Directory> source = MakeFSDirectory(path, false);
   SegmentsFileList list;
-  if (ReadListFile(*source, list).empty()) return;
+  if (list_.ReadFile(*source, list).empty()) return;
   // The names come from a package: each must stay inside its folder.
   for (const SegmentsFileEntry& entry : list.entries) {
     if (!IsPlainFileName(entry.name)) {
@@ -667,6 +400,101 @@ void PartitionManager::ReloadSegments(const WString& path) {
     RecountDocuments();
   }
   DropCachedIndex();
+}
+
+int32_t PartitionManager::RemoveDocument(const WString& url) {
+  MethodTrace trace(u"PartitionManager::RemoveDocument");
+  return RemoveDocumentsByTerm(UrlTerm(url));
+}
+
+int32_t PartitionManager::RemoveDocumentsByTerm(const WString& term) {
+  LockScope lock(*this, kRemoveBit);
+  return RemoveByTermLocked(term);
+}
+
+int32_t PartitionManager::RemoveByTermLocked(const WString& term) {
+  int32_t deleted = 0;
+  if (Ref<IIndex> index = GetIndexForUpdate()) deleted += DeleteHolders(*index, term);
+  // Documents added since the last merge are marked in their one-document
+  // segments, so the merge leaves them out instead of bringing them back.
+  for (size_t i = segments_.size() - static_cast<size_t>(addedSegments_); i < segments_.size(); ++i) {
+    deleted += DeleteHolders(*segments_[i], term);
+  }
+  if (deleted > 0) AddDeletedUrl(term);
+  return deleted;
+}
+
+int32_t PartitionManager::PurgeOlderThan(int32_t days) {
+  LockScope lock(*this, kRemoveBit);
+  Ref<IIndex> index = GetIndexForUpdate();
+  if (!index) return 0;
+  // Definitions hold their names lower-cased, and the manager looks a sort
+  // number up by the name exactly as given.
+  const uint16_t attribute = settings_->AttributeManager != nullptr
+                                 ? settings_->AttributeManager->GetAttributeId(u"__lmt")
+                                 : kNoAttributeId;
+  if (attribute == kNoAttributeId) return 0;
+  const int32_t cutoff = AgeCutoff(days);
+  Ref<IDocDataReader> values = index->GetDocDataReader();
+  if (!values) return 0;
+  int32_t deleted = 0;
+  const int maxDocument = index->GetMaxDocument();
+  for (int document = 0; document < maxDocument; ++document) {
+    if (index->GetDocumentState(document) != kDocumentLive) continue;
+    const int32_t time = values->GetSortValue(document, attribute);
+    // kNoSortValue (-1) and 0 (a segment without the column) carry no time.
+    if (time <= 0 || time >= cutoff) continue;
+    if (index->DeleteDocument(document)) ++deleted;
+  }
+  return deleted;
+}
+
+void PartitionManager::Purge() {
+  LockScope lock(*this, kPurgeBit);
+  std::vector<Ref<Segment>> dropped;
+  std::vector<Ref<Segment>> awaiting;
+  {
+    MutexGuard listGuard(listLock_);
+    ExclusiveHold exclusive(operationLock_);
+    DropCachedIndex();
+    dropped.swap(segments_);
+    awaiting.swap(awaitingDeletion_);
+    addedSegments_ = 0;
+    documentCount_ = 0;
+  }
+  // Each segment's files go when its last holder (a search) lets it go.
+  for (const Ref<Segment>& segment : dropped) segment->MarkForDeletion();
+  for (const Ref<Segment>& segment : awaiting) segment->MarkForDeletion();
+  dropped.clear();
+  awaiting.clear();
+  list_.Delete();
+  WString model = prefix_;
+  model.append(u"_model.dat");
+  directory_->DeleteFile(model);
+  // The removals of an emptied partition are no longer worth carrying.
+  journal_.Delete();
+}
+
+void PartitionManager::AddDeletedUrl(const WString& word) {
+  if (!settings_->SaveDeltaInformation) return;
+  journal_.Add(word, static_cast<int32_t>(std::time(nullptr)));
+}
+
+bool PartitionManager::ExportDeletedUrls(const Ref<Directory>& target, int32_t since) {
+  std::vector<std::string> words;
+  if (!ListDeletedUrls(since, words)) return false;
+  WriteDeletedWords(*target, words);
+  return !words.empty();
+}
+
+bool PartitionManager::ListDeletedUrls(int32_t since, std::vector<std::string>& words) {
+  return journal_.ListWords(since, words);
+}
+
+void PartitionManager::ImportDeletedUrls(const Ref<Directory>& source) {
+  ReadDeletedWords(*source, [this](const WString& word) {
+    if (!word.empty()) RemoveDocumentsByTerm(word);
+  });
 }
 
 }  // namespace Toveld

@@ -39,6 +39,7 @@
 #include "index/IIndex.h"
 #include "index/IndexSettings.h"
 #include "index/partition/PartitionChangeEvent.h"
+#include "index/partition/SegmentList.h"
 #include "index/segment/Segment.h"
 #include "index/format/SegmentsFile.h"
 #include "runtime/Directory.h"
@@ -51,7 +52,6 @@
 namespace Toveld {
 
 class IDocumentBase;
-class SegmentMerger;
 
 class PartitionManager : public Referable<AtomicCounter> {
  public:
@@ -93,7 +93,8 @@ class PartitionManager : public Referable<AtomicCounter> {
   // (prefix + "0segments.old": with `rollBack` the list it saved comes
   // back and the segments listed since are deleted; without, the saved
   // list's segments are deleted), then the segments file is read
-  // (ReadSegments, stored directories honoured unless `partitionId` is 0).
+  // (SegmentList::Load, stored directories honoured unless `partitionId` is
+  // 0).
   // When a list was found, every file of the folder named as a segment's
   // (prefix, decimal digits, '.', extension) whose segment the list does
   // not name is deleted: an interrupted merge or first flush left it. With
@@ -156,66 +157,11 @@ class PartitionManager : public Referable<AtomicCounter> {
   // until a later write of the list is durable, and 14 is raised.
   void MergeSegments(int32_t from);
 
-  // Writes the current list (with the counter) as the segments file,
-  // durably. REQUIRES: the update hold. Raises 14 when the new file is not
-  // in place (the previous one is); see MergeSegments for a folder that
-  // cannot be synced.
-  void WriteSegments();
-  // Reads the segments file of `directory` (prefix + "0segments", or when
-  // it is missing its ".new", or "segments"; none: an empty list) into
-  // `segments`, sets the segment counter and the document count from it and
-  // the added-segments count to 0. With `useStoredDirectories` non-zero an
-  // entry's stored folder is opened for its segment. True when a segments
-  // file was found. Raises as the constructor, with `segments` empty.
-  // REQUIRES: the update hold made exclusive.
-  bool ReadSegments(Ref<Directory> directory, std::vector<Ref<Segment>>& segments, int32_t useStoredDirectories);
-  // What a segments file of `directory` lists, every entry opened, without
-  // changing the partition (ReadSegments applies it). `found` is false when
-  // no segments file exists. Raises as the constructor.
-  struct ListedSegments {
-    bool found = false;
-    int32_t counter = 0;
-    // The sum of the document fields of the entries.
-    int32_t documents = 0;
-    std::vector<Ref<Segment>> segments;
-  };
-  ListedSegments LoadSegmentsList(const Ref<Directory>& directory, bool useStoredDirectories);
-
-  // Deletes, in the partition's folder, every file of every segment listed
-  // in `fileName`; nothing when the file cannot be opened or read.
-  void DeleteListedSegments(const WString& fileName);
-  // Ends a rebalance: deletes the segments listed in prefix +
-  // "0segments.old" and that file, lets the replaced segments still in
-  // memory go, and drops the cached index.
-  void CommitOldSegments();
-  // Replaces the list by one segment `name` of the partition's folder
-  // holding `documents` documents (no segment when 0), keeping the previous
-  // file as prefix + "0segments.old" (an empty list when there was none)
-  // so that an interrupted rebalance can be rolled back; the previous list
-  // itself is kept in memory until CommitOldSegments or
-  // RollBackReplacedSegments. The previous segments are not marked: their
-  // files stay. REQUIRES: the update hold. Raises the errors of opening the
-  // segment (nothing changed then) and of the file operations (14); when
-  // the list has not been swapped yet, the files of `name` are deleted.
-  // After any failure, RollBackReplacedSegments puts the previous list back.
-  void ReplaceSegments(const WString& name, int32_t documents);
-  // Undoes ReplaceSegments in the running process (a rebalance that failed
-  // later): prefix + "0segments.old" becomes the segments file again, the
-  // previous list (with its segments in memory) comes back, the replacing
-  // segment is marked for deletion and the cached index dropped. Nothing
-  // happens when no replacement is pending. REQUIRES: the update hold.
-  // Raises 14 when the saved file cannot be put back (nothing changed in
-  // memory then; the next opening with roll-back does it).
-  void RollBackReplacedSegments();
   // Under the update hold made exclusive: drops every segment's cached
   // readers and the cached index.
   void ReleaseReaders();
   // Under the update hold made exclusive: passes the flag to every segment.
   void SetReadOnly(bool readOnly);
-  // Adds every segment of the list (those in memory too) to `merger` as a
-  // source, under the list lock, and returns their live documents.
-  int32_t CollectSegments(SegmentMerger& merger);
-
   // The index part of a delta package: under a shared hold, copies the live
   // documents of the first segment from number `first` on (deleted ones
   // dropped) into `target` as one segment under a new name of this
@@ -239,7 +185,7 @@ class PartitionManager : public Referable<AtomicCounter> {
   // of opening a listed segment.
   void ReloadSegments(const WString& path);
 
-  // Removals (PartitionDeletions.cc). Each runs under the update hold
+  // Removals. Each runs under the update hold
   // (status 0x20) and only marks documents deleted: the marks reach the
   // ".del" files with the next Flush, and the documents leave the segment
   // files with the next merge. They answer how many documents they deleted.
@@ -292,10 +238,6 @@ class PartitionManager : public Referable<AtomicCounter> {
   // Calls every listener, in the order they were added, with {change,
   // partition id}.
   void NotifyListeners(int32_t change);
-  // Takes the update hold, then sets status bit 1 << `bit`.
-  void LockPartition(int32_t bit);
-  // Gives the update hold up, then clears the bit.
-  void UnlockPartition(int32_t bit);
   // The prefix and the next value of the segment counter in decimal.
   WString NewSegmentName();
   // A new segment name for the partition's folder, cleared of every file an
@@ -323,7 +265,8 @@ class PartitionManager : public Referable<AtomicCounter> {
   };
   SegmentCounts GetSegmentCounts();
 
-  // The update hold with a status bit for a scope.
+  // The update hold with a status bit for a scope: a rebalance holds it
+  // around its SegmentListReplacement.
   class LockScope {
    public:
     LockScope(PartitionManager& partition, int32_t bit) : partition_(partition), bit_(bit) {
@@ -339,36 +282,25 @@ class PartitionManager : public Referable<AtomicCounter> {
   };
 
  private:
-  // How far a write of the list got.
-  enum class ListWrite { Durable, InPlaceNotDurable };
+  friend class SegmentListReplacement;
 
   void Open(bool rollBack);
-  // Reads the segments file of `directory` (prefix + "0segments", else its
-  // ".new", else "segments") and answers its name; empty when there is none
-  // to read. Raises as ReadSegmentsFile for a file that exists.
-  WString ReadListFile(Directory& directory, SegmentsFileList& list);
-  // Opens one segment that `listName` lists. Raises 15 (naming the list)
-  // for a name that is not a plain file name, and the segment's error when
-  // it cannot be opened; both are logged (level 1).
-  Ref<Segment> OpenListedSegment(const SegmentsFileEntry& entry, const WString& listName,
-                                 const Ref<Directory>& directory, bool useStoredDirectories,
-                                 std::vector<Ref<Directory>>& folders);
-  // With a list found: deletes the folder's segment files of every name it
-  // does not list (while prefix + "0segments.old" exists, only those
-  // numbered above the counter). Raises the counter past every segment name
-  // it lists in the folder, and without a list past every segment file.
-  void TidySegmentFiles(bool listFound);
-  // Writes `segments` with the counter as the segments file. Raises 14 when
-  // the new file did not take the place of the old one.
-  ListWrite WriteSegmentsList(const std::vector<Ref<Segment>>& segments);
-  // Raises 14 for a list written in place whose folder could not be synced.
-  [[noreturn]] void ThrowListNotDurable() const;
+  // Takes the update hold, then sets status bit 1 << `bit`.
+  void LockPartition(int32_t bit);
+  // Gives the update hold up, then clears the bit.
+  void UnlockPartition(int32_t bit);
+  // Writes the current list (with the counter) as the segments file,
+  // durably. REQUIRES: the update hold. Raises 14 when the new file is not
+  // in place (the previous one is); see MergeSegments for a folder that
+  // cannot be synced.
+  void WriteSegments();
+  // Writes `segments` with the counter as the segments file (see
+  // SegmentList::Write); a durable write marks the sources kept by an
+  // earlier one that was not.
+  SegmentList::Durability WriteSegmentsList(const std::vector<Ref<Segment>>& segments);
   // Marks the sources kept by a write that was not durable, once a later
   // one is.
   void MarkAwaitingSources();
-  // Makes prefix + "0segments.old" the segments file again, durably; raises
-  // 14 when it is not.
-  void PutOldListBack();
   // Sets the document count to the live documents of the list. REQUIRES:
   // the update hold made exclusive.
   void RecountDocuments();
@@ -382,7 +314,6 @@ class PartitionManager : public Referable<AtomicCounter> {
   // RemoveDocumentsByTerm without its own hold. REQUIRES: the update hold.
   int32_t RemoveByTermLocked(const WString& term);
   void SetStatusBits(uint32_t bits, bool set);
-  WString FileName(WStringView suffix) const;
 
   const int32_t partitionId_;
   const WString prefix_;
@@ -391,6 +322,7 @@ class PartitionManager : public Referable<AtomicCounter> {
   IndexSettings* const settings_;
   // "deleted.db": the terms of the removals, for delta packages.
   DeletedUrlJournal journal_;
+  SegmentList list_;
 
   UpgradableLock operationLock_;
   // Changed only under the exclusive mode.
@@ -402,11 +334,6 @@ class PartitionManager : public Referable<AtomicCounter> {
 
   Mutex listLock_;
   Ref<IIndex> cachedIndex_;
-  // The list a rebalance replaced, until it is committed or rolled back
-  // (under the list lock).
-  bool replacing_ = false;
-  std::vector<Ref<Segment>> replacedSegments_;
-  int32_t replacedAdded_ = 0;
 
   std::atomic<int32_t> minMergeDocs_{kDefaultMinMergeDocs};
   const int32_t mergeFactor_ = kMergeFactor;

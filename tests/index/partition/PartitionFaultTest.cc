@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "index/partition/PartitionManager.h"
+#include "index/partition/SegmentListReplacement.h"
 #include "index/merge/SegmentMerger.h"
 #include "runtime/RAMDirectory.h"
 #include "runtime/ServerRuntimeError.h"
@@ -211,15 +212,16 @@ TEST_F(PartitionFaultTest, AFailedReplacementIsRolledBackInTheRunningProcess) {
     const Bytes list = ReadAllBytes(*inner, u"en0segments");
     {
       PartitionManager::LockScope lock(*partition, PartitionManager::kRebalanceBit);
+      SegmentListReplacement replacement(*partition);
       SegmentMerger merger;
-      partition->CollectSegments(merger);
+      replacement.CollectSources(merger);
       const WString name = partition->NewSegmentName();
       ASSERT_TRUE(merger.Merge(faulty, name, 0, 0, SegmentMerger::kAllDocuments));
       faulty->FailAt(c.kind, 1, c.file);
-      EXPECT_THROW(partition->ReplaceSegments(name, merger.GetDocumentsWritten()), ServerRuntimeError);
+      EXPECT_THROW(replacement.Replace(name, merger.GetDocumentsWritten()), ServerRuntimeError);
       EXPECT_TRUE(faulty->Fired());
       faulty->Heal();
-      partition->RollBackReplacedSegments();
+      replacement.RollBack();
     }
     EXPECT_EQ(ReadAllBytes(*inner, u"en0segments"), list);
     EXPECT_FALSE(inner->FileExists(u"en0segments.old"));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "index/partition/PartitionManager.h"
+#include "index/partition/SegmentListReplacement.h"
 #include "index/merge/SegmentMerger.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/RAMDirectory.h"
@@ -37,11 +38,12 @@ std::vector<WString> ListedNames(Directory& directory) {
 // segment, which replaces its list (the old list saved as ".old").
 WString ReplaceByMergedCopy(PartitionManager& partition) {
   PartitionManager::LockScope lock(partition, PartitionManager::kRebalanceBit);
+  SegmentListReplacement replacement(partition);
   SegmentMerger merger;
-  partition.CollectSegments(merger);
+  replacement.CollectSources(merger);
   const WString name = partition.NewSegmentName();
   const bool written = merger.Merge(partition.GetDirectory(), name, 0, 0, SegmentMerger::kAllDocuments);
-  partition.ReplaceSegments(name, written ? merger.GetDocumentsWritten() : 0);
+  replacement.Replace(name, written ? merger.GetDocumentsWritten() : 0);
   return name;
 }
 
@@ -221,17 +223,18 @@ TEST_P(PartitionFilesTest, AReplacedListIsCommittedOrRolledBackInTheRunningProce
     AddTestDocuments(*partition, 2, 1);  // en4, in memory
     {
       PartitionManager::LockScope lock(*partition, PartitionManager::kRebalanceBit);
+      SegmentListReplacement replacement(*partition);
       SegmentMerger merger;
-      EXPECT_EQ(partition->CollectSegments(merger), 3);
+      EXPECT_EQ(replacement.CollectSources(merger), 3);
       const WString name = partition->NewSegmentName();
       ASSERT_TRUE(merger.Merge(partition->GetDirectory(), name, 0, 0, SegmentMerger::kAllDocuments));
-      partition->ReplaceSegments(name, merger.GetDocumentsWritten());
+      replacement.Replace(name, merger.GetDocumentsWritten());
       EXPECT_EQ(ListedNames(*dir), std::vector<WString>{u"en5"});
       EXPECT_EQ(partition->GetSegmentCounts().inMemory, 0);
       if (commit) {
-        partition->CommitOldSegments();
+        replacement.Commit();
       } else {
-        partition->RollBackReplacedSegments();
+        replacement.RollBack();
       }
     }
     EXPECT_FALSE(dir->FileExists(u"en0segments.old"));
