@@ -146,6 +146,7 @@ class DocumentWriter {
     bool usesSentences;
     bool allowDuplicateDocuments;
     AttributeAndFieldManager* attributes;  // may be null: no definitions
+    SystemServices* system;  // the clock of the insertion time
   };
 
   IDocumentBase& document_;

@@ -1,7 +1,6 @@
 // The segment half of the document writer: every file of the one-document
 // segment except the stored words.
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 #include "index/format/AttributeName2Integer.h"
@@ -176,7 +175,7 @@ void DocumentWriter::WriteDocumentData(OutputStream& out, const AttributeName2In
   }
   WriteStoredAttributesEnd(out, 0);
 
-  const int32_t now = static_cast<int32_t>(std::time(nullptr));
+  const int32_t now = settings_.system->Now();
   for (size_t j = 0; j < sortKeys.size(); ++j) {
     if (layout.sortedNames[j] == kInsertedAttribute) {
       sortKeys[j] = now;

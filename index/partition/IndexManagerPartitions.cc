@@ -35,7 +35,7 @@ struct IndexManager::RebalanceHolds {
   std::vector<Held> partitions;
 };
 
-Ref<Directory> IndexManager::OpenPartitionDirectory(const WString& path) { return MakeFSDirectory(path, false); }
+Ref<Directory> IndexManager::OpenPartitionDirectory(const WString& path) { return settings_->System->OpenDirectory(path); }
 
 void IndexManager::AddPartition(const WString& path) {
   {

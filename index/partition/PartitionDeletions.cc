@@ -30,10 +30,9 @@ int32_t DeleteHolders(IIndex& index, const WString& term) {
   return deleted;
 }
 
-// Local midnight at the start of today, minus `days` days, in seconds
-// since 1970, kept within 32 bits.
-int32_t AgeCutoff(int32_t days) {
-  const std::time_t now = std::time(nullptr);
+// Local midnight at the start of the day of `now`, minus `days` days, in
+// seconds since 1970, kept within 32 bits.
+int32_t AgeCutoff(int32_t days, std::time_t now) {
   std::tm local{};
   localtime_r(&now, &local);
   local.tm_hour = 0;
@@ -79,7 +78,7 @@ int32_t PartitionManager::PurgeOlderThan(int32_t days) {
                                  ? settings_->AttributeManager->GetAttributeId(u"__lmt")
                                  : kNoAttributeId;
   if (attribute == kNoAttributeId) return 0;
-  const int32_t cutoff = AgeCutoff(days);
+  const int32_t cutoff = AgeCutoff(days, settings_->System->Now());
   Ref<IDocDataReader> values = index->GetDocDataReader();
   if (!values) return 0;
   int32_t deleted = 0;
@@ -122,7 +121,7 @@ void PartitionManager::Purge() {
 
 void PartitionManager::AddDeletedUrl(const WString& word) {
   if (!settings_->SaveDeltaInformation) return;
-  journal_.Add(word, static_cast<int32_t>(std::time(nullptr)));
+  journal_.Add(word, settings_->System->Now());
 }
 
 bool PartitionManager::ExportDeletedUrls(const Ref<Directory>& target, int32_t since) {

@@ -176,7 +176,7 @@ Ref<Segment> PartitionManager::OpenListedSegment(const SegmentsFileEntry& entry,
         auto known = std::find_if(folders.begin(), folders.end(),
                                   [&](const Ref<Directory>& d) { return FolderPathOf(*d) == path; });
         if (known == folders.end()) {
-          folders.push_back(MakeFSDirectory(path, false));
+          folders.push_back(settings_->System->OpenDirectory(path));
           known = folders.end() - 1;
         }
         folder = *known;
@@ -640,7 +640,7 @@ void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t fir
 }
 
 void PartitionManager::ReloadSegments(const WString& path) {
-  const Ref<Directory> source = MakeFSDirectory(path, false);
+  const Ref<Directory> source = settings_->System->OpenDirectory(path);
   SegmentsFileList list;
   if (ReadListFile(*source, list).empty()) return;
   // The names come from a package: each must stay inside its folder.
