@@ -372,7 +372,7 @@ void IndexManager::OpenPartitions(const std::vector<WString>& paths) {
       continue;
     }
     try {
-      Ref<Directory> directory = OpenPartitionDirectory(paths[i]);
+      Ref<Directory> directory = settings_->System->OpenDirectory(paths[i]);
       if (i == 0) {
         firstDirectory_ = directory;
         rollBack = directory->FileExists(WString(kRebalanceLockName));

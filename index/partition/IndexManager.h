@@ -209,11 +209,6 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // searchable content (change 1: the combined index is dropped).
   void OnPartitionChange(const PartitionChangeEvent& event) override;
 
- protected:
-  // Opens a partition's folder (a folder of the file system); tests put a
-  // fault-injecting directory in its place.
-  virtual Ref<Directory> OpenPartitionDirectory(const WString& path);
-
  private:
   struct RebalanceHolds;
   struct PartitionRecord {

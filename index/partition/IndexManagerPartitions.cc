@@ -8,7 +8,6 @@
 #include "index/partition/IndexManager.h"
 #include "index/merge/SegmentMerger.h"
 #include "runtime/ErrorCodes.h"
-#include "runtime/FSDirectory.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
@@ -35,8 +34,6 @@ struct IndexManager::RebalanceHolds {
   std::vector<Held> partitions;
 };
 
-Ref<Directory> IndexManager::OpenPartitionDirectory(const WString& path) { return settings_->System->OpenDirectory(path); }
-
 void IndexManager::AddPartition(const WString& path) {
   {
     WriteGuard guard(partitionLock_);
@@ -49,7 +46,7 @@ void IndexManager::AddPartition(const WString& path) {
     PartitionRecord& record = partitions_[key];
     record.directoryPath = path;
     try {
-      Ref<Directory> directory = OpenPartitionDirectory(path);
+      Ref<Directory> directory = settings_->System->OpenDirectory(path);
       if (key == 0) firstDirectory_ = directory;
       Ref<PartitionManager> partition = MakeRef<PartitionManager>(directory, prefix_, settings_, key, false);
       partition->AddChangeListener(this);
