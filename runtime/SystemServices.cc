@@ -11,8 +11,9 @@ Ref<Directory> SystemServices::OpenDirectory(const WString& path) { return MakeF
 int32_t SystemServices::Now() { return static_cast<int32_t>(std::time(nullptr)); }
 
 SystemServices& SystemServices::Default() {
-  static SystemServices services;
-  return services;
+  // Never destroyed: objects that end at exit may still read the clock.
+  static SystemServices* const services = new SystemServices;
+  return *services;
 }
 
 }  // namespace Toveld
