@@ -5,11 +5,14 @@
 // the partitions, the one-document writer and the segments read it through
 // a pointer and never free it. The collection may change a field while
 // index jobs read it, so the fields are atomic; a task that needs one value
-// throughout (a writer and its payload size) reads the field once.
+// throughout (a writer and its payload size) reads the field once. The
+// pointers are set when the record is made and stay.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+
+#include "runtime/SystemServices.h"
 
 namespace Toveld {
 
@@ -34,6 +37,10 @@ struct IndexSettings {
   // The collection's attribute definitions, set when the record is made;
   // handed to every segment. Not owned.
   AttributeAndFieldManager* AttributeManager = nullptr;
+  // How the index opens its partitions' folders and reads the time; the
+  // file system and the system clock unless a test puts its own in place.
+  // Not owned; outlives the index.
+  SystemServices* System = &SystemServices::Default();
 };
 
 }  // namespace Toveld

@@ -6,8 +6,8 @@
 // through a counted reference.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
+#include <ctime>
 #include <memory>
 
 #include "runtime/File.h"
@@ -52,8 +52,8 @@ class FSFile : public File {
   WString fullPath_;
   // Which file `deleteOnClose` refers to, recorded when it is set.
   bool identityKnown_ = false;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
 };
 
 // A view of an `FSFile`: it starts at the offset rounded down to a multiple

@@ -1,5 +1,6 @@
 #include "runtime/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,22 +45,29 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+struct DirIterator::OpenFolder {
+  DIR* dir;
+};
+
 DirIterator::DirIterator(WStringView path) {
   const std::string native = NativePath(path);
   struct stat st;
   if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  dir_ = ::opendir(native.c_str());
-  failed_ = dir_ == nullptr;
+  DIR* dir = ::opendir(native.c_str());
+  failed_ = dir == nullptr;
+  if (dir != nullptr) folder_ = std::make_unique<OpenFolder>(dir);
 }
 
 DirIterator::~DirIterator() {
-  if (dir_) ::closedir(dir_);
+  if (folder_) ::closedir(folder_->dir);
 }
 
 bool DirIterator::Next(WString& name) {
-  if (dir_ == nullptr) return false;
+  if (!folder_) return false;
   errno = 0;
-  const dirent* entry = ::readdir(dir_);
+  const dirent* entry = ::readdir(folder_->dir);
   if (entry == nullptr) {
     failed_ = failed_ || errno != 0;
     return false;

@@ -7,10 +7,9 @@
 // decoded strictly. Every function here is safe to call from any thread.
 #pragma once
 
-#include <dirent.h>
-
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "runtime/Text.h"
@@ -47,6 +46,10 @@ int GetFileInfo(const std::string& path, FileInfo& info);
 // True when the status of the 8-bit path can be read.
 bool FileExists(const std::string& path);
 
+// Deletes the file at the 8-bit path; true when it was deleted, false when
+// it is missing or cannot be deleted.
+bool RemoveFile(const std::string& path);
+
 // Iterates the entries of a folder, "." and ".." included, in the order the
 // system returns them. A path that is not an existing folder iterates
 // nothing. Not shared between threads.
@@ -66,7 +69,10 @@ class DirIterator {
   bool Next(WString& name);
 
  private:
-  DIR* dir_ = nullptr;
+  // The system's open folder; none when `path` named no folder or it could
+  // not be opened.
+  struct OpenFolder;
+  std::unique_ptr<OpenFolder> folder_;
   bool failed_ = false;
 };
 

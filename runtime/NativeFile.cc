@@ -68,7 +68,7 @@ bool NativeFile::Size(uint64_t& size) const {
 
 bool NativeFile::Flush() const { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
-bool NativeFile::Identity(dev_t& device, ino_t& inode) const {
+bool NativeFile::Identity(uint64_t& device, uint64_t& inode) const {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
   device = st.st_dev;

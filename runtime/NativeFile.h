@@ -7,8 +7,6 @@
 // turns into its error. Not copyable; closing twice is harmless.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
@@ -36,7 +34,7 @@ class NativeFile {
   // fsync; false when the system reports failure.
   bool Flush() const;
   // The device and inode of the open file; false when unknown.
-  bool Identity(dev_t& device, ino_t& inode) const;
+  bool Identity(uint64_t& device, uint64_t& inode) const;
   // Maps `length` bytes from `offset` (a multiple of the page size), for
   // writing when `writable`; null on failure.
   void* MapView(uint64_t offset, size_t length, bool writable) const;

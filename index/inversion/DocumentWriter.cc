@@ -60,7 +60,8 @@ DocumentWriter::Settings::Settings(const IndexSettings& settings)
       indexNoiseWords(settings.IndexNoiseWords),
       usesSentences(settings.UsesSentences),
       allowDuplicateDocuments(settings.AllowDuplicateDocuments),
-      attributes(settings.AttributeManager) {}
+      attributes(settings.AttributeManager),
+      system(settings.System) {}
 
 DocumentWriter::DocumentWriter(IDocumentBase& document, InternalDocumentBase& internal,
                                const IndexSettings& settings)

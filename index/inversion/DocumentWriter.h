@@ -61,6 +61,7 @@ class DocumentWriter {
     bool usesSentences;
     bool allowDuplicateDocuments;
     AttributeAndFieldManager* attributes;  // may be null: no definitions
+    SystemServices* system;  // the clock of the insertion time
   };
 
   // Inverts the title and the body of a text document. `internal` is the

@@ -1,7 +1,6 @@
 #include "index/inversion/OneDocumentSegmentWriter.h"
 
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 #include "index/format/AttributeName2Integer.h"
@@ -170,7 +169,7 @@ void OneDocumentSegmentWriter::WriteDocumentData(OutputStream& out, const Attrib
   }
   WriteStoredAttributesEnd(out, 0);
 
-  const int32_t now = static_cast<int32_t>(std::time(nullptr));
+  const int32_t now = settings_.system->Now();
   for (size_t j = 0; j < sortKeys.size(); ++j) {
     if (sortedNames_[j] == kInsertedAttribute) {
       sortKeys[j] = now;

@@ -1,7 +1,6 @@
 #include "index/partition/DeletedUrlJournal.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -73,7 +72,7 @@ bool DeletedUrlJournal::IsOpen() {
 bool DeletedUrlJournal::OpenLocked(bool create) {
   if (db_ != nullptr) return true;
   if (path_.empty()) return false;
-  if (!create && ::access(path_.c_str(), F_OK) != 0) return false;
+  if (!create && !FileExists(path_)) return false;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -139,10 +138,10 @@ void DeletedUrlJournal::Delete() {
   std::lock_guard guard(lock_);
   CloseLocked();
   if (path_.empty()) return;
-  ::unlink(path_.c_str());
+  RemoveFile(path_);
   // A rollback journal left by a crash must not be applied to a new
   // database of the same name.
-  ::unlink((path_ + "-journal").c_str());
+  RemoveFile(path_ + "-journal");
 }
 
 void WriteDeletedWords(Directory& target, const std::vector<std::string>& words) {

@@ -14,7 +14,6 @@
 #include "index/partition/Rebalance.h"
 #include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
-#include "runtime/FSDirectory.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
@@ -377,7 +376,7 @@ void IndexManager::OpenPartitions(const std::vector<WString>& paths) {
       continue;
     }
     try {
-      Ref<Directory> directory = OpenPartitionDirectory(paths[i]);
+      Ref<Directory> directory = settings_->System->OpenDirectory(paths[i]);
       if (i == 0) {
         firstDirectory_ = directory;
         rollBack = directory->FileExists(WString(kRebalanceLockName));
@@ -406,8 +405,6 @@ void IndexManager::OpenPartitions(const std::vector<WString>& paths) {
   firstDirectory_->DeleteFile(WString(kRebalanceLockName));
 }
 
-Ref<Directory> IndexManager::OpenPartitionDirectory(const WString& path) { return MakeFSDirectory(path, false); }
-
 void IndexManager::AddPartition(const WString& path) {
   {
     WriteGuard guard(partitionLock_);
@@ -420,7 +417,7 @@ void IndexManager::AddPartition(const WString& path) {
     PartitionRecord& record = partitions_[key];
     record.directoryPath = path;
     try {
-      Ref<Directory> directory = OpenPartitionDirectory(path);
+      Ref<Directory> directory = settings_->System->OpenDirectory(path);
       if (key == 0) firstDirectory_ = directory;
       Ref<PartitionManager> partition = MakeRef<PartitionManager>(directory, prefix_, settings_, key, false);
       partition->AddChangeListener(this);

@@ -210,11 +210,6 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // searchable content (change 1: the combined index is dropped).
   void OnPartitionChange(const PartitionChangeEvent& event) override;
 
- protected:
-  // Opens a partition's folder (a folder of the file system); tests put a
-  // fault-injecting directory in its place.
-  virtual Ref<Directory> OpenPartitionDirectory(const WString& path);
-
  private:
   struct PartitionRecord {
     // Empty when the partition could not be opened.

@@ -16,7 +16,6 @@
 #include "index/merge/SegmentMerger.h"
 #include "index/multi/MultipleIndexProcessing.h"
 #include "runtime/ErrorCodes.h"
-#include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
@@ -39,10 +38,9 @@ int32_t DeleteHolders(IIndex& index, const WString& term) {
   return deleted;
 }
 
-// Local midnight at the start of today, minus `days` days, in seconds
-// since 1970, kept within 32 bits.
-int32_t AgeCutoff(int32_t days) {
-  const std::time_t now = std::time(nullptr);
+// Local midnight at the start of the day of `now`, minus `days` days, in
+// seconds since 1970, kept within 32 bits.
+int32_t AgeCutoff(int32_t days, std::time_t now) {
   std::tm local{};
   localtime_r(&now, &local);
   local.tm_hour = 0;
@@ -373,7 +371,7 @@ void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t fir
 }
 
 void PartitionManager::ReloadSegments(const WString& path) {
-  const Ref<Directory> source = MakeFSDirectory(path, false);
+  const Ref<Directory> source = settings_->System->OpenDirectory(path);
   SegmentsFileList list;
   if (list_.ReadFile(*source, list).empty()) return;
   // The names come from a package: each must stay inside its folder.
@@ -434,7 +432,7 @@ int32_t PartitionManager::PurgeOlderThan(int32_t days) {
                                  ? settings_->AttributeManager->GetAttributeId(u"__lmt")
                                  : kNoAttributeId;
   if (attribute == kNoAttributeId) return 0;
-  const int32_t cutoff = AgeCutoff(days);
+  const int32_t cutoff = AgeCutoff(days, settings_->System->Now());
   Ref<IDocDataReader> values = index->GetDocDataReader();
   if (!values) return 0;
   int32_t deleted = 0;
@@ -477,7 +475,7 @@ void PartitionManager::Purge() {
 
 void PartitionManager::AddDeletedUrl(const WString& word) {
   if (!settings_->SaveDeltaInformation) return;
-  journal_.Add(word, static_cast<int32_t>(std::time(nullptr)));
+  journal_.Add(word, settings_->System->Now());
 }
 
 bool PartitionManager::ExportDeletedUrls(const Ref<Directory>& target, int32_t since) {

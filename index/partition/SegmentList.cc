@@ -118,7 +118,7 @@ Ref<Segment> SegmentList::OpenListedSegment(const SegmentsFileEntry& entry, cons
         auto known = std::find_if(folders.begin(), folders.end(),
                                   [&](const Ref<Directory>& d) { return FolderPathOf(*d) == path; });
         if (known == folders.end()) {
-          folders.push_back(MakeFSDirectory(path, false));
+          folders.push_back(settings_->System->OpenDirectory(path));
           known = folders.end() - 1;
         }
         folder = *known;

@@ -312,6 +312,16 @@ TEST_F(FSDirectoryTest, StatusOfFoldersAndFiles) {
   EXPECT_EQ(dir->OpenFile(u"t", true)->ModificationTime(), dir->FileModified(u"t"));
 }
 
+TEST_F(FSDirectoryTest, RemoveFileDeletesAFileAndNothingElse) {
+  Ref<Directory> dir = MakeFSDirectory(folder.WidePath(), false);
+  WriteAllBytes(*dir, u"t", {1});
+  EXPECT_TRUE(RemoveFile(folder.Child("t")));
+  EXPECT_FALSE(Exists(folder.Child("t")));
+  EXPECT_FALSE(RemoveFile(folder.Child("t")));
+  EXPECT_FALSE(RemoveFile(folder.path()));
+  EXPECT_TRUE(Exists(folder.path()));
+}
+
 TEST_F(FSDirectoryTest, DeleteAllRemovesTheFolder) {
   const std::string sub = folder.Child("sub");
   Ref<Directory> dir = MakeFSDirectory(WidenLatin1(sub), true);

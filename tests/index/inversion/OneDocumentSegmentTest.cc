@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +26,7 @@
 #include "tests/support/DocumentFilters.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TestAttributeManager.h"
+#include "tests/support/TestSystem.h"
 
 namespace Toveld {
 namespace {
@@ -67,7 +67,10 @@ Names SubFilesInOrder(Directory& directory, const WString& name) {
 
 class OneDocumentSegmentTest : public testing::Test {
  protected:
-  OneDocumentSegmentTest() { settings.AttributeManager = &attributes; }
+  OneDocumentSegmentTest() {
+    settings.AttributeManager = &attributes;
+    settings.System = &system;
+  }
 
   static Options Returned() { return Options{}; }
   static Options Indexed(bool tokenized = false) {
@@ -156,6 +159,7 @@ class OneDocumentSegmentTest : public testing::Test {
 
   LanguageProcessorTable languages{WidenLatin1(TOVELD_BIN_DIR)};
   TestAttributeManager attributes;
+  Testing::TestSystem system;
   IndexSettings settings;
   Ref<Directory> directory = MakeRef<RAMDirectory>();
 };
@@ -314,9 +318,8 @@ TEST_F(OneDocumentSegmentTest, SortKeysFollowTheSortedAttributes) {
   document->AddIntegerAttribute(u"size", -42);
   document->AddStringAttribute(u"__inserted", u"5");
   document->AddStringAttribute(u"city", u"Bern");  // the last value wins
-  const int32_t before = static_cast<int32_t>(std::time(nullptr));
+  system.now = 1'234'567'890;
   Index(*document);
-  const int32_t after = static_cast<int32_t>(std::time(nullptr));
   EXPECT_EQ(HexBytes(SubFile(u"sorted_attributes")),
             HexBytes(Hex("04") + Latin1Bytes("city") + Hex("00") + Latin1Bytes("size") + Hex("00") +
                      Latin1Bytes("__inserted") + Hex("00") + Latin1Bytes("missing") + Hex("00")));
@@ -327,8 +330,7 @@ TEST_F(OneDocumentSegmentTest, SortKeysFollowTheSortedAttributes) {
   EXPECT_EQ(attributes.UseCount(bern), 1);
   EXPECT_EQ(attributes.GetAttributeAt(bern), 1);  // Amsterdam, Bern
   EXPECT_EQ(GetLE32Signed(&keys[4]), -42);
-  EXPECT_GE(GetLE32Signed(&keys[8]), before);  // the time of writing, not 5
-  EXPECT_LE(GetLE32Signed(&keys[8]), after);
+  EXPECT_EQ(GetLE32Signed(&keys[8]), 1'234'567'890);  // the time of writing, not 5
   EXPECT_EQ(GetLE32Signed(&keys[12]), -1);
   // Only the value that became the key was interned.
   EXPECT_EQ(attributes.UseCount(earlier), 1);

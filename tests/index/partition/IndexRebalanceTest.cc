@@ -27,32 +27,27 @@ namespace {
 
 using namespace Testing;
 
-// An index manager whose partition in one folder goes through a
-// fault-injecting directory.
-class FaultyFolderManager : public IndexManager {
- public:
-  FaultyFolderManager(IndexSettings* settings, SharedThreadPool& pool, WString faultyPath)
-      : IndexManager(settings, pool), faultyPath_(std::move(faultyPath)) {}
-
-  Ref<FaultyDirectory> faulty;
-  // Arms a fault as soon as the directory is made (optional).
-  const std::function<void(FaultyDirectory&)>* arm = nullptr;
-
- protected:
-  Ref<Directory> OpenPartitionDirectory(const WString& path) override {
-    Ref<Directory> directory = IndexManager::OpenPartitionDirectory(path);
-    if (path != faultyPath_) return directory;
-    faulty = MakeRef<FaultyDirectory>(directory);
-    if (arm != nullptr) (*arm)(*faulty);
-    return faulty;
-  }
-
- private:
-  WString faultyPath_;
-};
-
 class IndexRebalanceTest : public IndexManagerFixture {
  protected:
+  // A new index manager over partition folders 0 and 1 whose partition in
+  // folder 1 goes through a fault-injecting directory, kept in `faulty`
+  // and armed by `arm` (when given) as soon as it is made. Later openings
+  // are plain.
+  std::unique_ptr<IndexManager> OpenWithFaultyFolder(SharedThreadPool& threads,
+                                                     const std::function<void(FaultyDirectory&)>& arm = nullptr) {
+    const WString faultyPath = PartitionPath(1);
+    system.openDirectory = [&](const WString& path) -> Ref<Directory> {
+      Ref<Directory> directory = MakeFSDirectory(path, false);
+      if (path != faultyPath) return directory;
+      faulty = MakeRef<FaultyDirectory>(directory);
+      if (arm) arm(*faulty);
+      return faulty;
+    };
+    auto opened = std::make_unique<IndexManager>(&settings, threads);
+    opened->OpenPartitions(PartitionPaths(2));
+    system.openDirectory = nullptr;
+    return opened;
+  }
   // Partition folder i with documents first .. first + count - 1 on disk.
   void Fill(int i, int first, int count) {
     Ref<PartitionManager> partition = OpenPartition(MakeFSDirectory(PartitionPath(i), false), i);
@@ -87,10 +82,9 @@ class IndexRebalanceTest : public IndexManagerFixture {
     ASSERT_GE(child, 0);
     if (child == 0) {
       SharedThreadPool childPool(1, 1, 1, 1, 1000, 5);
-      auto* rebalancer = new FaultyFolderManager(&settings, childPool, PartitionPath(1));
-      rebalancer->OpenPartitions(PartitionPaths(2));
-      if (!rebalancer->faulty) _exit(2);
-      rebalancer->faulty->ExitAt(kind, nth, suffix);
+      std::unique_ptr<IndexManager> rebalancer = OpenWithFaultyFolder(childPool);
+      if (!faulty) _exit(2);
+      faulty->ExitAt(kind, nth, suffix);
       try {
         rebalancer->ReBalance();
       } catch (...) {
@@ -110,6 +104,9 @@ class IndexRebalanceTest : public IndexManagerFixture {
     Ref<PartitionManager> partition = OpenPartition(MakeFSDirectory(PartitionPath(i), false), i);
     return CountIndexed(partition->GetIndex(), first, count);
   }
+
+  // Folder 1's directory of the last OpenWithFaultyFolder.
+  Ref<FaultyDirectory> faulty;
 };
 
 TEST_F(IndexRebalanceTest, TenAndZeroDocumentsEndSixAndFourInTheirOrder) {
@@ -193,18 +190,15 @@ TEST_F(IndexRebalanceTest, DeletingAPartitionMovesItsDocumentsAndANewOneGetsAFre
 TEST_F(IndexRebalanceTest, AFailedMergeIsRolledBackInTheRunningProcess) {
   Fill(0, 0, 10);
   Fill(1, 10, 2);
-  auto faulty = std::make_unique<FaultyFolderManager>(&settings, pool, PartitionPath(1));
-  FaultyFolderManager& rebalancer = *faulty;
-  manager = std::move(faulty);
-  manager->OpenPartitions(PartitionPaths(2));
-  ASSERT_TRUE(rebalancer.faulty);
+  manager = OpenWithFaultyFolder(pool);
+  ASSERT_TRUE(faulty);
   // The first partition's list is replaced; the merge into the second
   // fails.
-  rebalancer.faulty->FailAt(Fault::Write, 1);
+  faulty->FailAt(Fault::Write, 1);
 
   EXPECT_EQ(ErrorCodeOf([&] { manager->ReBalance(); }), 14);
 
-  EXPECT_TRUE(rebalancer.faulty->Fired());
+  EXPECT_TRUE(faulty->Fired());
   EXPECT_EQ(Counts(), (std::vector<int32_t>{10, 2}));
   ExpectEachFoundOnce(0, 12);
   EXPECT_FALSE(FolderHas(0, u"ReBalance.Lock"));
@@ -288,17 +282,12 @@ TEST_F(IndexRebalanceTest, AnOpeningThatCannotRollEveryPartitionBackKeepsTheLock
   ASSERT_TRUE(FolderHas(0, u"ReBalance.Lock"));
   ASSERT_TRUE(FolderHas(1, u"en0segments.old"));
 
-  auto opener = std::make_unique<FaultyFolderManager>(&settings, pool, PartitionPath(1));
-  FaultyFolderManager& faulty = *opener;
-  manager = std::move(opener);
   // Armed before the second partition opens: its roll-back cannot put its
   // saved list back.
-  const std::function<void(FaultyDirectory&)> arm = [](FaultyDirectory& directory) {
+  manager = OpenWithFaultyFolder(pool, [](FaultyDirectory& directory) {
     directory.FailAt(Fault::Rename, 1, u"en0segments");
-  };
-  faulty.arm = &arm;
-  manager->OpenPartitions(PartitionPaths(2));
-  ASSERT_TRUE(faulty.faulty && faulty.faulty->Fired());
+  });
+  ASSERT_TRUE(faulty && faulty->Fired());
   std::vector<PartitionInformation> information;
   manager->GetPartitionInformation(information);
   ASSERT_EQ(information.size(), 2u);

@@ -153,18 +153,6 @@ class CrashingFolders {
   std::map<WString, Ref<FaultyDirectory>> folders_;
 };
 
-class CrashingFoldersManager : public IndexManager {
- public:
-  CrashingFoldersManager(IndexSettings* settings, SharedThreadPool& pool, CrashingFolders& folders)
-      : IndexManager(settings, pool), folders_(folders) {}
-
- protected:
-  Ref<Directory> OpenPartitionDirectory(const WString& path) override { return folders_.At(path); }
-
- private:
-  CrashingFolders& folders_;
-};
-
 class IndexManagerCrashTest : public IndexManagerFixture {
  protected:
   const std::vector<WString> paths{u"p0", u"p1"};
@@ -182,7 +170,8 @@ class IndexManagerCrashTest : public IndexManagerFixture {
     }
   }
   void OpenCrashingManager() {
-    manager = std::make_unique<CrashingFoldersManager>(&settings, pool, *folders);
+    system.openDirectory = [this](const WString& path) -> Ref<Directory> { return folders->At(path); };
+    manager = std::make_unique<IndexManager>(&settings, pool);
     manager->OpenPartitions(paths);
   }
   std::vector<int32_t> Counts() {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,13 +57,6 @@ class PartitionDeletionsTest : public PartitionFixture {
     sqlite3_close(db);
     return words;
   }
-  void SetJournalTime(int id, int time) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(folder.Child("p/deleted.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    const std::string sql = "update deleted_urls set time=" + std::to_string(time) + " where id=" + std::to_string(id);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-  }
   std::string FileText(const std::string& name) {
     std::ifstream in(folder.Child(name), std::ios::binary);
     std::stringstream text;
@@ -105,10 +97,10 @@ TEST_F(PartitionDeletionsTest, ExportListsExactlyTheWordsJournalledAfterATime) {
   Ref<PartitionManager> partition = OpenPartition(Folder());
   for (int i = 0; i < 3; ++i) partition->AddDocument(NewTestDocument(i));
   partition->Flush();
-  for (int i = 0; i < 3; ++i) partition->RemoveDocument(TestDocumentUrl(i));
-  SetJournalTime(1, 100);
-  SetJournalTime(2, 200);
-  SetJournalTime(3, 300);
+  for (int i = 0; i < 3; ++i) {
+    system.now = (i + 1) * 100;
+    partition->RemoveDocument(TestDocumentUrl(i));
+  }
 
   const Ref<Directory> target = Folder("target");
   EXPECT_TRUE(partition->ExportDeletedUrls(target, 150));
@@ -190,7 +182,7 @@ TEST_F(PartitionDeletionsTest, PurgeEmptiesThePartitionAndKeepsTheSegmentCounter
 TEST_F(PartitionDeletionsTest, PurgeOlderThanRemovesTheOlderDocuments) {
   attributes.Define(u"__LMT", {.type = kAttributeTime, .sortable = true});
   Ref<PartitionManager> partition = OpenPartition(Folder());
-  const int32_t now = static_cast<int32_t>(std::time(nullptr));
+  const int32_t now = system.now;
   const int32_t day = 86400;
   const std::vector<std::pair<WString, int32_t>> documents = {
       {u"http://doc/old", now - 10 * day}, {u"http://doc/new", now}, {u"http://doc/edge", now - 4 * day}};
