@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "collections/Document.h"
 #include "index/partition/IndexManager.h"
 #include "index/LiveDocumentFilter.h"
+#include "index/PartitionInformation.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "tests/support/CapturingLogSink.h"
@@ -59,6 +61,14 @@ class IndexManagerFixture : public PartitionFixture {
     int count = 0;
     for (; !stream->end; stream->Next()) ++count;
     return count;
+  }
+  // The document count of every partition of the manager, in key order.
+  std::vector<int32_t> Counts() {
+    std::vector<PartitionInformation> information;
+    manager->GetPartitionInformation(information);
+    std::vector<int32_t> counts;
+    for (const PartitionInformation& info : information) counts.push_back(info.numberOfDocuments);
+    return counts;
   }
   // A document with `text` and `url`; the caller owns it.
   static IDocumentBase* NewDocument(const WString& text, const WString& url) {

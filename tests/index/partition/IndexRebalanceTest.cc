@@ -54,14 +54,6 @@ class IndexRebalanceTest : public IndexManagerFixture {
     AddTestDocuments(*partition, first, count);
     partition->Flush();
   }
-  // The document count of every map entry, in key order.
-  std::vector<int32_t> Counts() {
-    std::vector<PartitionInformation> information;
-    manager->GetPartitionInformation(information);
-    std::vector<int32_t> counts;
-    for (const PartitionInformation& info : information) counts.push_back(info.numberOfDocuments);
-    return counts;
-  }
   std::vector<int32_t> Keys() {
     std::vector<PartitionInformation> information;
     manager->GetPartitionInformation(information);

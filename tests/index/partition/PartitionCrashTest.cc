@@ -174,13 +174,6 @@ class IndexManagerCrashTest : public IndexManagerFixture {
     manager = std::make_unique<IndexManager>(&settings, pool);
     manager->OpenPartitions(paths);
   }
-  std::vector<int32_t> Counts() {
-    std::vector<PartitionInformation> information;
-    manager->GetPartitionInformation(information);
-    std::vector<int32_t> counts;
-    for (const PartitionInformation& info : information) counts.push_back(info.numberOfDocuments);
-    return counts;
-  }
   // The crash, then an opening over both folders: each document found
   // once, the partitions holding `counts` when the operation returned.
   void ExpectReopeningFindsEachDocumentOnce(bool returned, const std::vector<int32_t>& counts) {
