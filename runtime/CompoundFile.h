@@ -3,9 +3,11 @@
 //
 // Reads and writes go to the container at the window's offset plus the given
 // offset (the window does not bound them: streams bound reads by `Length`).
-// The window's own name stays empty and its mode 0; name, modification time
-// and flushing answer the container's. Sub-files are mapped through
-// `CompoundFileReader::MapFile`, so `Map` returns an empty reference.
+// The window's own name stays empty and its mode 0; name and modification
+// time answer the container's. Flushing a window makes nothing durable: the
+// writer syncs the container once, when it is complete
+// (`CompoundFileWriter::Close`), not once per sub-file. Sub-files are mapped
+// through `CompoundFileReader::MapFile`, so `Map` returns an empty reference.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,7 @@ class CompoundFile : public File {
   void Write(const void* buffer, uint32_t length, uint64_t offset) override {
     parent_->Write(buffer, length, offset_ + offset);
   }
-  void Flush() override { parent_->Flush(); }
+  void Flush() override {}
   uint64_t Length() override { return windowLength_ == kToEnd ? parent_->Length() : windowLength_; }
   time_t ModificationTime() override { return parent_->ModificationTime(); }
   WString GetName() const override { return parent_->GetName(); }

@@ -35,6 +35,7 @@ void CompoundFileWriter::Close() {
   for (int i = 0; i < 8; ++i) header[i] = static_cast<uint8_t>(nextOffset_ >> (8 * i));
   file_->Write(header, sizeof header, 0);
   directory.Close();
+  file_->Flush();
 }
 
 }  // namespace Toveld

@@ -40,8 +40,10 @@ class CompoundFileWriter {
   // Stores the length of `name` (adding the entry when absent) and moves the
   // next free offset past it.
   void SetFileLength(const WString& name, uint64_t length);
-  // Writes the directory and the header, and makes the container durable.
-  // Raises 14 when the container cannot be written or synced.
+  // Writes the directory and the header, and makes the container durable
+  // with one sync, the sub-files' bytes with it (closing a sub-file's stream
+  // syncs nothing). REQUIRES: every sub-file's stream flushed. Raises 14
+  // when the container cannot be written or synced.
   void Close();
 
  private:

@@ -92,8 +92,9 @@ class OutputStream : public Referable<int> {
   uint64_t Position() const { return bufferStart_ + static_cast<uint64_t>(bufferPosition_); }
   // Flushes, then the file's length.
   uint64_t Length();
-  // Flushes, then makes the file's data durable (File::Flush). Raises 14
-  // when either fails.
+  // Flushes, then makes the file's data durable (File::Flush; over a
+  // compound file's sub-file the container is synced when its writer
+  // closes). Raises 14 when either fails.
   void Close();
 
  private:

@@ -162,6 +162,23 @@ TEST_F(PartitionFaultTest, AListNotKnownToBeDurableKeepsItsSources) {
   EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 6), 6);
 }
 
+// A merge makes each file of its segment durable once, however many
+// sub-files the document-data container holds; the only other file synced
+// is the new list.
+TEST_F(PartitionFaultTest, AMergeSyncsEachFileOfTheSegmentOnce) {
+  Ref<RAMDirectory> inner = MakeRef<RAMDirectory>();
+  Ref<PartitionManager> partition = Prepare(inner);
+  partition->Flush();  // 3 and 4 merge into en7
+  int segmentFiles = 0;
+  for (const WString& name : SortedFileNames(*inner)) {
+    if (!name.starts_with(u"en7.")) continue;
+    ++segmentFiles;
+    EXPECT_EQ(faulty->Count(Fault::SyncFile, name), 1) << ToUtf8String(name);
+  }
+  EXPECT_GT(segmentFiles, 1);
+  EXPECT_EQ(faulty->Count(Fault::SyncFile), segmentFiles + faulty->Count(Fault::SyncFile, u"en0segments.new"));
+}
+
 // Every operation of each kind that an Optimize performs fails in turn.
 TEST_F(PartitionFaultTest, EveryInjectedFailureKeepsWhatWasOnDisk) {
   for (const Fault kind :
