@@ -14,15 +14,40 @@ MemoryPool<InputStream, 1024>& InputStreamPool() {
   return *pool;
 }
 
-Ref<InputStream> InputStream::Open(Ref<File> file, int32_t bufferSize) {
+namespace {
+
+// The most bytes a mapped stream shows as its buffer at once (the buffer's
+// positions are 32-bit).
+constexpr uint64_t kMappedWindow = uint64_t{1} << 30;
+
+}  // namespace
+
+Ref<InputStream> InputStream::Make(Ref<File> file, int32_t bufferSize, uint64_t length, Ref<MappedFile> mapping) {
   void* slot = InputStreamPool().Allocate();
   if (slot == nullptr) throw std::bad_alloc();
   try {
-    return Ref<InputStream>(new (slot) InputStream(std::move(file), bufferSize));
+    return Ref<InputStream>(new (slot) InputStream(std::move(file), bufferSize, length, std::move(mapping)));
   } catch (...) {
     InputStreamPool().Free(slot);
     throw;
   }
+}
+
+Ref<InputStream> InputStream::Open(Ref<File> file, int32_t bufferSize) {
+  const uint64_t length = file->Length();
+  return Make(std::move(file), bufferSize, length, nullptr);
+}
+
+Ref<InputStream> InputStream::OpenMapped(Ref<File> file) {
+  const uint64_t length = file->Length();
+  Ref<MappedFile> mapping = length == 0 ? nullptr : file->Map(0, length);
+  return Make(std::move(file), kBuiltInBufferSize, length, std::move(mapping));
+}
+
+Ref<InputStream> InputStream::Clone() const {
+  Ref<InputStream> clone = Make(file_, bufferSize_, length_, mapping_);
+  clone->bufferStart_ = Position();
+  return clone;
 }
 
 void RefDropReference(InputStream* stream) {
@@ -32,14 +57,21 @@ void RefDropReference(InputStream* stream) {
   }
 }
 
-InputStream::InputStream(Ref<File> file, int32_t bufferSize)
-    : buffer_(builtInBuffer_), bufferSize_(bufferSize > 0 ? bufferSize : kBuiltInBufferSize), file_(std::move(file)) {
-  length_ = file_->Length();
-  if (bufferSize_ != kBuiltInBufferSize) buffer_ = new uint8_t[static_cast<size_t>(bufferSize_)];
+InputStream::InputStream(Ref<File> file, int32_t bufferSize, uint64_t length, Ref<MappedFile> mapping)
+    : buffer_(builtInBuffer_),
+      bufferSize_(bufferSize > 0 ? bufferSize : kBuiltInBufferSize),
+      length_(length),
+      file_(std::move(file)),
+      mapping_(std::move(mapping)) {
+  if (mapping_) {
+    mapped_ = mapping_->Data();
+  } else if (bufferSize_ != kBuiltInBufferSize) {
+    buffer_ = new uint8_t[static_cast<size_t>(bufferSize_)];
+  }
 }
 
 InputStream::~InputStream() {
-  if (buffer_ != builtInBuffer_) delete[] buffer_;
+  if (!mapped_ && buffer_ != builtInBuffer_) delete[] buffer_;
 }
 
 void InputStream::ThrowEndOfFile() const { throw ServerRuntimeError(kErrorCorruptFile, file_->GetName()); }
@@ -48,6 +80,13 @@ void InputStream::Refill() {
   const uint64_t start = Position();
   // A position at or past the end (after a seek beyond it) has nothing left.
   if (start >= length_) ThrowEndOfFile();
+  if (mapped_) {
+    buffer_ = mapped_ + start;
+    bufferStart_ = start;
+    bufferPosition_ = 0;
+    bufferLength_ = static_cast<int32_t>(std::min(kMappedWindow, length_ - start));
+    return;
+  }
   const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(bufferSize_), length_ - start));
   file_->Read(buffer_, n, start);
   bufferStart_ = start;
@@ -78,6 +117,11 @@ void InputStream::ReadBytes(void* buffer, size_t count) {
   uint8_t* to = static_cast<uint8_t*>(buffer);
   const uint64_t position = Position();
   if (position > length_ || count > length_ - position) ThrowEndOfFile();
+  if (mapped_) {
+    std::memcpy(to, mapped_ + position, count);
+    Seek(position + count);
+    return;
+  }
   if (count >= static_cast<size_t>(bufferSize_)) {
     for (size_t done = 0; done < count;) {
       const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count - done, size_t{1} << 30));

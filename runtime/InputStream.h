@@ -14,6 +14,11 @@
 // the directory's `OpenInput`; the last `Ref` destroys it and returns its
 // memory to the pool.
 //
+// A file that does not change while it is read (a segment's file) may be
+// opened once with `OpenMapped` and read through clones: every clone shares
+// the file, its length and its mapping, keeps a position of its own, and
+// reads without asking the file for anything (no system call).
+//
 // Reading past the end of the file raises 15 (the file's name); the stream's
 // position is then undefined and the caller drops it. Errors of the file
 // itself (13) pass through.
@@ -38,6 +43,18 @@ class InputStream {
   // standing at offset 0. Reads the file's length once, here. Throws
   // std::bad_alloc when the pool is exhausted.
   static Ref<InputStream> Open(Ref<File> file, int32_t bufferSize = kBuiltInBufferSize);
+  // A pooled stream over the whole of `file` mapped (read once, here: its
+  // length, then its mapping), standing at offset 0. A file that maps to
+  // nothing (an empty one, a window of a compound file) is read through the
+  // built-in buffer instead. Raises what `File::Length` and `File::Map`
+  // raise. REQUIRES: the file's length does not change while it is mapped.
+  static Ref<InputStream> OpenMapped(Ref<File> file);
+
+  // A new pooled stream over the same file, standing at this one's position,
+  // sharing its length and its mapping (a buffer of its own otherwise). It
+  // only reads this stream's fields, so threads may clone one stream that
+  // none of them reads from.
+  Ref<InputStream> Clone() const;
 
   InputStream(const InputStream&) = delete;
   InputStream& operator=(const InputStream&) = delete;
@@ -102,10 +119,12 @@ class InputStream {
   friend void RefAddReference(InputStream* stream) { ++stream->refs_; }
   friend void RefDropReference(InputStream* stream);
 
-  InputStream(Ref<File> file, int32_t bufferSize);
+  InputStream(Ref<File> file, int32_t bufferSize, uint64_t length, Ref<MappedFile> mapping);
   ~InputStream();
 
-  // Loads the buffer from the current position; raises 15 at the end.
+  static Ref<InputStream> Make(Ref<File> file, int32_t bufferSize, uint64_t length, Ref<MappedFile> mapping);
+  // Loads the buffer from the current position (in a mapped stream, points
+  // it at the mapped bytes from there); raises 15 at the end.
   void Refill();
   // Continues a VInt whose groups so far sum to `value`, the next group
   // going to bit `shift` (taken modulo 32).
@@ -121,6 +140,9 @@ class InputStream {
   uint64_t bufferStart_ = 0;
   uint64_t length_;
   Ref<File> file_;
+  // The whole file when mapped: `buffer_` then points into it.
+  Ref<MappedFile> mapping_;
+  uint8_t* mapped_ = nullptr;
   uint8_t builtInBuffer_[kBuiltInBufferSize];
 };
 

@@ -31,6 +31,7 @@ SegmentReader::SegmentReader(Ref<Directory> directory, WString name, int32_t doc
   OutputToLog(3, "Opening FRQ file");
   frq_ = directory_->OpenCachedFile(SegmentFileName(name_, kFrqExtension));
   try {
+    frqInput_ = InputStream::OpenMapped(frq_);
     if (frqHeader) {
       Ref<InputStream> input = OpenFrqStream();
       format_ = ReadFrqHeader(*input);
@@ -39,8 +40,11 @@ SegmentReader::SegmentReader(Ref<Directory> directory, WString name, int32_t doc
     }
     OutputToLog(3, "Opening PRX file");
     prx_ = directory_->OpenCachedFile(SegmentFileName(name_, kPrxExtension));
+    prxInput_ = InputStream::OpenMapped(prx_);
   } catch (...) {
+    frqInput_ = nullptr;
     directory_->ReleaseCachedFile(std::move(frq_));
+    if (prx_) directory_->ReleaseCachedFile(std::move(prx_));
     throw;
   }
   OutputToLog(3, "Index File Open");

@@ -61,9 +61,10 @@ class SegmentReader final : public IndexReader {
   Ref<WordPosStreamReader> GetWordPosStream(const WString& term, Ref<ISearchDocumentFilter> filter) override;
   int32_t GetDocFreq(const WString& term) override;
 
-  // New inputs at offset 0 of ".frq" / ".prx" (pooled, 1024-byte buffer).
-  Ref<InputStream> OpenFrqStream() { return InputStream::Open(frq_); }
-  Ref<InputStream> OpenPrxStream() { return InputStream::Open(prx_); }
+  // New inputs at offset 0 of ".frq" / ".prx": clones of the reader's
+  // mapped inputs, so opening and reading one makes no system call.
+  Ref<InputStream> OpenFrqStream() { return frqInput_->Clone(); }
+  Ref<InputStream> OpenPrxStream() { return prxInput_->Clone(); }
   const SegmentFormat& GetFormat() const { return format_; }
   int32_t GetDocumentCount() const { return documentCount_; }
   TermDictionaryReader& GetDictionary() { return *dictionary_; }
@@ -76,6 +77,9 @@ class SegmentReader final : public IndexReader {
   Ref<TermDictionaryReader> dictionary_;
   Ref<File> frq_;
   Ref<File> prx_;
+  // Never read: every stream of the segment is cloned from them.
+  Ref<InputStream> frqInput_;
+  Ref<InputStream> prxInput_;
 };
 
 }  // namespace Toveld

@@ -37,9 +37,10 @@ TermDictionaryReader::TermDictionaryReader(Ref<Directory> directory, WString nam
   }
   id1_ = directory_->OpenCachedFile(SegmentFileName(name_, kTermDictionaryExtension));
   try {
-    Ref<InputStream> input = InputStream::Open(id1_);
-    termCount_ = ReadTermCount(*input);
+    id1Input_ = InputStream::OpenMapped(id1_);
+    termCount_ = ReadTermCount(*id1Input_->Clone());
   } catch (...) {
+    id1Input_ = nullptr;
     directory_->ReleaseCachedFile(std::move(id1_));
     throw;
   }
@@ -48,7 +49,7 @@ TermDictionaryReader::TermDictionaryReader(Ref<Directory> directory, WString nam
 TermDictionaryReader::~TermDictionaryReader() { directory_->ReleaseCachedFile(std::move(id1_)); }
 
 Ref<InputStream> TermDictionaryReader::OpenId1(uint64_t offset) {
-  Ref<InputStream> input = InputStream::Open(id1_);
+  Ref<InputStream> input = id1Input_->Clone();
   input->Seek(offset);
   return input;
 }

@@ -83,7 +83,8 @@ class TermDictionaryReader : public Referable<AtomicCounter> {
     uint64_t id1Offset;
   };
 
-  // A new input on ".id1" at `offset`.
+  // A new input on ".id1" at `offset`, cloned from `id1Input_` (no system
+  // call).
   Ref<InputStream> OpenId1(uint64_t offset);
   // The index entry to start a scan for `key` from: the last one whose byte
   // form is below it, or null.
@@ -94,6 +95,8 @@ class TermDictionaryReader : public Referable<AtomicCounter> {
   WString name_;
   std::vector<TermIndexEntry> index_;
   Ref<File> id1_;
+  // Never read: every input on ".id1" is cloned from it.
+  Ref<InputStream> id1Input_;
   int32_t termCount_ = 0;
   LazyTermAutomaton automaton_;
 };

@@ -6,6 +6,7 @@
 #include "runtime/OutputStream.h"
 #include "runtime/RAMDirectory.h"
 #include "runtime/ServerRuntimeError.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/ServerTree.h"
 
 namespace Toveld {
@@ -118,6 +119,38 @@ TEST_F(StreamBufferingTest, LastBufferStopsAtTheEndOfTheFile) {
   in->Seek(1200);
   in->ReadByte();
   EXPECT_EQ(file->reads, (std::vector<Transfer>{{300, 1200}}));
+}
+
+// A mapped stream's clones read through the mapping alone (never through
+// File::Read), each at its own position, and stay bounded by the length:
+// past the end they raise 15, and a seek back reads again.
+TEST_F(StreamBufferingTest, MappedClonesReadNothingThroughTheFileAndStopAtItsEnd) {
+  Ref<RecordingFile> file = NewFile(5000);
+  Ref<InputStream> source = InputStream::OpenMapped(file);
+  source->Seek(3000);
+  Ref<InputStream> a = source->Clone();
+  Ref<InputStream> b = source->Clone();
+  EXPECT_EQ(a->ReadByte(), static_cast<uint8_t>(3000));
+  std::vector<uint8_t> rest(1999);
+  a->ReadBytes(rest.data(), rest.size());
+  EXPECT_EQ(rest.back(), static_cast<uint8_t>(4999));
+  EXPECT_EQ(Testing::ErrorCodeOf([&] { a->ReadByte(); }), 15);
+  EXPECT_EQ(b->Position(), 3000u);
+  EXPECT_EQ(source->Position(), 3000u);
+
+  b->Seek(4998);
+  EXPECT_EQ(Testing::ErrorCodeOf([&] { b->ReadInt(); }), 15);
+  b->Seek(4000);
+  EXPECT_EQ(Testing::ErrorCodeOf([&] { b->ReadBytes(rest.data(), 1001); }), 15);
+  b->Seek(6000);
+  EXPECT_EQ(Testing::ErrorCodeOf([&] { b->ReadByte(); }), 15);
+  b->Seek(10);
+  EXPECT_EQ(b->ReadByte(), 10);
+  EXPECT_TRUE(file->reads.empty());
+
+  Ref<InputStream> empty = InputStream::OpenMapped(NewFile())->Clone();
+  EXPECT_EQ(empty->Length(), 0u);
+  EXPECT_EQ(Testing::ErrorCodeOf([&] { empty->ReadByte(); }), 15);
 }
 
 TEST_F(StreamBufferingTest, CloseReportsAFailedWriteAndTheDestructorSwallowsIt) {

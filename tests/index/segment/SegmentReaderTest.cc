@@ -11,6 +11,7 @@
 #include "index/format/TermDictionaryWriter.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
+#include "tests/support/CountingDirectory.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/DocumentFilters.h"
 #include "tests/support/ErrorCodeOf.h"
@@ -133,6 +134,52 @@ TEST_P(SegmentReaderTest, MissingPostingsFileIsRefusedAndReleasesWhatWasOpened) 
   auto reader = MakeRef<SegmentReader>(dir, u"s", 7);
   Ref<WordFreqStreamReader> stream = reader->GetWordFreqStream(u"w", MakeRef<RefusingFilter>());
   EXPECT_EQ(Testing::CollectDocuments(*stream), (std::vector<int>{4, 6}));
+}
+
+// Once the segment is open, a term's streams are opened and read without
+// asking its files for anything (on disk, without a system call): the
+// files' reads, length queries and mappings stay bounded by a constant,
+// not one or two per term.
+TEST_P(SegmentReaderTest, ReadingEveryTermsPostingsAsksTheFilesNothingPerTerm) {
+  constexpr int kTerms = 10000;
+  auto termOf = [](int i) {
+    WString term = u"t00000";
+    for (int at = 5, n = i; n > 0; --at, n /= 10) term[static_cast<size_t>(at)] = static_cast<WChar>(u'0' + n % 10);
+    return term;
+  };
+  // Term i: document i % 50 once, document 50 + i % 7 twice.
+  {
+    Testing::TestSegmentWriter writer(*dir, u"s");
+    for (int i = 0; i < kTerms; ++i) {
+      writer.StartTerm();
+      writer.AddPosting(i % 50, 1);
+      writer.AddOccurrence(3, 0);
+      writer.AddPosting(50 + i % 7, 2);
+      writer.AddOccurrence(1, 0);
+      writer.AddOccurrence(4, 1);
+      writer.FinishTerm(termOf(i));
+    }
+    writer.Close();
+  }
+  auto counting = MakeRef<Testing::CountingDirectory>(dir);
+  auto reader = MakeRef<SegmentReader>(counting, u"s", 57);
+  counting->ResetCounts();
+
+  int postings = 0;
+  for (int i = 0; i < kTerms; ++i) {
+    const std::vector<std::pair<int, int>> expected{{i % 50, 1}, {50 + i % 7, 2}};
+    Ref<WordFreqStreamReader> freqs = reader->GetWordFreqStream(termOf(i), MakeRef<RefusingFilter>());
+    const auto read = Testing::CollectDocumentsAndFreqs(*freqs);
+    ASSERT_EQ(read, expected) << ToUtf8String(termOf(i));
+    postings += static_cast<int>(read.size());
+    Ref<WordPosStreamReader> positions = reader->GetWordPosStream(termOf(i), MakeRef<RefusingFilter>());
+    ASSERT_EQ(Testing::CollectDocumentsAndPositions(*positions),
+              (std::vector<std::pair<int, std::vector<int>>>{{i % 50, {3}}, {50 + i % 7, {1, 4}}}));
+  }
+  EXPECT_EQ(postings, 2 * kTerms);
+  EXPECT_LE(counting->Reads(), 3);
+  EXPECT_LE(counting->Lengths(), 3);
+  EXPECT_LE(counting->Maps(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(, SegmentReaderTest, AllDirectoryKinds(), DirectoryKindName);
