@@ -9,7 +9,11 @@
 // OUT_DIR/partition0 .. OUT_DIR/partition<N-1> (each emptied first). The
 // time runs from the first file read to the end of the flush. Output:
 //   docs D bytes B seconds S docs/s X MB/s Y
+//   rejected R bytes RB
 //   peak resident memory M MB
+// D and B count the documents the index accepted and their bytes, and the
+// rates are over those; R and RB count the others (duplicate content under
+// another URL, for one), whose work the index did not do.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -75,6 +79,8 @@ int Run(const std::string& corpus, const std::string& out, int partitions) {
   pool.Start();
   uint64_t bytes = 0;
   int documents = 0;
+  uint64_t rejectedBytes = 0;
+  int rejected = 0;
   double seconds = 0;
   {
     IndexManager manager(&settings, pool);
@@ -82,7 +88,6 @@ int Run(const std::string& corpus, const std::string& out, int partitions) {
     const auto start = std::chrono::steady_clock::now();
     for (const std::filesystem::path& file : files) {
       const std::string content = ReadFile(file);
-      bytes += content.size();
       const WString text = UTF8ToWide(content.data(), content.size());
       const std::string pathText = file.string();
       const WString url = UTF8ToWide(pathText.data(), pathText.size());
@@ -94,7 +99,10 @@ int Run(const std::string& corpus, const std::string& out, int partitions) {
       document->AddStringAttribute(u"__title", title.c_str());
       if (manager.AddDocument(document) == IndexManager::kAddAccepted) {
         ++documents;
+        bytes += content.size();
       } else {
+        ++rejected;
+        rejectedBytes += content.size();
         document->Release();
       }
     }
@@ -105,6 +113,7 @@ int Run(const std::string& corpus, const std::string& out, int partitions) {
   getrusage(RUSAGE_SELF, &usage);
   std::cout << Format("docs %d bytes %I64d seconds %.3f docs/s %.1f MB/s %.2f\n", documents,
                       static_cast<int64_t>(bytes), seconds, documents / seconds, bytes / seconds / 1e6)
+            << Format("rejected %d bytes %I64d\n", rejected, static_cast<int64_t>(rejectedBytes))
             << Format("peak resident memory %d MB\n", static_cast<int32_t>(usage.ru_maxrss / 1024));
   return 0;
 }

@@ -3,11 +3,17 @@
 // The first caller builds it while holding the lock; callers that come
 // meanwhile wait for that build and then share its result, so racing first
 // uses build once. A build that fails keeps nothing: its error passes to the
-// caller, and the next call tries again.
+// caller, and the next call tries again. Once built, Get and IsBuilt take
+// no lock: the build publishes the automaton through an atomic pointer.
 //
-// Thread-safety: Get may be called from any number of threads.
+// Ownership: the automaton is held by this object from its build until this
+// object is destroyed (it is never replaced), and each Get hands out its own
+// reference, so an automaton a caller holds outlives this object.
+//
+// Thread-safety: Get and IsBuilt may be called from any number of threads.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -35,8 +41,12 @@ class LazyTermAutomaton {
   bool IsBuilt() const;
 
  private:
-  mutable std::mutex mutex_;
+  // Serialises builds; taken only while nothing is built yet.
+  std::mutex mutex_;
+  // The owning reference; set once, under the mutex.
   Ref<const TermAutomaton> automaton_;
+  // automaton_'s object, stored (release) once automaton_ holds it.
+  std::atomic<const TermAutomaton*> built_{nullptr};
 };
 
 }  // namespace Toveld

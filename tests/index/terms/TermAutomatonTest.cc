@@ -201,6 +201,44 @@ TEST(TermAutomatonTest, RacingFirstUsesBuildOnce) {
   EXPECT_TRUE(seen[0]->Contains(u"beta"));
 }
 
+// Readers that arrive during and after the build read the published
+// automaton without a lock; a ThreadSanitizer build checks the hand-over.
+TEST(TermAutomatonStress, ReadersOfTheBuiltAutomatonShareIt) {
+  LazyTermAutomaton lazy;
+  std::atomic<int> builds{0};
+  std::atomic<int> arrived{0};
+  constexpr int kThreads = 6;
+  constexpr int kGets = 2000;
+  const LazyTermAutomaton::WordSource source = [&] {
+    ++builds;
+    return Ref<WordStreamReader>(new WordListStream({u"alpha", u"beta", u"gamma"}));
+  };
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<const TermAutomaton*> first(kThreads, nullptr);
+  {
+    std::vector<std::unique_ptr<TestThread>> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.push_back(std::make_unique<TestThread>([&, t] {
+        ++arrived;
+        while (arrived < kThreads) std::this_thread::yield();
+        for (int i = 0; i < kGets; ++i) {
+          Ref<const TermAutomaton> a = lazy.Get(source);
+          if (i == 0) first[t] = a.get();
+          if (a.get() != first[t] || !a->Contains(u"beta") || a->Contains(u"delta") || !lazy.IsBuilt()) {
+            ++mismatches[t];
+          }
+        }
+      }));
+    }
+    for (auto& thread : threads) ASSERT_TRUE(thread->WaitDone());
+  }
+  EXPECT_EQ(builds, 1);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(first[t], first[0]);
+    EXPECT_EQ(mismatches[t], 0);
+  }
+}
+
 TEST(TermAutomatonTest, AFailedBuildKeepsNothingAndTheNextUseBuilds) {
   LazyTermAutomaton lazy;
   int calls = 0;
