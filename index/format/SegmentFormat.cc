@@ -1,7 +1,9 @@
 #include "index/format/SegmentFormat.h"
 
 #include "index/format/CorruptFile.h"
+#include "index/format/SegmentFileNames.h"
 #include "index/PostingsStreams.h"
+#include "runtime/CompoundFileReader.h"
 #include "runtime/Format.h"
 #include "runtime/ServerRuntimeError.h"
 
@@ -64,6 +66,11 @@ SegmentFormat ReadLegacyVersionFile(InputStream& in) {
   format.payloadSize = format.version >= 3 ? in.ReadInt() : 0;
   CheckFormat(in, format);
   return format;
+}
+
+int32_t ReadSegmentDocumentCount(Directory& directory, const WString& name) {
+  auto ddi = MakeRef<CompoundFileReader>(directory.OpenFile(SegmentFileName(name, kDocumentDataExtension), true));
+  return ReadVersionSubFile(*ddi->OpenInput(WString(kVersionSubFile))).documentCount;
 }
 
 }  // namespace Toveld

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "runtime/Directory.h"
 #include "runtime/InputStream.h"
 #include "runtime/OutputStream.h"
 #include "runtime/Text.h"
@@ -59,6 +60,10 @@ struct SegmentVersion {
 void WriteVersionSubFile(OutputStream& out, int32_t documentCount, int32_t payloadSize);
 // Reads a "version" sub-file from the stream's position.
 SegmentVersion ReadVersionSubFile(InputStream& in);
+// The document count that segment `name`'s ".ddi" in `directory` records,
+// read outside the directory's table of shared files (12 when there is no
+// ".ddi", 15 when it is damaged).
+int32_t ReadSegmentDocumentCount(Directory& directory, const WString& name);
 
 // Reads a legacy ".ver" file from the stream's position.
 SegmentFormat ReadLegacyVersionFile(InputStream& in);

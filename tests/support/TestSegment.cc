@@ -73,11 +73,6 @@ void WriteTestSegment(Directory& dir, const WString& name,
   writer.Close();
 }
 
-int32_t ReadSegmentDocumentCount(Directory& dir, const WString& name) {
-  auto ddi = MakeRef<CompoundFileReader>(dir.OpenFile(SegmentFileName(name, kDocumentDataExtension), true));
-  return ReadVersionSubFile(*ddi->OpenInput(WString(kVersionSubFile))).documentCount;
-}
-
 Ref<SegmentReader> OpenTestSegmentReader(const Ref<Directory>& dir, const WString& name) {
   return MakeRef<SegmentReader>(dir, name, ReadSegmentDocumentCount(*dir, name));
 }

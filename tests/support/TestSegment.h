@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "index/format/PostingsWriter.h"
+#include "index/format/SegmentFormat.h"
 #include "index/segment/SegmentReader.h"
 #include "index/format/TermDictionaryWriter.h"
 #include "runtime/Directory.h"
@@ -71,9 +72,6 @@ void WriteTestSegment(Directory& dir, const WString& name,
                       const std::map<WString, std::shared_ptr<const MemoryPostings>>& terms,
                       TestSegmentOptions options = {});
 
-// The document count in the ".ddi" version record of segment `name`, read
-// outside the directory's table of shared files (which a segment may hold).
-int32_t ReadSegmentDocumentCount(Directory& dir, const WString& name);
 // A reader of the segment's terms and postings held to that count, as the
 // segment itself makes one.
 Ref<SegmentReader> OpenTestSegmentReader(const Ref<Directory>& dir, const WString& name);

@@ -10,7 +10,6 @@
 #include "index/format/SegmentFormat.h"
 #include "index/segment/SegmentWordStreamReader.h"
 #include "index/format/TermEntryDecoder.h"
-#include "runtime/CompoundFileReader.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
 
@@ -24,8 +23,7 @@ namespace {
 int32_t SegmentDocumentCount(Directory& directory, const WString& name) {
   const WString ddiName = SegmentFileName(name, kDocumentDataExtension);
   if (!directory.FileExists(ddiName)) return std::numeric_limits<int32_t>::max();
-  auto ddi = MakeRef<CompoundFileReader>(directory.OpenFile(ddiName, true));
-  return ReadVersionSubFile(*ddi->OpenInput(WString(kVersionSubFile))).documentCount;
+  return ReadSegmentDocumentCount(directory, name);
 }
 
 }  // namespace
