@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "crawlers/FilterExpressions.h"
+#include "crawlers/WildcardRules.h"
 #include "runtime/Log.h"
 #include "runtime/Text.h"
 
@@ -82,15 +82,14 @@ std::string HostTail(std::string_view authority) {
 }
 
 const WebFilterRule& NoAllowFilterFound() {
-  static const WebFilterRule rule{"No Allow Filter Found", kFilterDisallow, boost::regex()};
+  static const WebFilterRule rule{"No Allow Filter Found", kFilterDisallow, FilterExpression()};
   return rule;
 }
 
 }  // namespace
 
 void UrlFilterList::AddRule(FilterKind kind, std::string pattern, const std::string& expression) {
-  // Perl syntax, case-sensitive; a bad expression raises boost::regex_error.
-  boost::regex compiled(expression, boost::regex::perl);
+  FilterExpression compiled(expression);
   rules_.push_back(WebFilterRule{std::move(pattern), kind, std::move(compiled)});
 }
 
@@ -162,7 +161,7 @@ FilterKind UrlFilterList::Match(const std::string& url) {
     const WebFilterRule& rule = rules_[i];
     bool matched;
     try {
-      matched = boost::regex_match(url, rule.expression);
+      matched = rule.expression.Matches(url);
     } catch (const std::runtime_error&) {
       // The engine gave up (too complex for this URL); one such URL must not
       // end the crawl that asked.

@@ -4,7 +4,7 @@
 // The first rule whose expression matches the whole text decides; a text that
 // no rule matches is refused (`kFilterDisallow`) and reported as refused by
 // the fixed rule "No Allow Filter Found". Rules come from wildcard texts
-// (see FilterExpressions.h); rule strings carry a prefix naming their kind:
+// (see WildcardRules.h); rule strings carry a prefix naming their kind:
 // "disallow:", "allow:", "NoIndex:" or "NoFollow:", compared without regard
 // to case; a string with none of them is ignored.
 //

@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include <boost/regex.hpp>
-
+#include "crawlers/FilterExpression.h"
 #include "crawlers/FilterKind.h"
 
 namespace Toveld {
@@ -16,7 +15,7 @@ namespace Toveld {
 struct WebFilterRule {
   std::string pattern;
   FilterKind kind = kFilterDisallow;
-  boost::regex expression;
+  FilterExpression expression;
 };
 
 }  // namespace Toveld

@@ -46,7 +46,7 @@ TEST(UrlNormalization, ResolvesAndNormalizes) {
       // Parameters, query and fragment are never rewritten, nor is a URL
       // that a query carries.
       {nullptr, "http://x.com/a/b/../c?x=/p/../q//r", "http://x.com/a/c?x=/p/../q//r"},
-      {nullptr, "http://x.com/a/b/../c?x=;/p/../q", "http://x.com/a/c?x=;/p/../q"},
+      {nullptr, "http://x.com/a/b/../c?x=/p/../q;z", "http://x.com/a/c?x=/p/../q;z"},
       {nullptr, "http://x.com/a;p/../b", "http://x.com/a;p/../b"},
       {nullptr, "http://x.com/r?u=http://Y.com:80/a/../b", "http://x.com/r?u=http://Y.com:80/a/../b"},
       {nullptr, "http://X.com?Q=A:80", "http://x.com?Q=A:80"},
@@ -66,6 +66,7 @@ TEST(UrlNormalization, ResolvesAndNormalizes) {
       {"http://x.com/dir/page.asp?id=3/4", "other.asp", "http://x.com/dir/other.asp"},
       {"http://x.com?id=3/4", "other.asp", "http://x.com/other.asp"},
       {"http://x.com?id=3", "/a", "http://x.com/a"},
+      {"http://x.com/a/b#c/d", "e", "http://x.com/a/e"},
       // The fragment is cut.
       {"http://x.com/a/b.html", "c.html#top", "http://x.com/a/c.html"},
       // A ':' before any '/', '?' or '#' makes the link absolute.

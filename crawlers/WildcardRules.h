@@ -1,4 +1,4 @@
-// FilterExpressions: the regular expressions (Perl syntax) behind the URL and
+// WildcardRules: the regular expressions (Perl syntax) behind the URL and
 // path filter rules.
 //
 // A rule is a wildcard text: '*' stands for any run of characters, '?' for

@@ -1,5 +1,5 @@
 // Wildcard rules to regular expressions, and what the converted rules match.
-#include "crawlers/FilterExpressions.h"
+#include "crawlers/WildcardRules.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace Toveld {
 namespace {
 
-TEST(FilterExpressions, WildcardConversion) {
+TEST(WildcardRules, WildcardConversion) {
   struct Case {
     const char* rule;
     bool appendAnyTail;
@@ -37,14 +37,14 @@ TEST(FilterExpressions, WildcardConversion) {
   }
 }
 
-TEST(FilterExpressions, LiteralExpressionEscapesMetacharacters) {
+TEST(WildcardRules, LiteralExpressionEscapesMetacharacters) {
   EXPECT_EQ(LiteralExpression("http://x.com:80/a?b*(c)[d]{e}|f+g^h$i\\"),
             R"(http://x\.com:80/a\?b\*\(c\)\[d\]\{e\}\|f\+g\^h\$i\\)");
 }
 
 // The query group escapes its '?': only a literal '?' behind a '/' refuses.
 // A user's unescaped '?' matches any one character instead.
-TEST(FilterExpressions, EscapedAndWildcardQuestionMark) {
+TEST(WildcardRules, EscapedAndWildcardQuestionMark) {
   UrlFilterList queryGroup;
   queryGroup.AddDefaultFilters("http://x.com", false, true, false, false);
   EXPECT_EQ(queryGroup.Match("http://x.com/a?b=1"), kFilterDisallow);

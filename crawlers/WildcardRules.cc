@@ -1,4 +1,4 @@
-#include "crawlers/FilterExpressions.h"
+#include "crawlers/WildcardRules.h"
 
 namespace Toveld {
 
