@@ -13,7 +13,8 @@
 //
 // Errors: a rule that does not compile (a configured rule may hold '(' or
 // '[') raises boost::regex_error out of the builder that adds it; the list
-// keeps the rules added before it. Matching never raises.
+// keeps the rules added before it. A match that the expression engine gives
+// up on does not raise (see `Match`).
 //
 // Thread-safety: a list belongs to one crawl thread; it is built at the
 // start of a crawl and only matched against afterwards.
