@@ -1,0 +1,52 @@
+// UrlNormalization: how the crawlers spell URLs, so that one page has one
+// spelling and one fingerprint.
+//
+// The web crawl files every URL under `UrlFingerprint`, so two spellings that
+// these functions do not bring together are two pages to it. URLs are 8-bit
+// text handled byte by byte; the only case changes are ASCII lower-casing of
+// the scheme, the host part and the fingerprint's copy.
+//
+// Thread-safety: the functions keep no state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Toveld {
+
+// The absolute, normalised URL of `link` as written on the page at `base`.
+// A link with a ':' before any '/', '?' or '#' is absolute. A relative link
+// needs a base with "://" (else the result is empty, which no crawl follows):
+// one beginning with '/' follows the base's site (the base up to the first
+// '/', '?' or '#' after the "://"); any other follows the base up to its last
+// '/' before the query or fragment, or the site and a '/' when that folder is
+// the site itself. The fragment is cut and the result normalised.
+std::string ResolveUrl(const std::string& base, const std::string& link);
+
+// Normalises in place. With "://": the scheme and the host part are
+// lower-cased (`CanonicalizeHost`). Then the path (up to its first ';', '?'
+// or '#') loses "." segments, ".." segments together with the segment before
+// them, repeated slashes and leading "/.." steps; a path of just "/" is
+// removed, so that a site's root has no trailing slash. A "news:" URL only
+// has its part after the '@' lower-cased.
+void NormalizeUrl(std::string& url);
+
+// Canonicalises the authority that begins at `hostStart` and returns where
+// the path begins. The authority ends at the first '/', '?' or '#' (or the
+// end); a user part up to its last '@' is kept as written; the host and port
+// are lower-cased, a dot ending the host name is removed, and so is a colon
+// without a port or the scheme's default port ("80" for schemes beginning
+// with "http", "70" for "gopher", "21" for "ftp").
+// REQUIRES: `hostStart` is just after the URL's first "://".
+size_t CanonicalizeHost(std::string& url, size_t hostStart);
+
+// The fingerprint of the URL normalised and then lower-cased: URLs that
+// differ only in letter case share it.
+uint64_t UrlFingerprint(const std::string& url);
+
+// Whether the URL begins with "http://", compared without regard to case.
+bool IsHttpUrl(std::string_view url);
+
+}  // namespace Toveld
