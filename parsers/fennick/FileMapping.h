@@ -1,0 +1,39 @@
+// FileMapping: a whole file mapped into memory, for parsers that read a file
+// as one buffer.
+//
+// Thread-safety: none; one parse uses it. The view stays valid until Close
+// or destruction.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class FileMapping {
+ public:
+  FileMapping() = default;
+  ~FileMapping() { Close(); }
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+
+  // Maps the existing file at `path` (zero-terminated): read-only with a
+  // hint that it is read at random, or for reading and writing (changes
+  // reach the file). Throws ServerRuntimeError: kErrorFileNotFound when it
+  // cannot be opened, kErrorMapView when it cannot be mapped, an empty file
+  // included. REQUIRES: nothing mapped yet.
+  void Open(const WChar* path, bool readOnly);
+  const char* Data() const { return static_cast<const char*>(view_); }
+  char* MutableData() { return static_cast<char*>(view_); }
+  uint64_t GetSize() const { return size_; }
+  // Unmaps the view and closes the file; harmless when nothing is mapped.
+  void Close();
+
+ private:
+  int fd_ = -1;
+  void* view_ = nullptr;
+  uint64_t size_ = 0;
+};
+
+}  // namespace Toveld
