@@ -20,9 +20,9 @@ class FileMapping {
 
   // Maps the existing file at `path` (zero-terminated): read-only with a
   // hint that it is read at random, or for reading and writing (changes
-  // reach the file). Throws ServerRuntimeError: kErrorFileNotFound when it
-  // cannot be opened, kErrorMapView when it cannot be mapped, an empty file
-  // included. REQUIRES: nothing mapped yet.
+  // reach the file). Throws std::system_error when the file cannot be
+  // opened or mapped, an empty file included (the library has no message
+  // catalogue of the server's errors). REQUIRES: nothing mapped yet.
   void Open(const WChar* path, bool readOnly);
   const char* Data() const { return static_cast<const char*>(view_); }
   char* MutableData() { return static_cast<char*>(view_); }
@@ -31,6 +31,9 @@ class FileMapping {
   void Close();
 
  private:
+  // Closes what is open and throws for the system error `error`.
+  [[noreturn]] void Fail(int error);
+
   int fd_ = -1;
   void* view_ = nullptr;
   uint64_t size_ = 0;

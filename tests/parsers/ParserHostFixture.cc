@@ -33,7 +33,7 @@ void ParserHostFixture::LoadParsersXml(const std::string& body) {
   parser().LoadParsers();
 }
 
-std::string ParserHostFixture::TextAndRelease(IDocument* document) {
+std::string TextAndRelease(IDocument* document) {
   if (document == nullptr) return "(none)";
   std::string text;
   AppendUtf8CodePoints(document->GetText(), text);

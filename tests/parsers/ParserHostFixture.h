@@ -37,6 +37,9 @@ class CountingPlugin {
   CountingParserHoldFunction hold_;
 };
 
+// The text of `document` as UTF-8, then releases it; "(none)" for null.
+std::string TextAndRelease(IDocument* document);
+
 class ParserHostFixture : public ::testing::Test {
  protected:
   ParserHostFixture();
@@ -46,8 +49,6 @@ class ParserHostFixture : public ::testing::Test {
   void LinkPlugin(const std::string& name, const std::string& target);
   // Writes parsers.xml with `body` inside its root element and reads it.
   void LoadParsersXml(const std::string& body);
-  // The text of `document` as UTF-8, then releases it; "(none)" for null.
-  static std::string TextAndRelease(IDocument* document);
   // The general log without time prefixes.
   std::string GeneralLog() const { return server_.GeneralLogLines(); }
   // True when the general log has exactly this line.
