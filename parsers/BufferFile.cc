@@ -1,5 +1,6 @@
 #include "parsers/BufferFile.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -32,7 +33,7 @@ BufferFile::BufferFile(const WString& folder, const char* data, size_t length) {
   const std::string pattern = NativePath(folder) + "parse-XXXXXX";
   name.assign(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return;
   const bool written = WriteAll(fd, data, length);
   const bool closed = ::close(fd) == 0;

@@ -2,8 +2,9 @@
 // parser that can only parse files; the file is deleted when the object
 // goes, whatever happened in between.
 //
-// The file is made with mkstemp (mode 0600) in the server's temporary
-// folder, so its name is unpredictable and never an existing file. A file
+// The file is made with mkostemp (mode 0600, closed on exec) in the
+// server's temporary folder, so its name is unpredictable and never an
+// existing file. A file
 // that cannot be created or written whole is deleted at once and the
 // object is not Ready(): the buffer then yields no document, rather than a
 // document of part of it.

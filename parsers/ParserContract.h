@@ -191,7 +191,8 @@ using InitializeDLLFunction = void (*)();
 using UnloadDLLFunction = void (*)();
 // Named by parsers.xml; returns a new IDocumentParser, IDocumentParser2 or
 // ICompoundDocumentParser as parsers.xml declares, null when memory runs
-// out.
+// out. The object is converted to that interface before it becomes a
+// void*, so that the host's cast back finds that face of it.
 using ParserFactoryFunction = void* (*)();
 }
 inline constexpr char kToveldInitializeDLLExport[] = "ToveldInitializeDLL";
