@@ -12,6 +12,7 @@
 // Built without ToveldInitializeDLL when TEST_PLUGIN_WITHOUT_INITIALIZE is
 // defined.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -27,7 +28,8 @@ namespace Toveld {
 namespace {
 
 CountingParserCounts counts;
-CreateDocumentFunction createDocument = nullptr;
+// Stored again by every load, also while parses of another load run.
+std::atomic<CreateDocumentFunction> createDocument{nullptr};
 
 std::mutex holdMutex;
 std::condition_variable holdChanged;
@@ -46,7 +48,7 @@ IDocument* DocumentOf(const char* data, size_t length) {
   const std::string bytes(data, length);
   if (bytes == "throw") throw std::runtime_error("parser failure");
   std::u16string text(bytes.begin(), bytes.end());
-  IDocument* document = createDocument();
+  IDocument* document = createDocument.load()();
   document->SetText(text.c_str());
   return document;
 }
