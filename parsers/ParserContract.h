@@ -1,0 +1,248 @@
+// ParserContract: everything the server and a parser plug-in library agree
+// on, and nothing else: the parser, control, string and sink interfaces in
+// slot order, the host callback table, the interface identifier of the HTML
+// control, the character-set numbers and the exports' signatures. Both sides
+// include this header; neither links the other.
+//
+// Life of a library, as the host drives it: load; `ToveldInitializeDLL`
+// with the host callback table; `InitializeDLL` when exported; the factory
+// named by parsers.xml once per parse; `UnloadDLL` when exported before each
+// release. A library that serves several MIME types is loaded, initialised
+// and unloaded once per MIME type, so its exports must tolerate repeated
+// calls.
+//
+// Ownership across the boundary:
+// - a parser object belongs to the host from the factory's return; the host
+//   makes one parse call and releases it;
+// - a returned document belongs to the caller of the parse; one handed to
+//   `IAddDocument::DocumentParsed` belongs to the sink; null means "no
+//   document";
+// - controls, strings, string lists, sinks and texts passed into a call are
+//   the caller's and valid only during that call; the `IHtmlParserControl`
+//   face is never released;
+// - nothing is freed by the side that did not allocate it, except through
+//   `Release`.
+//
+// Thread-safety: a parser object is used by one thread; many parses run at
+// once. The host calls the three life-cycle exports only while it holds its
+// registry lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "index/DocumentInterfaces.h"
+#include "runtime/Format.h"
+#include "runtime/Ref.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class IString;
+class IStringArray;
+class IParserControl;
+class IAddDocument;
+
+// A parser whose buffer and file parses take the outputs of an HTML parse
+// directly: index and follow flags (the caller's booleans), the base URL and
+// the links (null for what the caller does not collect).
+class IDocumentParser : public Interface {
+ public:
+  virtual IDocument* Parse(const char* data, int length, int charset, bool* index, bool* follow, IString* baseUrl,
+                           IStringArray* links) = 0;
+  // `path`: zero-terminated.
+  virtual IDocument* ParseFile(const WChar* path, int charset, bool* index, bool* follow, IString* baseUrl,
+                               IStringArray* links) = 0;
+  // True when Parse works on a memory buffer; otherwise the host writes a
+  // buffer to a temporary file and calls ParseFile.
+  virtual bool CanParseBuffer() = 0;
+};
+
+// A parser that reports through a control instead of output arguments.
+class IDocumentParser2 : public Interface {
+ public:
+  virtual IDocument* Parse(const char* data, int length, int charset, IParserControl* control) = 0;
+  virtual IDocument* ParseFile(const WChar* path, int charset, IParserControl* control) = 0;
+  virtual bool CanParseBuffer() = 0;
+};
+
+// A parser that may make several documents of one file and hands each to
+// the sink. The host calls only Release and ParseFile.
+class ICompoundDocumentParser : public Interface {
+ public:
+  virtual void Parse(const char* data, int length, int charset, int language, IParserControl* control,
+                     IAddDocument* sink) = 0;
+  virtual void ParseFile(const WChar* path, int charset, int language, IParserControl* control,
+                         IAddDocument* sink) = 0;
+  virtual bool CanParseBuffer() = 0;
+};
+
+// A 16-byte interface identifier (a GUID).
+struct InterfaceIdentifier {
+  uint32_t data1;
+  uint16_t data2;
+  uint16_t data3;
+  uint8_t data4[8];
+
+  friend bool operator==(const InterfaceIdentifier&, const InterfaceIdentifier&) = default;
+};
+
+// {7C3E5A91-2F4D-4B8E-9A61-D05C3B27E814}
+inline constexpr InterfaceIdentifier IID_IHtmlParserControl = {
+    0x7C3E5A91, 0x2F4D, 0x4B8E, {0x9A, 0x61, 0xD0, 0x5C, 0x3B, 0x27, 0xE8, 0x14}};
+
+class IParserControl : public Interface {
+ public:
+  // Stores the object's face for `id` in `*object`: its IHtmlParserControl
+  // for IID_IHtmlParserControl, null for any other identifier.
+  virtual void GetInterface(const InterfaceIdentifier& id, void** object) = 0;
+  // False when the caller wants the parse abandoned.
+  virtual bool ShouldContinue() = 0;
+};
+
+// The HTML face of a control: no Release, no destructor; it lives as long
+// as the IParserControl that handed it out.
+class IHtmlParserControl {
+ public:
+  virtual void SetFollow(bool follow) = 0;
+  virtual void SetIndex(bool index) = 0;
+  virtual bool WantsBaseUrl() = 0;
+  virtual void SetBaseUrl(const char* url) = 0;
+  virtual bool WantsLinks() = 0;
+  virtual void AddLink(const char* url) = 0;
+  // `text`: `length` units, the comment's text.
+  virtual bool IsStartComment(const WChar* text, int length) = 0;
+  virtual bool IsEndComment(const WChar* text, int length) = 0;
+  virtual bool UsesCommentControl() = 0;
+
+ protected:
+  ~IHtmlParserControl() = default;
+};
+
+// The caller's 8-bit string, for a parse call's base URL.
+class IString : public Interface {
+ public:
+  // Replaces the value with a copy of `text`.
+  virtual void Assign(const char* text) = 0;
+  // Zero-terminated; valid until the next Assign.
+  virtual const char* GetValue() = 0;
+};
+
+// The caller's list of 8-bit strings, for a parse call's links.
+class IStringArray : public Interface {
+ public:
+  // Appends a copy of `text`.
+  virtual void Add(const char* text) = 0;
+  // REQUIRES: 0 <= index < GetCount(). Zero-terminated.
+  virtual const char* GetAt(int index) = 0;
+  virtual int GetCount() = 0;
+};
+
+// Receives the document of a parse (null: none); the document then belongs
+// to the sink. Called on the parsing thread before the parse call returns.
+class IAddDocument {
+ public:
+  virtual void DocumentParsed(IDocument* document) = 0;
+
+ protected:
+  ~IAddDocument() = default;
+};
+
+// The host's functions, handed to `ToveldInitializeDLL` in this order. The
+// table is valid only during that call; a library copies what it needs.
+//
+// Log entries take a printf format (wide texts as "%ls") with its arguments
+// captured on the library's side (CaptureFormatArgs of runtime/Format.h),
+// so that a format and arguments that do not match can never make either
+// side read memory it was not given.
+extern "C" {
+// A new empty text document; null when memory runs out.
+using CreateDocumentFunction = IDocument* (*)();
+// A new empty word-list document; null when memory runs out.
+using CreateDocument2Function = IDocument2* (*)();
+// One line through the calling thread's log sink at `level`; dropped when
+// the thread has none.
+using OutputToLogFunction = void (*)(int level, const char* format, const FormatArg* args, size_t count);
+// One line in the general log.
+using OutputToGeneralLogFunction = void (*)(const char* format, const FormatArg* args, size_t count);
+// The server's temporary folder, zero-terminated, ending with '/'.
+using GetTempDirectoryFunction = const WChar* (*)();
+// The file at the UTF-8 `path` parsed by the host's "text/html" parser;
+// null when it gives no document.
+using ParseHtmlFileFunction = IDocument* (*)(int charset, const char* path, int language);
+}
+
+struct HostCallbacks {
+  CreateDocumentFunction CreateDocument;
+  CreateDocument2Function CreateDocument2;
+  OutputToLogFunction OutputToLog;
+  OutputToGeneralLogFunction OutputToGeneralLog;
+  GetTempDirectoryFunction GetTempDirectory;
+  ParseHtmlFileFunction ParseHtmlFile;
+};
+
+// The exports of a parser library, looked up by these names.
+extern "C" {
+// Required; called once after every load, before anything else.
+using ToveldInitializeDLLFunction = void (*)(const HostCallbacks* callbacks);
+// Optional; called right after ToveldInitializeDLL.
+using InitializeDLLFunction = void (*)();
+// Optional; called before every release of the library.
+using UnloadDLLFunction = void (*)();
+// Named by parsers.xml; returns a new IDocumentParser, IDocumentParser2 or
+// ICompoundDocumentParser as parsers.xml declares, null when memory runs
+// out. The object is converted to that interface before it becomes a
+// void*, so that the host's cast back finds that face of it.
+using ParserFactoryFunction = void* (*)();
+}
+inline constexpr char kToveldInitializeDLLExport[] = "ToveldInitializeDLL";
+inline constexpr char kInitializeDLLExport[] = "InitializeDLL";
+inline constexpr char kUnloadDLLExport[] = "UnloadDLL";
+
+// Character sets cross the boundary as an index into this table of
+// converter names; any other number names no converter. The names are kept
+// as the table has always had them, also where the converter knows a set by
+// another name (IconvCharsetName).
+inline constexpr int kCharsetCount = 63;
+inline constexpr const char* CharsetTable[kCharsetCount] = {
+    "ISO_8859-1",      "WINDOWS-1252",    "IBM850",          "MACINTOSH",       "WINDOWS-1250",
+    "IBM852",          "ISO_8859-2:1987", "ANSI_X3.4-1968",  "ISO-10646-UCS-2", "ISO-10646-UCS-4",
+    "UTF-16BE",        "UTF-16LE",        "UTF-7",           "UTF-8",           "BIG5",
+    "GB_2312-80",      "HZ-GB-2312",      "ISO-2022-CN",     "ISO-2022-CN-EXT", "SHIFT_JIS",
+    "EUC-JP",          "ISO-2022",        "ISO-2022-JP",     "ISO-2022-JP-2",   "ISO-2022-KR",
+    "EUC-KR",          "KS_C_5601-1987",  "KOI8-R",          "CP866",           "IBM857",
+    "IBM861",          "ISO_8859-4:1988", "WINDOWS-1257",    "ISO_8859-5:1988", "WINDOWS-1251",
+    "ISO_8859-6:1987", "WINDOWS-1256",    "ISO_8859-7:1987", "WINDOWS-1253",    "CP869",
+    "IBM869",          "ISO_8859-8:1988", "WINDOWS-1255",    "ISO_8859-9:1989", "WINDOWS-1254",
+    "SCSU",            "ISO_8859-3:1988", "ISO-8859-15",     "WINDOWS-1258",    "IBM01140",
+    "IBM01141",        "IBM01142",        "IBM01143",        "IBM1026",         "IBM273",
+    "IBM277",          "IBM278",          "IBM280",          "IBM284",          "IBM285",
+    "IBM290",          "IBM420",          "IBM424"};
+
+// The table's name of `charset`; null outside 0..kCharsetCount-1.
+constexpr const char* CharsetName(int charset) {
+  return charset >= 0 && charset < kCharsetCount ? CharsetTable[charset] : nullptr;
+}
+
+// The name under which glibc's iconv knows `charset`: the table's name, or
+// the glibc name of the same set where glibc lacks the table's name. Null
+// for a number outside the table and for the sets glibc cannot convert
+// (HZ-GB-2312, ISO-2022, SCSU).
+constexpr const char* IconvCharsetName(int charset) {
+  switch (charset) {
+    case 8: return "UCS-2BE";
+    case 9: return "UCS-4";
+    case 15: return "GB2312";
+    case 26: return "UHC";
+    case 49: return "IBM1140";
+    case 50: return "IBM1141";
+    case 51: return "IBM1142";
+    case 52: return "IBM1143";
+    case 16:
+    case 21:
+    case 45: return nullptr;
+    default: return CharsetName(charset);
+  }
+}
+
+}  // namespace Toveld

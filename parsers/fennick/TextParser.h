@@ -1,0 +1,32 @@
+// TextParser: plain text: a document whose text is the whole input
+// converted from its character set to UTF-16, with no markup handling. A
+// file parse also titles the document with the file's name ("__title").
+//
+// No document when the character set has no converter (logged at level 2:
+// "Couldn't initialze converter for %s"), and, without a message, when a
+// file is missing, unreadable, empty or too large for one buffer. Bytes
+// invalid in the character set end the text there. The HTML outputs (flags,
+// base URL, links) are neither read nor written.
+//
+// Thread-safety: one object per parse.
+#pragma once
+
+#include "parsers/ParserContract.h"
+
+namespace Toveld {
+
+class TextParser final : public InterfaceImpl<IDocumentParser> {
+ public:
+  TextParser() = default;
+
+  IDocument* Parse(const char* data, int length, int charset, bool* index, bool* follow, IString* baseUrl,
+                   IStringArray* links) override;
+  IDocument* ParseFile(const WChar* path, int charset, bool* index, bool* follow, IString* baseUrl,
+                       IStringArray* links) override;
+  bool CanParseBuffer() override { return true; }
+
+ private:
+  ~TextParser() override = default;
+};
+
+}  // namespace Toveld

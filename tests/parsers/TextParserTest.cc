@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/Utf8.h"
+#include "tests/parsers/ParserHostFixture.h"
+
+namespace Toveld {
+namespace {
+
+// The plain-text parser of the Fennick library, loaded by the host.
+class TextParserTest : public ParserHostFixture {
+ protected:
+  void SetUp() override {
+    LinkPlugin("libFennick.so", FENNICK_PATH);
+    LoadParsersXml(R"(
+      <MimeMap MimeType="text/plain" DLLName="Fennick.dll" FactoryName="TextParserFactory"/>
+      <ExtensionMap Ext="txt" MimeType="text/plain"/>)");
+  }
+
+  std::string ParseBytes(int charset, const std::string& bytes) {
+    return TextAndRelease(
+        parser().ParseBuffer(charset, u"text/plain", bytes.data(), static_cast<int>(bytes.size()), 0));
+  }
+
+  // The file's document text and title; "(none)" for no document.
+  std::pair<std::string, std::string> ParseFile(const std::string& path) {
+    IDocument* document = parser().ParseDocument(13, u"text/plain", WidenLatin1(path), 0);
+    if (document == nullptr) return {"(none)", ""};
+    const WChar* title = nullptr;
+    const std::string titleText = document->GetAttribute(u"__title", &title) ? ToUtf8String(title) : "(no title)";
+    return {TextAndRelease(document), titleText};
+  }
+};
+
+TEST_F(TextParserTest, FileParsesAreTitledWithTheFileName) {
+  EXPECT_EQ(ParseFile(WriteFile("a/b.txt", "slash")), std::make_pair(std::string("slash"), std::string("b.txt")));
+  EXPECT_EQ(ParseFile(WriteFile("c\\d.txt", "backslash")),
+            std::make_pair(std::string("backslash"), std::string("d.txt")));
+  // A buffer has no title.
+  IDocument* document = parser().ParseBuffer(13, u"text/plain", "x", 1, 0);
+  ASSERT_NE(document, nullptr);
+  const WChar* title = nullptr;
+  EXPECT_FALSE(document->GetAttribute(u"__title", &title));
+  document->Release();
+}
+
+TEST_F(TextParserTest, EmptyAndMissingInput) {
+  EXPECT_EQ(ParseBytes(13, ""), "");
+  EXPECT_EQ(ParseFile(WriteFile("empty.txt", "")).first, "(none)");
+  EXPECT_EQ(ParseFile(server_.tree().Child("missing.txt")).first, "(none)");
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
+TEST_F(TextParserTest, TextIsConvertedWhole) {
+  const struct {
+    int charset;
+    std::string bytes;
+    std::string text;  // UTF-8
+  } cases[] = {
+      {13, "line\r\nnext\n\tx  y   z\r", "line\r\nnext\n\tx  y   z\r"},
+      // Invalid or incomplete UTF-8 ends the text; what came before stays.
+      {13, "abc\xFF" "def", "abc"},
+      {13, "ab\xC3", "ab"},
+      // Beyond the Basic Multilingual Plane, from UTF-8 and from UTF-16.
+      {13, "\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},
+      {11, std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},
+      {0, "caf\xE9", "caf\xC3\xA9"},
+      // Sets that glibc knows by another name.
+      {8, std::string("\x00\x41\x00\xE9", 4), "A\xC3\xA9"},
+      {9, std::string("\x00\x01\xF6\x00", 4), "\xF0\x9F\x98\x80"},
+      {15, "\xB0\xA1", "\xE5\x95\x8A"},
+      {26, "\xB0\xA1", "\xEA\xB0\x80"},
+      {49, "\xC1\x81", "Aa"},
+      {52, "\xC1\x81", "Aa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    EXPECT_EQ(ParseBytes(c.charset, c.bytes), c.text);
+  }
+}
+
+TEST_F(TextParserTest, CharsetsWithoutConverterGiveNoDocument) {
+  const struct {
+    int charset;
+    std::string message;
+  } cases[] = {
+      {-1, "Couldn't initialze converter for (null)"},
+      {63, "Couldn't initialze converter for (null)"},
+      {16, "Couldn't initialze converter for HZ-GB-2312"},
+      {21, "Couldn't initialze converter for ISO-2022"},
+      {45, "Couldn't initialze converter for SCSU"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    EXPECT_EQ(ParseBytes(c.charset, "text"), "(none)");
+    EXPECT_TRUE(log_.Has(2, c.message));
+  }
+  const std::string file = WriteFile("f.txt", "text");
+  EXPECT_EQ(TextAndRelease(parser().ParseDocument(63, u"text/plain", WidenLatin1(file), 0)), "(none)");
+}
+
+}  // namespace
+}  // namespace Toveld
