@@ -35,7 +35,7 @@ inline constexpr int32_t kClusterWordExcluded = -2;
 // One distinct key form of the table.
 struct ClusterWordEntry {
   // The pooled key form (0-terminated).
-  const WChar* text;
+  const WChar* text = nullptr;
   // The hits whose gathered sentences hold the word.
   int32_t documentCount = 0;
   // The filler's mark of the hit that last counted (the caller's document

@@ -28,9 +28,9 @@
 #include "index/ClusterTable.h"
 #include "index/DocAttribute.h"
 #include "index/RelatedWordTable.h"
+#include "index/SortValueReader.h"
 #include "index/StoredWordsHit.h"
 #include "index/WeightedWord.h"
-#include "index/SortValueReader.h"
 #include "runtime/Hash.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
@@ -87,8 +87,10 @@ class IDocDataReader : public ISortValueReader {
   // sentences near the hit's best passage to the clustering table: each
   // word's root item, and each phrase item on the way, gets bit `bit` % 32;
   // each word's count counts the hit once; an "and" or "of" marker and a
-  // word that starts a run end the phrases open before them. A hit without
-  // passage, and a segment of the oldest format, add nothing.
+  // word that starts a run end the phrases open before them, and a phrase
+  // that reaches five words ends every open phrase (the next word starts
+  // afresh). New items of a phrase become their parent's first child. A
+  // hit without passage, and a segment of the oldest format, add nothing.
   void CollectPhrases(int32_t document, int32_t bit, const StoredWordsHit& hit, ClusterTable& table) {
     CollectPhrasesMarked(document, document, bit, hit, table);
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "index/IIndex.h"
 #include "tests/support/ErrorCodeOf.h"
 
@@ -18,7 +20,8 @@ TEST_P(TestSearchHostTest, AddsFlushesAndHandsOutOneIndex) {
   EXPECT_FALSE(host.Index());
   for (int i = 0; i < 6; ++i) {
     const WString n = WidenLatin1(std::to_string(i));
-    ASSERT_EQ(host.AddDocument(u"Document number " + n + u" is here.", u"http://host/" + n), IndexManager::kAddAccepted);
+    ASSERT_EQ(host.AddDocument(u"Document number " + n + u" is here.", u"http://host/" + n),
+              IndexManager::kAddAccepted);
   }
   host.Flush();
   Ref<IIndex> index = host.Index();
