@@ -57,4 +57,23 @@ int32_t DocDataSegmentsReader::GetContext(int32_t document) {
   return reader != nullptr ? reader->GetContext(document) : 0;
 }
 
+void DocDataSegmentsReader::GetWords(int32_t document, StoredWordCounts& counts) {
+  if (IDocDataReader* reader = Route(document)) reader->GetWords(document, counts);
+}
+
+void DocDataSegmentsReader::GetWeightedWords(int32_t document, std::vector<WeightedWord>& out) {
+  if (IDocDataReader* reader = Route(document)) reader->GetWeightedWords(document, out);
+}
+
+void DocDataSegmentsReader::CollectWordsMarked(int32_t document, int32_t mark, RelatedWordTable& table,
+                                               const StoredWordsHit& hit, double meanBestSentenceScore) {
+  if (IDocDataReader* reader = Route(document))
+    reader->CollectWordsMarked(document, mark, table, hit, meanBestSentenceScore);
+}
+
+void DocDataSegmentsReader::CollectPhrasesMarked(int32_t document, int32_t mark, int32_t bit,
+                                                 const StoredWordsHit& hit, ClusterTable& table) {
+  if (IDocDataReader* reader = Route(document)) reader->CollectPhrasesMarked(document, mark, bit, hit, table);
+}
+
 }  // namespace Toveld

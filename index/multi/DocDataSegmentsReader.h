@@ -39,6 +39,15 @@ class DocDataSegmentsReader : public IDocDataReader {
   bool HasStoredWords() override { return !readers_.empty() && readers_[0] && readers_[0]->HasStoredWords(); }
   bool HasContext() override { return !readers_.empty() && readers_[0] && readers_[0]->HasContext(); }
   int32_t GetContext(int32_t document) override;
+  // The statistics of GetWeightedWords are those of the segment that holds
+  // the document.
+  void GetWords(int32_t document, StoredWordCounts& counts) override;
+  void GetWeightedWords(int32_t document, std::vector<WeightedWord>& out) override;
+  // The part reads its own document; the tables keep the caller's `mark`.
+  void CollectWordsMarked(int32_t document, int32_t mark, RelatedWordTable& table, const StoredWordsHit& hit,
+                          double meanBestSentenceScore) override;
+  void CollectPhrasesMarked(int32_t document, int32_t mark, int32_t bit, const StoredWordsHit& hit,
+                            ClusterTable& table) override;
 
  private:
   // The reader of the part holding `document`, which becomes the part's own

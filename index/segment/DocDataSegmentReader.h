@@ -21,6 +21,7 @@
 #include "index/IIndex.h"
 #include "index/segment/SegmentDocumentIndex.h"
 #include "index/format/StoredAttributes.h"
+#include "index/format/StoredWords.h"
 
 namespace Toveld {
 
@@ -54,12 +55,26 @@ class DocDataSegmentReader : public IDocDataReader {
   bool HasContext() override { return index_->HasContext(); }
   int32_t GetContext(int32_t document) override;
 
+  // The stored-word analyses (DocDataStoredWords.cc); nothing without
+  // stored words. CollectPhrasesMarked also needs a segment of format 1 or
+  // later (the oldest entries carry no run marks).
+  void GetWords(int32_t document, StoredWordCounts& counts) override;
+  // N and df are this segment's.
+  void GetWeightedWords(int32_t document, std::vector<WeightedWord>& out) override;
+  void CollectWordsMarked(int32_t document, int32_t mark, RelatedWordTable& table, const StoredWordsHit& hit,
+                          double meanBestSentenceScore) override;
+  void CollectPhrasesMarked(int32_t document, int32_t mark, int32_t bit, const StoredWordsHit& hit,
+                            ClusterTable& table) override;
+
  private:
   bool IsDocument(int32_t document) const { return document >= 0 && document < index_->DocumentCount(); }
   // Appends text i of the document's n body sentences to `target`, keeping
   // `target` within `maximum` units; false when a byte sequence stops the
   // decoding.
   bool ReadSentenceText(int32_t i, int32_t n, uint64_t dsnOffset, int32_t maximum, WString& target);
+  // Reads the document's stored-words record into `stored`; false (nothing
+  // read) without stored words or outside the segment.
+  bool ReadStoredWords(int32_t document, StoredWordsRecord& stored);
 
   Ref<IIndex> segment_;
   Ref<SegmentDocumentIndex> index_;

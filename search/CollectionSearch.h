@@ -1,0 +1,67 @@
+// CollectionSearch: the search side of one collection: its searches and the
+// services over its index that the fronts, the query compiler and related
+// documents use (wildcard listing, URL lookup), with the state they keep
+// per collection.
+//
+// The collection object owns one and forwards its search operations to it;
+// the collection's use (SearchHost::Acquire/Release) is taken by the
+// collection around each forwarded call unless an operation says it takes
+// it itself. Operations that read the index run on the calling thread with
+// their own readers; errors of the index's readers pass to the caller.
+//
+// Thread-safety: any number of threads may call the operations at once.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "index/IIndex.h"
+#include "runtime/Ref.h"
+#include "runtime/Text.h"
+#include "search/SearchHost.h"
+#include "search/SearchRecords.h"
+
+namespace Toveld {
+
+class CollectionSearch {
+ public:
+  // The most words GetWildcards lists for a maximum of -1.
+  static constexpr int32_t kDefaultWildcardCount = 10;
+  // The most query words a search that is not boolean keeps, and the most
+  // a caller dropping weightless words keeps.
+  static constexpr size_t kMaxSearchedWords = 15;
+  static constexpr size_t kMaxWeightedWords = 20;
+
+  // `host` is borrowed and outlives this object.
+  explicit CollectionSearch(SearchHost& host);
+  CollectionSearch(const CollectionSearch&) = delete;
+  CollectionSearch& operator=(const CollectionSearch&) = delete;
+
+  SearchHost& Host() const { return host_; }
+
+  // Replaces `result` by at most `maximum` index words that match the
+  // wildcard `pattern` ('*' any run of units, '?' one unit; passed as
+  // given, no case folding), in the order the index enumerates them. A
+  // maximum of -1 means kDefaultWildcardCount; 0 or below lists nothing.
+  // An empty collection lists nothing, whatever the pattern.
+  void GetWildcards(const WString& pattern, int32_t maximum, std::vector<WString>& result);
+
+  // The lowest live document number of `index` whose URL is `url`
+  // (compared as the index stores URLs: ASCII lower-cased, cut to the
+  // longest term); -1 when no live document has it, or the index is empty
+  // or missing.
+  static int32_t FindDocumentByUrl(const Ref<IIndex>& index, WStringView url);
+
+  // Puts the heaviest query words first and cuts the list: sorts `words` by
+  // weight, largest first (equal weights in no particular order), and sets
+  // the source index of every record before the first weightless one
+  // (weight exactly 0.0) to -1. With `dropWeightless`, the weightless
+  // records go and, unless `booleanQuery`, at most kMaxWeightedWords stay;
+  // otherwise, unless `booleanQuery`, at most kMaxSearchedWords stay.
+  static void NormaliseQueryWords(std::vector<FieldRecord>& words, bool booleanQuery, bool dropWeightless);
+
+ private:
+  SearchHost& host_;
+};
+
+}  // namespace Toveld
