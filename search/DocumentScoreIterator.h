@@ -14,9 +14,9 @@
 // An optional restriction stream (the query's filter part) limits the walk
 // to its documents.
 //
-// Made per partition and search; owns its streams. Used by one thread; no
-// operation allocates after construction, and none throws except the
-// constructor, which passes on errors of the index files.
+// Made per partition and search; owns its streams. Used by one thread. No
+// operation allocates after construction; errors of the index files pass to
+// the caller, and the iterator raises none of its own.
 #pragma once
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 // (equal hits by word index).
 //
 // Made per partition after the scoring pass; owns its streams. Used by one
-// thread; no operation allocates after construction, and none throws except
-// the constructor, which passes on errors of the index files.
+// thread. No operation allocates after construction; errors of the index
+// files pass to the caller, and the iterator raises none of its own.
 #pragma once
 
 #include <cstddef>
