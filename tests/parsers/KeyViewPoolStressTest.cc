@@ -63,7 +63,7 @@ class ReleasingSink : public IAddDocument {
   }
 };
 
-class KeyViewPoolTest : public ParserHostFixture {
+class KeyViewPoolStress : public ParserHostFixture {
  protected:
   void SetUp() override {
     LinkPlugin("libFennick.so", FENNICK_PATH);
@@ -85,7 +85,7 @@ class KeyViewPoolTest : public ParserHostFixture {
 // Two loads of the library (two MIME types) share one pool of at most
 // three workers; further files wait in its queue. Unloading the library
 // releases every worker's context.
-TEST_F(KeyViewPoolTest, AtMostThreeFilesAtOnceInOnePool) {
+TEST_F(KeyViewPoolStress, AtMostThreeFilesAtOnceInOnePool) {
   const std::string path = WriteFile("a.doc", "text");
   kit_.Hold(true);
   std::vector<std::thread> parses;
@@ -107,7 +107,7 @@ TEST_F(KeyViewPoolTest, AtMostThreeFilesAtOnceInOnePool) {
   EXPECT_EQ(kit_.state().liveContexts, 0);
 }
 
-TEST_F(KeyViewPoolTest, AWorkersExceptionGivesNoDocumentAndTheWorkerGoesOn) {
+TEST_F(KeyViewPoolStress, AWorkersExceptionGivesNoDocumentAndTheWorkerGoesOn) {
   const std::string failing = WriteFile("a.throw", "text");
   IDocument* document = reinterpret_cast<IDocument*>(1);
   struct KeepSink : IAddDocument {
@@ -129,7 +129,7 @@ const WChar* NoTempFolder() { return nullptr; }
 
 // A parse whose file is still queued when the library is unloaded gives no
 // document at once instead of waiting for ever; files in progress finish.
-TEST(KeyViewPoolUnloadTest, QueuedFilesCompleteWhenThePoolStops) {
+TEST(KeyViewPoolUnloadStress, QueuedFilesCompleteWhenThePoolStops) {
   HeldKit kit;
   TempFolder tree;
   std::filesystem::create_directories(tree.Child("filters"));
