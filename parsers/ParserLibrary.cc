@@ -2,33 +2,15 @@
 
 #include <dlfcn.h>
 
-#include <vector>
-
 #include "parsers/HostCallbackTable.h"
 #include "runtime/FileSystem.h"
+#include "runtime/LibraryFileNames.h"
 
 namespace Toveld {
-namespace {
-
-// The paths to try for `dllName`: as written, then without a ".dll" ending
-// (any case) followed by ".so", then that with "lib" before its file name.
-// Backslashes in the name separate folders, as '/' does.
-std::vector<WString> CandidatePaths(const WString& folder, WString dllName) {
-  for (WChar& c : dllName) {
-    if (c == u'\\') c = u'/';
-  }
-  WString stem = dllName;
-  if (stem.size() > 4 && EqualsNoCase(WStringView(stem).substr(stem.size() - 4), u".dll")) stem.resize(stem.size() - 4);
-  const size_t slash = stem.rfind(u'/');
-  const size_t fileStart = slash == WString::npos ? 0 : slash + 1;
-  return {folder + dllName, folder + stem + u".so", folder + stem.substr(0, fileStart) + u"lib" + stem.substr(fileStart) + u".so"};
-}
-
-}  // namespace
 
 std::shared_ptr<ParserLibrary> ParserLibrary::Load(const WString& folder, const WString& dllName, Mutex& registryLock) {
-  for (const WString& path : CandidatePaths(folder, dllName)) {
-    if (void* handle = ::dlopen(NativePath(path).c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  for (const WString& name : LibraryFileNames(dllName)) {
+    if (void* handle = ::dlopen(NativePath(folder + name).c_str(), RTLD_NOW | RTLD_LOCAL)) {
       return std::shared_ptr<ParserLibrary>(new ParserLibrary(handle, registryLock));
     }
   }

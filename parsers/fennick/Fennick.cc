@@ -5,7 +5,10 @@
 
 #include "parsers/ParserContract.h"
 #include "parsers/fennick/HostFunctions.h"
+#include "parsers/fennick/IFilterParser.h"
 #include "parsers/fennick/InitializationCount.h"
+#include "parsers/fennick/KeyViewFilter.h"
+#include "parsers/fennick/LibrarySetUp.h"
 #include "parsers/fennick/TextParser.h"
 
 #define FENNICK_EXPORT extern "C" __attribute__((visibility("default")))
@@ -30,12 +33,24 @@ FENNICK_EXPORT void ToveldInitializeDLL(const HostCallbacks* callbacks) {
 }
 
 // Counts one load of the library; the first sets up what the parsers share.
-FENNICK_EXPORT void InitializeDLL() { Initializations().Enter(); }
+FENNICK_EXPORT void InitializeDLL() {
+  if (Initializations().Enter()) SetUpLibrary();
+}
 
 // Counts one release of the library; the last tears down what the parsers
 // share.
-FENNICK_EXPORT void UnloadDLL() { Initializations().Leave(); }
+FENNICK_EXPORT void UnloadDLL() {
+  if (Initializations().Leave()) TearDownLibrary();
+}
 
 FENNICK_EXPORT void* TextParserFactory() {
   return static_cast<IDocumentParser*>(new (std::nothrow) TextParser());
+}
+
+FENNICK_EXPORT void* IFilterParserFactory() {
+  return static_cast<IDocumentParser*>(new (std::nothrow) IFilterParser());
+}
+
+FENNICK_EXPORT void* KeyViewFilterFactory() {
+  return static_cast<IDocumentParser2*>(new (std::nothrow) KeyViewFilter());
 }

@@ -9,6 +9,7 @@ std::atomic<CreateDocumentFunction> createDocument{nullptr};
 std::atomic<CreateDocument2Function> createDocument2{nullptr};
 std::atomic<OutputToLogFunction> outputToLog{nullptr};
 std::atomic<OutputToGeneralLogFunction> outputToGeneralLog{nullptr};
+std::atomic<GetTempDirectoryFunction> getTempDirectory{nullptr};
 
 }  // namespace
 
@@ -17,11 +18,18 @@ void StoreHostFunctions(const HostCallbacks& callbacks) {
   createDocument2.store(callbacks.CreateDocument2);
   outputToLog.store(callbacks.OutputToLog);
   outputToGeneralLog.store(callbacks.OutputToGeneralLog);
+  getTempDirectory.store(callbacks.GetTempDirectory);
 }
 
 IDocument* CreateHostDocument() {
   const CreateDocumentFunction create = createDocument.load();
   return create ? create() : nullptr;
+}
+
+WString HostTempDirectory() {
+  const GetTempDirectoryFunction get = getTempDirectory.load();
+  const WChar* folder = get ? get() : nullptr;
+  return folder ? WString(folder) : WString();
 }
 
 void HostLogV(int level, const char* format, const FormatArg* args, size_t count) {

@@ -10,12 +10,16 @@
 
 namespace Toveld {
 
-// Keeps entries 0 to 3 of `callbacks` (the documents and the two logs),
-// replacing what an earlier call kept.
+// Keeps entries 0 to 4 of `callbacks` (the documents, the two logs and the
+// temporary folder), replacing what an earlier call kept.
 void StoreHostFunctions(const HostCallbacks& callbacks);
 
 // A new empty document of the host; null when the host has none to give.
 IDocument* CreateHostDocument();
+
+// A copy of the server's temporary folder (ending with '/'); empty when the
+// host has none to give.
+WString HostTempDirectory();
 
 void HostLogV(int level, const char* format, const FormatArg* args, size_t count);
 void HostGeneralLogV(const char* format, const FormatArg* args, size_t count);

@@ -3,12 +3,17 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "collections/Document.h"
 #include "parsers/ParserContract.h"
 #include "parsers/fennick/FileTime.h"
 #include "parsers/fennick/InitializationCount.h"
+#include "runtime/Utf8.h"
+#include "tests/support/ServerTree.h"
+#include "tests/support/TempFolder.h"
 
 namespace Toveld {
 namespace {
@@ -80,6 +85,50 @@ TEST_F(FennickTest, InitialisedAndUnloadedOncePerLoad) {
   document->Release();
   Export<UnloadDLLFunction>(kUnloadDLLExport)();
   Export<UnloadDLLFunction>(kUnloadDLLExport)();
+}
+
+std::u16string filterTempFolder;
+const WChar* FilterTempFolder() { return filterTempFolder.c_str(); }
+
+// The filter libraries are found beside the library's own file, under
+// whatever name and however deep it was loaded.
+TEST(FennickFolderTest, FilterLibrariesAreFoundBesideTheLibraryAtAnyDepth) {
+  TempFolder tree;
+  std::string folder = tree.path();
+  for (int i = 0; i < 3; ++i) folder += "/" + std::string(120, 'd');
+  std::filesystem::create_directories(folder + "/filters");
+  std::filesystem::create_symlink(FENNICK_PATH, folder + "/libFennick.so");
+  std::filesystem::create_symlink(QUERY_PATH, folder + "/libquery.so");
+  std::filesystem::create_symlink(KVFILTER_PATH, folder + "/filters/libkvfilter.so");
+  const std::string file = folder + "/a.txt";
+  WriteWholeFile(file, "filtered");
+  filterTempFolder = WidenLatin1(tree.path() + "/");
+
+  void* handle = ::dlopen((folder + "/libFennick.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  const HostCallbacks host{CreateA, nullptr, NoLog, NoGeneralLog, FilterTempFolder, nullptr};
+  reinterpret_cast<ToveldInitializeDLLFunction>(::dlsym(handle, kToveldInitializeDLLExport))(&host);
+  reinterpret_cast<InitializeDLLFunction>(::dlsym(handle, kInitializeDLLExport))();
+  const std::u16string path = WidenLatin1(file);
+
+  auto* keyView = static_cast<IDocumentParser2*>(reinterpret_cast<ParserFactoryFunction>(
+      ::dlsym(handle, "KeyViewFilterFactory"))());
+  IDocument* document = keyView->ParseFile(path.c_str(), 13, nullptr);
+  keyView->Release();
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(ToUtf8String(document->GetText()), "filtered");
+  document->Release();
+
+  auto* filter = static_cast<IDocumentParser*>(reinterpret_cast<ParserFactoryFunction>(
+      ::dlsym(handle, "IFilterParserFactory"))());
+  document = filter->ParseFile(path.c_str(), 13, nullptr, nullptr, nullptr, nullptr);
+  filter->Release();
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(ToUtf8String(document->GetText()), "filtered");
+  document->Release();
+
+  reinterpret_cast<UnloadDLLFunction>(::dlsym(handle, kUnloadDLLExport))();
+  ::dlclose(handle);
 }
 
 TEST(InitializationCountTest, FirstEnterAndLastLeave) {

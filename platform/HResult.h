@@ -1,0 +1,30 @@
+// HResult: the 32-bit result codes of COM calls.
+//
+// A negative code is a failure, anything else a success; S_FALSE is a
+// success that answers "no". The codes of particular interfaces (the
+// filter's FILTER_E codes, the storage's STG_E codes) sit beside those
+// interfaces.
+#pragma once
+
+#include <cstdint>
+
+namespace Toveld {
+
+using HRESULT = int32_t;
+
+// A code from its unsigned hexadecimal spelling.
+constexpr HRESULT MakeHResult(uint32_t code) { return static_cast<HRESULT>(code); }
+
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_NOTIMPL = MakeHResult(0x80004001);
+inline constexpr HRESULT E_NOINTERFACE = MakeHResult(0x80004002);
+inline constexpr HRESULT E_POINTER = MakeHResult(0x80004003);
+inline constexpr HRESULT E_FAIL = MakeHResult(0x80004005);
+inline constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000E);
+inline constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057);
+
+constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
+constexpr bool FAILED(HRESULT result) { return result < 0; }
+
+}  // namespace Toveld
