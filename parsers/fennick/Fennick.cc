@@ -4,6 +4,7 @@
 #include <new>
 
 #include "parsers/ParserContract.h"
+#include "parsers/fennick/HTMLParser.h"
 #include "parsers/fennick/HostFunctions.h"
 #include "parsers/fennick/InitializationCount.h"
 #include "parsers/fennick/TextParser.h"
@@ -35,6 +36,14 @@ FENNICK_EXPORT void InitializeDLL() { Initializations().Enter(); }
 // Counts one release of the library; the last tears down what the parsers
 // share.
 FENNICK_EXPORT void UnloadDLL() { Initializations().Leave(); }
+
+FENNICK_EXPORT void* HTMLParserFactory() {
+  return static_cast<IDocumentParser*>(new (std::nothrow) HTMLParser());
+}
+
+FENNICK_EXPORT void* HTMLParserFactory2() {
+  return static_cast<IDocumentParser2*>(new (std::nothrow) HTMLParser());
+}
 
 FENNICK_EXPORT void* TextParserFactory() {
   return static_cast<IDocumentParser*>(new (std::nothrow) TextParser());
