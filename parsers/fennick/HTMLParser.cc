@@ -20,6 +20,8 @@ bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsQuote(char c) { return c == '"' || c == '\''; }
+// Bytes that the scanner passes to the text as they are.
+bool IsPlainText(char c) { return c != '<' && c != '&' && !IsWhite(c); }
 // Ends a tag's name, an attribute's name and an unquoted value.
 bool EndsWord(char c) { return IsWhite(c) || c == '=' || c == '>'; }
 
@@ -129,8 +131,11 @@ IDocument* HTMLParser::Parse(const char* data, int length, int charset, IParserC
       const bool emittedNothing = chunkCount_ == 0 && outputPosition_ == output_.get();
       if (!emittedNothing && !IsWhite(lastCharacter_)) AppendChar(' ');
     } else {
-      AppendChar(c);
-      ++position_;
+      // A run of plain text goes to the chunk at once.
+      const char* run = position_ + 1;
+      while (run < inputEnd_ && IsPlainText(*run)) ++run;
+      AppendBytes(position_, run);
+      position_ = run;
     }
   }
   FlushChunk();
@@ -158,7 +163,15 @@ void HTMLParser::AppendChar(char byte) {
 }
 
 void HTMLParser::AppendBytes(const char* from, const char* to) {
-  for (; from < to; ++from) AppendChar(*from);
+  if (!EmitsText() || from == to) return;
+  lastCharacter_ = to[-1];
+  while (from < to) {
+    const size_t count = std::min(static_cast<size_t>(to - from), kChunkSize - chunkCount_);
+    std::memcpy(chunk_ + chunkCount_, from, count);
+    chunkCount_ += count;
+    from += count;
+    if (chunkCount_ == kChunkSize) FlushChunk();
+  }
 }
 
 void HTMLParser::FlushChunk() {

@@ -105,6 +105,7 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
 
   bool EmitsText() const { return (flags_ & kNoText) == 0; }
   void AppendChar(char byte);
+  // AppendChar for each byte of [from, to).
   void AppendBytes(const char* from, const char* to);
   // Stores one character of a reference at the output position.
   void EmitCharacter(uint32_t code);

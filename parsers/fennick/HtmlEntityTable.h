@@ -16,7 +16,7 @@
 namespace Toveld {
 
 struct HtmlEntity {
-  const char* name;
+  std::string_view name;
   char16_t code;
 };
 

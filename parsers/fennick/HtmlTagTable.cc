@@ -72,10 +72,16 @@ const HtmlTag HtmlTagTable::kTags[] = {
 std::span<const HtmlTag> HtmlTagTable::Entries() { return kTags; }
 
 const HtmlTag* HtmlTagTable::Find(std::string_view key) {
-  const HtmlTag* found =
-      std::lower_bound(std::begin(kTags), std::end(kTags), key,
-                       [](const HtmlTag& tag, std::string_view k) { return CompareNoCase(tag.name, k) < 0; });
-  return found != std::end(kTags) && EqualsNoCase(found->name, key) ? found : nullptr;
+  // The names are lower case, so a key lower-cased once compares byte for
+  // byte; no name is longer than "/blockquote".
+  constexpr size_t kLongestName = 11;
+  if (key.size() > kLongestName) return nullptr;
+  char lower[kLongestName];
+  for (size_t i = 0; i < key.size(); ++i) lower[i] = AsciiToLower(key[i]);
+  const std::string_view name(lower, key.size());
+  const HtmlTag* found = std::lower_bound(std::begin(kTags), std::end(kTags), name,
+                                          [](const HtmlTag& tag, std::string_view k) { return tag.name < k; });
+  return found != std::end(kTags) && found->name == name ? found : nullptr;
 }
 
 }  // namespace Toveld

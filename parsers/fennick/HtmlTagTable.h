@@ -3,7 +3,7 @@
 // it sorts before every opening name. Every other name is skipped with its
 // attributes.
 //
-// The table is sorted by CompareNoCase; lookups compare whole names,
+// The names are lower case and sorted; lookups compare whole names,
 // ignoring case.
 //
 // Thread-safety: constant; any thread.
@@ -17,7 +17,7 @@ namespace Toveld {
 class HTMLParser;
 
 struct HtmlTag {
-  const char* name;
+  std::string_view name;
   // Runs with the parser's position right after the tag's name and
   // consumes the rest of the tag.
   void (HTMLParser::*handler)();

@@ -21,12 +21,17 @@ std::string Upper(std::string_view s) {
 TEST(HtmlTagTableTest, FiftyEightNamesSortedWithClosingNamesFirst) {
   const auto tags = HtmlTagTable::Entries();
   ASSERT_EQ(tags.size(), 58u);
-  EXPECT_STREQ(tags.front().name, "/a");
-  EXPECT_STREQ(tags[21].name, "/ul");
-  EXPECT_STREQ(tags[22].name, "a");
-  EXPECT_STREQ(tags.back().name, "ul");
-  for (size_t i = 1; i < tags.size(); ++i) {
-    EXPECT_LT(CompareNoCase(tags[i - 1].name, tags[i].name), 0) << tags[i].name;
+  EXPECT_EQ(tags.front().name, "/a");
+  EXPECT_EQ(tags[21].name, "/ul");
+  EXPECT_EQ(tags[22].name, "a");
+  EXPECT_EQ(tags.back().name, "ul");
+  for (size_t i = 0; i < tags.size(); ++i) {
+    std::string lower(tags[i].name);
+    ToLowerInPlace(lower);
+    EXPECT_EQ(lower, tags[i].name);
+    if (i > 0) {
+      EXPECT_LT(CompareNoCase(tags[i - 1].name, tags[i].name), 0) << tags[i].name;
+    }
   }
 }
 
