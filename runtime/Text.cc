@@ -47,6 +47,17 @@ int CompareNoCase(WStringView a, WStringView b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+int CompareNoCase(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const int ca = static_cast<unsigned char>(AsciiToLower(a[i]));
+    const int cb = static_cast<unsigned char>(AsciiToLower(b[i]));
+    if (ca != cb) return ca - cb;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
 namespace {
 
 template <typename Unit>

@@ -41,6 +41,12 @@ inline bool EqualsNoCase(WStringView a, WStringView b) {
   return a.size() == b.size() && CompareNoCase(a, b) == 0;
 }
 
+// The same for 8-bit text, bytes compared as unsigned.
+int CompareNoCase(std::string_view a, std::string_view b);
+inline bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
 // Ordering for maps keyed without case.
 struct NoCaseLess {
   bool operator()(WStringView a, WStringView b) const { return CompareNoCase(a, b) < 0; }

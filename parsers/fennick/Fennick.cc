@@ -4,6 +4,7 @@
 #include <new>
 
 #include "parsers/ParserContract.h"
+#include "parsers/fennick/HTMLParser.h"
 #include "parsers/fennick/HostFunctions.h"
 #include "parsers/fennick/IFilterParser.h"
 #include "parsers/fennick/InitializationCount.h"
@@ -41,6 +42,14 @@ FENNICK_EXPORT void InitializeDLL() {
 // share.
 FENNICK_EXPORT void UnloadDLL() {
   if (Initializations().Leave()) TearDownLibrary();
+}
+
+FENNICK_EXPORT void* HTMLParserFactory() {
+  return static_cast<IDocumentParser*>(new (std::nothrow) HTMLParser());
+}
+
+FENNICK_EXPORT void* HTMLParserFactory2() {
+  return static_cast<IDocumentParser2*>(new (std::nothrow) HTMLParser());
 }
 
 FENNICK_EXPORT void* TextParserFactory() {

@@ -22,6 +22,11 @@ TEST(TextTest, CaseInsensitiveComparisonFoldsOnlyAscii) {
   EXPECT_LT(CompareNoCase(u"abc", u"ABD"), 0);
   EXPECT_LT(CompareNoCase(u"ab", u"abc"), 0);
   EXPECT_NE(CompareNoCase(u"\u00C9", u"\u00E9"), 0);
+  // 8-bit text: bytes above 127 compare unsigned and are not folded.
+  EXPECT_TRUE(EqualsNoCase("Content-Type", "content-TYPE"));
+  EXPECT_LT(CompareNoCase("/A", "a"), 0);
+  EXPECT_LT(CompareNoCase("z", "\xC9"), 0);
+  EXPECT_FALSE(EqualsNoCase("\xC9", "\xE9"));
   std::map<WString, int, NoCaseLess> m;
   m[u"Foo"] = 1;
   EXPECT_EQ(m.count(u"fOO"), 1u);

@@ -1,0 +1,531 @@
+#include "parsers/fennick/HTMLParser.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "parsers/fennick/DecodeLinkEntities.h"
+#include "parsers/fennick/FileMapping.h"
+#include "parsers/fennick/HostFunctions.h"
+#include "parsers/fennick/HtmlEntityTable.h"
+#include "parsers/fennick/HtmlParserControl.h"
+#include "parsers/fennick/HtmlTagTable.h"
+#include "runtime/Utf8.h"
+
+namespace Toveld {
+namespace {
+
+bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+// Bytes that the scanner passes to the text as they are.
+bool IsPlainText(char c) { return c != '<' && c != '&' && !IsWhite(c); }
+// Ends a tag's name, an attribute's name and an unquoted value.
+bool EndsWord(char c) { return IsWhite(c) || c == '=' || c == '>'; }
+
+// The start of a character cut by a chunk's end is kept for the next
+// conversion; no character set has longer sequences than this.
+constexpr size_t kMaxCarriedBytes = 8;
+
+// Numeric references beyond this value are kept as written.
+constexpr uint32_t kMaxCodePoint = 0x10FFFF;
+
+// The "img" sources whose rest becomes the attribute "image".
+constexpr std::string_view kImagePrefix = "/vlox_contents//prod_images/";
+
+// The control of a parse whose caller passed none: wants nothing.
+class NoHtmlControl final : public IHtmlParserControl {
+ public:
+  void SetFollow(bool) override {}
+  void SetIndex(bool) override {}
+  bool WantsBaseUrl() override { return false; }
+  void SetBaseUrl(const char*) override {}
+  bool WantsLinks() override { return false; }
+  void AddLink(const char*) override {}
+  bool IsStartComment(const WChar*, int) override { return false; }
+  bool IsEndComment(const WChar*, int) override { return false; }
+  bool UsesCommentControl() override { return false; }
+};
+
+NoHtmlControl noHtmlControl;
+
+// `text` lower-cased.
+std::string LowerCased(std::string_view text) {
+  std::string lower(text);
+  ToLowerInPlace(lower);
+  return lower;
+}
+
+}  // namespace
+
+IDocument* HTMLParser::Parse(const char* data, int length, int charset, bool* index, bool* follow, IString* baseUrl,
+                             IStringArray* links) {
+  HtmlParserControl control(index, follow, baseUrl, links);
+  return Parse(data, length, charset, &control);
+}
+
+IDocument* HTMLParser::ParseFile(const WChar* path, int charset, bool* index, bool* follow, IString* baseUrl,
+                                 IStringArray* links) {
+  HtmlParserControl control(index, follow, baseUrl, links);
+  return ParseFile(path, charset, &control);
+}
+
+IDocument* HTMLParser::ParseFile(const WChar* path, int charset, IParserControl* control) {
+  if (path == nullptr) return nullptr;
+  try {
+    FileMapping file;
+    file.Open(path, true);
+    if (file.GetSize() > static_cast<uint64_t>(INT_MAX)) return nullptr;
+    return Parse(file.Data(), static_cast<int>(file.GetSize()), charset, control);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+IDocument* HTMLParser::Parse(const char* data, int length, int charset, IParserControl* control) {
+  if (length < 0 || (data == nullptr && length > 0)) return nullptr;
+  void* face = nullptr;
+  if (control) control->GetInterface(IID_IHtmlParserControl, &face);
+  html_ = face ? static_cast<IHtmlParserControl*>(face) : &noHtmlControl;
+
+  flags_ = kBeforeBody;
+  startSeen_ = !html_->UsesCommentControl();
+  if (!startSeen_) flags_ |= kOutsideRegion;
+
+  capacity_ = static_cast<size_t>(length);
+  output_ = std::make_unique_for_overwrite<WChar[]>(capacity_ + 1);
+  output_[capacity_] = 0;
+  outputPosition_ = output_.get();
+  position_ = inputStart_ = data;
+  inputEnd_ = data + length;
+  charset_ = charset;
+
+  converter_.emplace(charset);
+  if (!converter_->IsOpen()) {
+    converter_.reset();
+    output_.reset();
+    HostLog(2, "Couldn't initialze converter for %s", CharsetName(charset));
+    return nullptr;
+  }
+
+  chunkCount_ = 0;
+  html_->SetFollow(true);
+  html_->SetIndex(true);
+  lastCharacter_ = 0;
+  titleRange_ = TitleRange();
+  metaPairs_.clear();
+  commentEndMissing_ = declarationEndMissing_ = false;
+
+  while (position_ < inputEnd_) {
+    const char c = *position_;
+    if (c == '<') {
+      HandleTag();
+    } else if (c == '&') {
+      HandleEntity();
+    } else if (IsWhite(c) && (flags_ & kInPre) == 0) {
+      while (position_ < inputEnd_ && IsWhite(*position_)) ++position_;
+      // White space before the first character is dropped; a run becomes
+      // one space.
+      const bool emittedNothing = chunkCount_ == 0 && outputPosition_ == output_.get();
+      if (!emittedNothing && !IsWhite(lastCharacter_)) AppendChar(' ');
+    } else {
+      // A run of plain text goes to the chunk at once.
+      const char* run = position_ + 1;
+      while (run < inputEnd_ && IsPlainText(*run)) ++run;
+      AppendBytes(position_, run);
+      position_ = run;
+    }
+  }
+  FlushChunk();
+  *outputPosition_ = 0;
+
+  if (!startSeen_) HostLog(2, "Start tag not seen for %s", std::string(TitleBytes()));
+
+  std::unique_ptr<IDocument, InterfaceReleaser> document(CreateHostDocument());
+  if (document) {
+    document->SetText(output_.get());
+    document->AddStringAttribute(u"__title", ConvertString(TitleBytes()).c_str());
+    for (const auto& [name, value] : metaPairs_) document->AddStringAttribute(name.c_str(), value.c_str());
+  }
+  converter_.reset();
+  output_.reset();
+  metaPairs_.clear();
+  return document.release();
+}
+
+void HTMLParser::AppendChar(char byte) {
+  if (!EmitsText()) return;
+  lastCharacter_ = byte;
+  chunk_[chunkCount_++] = byte;
+  if (chunkCount_ == kChunkSize) FlushChunk();
+}
+
+void HTMLParser::AppendBytes(const char* from, const char* to) {
+  if (!EmitsText() || from == to) return;
+  lastCharacter_ = to[-1];
+  while (from < to) {
+    const size_t count = std::min(static_cast<size_t>(to - from), kChunkSize - chunkCount_);
+    std::memcpy(chunk_ + chunkCount_, from, count);
+    chunkCount_ += count;
+    from += count;
+    if (chunkCount_ == kChunkSize) FlushChunk();
+  }
+}
+
+void HTMLParser::FlushChunk() {
+  const char* in = chunk_;
+  size_t left = chunkCount_;
+  while (left > 0 && converter_->IsOpen()) {
+    const size_t room = static_cast<size_t>(output_.get() + capacity_ - outputPosition_);
+    CharsetConverter::Stop stop;
+    outputPosition_ += converter_->ConvertSome(&in, &left, outputPosition_, room, &stop);
+    if (stop == CharsetConverter::Stop::Full) left = 0;
+    if (stop == CharsetConverter::Stop::Incomplete && left <= kMaxCarriedBytes) break;
+    // An invalid sequence is skipped a byte at a time.
+    if (stop == CharsetConverter::Stop::Invalid || stop == CharsetConverter::Stop::Incomplete) {
+      ++in;
+      --left;
+    }
+  }
+  std::memmove(chunk_, in, left);
+  chunkCount_ = left;
+}
+
+void HTMLParser::EmitCharacter(uint32_t code) {
+  FlushChunk();
+  lastCharacter_ = static_cast<char>(code & 0xFF);
+  if (!EmitsText()) return;
+  // A reference takes more bytes than the units it gives, so the room is
+  // there; the check keeps it so whatever the input.
+  const size_t room = static_cast<size_t>(output_.get() + capacity_ - outputPosition_);
+  if (code > 0xFFFF) {
+    if (room < 2) return;
+    code -= 0x10000;
+    *outputPosition_++ = static_cast<WChar>(0xD800 + (code >> 10));
+    *outputPosition_++ = static_cast<WChar>(0xDC00 + (code & 0x3FF));
+  } else if (room >= 1) {
+    *outputPosition_++ = static_cast<WChar>(code);
+  }
+}
+
+void HTMLParser::HandleEntity() {
+  const char* ampersand = position_++;
+  if (position_ == inputEnd_) {
+    AppendChar('&');
+    return;
+  }
+  if (*position_ == '#') {
+    HandleNumericReference(ampersand);
+  } else if (IsLetter(*position_)) {
+    const char* name = position_;
+    while (position_ < inputEnd_ && IsLetter(*position_)) ++position_;
+    const std::string_view key(name, static_cast<size_t>(position_ - name));
+    if (position_ < inputEnd_ && *position_ == ';') ++position_;
+    if (const HtmlEntity* entity = HtmlEntityTable::Find(key)) {
+      EmitCharacter(entity->code);
+    } else {
+      AppendBytes(ampersand, position_);
+    }
+  } else {
+    // A lone '&'; the byte after it is scanned as usual.
+    AppendChar('&');
+  }
+}
+
+void HTMLParser::HandleNumericReference(const char* ampersand) {
+  ++position_;
+  const char* digits = position_;
+  uint32_t value = 0;
+  for (; position_ < inputEnd_ && IsDigit(*position_); ++position_) {
+    // Saturates: any longer number is out of range anyway.
+    value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(*position_ - '0'), kMaxCodePoint + 1);
+  }
+  if (position_ == inputEnd_) return;
+  const bool empty = position_ == digits;
+  if (*position_ == ';') ++position_;
+  // No digits, NUL (which would end the text), surrogates and values
+  // beyond Unicode name no character: the reference stays as written.
+  if (empty || value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > kMaxCodePoint) {
+    AppendBytes(ampersand, position_);
+    return;
+  }
+  EmitCharacter(value);
+}
+
+void HTMLParser::HandleTag() {
+  const char* open = position_++;
+  if (position_ == inputEnd_) return;
+  if (*position_ == '!') {
+    SkipDeclaration();
+    return;
+  }
+  const char* key = position_;
+  if (*position_ == '/' && ++position_ == inputEnd_) return;
+  if (!IsLetter(*position_)) {
+    // Not a tag: "<" or "</" is text.
+    AppendBytes(open, position_);
+    return;
+  }
+  while (position_ < inputEnd_ && !IsQuote(*position_) && !EndsWord(*position_)) ++position_;
+  if (position_ == inputEnd_) return;
+  if (const HtmlTag* tag = HtmlTagTable::Find(std::string_view(key, static_cast<size_t>(position_ - key)))) {
+    (this->*tag->handler)();
+  } else {
+    SkipAttributes();
+  }
+}
+
+void HTMLParser::SkipDeclaration() {
+  const char* afterBang = ++position_;
+  const size_t left = static_cast<size_t>(inputEnd_ - position_);
+  if (left >= 2 && position_[0] == '-' && position_[1] == '-') {
+    const char* body = position_ + 2;
+    // The end must leave a byte after it; without one the rest is text.
+    if (left - 2 <= 3 || commentEndMissing_) return;
+    const std::string_view searched(body, static_cast<size_t>(inputEnd_ - 1 - body));
+    const size_t end = searched.find("-->");
+    if (end == std::string_view::npos) {
+      commentEndMissing_ = true;
+      return;
+    }
+    if (html_->UsesCommentControl()) {
+      WChar text[kMaxCommentUnits + 1];
+      const size_t units = DecodeUTF8ToBuffer(body, end, text, kMaxCommentUnits);
+      text[units] = 0;
+      if (html_->IsStartComment(text, static_cast<int>(units))) {
+        flags_ &= ~kOutsideRegion;
+        startSeen_ = true;
+      }
+      if (html_->IsEndComment(text, static_cast<int>(units))) flags_ |= kOutsideRegion;
+    }
+    position_ = body + end + 3;
+    return;
+  }
+  if (declarationEndMissing_) return;
+  const void* close = std::memchr(afterBang, '>', left);
+  if (close == nullptr) {
+    declarationEndMissing_ = true;
+    return;
+  }
+  position_ = static_cast<const char*>(close) + 1;
+}
+
+bool HTMLParser::ReadAttribute(std::string_view* name, std::string_view* value) {
+  const auto skipWhite = [this] {
+    while (position_ < inputEnd_ && IsWhite(*position_)) ++position_;
+    return position_ < inputEnd_;
+  };
+  for (;;) {
+    if (!skipWhite()) return false;
+    if (*position_ == '>') {
+      ++position_;
+      return false;
+    }
+    // Stray quotes and '=' are skipped.
+    if (IsQuote(*position_) || *position_ == '=') {
+      ++position_;
+      continue;
+    }
+    const char* nameStart = position_;
+    while (position_ < inputEnd_ && !EndsWord(*position_)) ++position_;
+    if (position_ == inputEnd_) return false;
+    if (*position_ == '>') {
+      ++position_;
+      return false;
+    }
+    const std::string_view attributeName(nameStart, static_cast<size_t>(position_ - nameStart));
+    if (!skipWhite()) return false;
+    // An attribute without a value: this byte starts the next one.
+    if (*position_ != '=') continue;
+    ++position_;
+    if (!skipWhite()) return false;
+    if (*position_ == '>') {
+      ++position_;
+      return false;
+    }
+    const char* valueStart;
+    const char* valueEnd;
+    if (IsQuote(*position_)) {
+      valueStart = position_ + 1;
+      valueEnd = std::find(valueStart, inputEnd_, *position_);
+      // An unclosed quoted value swallows the rest of the input.
+      position_ = valueEnd == inputEnd_ ? inputEnd_ : valueEnd + 1;
+      if (valueEnd == inputEnd_) return false;
+    } else {
+      valueStart = position_;
+      while (position_ < inputEnd_ && !EndsWord(*position_)) ++position_;
+      if (position_ == inputEnd_) return false;
+      valueEnd = position_;
+    }
+    if (name) *name = attributeName;
+    if (value) *value = std::string_view(valueStart, static_cast<size_t>(valueEnd - valueStart));
+    return true;
+  }
+}
+
+void HTMLParser::SkipAttributes() {
+  while (ReadAttribute(nullptr, nullptr)) {
+  }
+}
+
+void HTMLParser::OnBlock() {
+  SkipAttributes();
+  AppendChar('\n');
+  AppendChar('\n');
+}
+
+void HTMLParser::OnBreak() {
+  SkipAttributes();
+  AppendChar('\n');
+}
+
+void HTMLParser::OnSuppress() {
+  SkipAttributes();
+  flags_ |= kSuppressed;
+}
+
+void HTMLParser::OnSuppressEnd() {
+  SkipAttributes();
+  flags_ &= ~kSuppressed;
+}
+
+void HTMLParser::OnPre() {
+  flags_ |= kInPre;
+  SkipAttributes();
+}
+
+void HTMLParser::OnPreEnd() {
+  flags_ &= ~kInPre;
+  SkipAttributes();
+}
+
+void HTMLParser::OnBody() {
+  SkipAttributes();
+  flags_ &= ~kBeforeBody;
+}
+
+void HTMLParser::OnTitle() {
+  SkipAttributes();
+  titleRange_.start = static_cast<int>(position_ - inputStart_);
+  flags_ |= kInTitle;
+}
+
+void HTMLParser::OnTitleEnd() {
+  // The title ends at the '<' of "</title".
+  titleRange_.end = static_cast<int>(position_ - inputStart_) - 7;
+  flags_ &= ~kInTitle;
+  SkipAttributes();
+}
+
+void HTMLParser::OnBase() {
+  if (!html_->WantsBaseUrl()) {
+    SkipAttributes();
+    return;
+  }
+  std::string_view name, value;
+  while (ReadAttribute(&name, &value)) {
+    if (EqualsNoCase(name, "href")) {
+      html_->SetBaseUrl(std::string(value).c_str());
+      SkipAttributes();
+      return;
+    }
+  }
+}
+
+void HTMLParser::OnAnchor() { AddLinkFrom("href"); }
+
+void HTMLParser::OnArea() { AddLinkFrom("href"); }
+
+void HTMLParser::OnFrame() { AddLinkFrom("src"); }
+
+void HTMLParser::AddLinkFrom(std::string_view attribute) {
+  if (!html_->WantsLinks()) {
+    SkipAttributes();
+    return;
+  }
+  std::string_view name, value;
+  while (ReadAttribute(&name, &value)) {
+    if (EqualsNoCase(name, attribute)) {
+      std::string link(value);
+      DecodeLinkEntities(link);
+      html_->AddLink(link.c_str());
+      SkipAttributes();
+      return;
+    }
+  }
+}
+
+void HTMLParser::OnImg() {
+  std::string_view name, value;
+  while (ReadAttribute(&name, &value)) {
+    if (EqualsNoCase(name, "src")) {
+      if (value.size() >= kImagePrefix.size() && EqualsNoCase(value.substr(0, kImagePrefix.size()), kImagePrefix)) {
+        metaPairs_.emplace_back(u"image", ConvertString(value.substr(kImagePrefix.size())));
+      }
+      SkipAttributes();
+      return;
+    }
+  }
+}
+
+void HTMLParser::OnMeta() {
+  std::string_view attribute, value, name, content, httpEquiv;
+  while (ReadAttribute(&attribute, &value)) {
+    if (EqualsNoCase(attribute, "name")) {
+      name = value;
+    } else if (EqualsNoCase(attribute, "content")) {
+      content = value;
+    } else if (EqualsNoCase(attribute, "http-equiv")) {
+      httpEquiv = value;
+    }
+  }
+  if (EqualsNoCase(httpEquiv, "content-type")) {
+    const std::string lower = LowerCased(content);
+    const size_t at = lower.find("charset=");
+    if (at == std::string::npos) return;
+    // The name's first byte belongs to it whatever it is; the name never
+    // reaches beyond the content.
+    const size_t begin = at + 8;
+    size_t end = std::min(begin + 1, lower.size());
+    while (end < lower.size() && !IsWhite(lower[end]) && lower[end] != ';') ++end;
+    SwitchConverter(std::string_view(lower).substr(begin, end - begin));
+  } else if (EqualsNoCase(name, "robots")) {
+    const std::string lower = LowerCased(content);
+    if (lower == "none") {
+      html_->SetIndex(false);
+      html_->SetFollow(false);
+    }
+    if (lower.find("noindex") != std::string::npos) html_->SetIndex(false);
+    if (lower.find("nofollow") != std::string::npos) html_->SetFollow(false);
+  } else if (!name.empty()) {
+    metaPairs_.emplace_back(ConvertString(name), ConvertString(content));
+  }
+}
+
+void HTMLParser::SwitchConverter(std::string_view name) {
+  converter_.reset();
+  converter_.emplace(name);
+  if (converter_->IsOpen()) return;
+  HostLog(2, "Couldn't find converter %s using default", std::string(name));
+  converter_.reset();
+  converter_.emplace(charset_);
+}
+
+WString HTMLParser::ConvertString(std::string_view bytes) {
+  if (bytes.empty() || !converter_->IsOpen()) return WString();
+  WString text(bytes.size(), u'\0');
+  text.resize(converter_->Convert(bytes.data(), bytes.size(), text.data(), text.size()));
+  return text;
+}
+
+std::string_view HTMLParser::TitleBytes() const {
+  const int length = static_cast<int>(inputEnd_ - inputStart_);
+  const int start = std::clamp(titleRange_.start, 0, length);
+  const int end = std::clamp(titleRange_.end, 0, length);
+  if (end <= start) return {};
+  return std::string_view(inputStart_ + start, static_cast<size_t>(end - start));
+}
+
+}  // namespace Toveld

@@ -1,0 +1,152 @@
+// HTMLParser: an HTML document in one of the contract's character sets
+// (CharsetTable) turned into a document: its text for indexing, its title
+// as "__title" (the raw bytes between "<title>" and "</title>", converted),
+// further attributes from "meta" elements and from one image rule, and,
+// through the caller's control, the robots permissions, the base URL and
+// the links.
+//
+// The parser is one forward scan over the bytes: it builds no tree, knows
+// the tags of HtmlTagTable and the references of HtmlEntityTable, and
+// ignores the nesting of elements. Text is taken only inside "body",
+// outside "script", "select", "style", "textarea" and "noindex" (whichever
+// closing tag comes first ends such a part), outside "title" and, with
+// comment control, between a start comment and an end comment. Runs of
+// white space become one space except inside "pre"; block tags add two
+// line feeds and "br" one. Links, the base URL, robots permissions and
+// "meta" attributes are taken wherever they stand.
+//
+// One object serves one parse and is used by one thread. The text has at
+// most one UTF-16 unit per input byte. Failures:
+// - a character set without converter: no document, logged at level 2
+//   "Couldn't initialze converter for %s";
+// - a "meta" naming a set without converter: logged at level 2 "Couldn't
+//   find converter %s using default"; the parse goes on in its own set;
+// - comment control where no start comment came: logged at level 2 "Start
+//   tag not seen for %s" (the title's bytes), the document is still made;
+// - `ParseFile`: null for a file that cannot be mapped (also an empty one)
+//   and for any exception; `Parse` lets exceptions through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "parsers/ParserContract.h"
+#include "parsers/fennick/CharsetConverter.h"
+
+namespace Toveld {
+
+class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2> {
+ public:
+  HTMLParser() = default;
+
+  // Runs the IDocumentParser2 parse with an HtmlParserControl over the
+  // outputs.
+  IDocument* Parse(const char* data, int length, int charset, bool* index, bool* follow, IString* baseUrl,
+                   IStringArray* links) override;
+  IDocument* ParseFile(const WChar* path, int charset, bool* index, bool* follow, IString* baseUrl,
+                       IStringArray* links) override;
+  // The scanner. A null control, or one without an IHtmlParserControl
+  // face, wants nothing and answers false everywhere.
+  IDocument* Parse(const char* data, int length, int charset, IParserControl* control) override;
+  IDocument* ParseFile(const WChar* path, int charset, IParserControl* control) override;
+  bool CanParseBuffer() override { return true; }
+
+  // The size of the gathered text bytes converted at a time.
+  static constexpr size_t kChunkSize = 1024;
+  // Comments are handed to comment control decoded, cut to this many units.
+  static constexpr size_t kMaxCommentUnits = 1023;
+
+ private:
+  friend class HtmlTagTable;
+
+  // Byte offsets from the input start of the last title's text.
+  struct TitleRange {
+    int start = 0;
+    int end = 0;
+  };
+
+  ~HTMLParser() override = default;
+
+  // The scanner's steps; each starts at the position and moves it on.
+  void HandleTag();
+  void HandleEntity();
+  void HandleNumericReference(const char* ampersand);
+  void SkipDeclaration();
+  // Reads the next attribute of the tag; false once the tag's '>' or the
+  // input end is passed (a last attribute without a value is not reported).
+  // Either output may be null.
+  bool ReadAttribute(std::string_view* name, std::string_view* value);
+  void SkipAttributes();
+
+  // Tag handlers (HtmlTagTable).
+  void OnBlock();
+  void OnBreak();
+  void OnSuppress();
+  void OnSuppressEnd();
+  void OnPre();
+  void OnPreEnd();
+  void OnBody();
+  void OnTitle();
+  void OnTitleEnd();
+  void OnBase();
+  void OnAnchor();
+  void OnArea();
+  void OnFrame();
+  void OnImg();
+  void OnMeta();
+  // Hands the value of the tag's first attribute called `attribute` to
+  // AddLink, when links are wanted.
+  void AddLinkFrom(std::string_view attribute);
+
+  bool EmitsText() const { return (flags_ & kNoText) == 0; }
+  void AppendChar(char byte);
+  // AppendChar for each byte of [from, to).
+  void AppendBytes(const char* from, const char* to);
+  // Stores one character of a reference at the output position.
+  void EmitCharacter(uint32_t code);
+  void FlushChunk();
+  // Replaces the converter with that of the set named `name`, or of the
+  // parse's own set when `name` has none (logged).
+  void SwitchConverter(std::string_view name);
+  // `bytes` converted, up to the first sequence invalid in the set.
+  WString ConvertString(std::string_view bytes);
+  std::string_view TitleBytes() const;
+
+  static constexpr uint32_t kSuppressed = 1;
+  static constexpr uint32_t kOutsideRegion = 2;
+  static constexpr uint32_t kBeforeBody = 4;
+  static constexpr uint32_t kInTitle = 8;
+  static constexpr uint32_t kInPre = 16;
+  static constexpr uint32_t kNoText = kSuppressed | kOutsideRegion | kBeforeBody | kInTitle;
+
+  uint32_t flags_ = 0;
+  const char* position_ = nullptr;
+  const char* inputStart_ = nullptr;
+  const char* inputEnd_ = nullptr;
+  char lastCharacter_ = 0;
+  WChar* outputPosition_ = nullptr;
+  std::unique_ptr<WChar[]> output_;
+  // The output's room in units, the terminator excluded.
+  size_t capacity_ = 0;
+  int charset_ = 0;
+  std::optional<CharsetConverter> converter_;
+  IHtmlParserControl* html_ = nullptr;
+  bool startSeen_ = true;
+  TitleRange titleRange_;
+  std::vector<std::pair<WString, WString>> metaPairs_;
+  // Text bytes waiting for conversion; after a flush, only the start of a
+  // character cut by the chunk's end.
+  char chunk_[kChunkSize];
+  size_t chunkCount_ = 0;
+  // Set once a search for a comment's end, or a declaration's '>', found
+  // none: a search from later on cannot find one either.
+  bool commentEndMissing_ = false;
+  bool declarationEndMissing_ = false;
+};
+
+}  // namespace Toveld
