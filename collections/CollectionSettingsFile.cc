@@ -134,7 +134,14 @@ void CollectionSettingsFile::Write() {
                        parts_.collectionName, kBadFile);
   }
   keepUnreadableFile_ = false;
-  if (folder.ReplaceDurably(kNewFile, kFile)) return;
+  bool replaced;
+  try {
+    replaced = folder.ReplaceDurably(kNewFile, kFile);
+  } catch (...) {
+    folder.DeleteFile(kNewFile);
+    throw;
+  }
+  if (replaced) return;
   if (folder.FileExists(kNewFile)) {
     folder.DeleteFile(kNewFile);
     ThrowCannotRename(kNewFile, kFile);

@@ -39,6 +39,7 @@ std::vector<WString> SettingsTestCollection::GetCrawlerNames() {
 void SettingsTestCollection::LoadCrawler(const WString& name) {
   if (unloadable.count(name) != 0) throw ServerRuntimeError(kErrorFileNotFound, name + u".crawler");
   crawlers.push_back({name, true});
+  if (saveWhenCrawlerLoads) SaveSettings();
 }
 
 void SettingsTestCollection::AddUnloadedCrawler(const WString& name) { crawlers.push_back({name, false}); }

@@ -3,6 +3,8 @@
 // what they ask of the collection: the crawler table (names; a name in
 // `unloadable` fails to load), the tag pairs, the crawlers of the first
 // release, the save requests (each one saves) and the index reader drops.
+// With `saveWhenCrawlerLoads`, loading a crawler asks for a save, as a
+// crawler that declares its attributes does.
 //
 // Open a second one over the same folder to see what a restart reads. The
 // index manager opens its partitions with the file system; the pool is the
@@ -64,6 +66,7 @@ class SettingsTestCollection : public AttributeRegistryHost, public CollectionSe
   std::set<WString> unloadable;
   std::vector<FirstReleaseCrawler> created;
   std::vector<TagPair> tags;
+  bool saveWhenCrawlerLoads = false;
   int saveRequests = 0;
   int readerDrops = 0;
 };
