@@ -29,10 +29,8 @@ using Testing::SettingsTestCollection;
 
 class CollectionSettingsFileTest : public testing::Test {
  protected:
-  CollectionSettingsFileTest() { pool.Start(); }
-
   std::unique_ptr<SettingsTestCollection> Open(Ref<Directory> directory = nullptr) {
-    return std::make_unique<SettingsTestCollection>(folder.WidePath(), pool, directory);
+    return std::make_unique<SettingsTestCollection>(folder.WidePath(), directory);
   }
   std::string Path(const std::string& name) const { return folder.Child(name); }
   bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
@@ -54,7 +52,6 @@ class CollectionSettingsFileTest : public testing::Test {
 
   ScopedServerTree server;
   TempFolder folder;
-  SharedThreadPool pool{2, 1, 4, 2, 1000, 5};
 };
 
 // Every field through a save and a new collection's read; saving what was

@@ -114,10 +114,8 @@ std::string OldSettingsFile(int32_t version, const std::string& partition) {
 
 class OlderSettingsFileTest : public testing::TestWithParam<int32_t> {
  protected:
-  OlderSettingsFileTest() { pool.Start(); }
-
   std::unique_ptr<SettingsTestCollection> Open() {
-    return std::make_unique<SettingsTestCollection>(folder.WidePath(), pool);
+    return std::make_unique<SettingsTestCollection>(folder.WidePath());
   }
   std::string Path(const std::string& name) const { return folder.Child(name); }
   WString PartitionFolder() {
@@ -131,7 +129,6 @@ class OlderSettingsFileTest : public testing::TestWithParam<int32_t> {
 
   ScopedServerTree server;
   TempFolder folder;
-  SharedThreadPool pool{2, 1, 4, 2, 1000, 5};
 };
 
 TEST_P(OlderSettingsFileTest, EveryFieldOfTheVersionIsRead) {

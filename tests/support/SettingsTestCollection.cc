@@ -6,11 +6,24 @@
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld::Testing {
+namespace {
 
-SettingsTestCollection::SettingsTestCollection(const WString& path, SharedThreadPool& pool, Ref<Directory> folder)
+SharedThreadPool& SharedPool() {
+  // Left to the end of the process on purpose.
+  static SharedThreadPool* pool = [] {
+    auto* started = new SharedThreadPool(2, 1, 4, 2, 1000, 5);
+    started->Start();
+    return started;
+  }();
+  return *pool;
+}
+
+}  // namespace
+
+SettingsTestCollection::SettingsTestCollection(const WString& path, Ref<Directory> folder)
     : folder(folder ? folder : Ref<Directory>(MakeRef<FSDirectory>(path, false))),
       path(path),
-      index(std::make_unique<IndexManager>(&settings.Index, pool)),
+      index(std::make_unique<IndexManager>(&settings.Index, SharedPool())),
       file({this->folder, path, u"Test", settings, registry, *index, *this, settingsLock}) {
   settings.Index.AttributeManager = &registry;
 }

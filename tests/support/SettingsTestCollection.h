@@ -7,8 +7,10 @@
 // crawler that declares its attributes does.
 //
 // Open a second one over the same folder to see what a restart reads. The
-// index manager opens its partitions with the file system; the pool is the
-// caller's and outlives the object.
+// index manager opens its partitions with the file system and runs its jobs
+// on one started pool that every such collection of the process shares and
+// that is never stopped (a pool stopped right after it started can lose
+// track of a worker that is still starting).
 #pragma once
 
 #include <memory>
@@ -31,7 +33,7 @@ class SettingsTestCollection : public AttributeRegistryHost, public CollectionSe
  public:
   // Over the folder `path`, its files reached through `folder` (an
   // FSDirectory over `path` when null). Reads nothing yet.
-  SettingsTestCollection(const WString& path, SharedThreadPool& pool, Ref<Directory> folder = nullptr);
+  explicit SettingsTestCollection(const WString& path, Ref<Directory> folder = nullptr);
   ~SettingsTestCollection() override;
 
   bool Load() { return file.Load(); }
