@@ -13,6 +13,7 @@
 // track of a worker that is still starting).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <vector>
@@ -69,8 +70,8 @@ class SettingsTestCollection : public AttributeRegistryHost, public CollectionSe
   std::vector<FirstReleaseCrawler> created;
   std::vector<TagPair> tags;
   bool saveWhenCrawlerLoads = false;
-  int saveRequests = 0;
-  int readerDrops = 0;
+  std::atomic<int> saveRequests{0};
+  std::atomic<int> readerDrops{0};
 };
 
 }  // namespace Toveld::Testing
