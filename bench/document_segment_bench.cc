@@ -61,7 +61,7 @@ const Corpus& TheCorpus() {
 // The reserved attributes every collection defines, and one of a crawler.
 void DefineAttributes(TestAttributeManager& attributes) {
   attributes.DefineReserved();
-  attributes.Define(u"author", {.tokenized = true, .indexed = true});
+  attributes.Define(u"author", {.tokenized = true, .searchable = true});
 }
 
 void WriteSegments(benchmark::State& state, bool extras) {

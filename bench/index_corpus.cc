@@ -61,7 +61,7 @@ int Run(const std::string& corpus, const std::string& out, int partitions) {
 
   LanguageProcessorTable languages{WidenLatin1(TOVELD_BIN_DIR)};
   TestAttributeManager attributes;
-  attributes.Define(u"__url", {.indexed = true});
+  attributes.Define(u"__url", {.searchable = true});
   attributes.Define(u"__title", {});
   IndexSettings settings;
   settings.AttributeManager = &attributes;

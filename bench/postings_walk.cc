@@ -38,7 +38,7 @@ int Usage() {
 
 int Run(const std::string& indexDir) {
   TestAttributeManager attributes;
-  attributes.Define(u"__url", {.indexed = true});
+  attributes.Define(u"__url", {.searchable = true});
   attributes.Define(u"__title", {});
   IndexSettings settings;
   settings.AttributeManager = &attributes;

@@ -221,7 +221,7 @@ void DocumentWriter::AddAttributeTerms() {
     sentence_ = 0;
     Ref<AttributeDefinition> definition;
     if (!manager->FindAttribute(pair->name, definition)) continue;
-    if (definition->indexed) {
+    if (definition->searchable) {
       sentence_ = 1;
       const WString prefix = AttributeTermPrefix(definition->name);
       if (definition->tokenized) {

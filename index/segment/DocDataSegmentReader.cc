@@ -60,7 +60,7 @@ int32_t DocDataSegmentReader::GetSortValue(int document, uint16_t key) {
   const int32_t column = index_->SortColumn(key & 0xFF);
   if (column < 0) return 0;
   const int32_t value = index_->SortData().Get(document, column);
-  if ((key & 0xFF00) != 0) return attributes_ != nullptr ? attributes_->GetAttributeAt(value) : 0;
+  if ((key & 0xFF00) != 0) return attributes_ != nullptr ? attributes_->GetValueRank(value) : 0;
   return value;
 }
 

@@ -139,7 +139,7 @@ bool Segment::DeleteDocument(int32_t document) {
       const int32_t column = index->SortColumn(key);
       if (column < 0 || !index->IsSortKeyInterned(key)) continue;
       const int32_t value = index->SortData().Get(document, column);
-      if (value != kNoSortValue) attributes_->ReleaseValue(value, 1);
+      if (value != kNoSortValue) attributes_->ReleaseValue(value, true);
     }
   }
   return true;

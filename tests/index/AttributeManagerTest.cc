@@ -48,8 +48,8 @@ TEST(TestAttributeManagerTest, DefinitionsTablesAndSortWords) {
   EXPECT_EQ(manager.GetAttributeId(u"hidden"), 0x101);
   EXPECT_EQ(manager.GetAttributeId(u"title"), kNoAttributeId);
   EXPECT_EQ(manager.GetDimensionCount(), 1);
-  EXPECT_EQ(manager.GetValueEntry(1), u"color");
-  EXPECT_EQ(manager.GetValueEntry(2), u"");
+  EXPECT_EQ(manager.GetDimensionName(1), u"color");
+  EXPECT_EQ(manager.GetDimensionName(2), u"");
 }
 
 TEST(TestAttributeManagerTest, InternedValuesKeepTheirRanks) {
@@ -58,16 +58,17 @@ TEST(TestAttributeManagerTest, InternedValuesKeepTheirRanks) {
   const int32_t a = manager.InternValue(u"a");
   EXPECT_EQ(b, 0);
   EXPECT_EQ(a, 1);
-  EXPECT_EQ(manager.GetAttributeAt(b), 1);
-  EXPECT_EQ(manager.GetAttributeAt(a), 0);
+  EXPECT_EQ(manager.GetValueRank(b), 1);
+  EXPECT_EQ(manager.GetValueRank(a), 0);
   EXPECT_EQ(manager.InternValue(u"b"), b);
-  manager.ReleaseValue(a, 1);
-  EXPECT_EQ(manager.GetAttributeAt(b), 0);
+  manager.ReleaseValue(a, true);
+  EXPECT_EQ(manager.GetValueRank(b), 0);
   EXPECT_EQ(manager.InternValue(u"c"), a);  // the released number is reused
-  manager.ReleaseValue(b, 2);
+  manager.ReleaseValue(b, true);
+  manager.ReleaseValue(b, true);
   EXPECT_EQ(manager.UseCount(b), 0);
-  EXPECT_EQ(manager.GetAttributeAt(99), 0);
-  manager.ReleaseValue(99, 1);
+  EXPECT_EQ(manager.GetValueRank(99), 0);
+  manager.ReleaseValue(99, true);
 }
 
 TEST(TestAttributeManagerTest, NumberedValuesAndIdLists) {

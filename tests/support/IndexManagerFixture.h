@@ -28,7 +28,7 @@ class IndexManagerFixture : public PartitionFixture {
  protected:
   IndexManagerFixture() {
     // The collection's system attribute: indexed, not tokenized.
-    attributes.Define(u"__url", {.indexed = true});
+    attributes.Define(u"__url", {.searchable = true});
     pool.Start();
   }
   ~IndexManagerFixture() override { manager.reset(); }

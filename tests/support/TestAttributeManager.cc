@@ -6,41 +6,43 @@
 
 namespace Toveld {
 
-TestAttributeManager::Defined* TestAttributeManager::Lookup(WStringView lowerName) {
-  for (Defined& defined : attributes_) {
-    if (defined.definition->name == lowerName) return &defined;
-  }
-  return nullptr;
+std::vector<Ref<AttributeDefinition>>::iterator TestAttributeManager::Lookup(WStringView lowerName) {
+  return std::find_if(attributes_.begin(), attributes_.end(),
+                      [&](const Ref<AttributeDefinition>& definition) { return definition->name == lowerName; });
 }
 
 Ref<AttributeDefinition> TestAttributeManager::Define(WStringView name, const Options& options) {
   std::lock_guard lock(mutex_);
   const WString lower = ToLower(name);
-  Defined* defined = Lookup(lower);
-  if (defined == nullptr) {
-    defined = &attributes_.emplace_back();
-    defined->definition = MakeRef<AttributeDefinition>();
-    defined->definition->name = lower;
-  }
-  AttributeDefinition& d = *defined->definition;
-  d.type = options.type;
-  d.returnedWithResults = options.returnedWithResults;
-  d.sortable = options.sortable;
-  d.tokenized = options.tokenized;
-  d.indexed = options.indexed;
-  if (options.dimension && d.dimension == 0) {
+  auto place = Lookup(lower);
+  Ref<AttributeDefinition> d = MakeRef<AttributeDefinition>();
+  d->name = lower;
+  d->searchName = lower;
+  d->type = options.type;
+  d->returnedWithResults = options.returnedWithResults;
+  d->sortable = options.sortable;
+  d->tokenized = options.tokenized;
+  d->searchable = options.searchable;
+  if (!options.owner.empty()) d->owners.push_back(options.owner);
+  if (place != attributes_.end()) d->dimension = (*place)->dimension;
+  if (options.dimension && d->dimension == 0) {
     dimensions_.push_back(lower);
-    d.dimension = static_cast<int32_t>(dimensions_.size());
+    d->dimension = static_cast<int32_t>(dimensions_.size());
   }
   if (options.sortable) {
-    defined->sortKey = static_cast<uint16_t>((sortKeys_++ & 0xFF) | (options.type == kAttributeString ? 0x100 : 0));
+    d->sortKey = static_cast<uint16_t>((sortKeys_++ & 0xFF) | (options.type == kAttributeString ? 0x100 : 0));
   }
-  return defined->definition;
+  if (place != attributes_.end()) {
+    *place = d;
+  } else {
+    attributes_.push_back(d);
+  }
+  return d;
 }
 
 void TestAttributeManager::DefineReserved() {
   Define(u"__title", {});
-  Define(u"__url", {.indexed = true});
+  Define(u"__url", {.searchable = true});
   const Options time{.type = kAttributeTime, .sortable = true};
   Define(u"__inserted", time);
   Define(u"__modified", time);
@@ -48,8 +50,8 @@ void TestAttributeManager::DefineReserved() {
 
 uint16_t TestAttributeManager::SortKeyOf(WStringView name) {
   std::lock_guard lock(mutex_);
-  Defined* defined = Lookup(ToLower(name));
-  return defined != nullptr ? defined->sortKey : 0;
+  auto place = Lookup(ToLower(name));
+  return place != attributes_.end() ? (*place)->sortKey : 0;
 }
 
 int32_t TestAttributeManager::UseCount(int32_t value) {
@@ -58,40 +60,79 @@ int32_t TestAttributeManager::UseCount(int32_t value) {
   return values_[static_cast<size_t>(value)].uses;
 }
 
+bool TestAttributeManager::FindField(WStringView, int32_t& field) {
+  field = 0;
+  return false;
+}
+
 bool TestAttributeManager::FindAttribute(WStringView name, Ref<AttributeDefinition>& definition) {
   std::lock_guard lock(mutex_);
-  Defined* defined = Lookup(ToLower(name));
-  if (defined == nullptr) return false;
-  definition = defined->definition;
+  auto place = Lookup(ToLower(name));
+  if (place == attributes_.end()) return false;
+  definition = *place;
   return true;
+}
+
+void TestAttributeManager::AddAttribute(WStringView name, int32_t type, WStringView owner) {
+  Define(name, {.type = type, .owner = WString(owner)});
+}
+
+void TestAttributeManager::AddAttributeExclusive(WStringView name, WStringView, bool returnedWithResults,
+                                                 bool sortable, bool tokenized, int32_t type, bool isDimension,
+                                                 WStringView owner) {
+  Define(name, {.type = type,
+                .returnedWithResults = returnedWithResults,
+                .sortable = sortable,
+                .tokenized = tokenized,
+                .searchable = true,
+                .dimension = isDimension,
+                .owner = WString(owner)});
+}
+
+void TestAttributeManager::RemoveAttribute(WStringView name, WStringView) {
+  std::lock_guard lock(mutex_);
+  auto place = Lookup(ToLower(name));
+  if (place != attributes_.end()) attributes_.erase(place);
+}
+
+void TestAttributeManager::RemoveOwnerAttributes(WStringView owner) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(attributes_, [&](const Ref<AttributeDefinition>& definition) {
+    return std::find(definition->owners.begin(), definition->owners.end(), owner) != definition->owners.end();
+  });
 }
 
 uint16_t TestAttributeManager::GetAttributeId(WStringView name) {
   std::lock_guard lock(mutex_);
-  Defined* defined = Lookup(name);
-  return defined != nullptr && defined->definition->sortable ? defined->sortKey : kNoAttributeId;
+  auto place = Lookup(name);
+  return place != attributes_.end() && (*place)->sortable ? (*place)->sortKey : kNoAttributeId;
+}
+
+int32_t TestAttributeManager::GetSortKeyCount() {
+  std::lock_guard lock(mutex_);
+  return sortKeys_ & 0xFF;
 }
 
 void TestAttributeManager::WriteDefinitions(AttributeName2Integer& table) {
   std::lock_guard lock(mutex_);
-  for (const Defined& defined : attributes_) {
-    if (defined.definition->returnedWithResults) table.Add(defined.definition->name, defined.definition->type);
+  for (const Ref<AttributeDefinition>& definition : attributes_) {
+    if (definition->returnedWithResults) table.Add(definition->name, definition->type);
   }
 }
 
 void TestAttributeManager::ListNames(std::vector<WString>& names) {
   std::lock_guard lock(mutex_);
   names.clear();
-  for (const Defined& defined : attributes_) {
-    if (defined.definition->sortable) names.push_back(defined.definition->name);
+  for (const Ref<AttributeDefinition>& definition : attributes_) {
+    if (definition->sortable) names.push_back(definition->name);
   }
 }
 
 void TestAttributeManager::ListSorted(std::map<WString, uint16_t>& sorted) {
   std::lock_guard lock(mutex_);
   sorted.clear();
-  for (const Defined& defined : attributes_) {
-    if (defined.definition->sortable) sorted[defined.definition->name] = defined.sortKey;
+  for (const Ref<AttributeDefinition>& definition : attributes_) {
+    if (definition->sortable) sorted[definition->name] = definition->sortKey;
   }
 }
 
@@ -113,11 +154,11 @@ int32_t TestAttributeManager::InternValue(WStringView value) {
   return free;
 }
 
-void TestAttributeManager::ReleaseValue(int32_t value, int32_t count) {
+void TestAttributeManager::ReleaseValue(int32_t value, bool) {
   std::lock_guard lock(mutex_);
   if (value < 0 || static_cast<size_t>(value) >= values_.size()) return;
   Value& entry = values_[static_cast<size_t>(value)];
-  entry.uses = std::max(0, entry.uses - count);
+  entry.uses = std::max(0, entry.uses - 1);
 }
 
 int32_t TestAttributeManager::RankOf(const WString& text) {
@@ -128,7 +169,7 @@ int32_t TestAttributeManager::RankOf(const WString& text) {
   return rank;
 }
 
-int32_t TestAttributeManager::GetAttributeAt(int32_t value) {
+int32_t TestAttributeManager::GetValueRank(int32_t value) {
   std::lock_guard lock(mutex_);
   if (value < 0 || static_cast<size_t>(value) >= values_.size()) return 0;
   return RankOf(values_[static_cast<size_t>(value)].text);
@@ -139,7 +180,7 @@ int32_t TestAttributeManager::GetDimensionCount() {
   return static_cast<int32_t>(dimensions_.size());
 }
 
-WString TestAttributeManager::GetValueEntry(int32_t dimension) {
+WString TestAttributeManager::GetDimensionName(int32_t dimension) {
   std::lock_guard lock(mutex_);
   if (dimension < 1 || static_cast<size_t>(dimension) > dimensions_.size()) return WString();
   return dimensions_[static_cast<size_t>(dimension - 1)];

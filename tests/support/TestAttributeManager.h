@@ -4,9 +4,11 @@
 // Attributes are defined by the test (`Define`) in the order the manager
 // lists them; sortable attributes get sort keys 0, 1, ... in that order
 // (plus 0x100 for string attributes, whose sort values are interned value
-// numbers), dimensions get numbers 1, 2, ... Interned values keep ranks in
-// the sorted order of their texts; dimension values and id lists are
-// interned exactly. Thread-safe (one mutex).
+// numbers), dimensions get numbers 1, 2, ... The adds of the interface
+// define what they are asked (the owner becomes the only one, nothing is
+// refused) and the removals forget a definition. Interned values keep ranks in the
+// sorted order of their texts; dimension values and id lists are interned
+// exactly. Thread-safe (one mutex).
 #pragma once
 
 #include <map>
@@ -25,8 +27,10 @@ class TestAttributeManager : public AttributeAndFieldManager {
     bool returnedWithResults = true;
     bool sortable = false;
     bool tokenized = false;
-    bool indexed = false;
+    bool searchable = false;
     bool dimension = false;
+    // The definition's one owner; none when empty.
+    WString owner = {};
   };
 
   // Defines (or redefines) the attribute and returns its definition.
@@ -39,38 +43,42 @@ class TestAttributeManager : public AttributeAndFieldManager {
   // Uses left of an interned value (0 when released or unknown).
   int32_t UseCount(int32_t value);
 
+  bool FindField(WStringView name, int32_t& field) override;
   bool FindAttribute(WStringView name, Ref<AttributeDefinition>& definition) override;
-  uint16_t GetAttributeId(WStringView name) override;
+  void AddAttribute(WStringView name, int32_t type, WStringView owner) override;
+  void AddAttributeExclusive(WStringView name, WStringView searchName, bool returnedWithResults, bool sortable,
+                             bool tokenized, int32_t type, bool isDimension, WStringView owner) override;
+  void RemoveAttribute(WStringView name, WStringView owner) override;
+  void RemoveOwnerAttributes(WStringView owner) override;
   void WriteDefinitions(AttributeName2Integer& table) override;
   void ListNames(std::vector<WString>& names) override;
   void ListSorted(std::map<WString, uint16_t>& sorted) override;
+  uint16_t GetAttributeId(WStringView name) override;
+  int32_t GetSortKeyCount() override;
   int32_t InternValue(WStringView value) override;
-  void ReleaseValue(int32_t value, int32_t count) override;
-  int32_t GetAttributeAt(int32_t value) override;
+  void ReleaseValue(int32_t value, bool save) override;
+  int32_t GetValueRank(int32_t value) override;
   int32_t GetDimensionCount() override;
-  WString GetValueEntry(int32_t dimension) override;
   int32_t GetNumberedValueCount() override;
+  WString GetDimensionName(int32_t dimension) override;
   NumberedValueEntry GetNumberedValueEntry(int32_t value) override;
   int32_t InternNumberedValue(int32_t dimension, WStringView value) override;
   int32_t InternIdList(int32_t dimension, const int32_t* values, int32_t count) override;
   IdList GetIdList(int32_t list) override;
 
  private:
-  struct Defined {
-    Ref<AttributeDefinition> definition;
-    uint16_t sortKey = 0;
-  };
   struct Value {
     WString text;
     int32_t uses = 0;
   };
 
-  Defined* Lookup(WStringView lowerName);
+  // The definition's place in `attributes_`, or its end.
+  std::vector<Ref<AttributeDefinition>>::iterator Lookup(WStringView lowerName);
   // The rank of a text among the texts in use.
   int32_t RankOf(const WString& text);
 
   std::mutex mutex_;
-  std::vector<Defined> attributes_;
+  std::vector<Ref<AttributeDefinition>> attributes_;
   int32_t sortKeys_ = 0;
   std::vector<WString> dimensions_;
   std::vector<Value> values_;

@@ -19,7 +19,7 @@ using namespace Testing;
 
 class SegmentDumpToolTest : public PartitionFixture {
  protected:
-  SegmentDumpToolTest() { attributes.Define(u"__url", {.indexed = true}); }
+  SegmentDumpToolTest() { attributes.Define(u"__url", {.searchable = true}); }
 
   struct Run {
     int exit;

@@ -59,7 +59,7 @@ class DocumentInversionTest : public testing::Test {
   }
   static TestAttributeManager::Options Indexed(bool tokenized) {
     TestAttributeManager::Options options;
-    options.indexed = true;
+    options.searchable = true;
     options.tokenized = tokenized;
     return options;
   }

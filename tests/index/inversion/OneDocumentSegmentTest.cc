@@ -75,7 +75,7 @@ class OneDocumentSegmentTest : public testing::Test {
   static Options Returned() { return Options{}; }
   static Options Indexed(bool tokenized = false) {
     Options o;
-    o.indexed = true;
+    o.searchable = true;
     o.tokenized = tokenized;
     return o;
   }
@@ -268,7 +268,7 @@ TEST_F(OneDocumentSegmentTest, DocumentDataStoresTheReturnedAttributes) {
   attributes.Define(u"author", Returned());
   Options hidden;
   hidden.returnedWithResults = false;
-  hidden.indexed = true;
+  hidden.searchable = true;
   attributes.Define(u"hidden", hidden);
   DocumentPtr document = TextDocument(u"");
   document->AddStringAttribute(u"Author", u"Ann");
@@ -328,7 +328,7 @@ TEST_F(OneDocumentSegmentTest, SortKeysFollowTheSortedAttributes) {
   const int32_t bern = GetLE32Signed(&keys[0]);
   EXPECT_NE(bern, earlier);
   EXPECT_EQ(attributes.UseCount(bern), 1);
-  EXPECT_EQ(attributes.GetAttributeAt(bern), 1);  // Amsterdam, Bern
+  EXPECT_EQ(attributes.GetValueRank(bern), 1);  // Amsterdam, Bern
   EXPECT_EQ(GetLE32Signed(&keys[4]), -42);
   EXPECT_EQ(GetLE32Signed(&keys[8]), 1'234'567'890);  // the time of writing, not 5
   EXPECT_EQ(GetLE32Signed(&keys[12]), -1);

@@ -35,9 +35,9 @@ class SegmentMergerPropertyTest : public testing::TestWithParam<uint32_t> {
   SegmentMergerPropertyTest() : random(GetParam()) {
     settings.AttributeManager = &attributes;
     settings.ExtraDataSize = 1;
-    attributes.Define(u"__url", {.indexed = true});
+    attributes.Define(u"__url", {.searchable = true});
     attributes.Define(u"__context", {});
-    attributes.Define(u"title", {.tokenized = true, .indexed = true});
+    attributes.Define(u"title", {.tokenized = true, .searchable = true});
     attributes.Define(u"price", {.type = kAttributeInteger, .sortable = true});
     attributes.Define(u"author", {.type = kAttributeString, .sortable = true});
     attributes.Define(u"colour", {.tokenized = true, .dimension = true});

@@ -47,7 +47,7 @@ struct Durable {
 class PartitionCrashTest : public PartitionFixture {
  protected:
   // Removals find documents by their indexed URL.
-  PartitionCrashTest() { attributes.Define(u"__url", {.indexed = true}); }
+  PartitionCrashTest() { attributes.Define(u"__url", {.searchable = true}); }
 
   // A partition over a new folder that loses unsynced writes: documents 0
   // to 3 flushed, the removal of 3 flushed, then 4 and 5 added (in memory)

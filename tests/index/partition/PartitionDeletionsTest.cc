@@ -28,7 +28,7 @@ class PartitionDeletionsTest : public PartitionFixture {
  protected:
   PartitionDeletionsTest() {
     // The collection's system attribute: indexed, not tokenized.
-    attributes.Define(u"__url", {.indexed = true});
+    attributes.Define(u"__url", {.searchable = true});
     settings.SaveDeltaInformation = true;
   }
 

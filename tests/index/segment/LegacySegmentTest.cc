@@ -166,7 +166,7 @@ TEST_P(LegacySegmentTest, EveryOlderVersionReadsBack) {
         EXPECT_EQ(got, expected);
       }
       EXPECT_EQ(data->GetSortValue(d, sizeKey), d * 10);
-      EXPECT_EQ(data->GetSortValue(d, authorKey), attributes.GetAttributeAt(sample.AuthorValue(d)));
+      EXPECT_EQ(data->GetSortValue(d, authorKey), attributes.GetValueRank(sample.AuthorValue(d)));
     }
     // A passage that gathers the following sentences, and a summary.
     WString passage;

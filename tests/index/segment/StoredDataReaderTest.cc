@@ -241,9 +241,9 @@ TEST_P(StoredDataReaderTest, SortValuesByKey) {
   EXPECT_EQ(reader->GetSortValue(1, size), -5);
   EXPECT_EQ(reader->GetSortValue(2, size), kNoSortValue);
   // Interned values answer their place in the sorted order of all values.
-  EXPECT_EQ(reader->GetSortValue(0, author), attributes.GetAttributeAt(interned));
+  EXPECT_EQ(reader->GetSortValue(0, author), attributes.GetValueRank(interned));
   EXPECT_EQ(reader->GetSortValue(0, author), 1);  // "aaa" < "bbb"
-  EXPECT_EQ(reader->GetSortValue(1, author), attributes.GetAttributeAt(7));
+  EXPECT_EQ(reader->GetSortValue(1, author), attributes.GetValueRank(7));
   EXPECT_EQ(reader->GetSortValue(1, author), 2);  // "aaa" < "bbb" < "ccc"
   // The stored number itself without the interned mark.
   EXPECT_EQ(reader->GetSortValue(1, author & 0xFF), seven);

@@ -1,0 +1,326 @@
+#include "collections/CollectionSettingsFile.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "collections/AttributeDefinitionStream.h"
+#include "collections/FirstReleaseSettings.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/FileSystem.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "runtime/ServerRuntimeError.h"
+
+namespace Toveld {
+namespace {
+
+const WString kFile(CollectionSettingsFile::kFileName);
+const WString kNewFile(CollectionSettingsFile::kNewFileName);
+const WString kFirstReleaseFile(CollectionSettingsFile::kFirstReleaseFileName);
+const WString kBadFile(CollectionSettingsFile::kBadFileName);
+
+void WriteBool(OutputStream& out, bool value) { out.WriteVInt(value ? 1 : 0); }
+bool ReadBool(InputStream& in) { return in.ReadVInt() != 0; }
+int32_t ReadInt32(InputStream& in) { return static_cast<int32_t>(in.ReadVInt()); }
+
+// The id lists' elements are the one place of the file where integers are
+// stored least significant byte first.
+void WriteLittleEndian(OutputStream& out, int32_t value) {
+  const uint32_t u = static_cast<uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) out.WriteByte(static_cast<uint8_t>(u >> shift));
+}
+int32_t ReadLittleEndian(InputStream& in) {
+  uint32_t u = 0;
+  for (int shift = 0; shift < 32; shift += 8) u |= static_cast<uint32_t>(in.ReadByte()) << shift;
+  return static_cast<int32_t>(u);
+}
+
+[[noreturn]] void ThrowCannotRename(const WString& from, const WString& to) {
+  throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot rename the file %ls to %ls", from, to));
+}
+
+// Clears a flag on every way out of a scope.
+class FlagScope {
+ public:
+  explicit FlagScope(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
+
+}  // namespace
+
+CollectionSettingsFile::CollectionSettingsFile(Parts parts) : parts_(std::move(parts)) {}
+
+void CollectionSettingsFile::Save() {
+  if (loading_) {
+    deferredSave_ = true;
+    return;
+  }
+  MutexGuard guard(parts_.settingsLock);
+  Write();
+}
+
+void CollectionSettingsFile::Write() {
+  CollectionSettings& settings = parts_.settings;
+  const std::vector<WString> crawlers = parts_.host.GetCrawlerNames();
+  const AttributeRegistry::Tables tables = parts_.registry.CopyTables();
+  const std::vector<CollectionSettingsHost::TagPair> tags = parts_.host.GetTagPairs();
+  Directory& folder = *parts_.folder;
+  try {
+    Ref<OutputStream> out = folder.CreateOutput(kNewFile, 1024);
+    out->WriteInt(kVersion);
+    out->WriteVInt(static_cast<uint32_t>(settings.MaxSearchThreads.load()));
+    parts_.index.WritePartitionList(*out);
+    out->WriteVInt(static_cast<uint32_t>(crawlers.size()));
+    for (const WString& name : crawlers) out->WriteString(name);
+    out->WriteVInt(static_cast<uint32_t>(settings.LogLevel.load()));
+    out->WriteVInt(static_cast<uint32_t>(tables.definitions.size()));
+    for (const Ref<AttributeDefinition>& definition : tables.definitions) WriteAttributeDefinition(*out, *definition);
+    out->WriteString(settings.Description);
+    out->WriteVInt(static_cast<uint32_t>(tags.size()));
+    for (const auto& [start, end] : tags) {
+      out->WriteString(start);
+      out->WriteString(end);
+    }
+    WriteBool(*out, settings.Index.WantRelatedWords);
+    WriteBool(*out, settings.AutoRelatedFeedback);
+    out->WriteVInt(static_cast<uint32_t>(settings.Index.ExtraDataSize.load()));
+    WriteBool(*out, settings.Index.UsesSentences);
+    out->WriteVInt(static_cast<uint32_t>(tables.dimensions.dimensionCount));
+    out->WriteVInt(static_cast<uint32_t>(tables.dimensions.values.size()));
+    for (const NumberedValueEntry& value : tables.dimensions.values) {
+      out->WriteString(value.text);
+      out->WriteVInt(static_cast<uint32_t>(value.dimension));
+    }
+    out->WriteVInt(static_cast<uint32_t>(tables.dimensions.idLists.size()));
+    for (const DimensionTable::StoredIdList& list : tables.dimensions.idLists) {
+      out->WriteVInt(static_cast<uint32_t>(list.values->size() + 1));
+      WriteLittleEndian(*out, list.dimension);
+      for (int32_t value : *list.values) WriteLittleEndian(*out, value);
+    }
+    out->WriteVInt(static_cast<uint32_t>(settings.MaxDocumentAge.load()));
+    out->WriteVInt(static_cast<uint32_t>(tables.values.size()));
+    for (const AttributeValueTable::Entry& entry : tables.values) {
+      out->WriteVInt(static_cast<uint32_t>(entry.uses));
+      if (entry.uses == 0) continue;
+      out->WriteVInt(static_cast<uint32_t>(entry.rank));
+      out->WriteString(entry.text);
+    }
+    WriteBool(*out, settings.Index.IndexNoiseWords);
+    out->WriteVInt(static_cast<uint32_t>(settings.MinPassageLength.load()));
+    out->WriteVInt(static_cast<uint32_t>(settings.MaxPassageLength.load()));
+    WriteBool(*out, settings.Index.ReadOnly);
+    WriteBool(*out, settings.Index.AllowDuplicateDocuments);
+    out->WriteVInt(static_cast<uint32_t>(settings.LastPurgeTime.load()));
+    WriteBool(*out, settings.Index.SaveDeltaInformation);
+    WriteBool(*out, settings.AllowEstimatedResultCount);
+    out->Close();
+  } catch (...) {
+    // A partial ".new" must never be taken for the settings by a later read.
+    folder.DeleteFile(kNewFile);
+    throw;
+  }
+  if (keepUnreadableFile_ && folder.FileExists(kFile)) {
+    if (!folder.ReplaceFile(kFile, kBadFile)) {
+      folder.DeleteFile(kNewFile);
+      ThrowCannotRename(kFile, kBadFile);
+    }
+    OutputToGeneralLog("The settings of collection %ls that could not be read are kept as %ls",
+                       parts_.collectionName, kBadFile);
+  }
+  keepUnreadableFile_ = false;
+  bool replaced;
+  try {
+    replaced = folder.ReplaceDurably(kNewFile, kFile);
+  } catch (...) {
+    folder.DeleteFile(kNewFile);
+    throw;
+  }
+  if (replaced) return;
+  if (folder.FileExists(kNewFile)) {
+    folder.DeleteFile(kNewFile);
+    ThrowCannotRename(kNewFile, kFile);
+  }
+  throw ServerRuntimeError::WithText(
+      kErrorWriteBytes, FormatWide(u"The file %ls is in place, but its folder could not be synced", kFile));
+}
+
+bool CollectionSettingsFile::Load() {
+  FlagScope loading(loading_);
+  deferredSave_ = false;
+  Ref<InputStream> in = Open();
+  if (!in) return false;
+  MutexGuard guard(parts_.settingsLock);
+  try {
+    const int32_t version = in->ReadInt();
+    if (version > kVersion) {
+      in = nullptr;
+      ReadFirstRelease();
+      return false;
+    }
+    ReadTagged(*in, version);
+    return true;
+  } catch (const ServerRuntimeError&) {
+  } catch (const std::exception&) {
+  }
+  in = nullptr;
+  keepUnreadableFile_ = true;
+  ReadFailed();
+  return false;
+}
+
+Ref<InputStream> CollectionSettingsFile::Open() {
+  Directory& folder = *parts_.folder;
+  try {
+    return folder.OpenInput(kFile, 1024);
+  } catch (const ServerRuntimeError& e) {
+    if (e.code != kErrorFileNotFound) throw;
+  }
+  if (!folder.FileExists(kNewFile)) return nullptr;
+  // A save that crashed after the old file went: the new one is complete.
+  if (!folder.ReplaceDurably(kNewFile, kFile) && !folder.FileExists(kFile)) ThrowCannotRename(kNewFile, kFile);
+  return folder.OpenInput(kFile, 1024);
+}
+
+void CollectionSettingsFile::ReadTagged(InputStream& in, int32_t version) {
+  CollectionSettings& settings = parts_.settings;
+  const uint32_t obsolete = version < 8 ? in.ReadVInt() : 0;
+  if (version > 2) settings.MaxSearchThreads = ReadInt32(in);
+  if (version > 6) {
+    parts_.index.ReadPartitionList(in, parts_.folderPath, version);
+  } else {
+    parts_.index.OpenPartitions({parts_.folderPath});
+  }
+  for (uint32_t i = 0; i < obsolete; ++i) in.ReadVInt();
+  std::vector<WString> crawlers;
+  ReadCrawlerNames(in, version, crawlers);
+  settings.LogLevel = ReadInt32(in);
+  std::vector<Ref<AttributeDefinition>> definitions;
+  const uint32_t definitionCount = in.ReadVInt();
+  for (uint32_t i = 0; i < definitionCount; ++i) definitions.push_back(ReadAttributeDefinition(in, version));
+  parts_.registry.LoadDefinitions(definitions);
+  LoadCrawlers(crawlers);
+  parts_.registry.NumberSortKeys();
+  ReadWideString(in, settings.Description, version < 11);
+  const uint32_t tags = in.ReadVInt();
+  for (uint32_t i = 0; i < tags; ++i) {
+    WString start;
+    WString end;
+    ReadVersionedText(in, start, version);
+    ReadVersionedText(in, end, version);
+    parts_.host.AddTagPair(start, end);
+  }
+  if (version < 3) settings.MaxSearchThreads = ReadInt32(in);
+  settings.Index.WantRelatedWords = ReadBool(in);
+  settings.AutoRelatedFeedback = ReadBool(in);
+  settings.Index.ExtraDataSize = ReadInt32(in);
+  settings.Index.UsesSentences = ReadBool(in);
+  ReadDimensions(in, version);
+  settings.MaxDocumentAge = ReadInt32(in);
+  if (version <= 4) return;
+  ReadValues(in, version);
+  if (version > 5 && version < 12) parts_.registry.ApplyStringKeyMask(in.ReadVInt());
+  settings.Index.IndexNoiseWords = ReadBool(in);
+  if (version > 9) {
+    settings.MinPassageLength = ReadInt32(in);
+    settings.MaxPassageLength = ReadInt32(in);
+    settings.Index.ReadOnly = ReadBool(in);
+  }
+  if (version > 14) settings.Index.AllowDuplicateDocuments = ReadBool(in);
+  if (version > 15) settings.LastPurgeTime = ReadInt32(in);
+  if (version > 16) settings.Index.SaveDeltaInformation = ReadBool(in);
+  if (version > 17) settings.AllowEstimatedResultCount = ReadBool(in);
+}
+
+void CollectionSettingsFile::ReadCrawlerNames(InputStream& in, int32_t version, std::vector<WString>& names) {
+  const uint32_t count = in.ReadVInt();
+  for (uint32_t i = 0; i < count; ++i) ReadVersionedText(in, names.emplace_back(), version);
+}
+
+void CollectionSettingsFile::LoadCrawlers(const std::vector<WString>& names) {
+  for (const WString& name : names) {
+    try {
+      // A crawler's files are named after it: a name that would reach
+      // outside the collection folder is never loaded.
+      if (!IsPlainFileName(name)) throw ServerRuntimeError(kErrorNoSuchCrawler, name);
+      parts_.host.LoadCrawler(name);
+      continue;
+    } catch (...) {
+    }
+    OutputToGeneralLog("In Collection %ls couldn't create crawler %ls", parts_.collectionName, name);
+    parts_.host.AddUnloadedCrawler(name);
+  }
+}
+
+void CollectionSettingsFile::ReadDimensions(InputStream& in, int32_t version) {
+  const int32_t dimensionCount = ReadInt32(in);
+  std::vector<NumberedValueEntry> values;
+  const uint32_t valueCount = in.ReadVInt();
+  for (uint32_t i = 0; i < valueCount; ++i) {
+    NumberedValueEntry& value = values.emplace_back();
+    ReadVersionedText(in, value.text, version);
+    value.dimension = ReadInt32(in);
+  }
+  parts_.registry.LoadDimensionValues(dimensionCount, std::move(values));
+  std::vector<DimensionTable::StoredIdList> lists;
+  const uint32_t listCount = in.ReadVInt();
+  for (uint32_t i = 0; i < listCount; ++i) {
+    const uint32_t elements = in.ReadVInt();
+    DimensionTable::StoredIdList& list = lists.emplace_back();
+    std::vector<int32_t> numbers;
+    for (uint32_t j = 0; j < elements; ++j) {
+      const int32_t element = ReadLittleEndian(in);
+      if (j == 0) {
+        list.dimension = element;
+      } else {
+        numbers.push_back(element);
+      }
+    }
+    list.values = std::make_shared<const std::vector<int32_t>>(std::move(numbers));
+  }
+  parts_.registry.LoadIdLists(std::move(lists));
+}
+
+void CollectionSettingsFile::ReadValues(InputStream& in, int32_t version) {
+  std::vector<AttributeValueTable::Entry> entries;
+  const uint32_t count = in.ReadVInt();
+  for (uint32_t i = 0; i < count; ++i) {
+    AttributeValueTable::Entry& entry = entries.emplace_back();
+    entry.uses = ReadInt32(in);
+    if (entry.uses == 0) continue;
+    entry.rank = ReadInt32(in);
+    ReadWideString(in, entry.text, version < 11);
+  }
+  parts_.registry.LoadValues(std::move(entries));
+}
+
+void CollectionSettingsFile::ReadFirstRelease() {
+  Directory& folder = *parts_.folder;
+  if (!folder.RenameFile(kFile, kFirstReleaseFile) || !folder.Sync()) ThrowCannotRename(kFile, kFirstReleaseFile);
+  Ref<InputStream> in = folder.OpenInput(kFirstReleaseFile, 1024);
+  ReadFirstReleaseSettings(*in, [&](const FirstReleaseCrawler& crawler,
+                                    const std::vector<FirstReleaseAttribute>& attributes) {
+    if (IsPlainFileName(crawler.name)) {
+      parts_.host.CreateFirstReleaseCrawler(crawler);
+    } else {
+      OutputToGeneralLog("In Collection %ls couldn't create crawler %ls", parts_.collectionName, crawler.name);
+    }
+    for (const FirstReleaseAttribute& attribute : attributes) AddFirstReleaseAttribute(parts_.registry, attribute);
+  });
+  parts_.settings.LogLevel = 2;
+  parts_.settings.Index.IndexNoiseWords = false;
+  parts_.settings.Index.WantRelatedWords = false;
+}
+
+void CollectionSettingsFile::ReadFailed() {
+  OutputToGeneralLog("Error reading collection %ls", parts_.collectionName);
+  loading_ = false;
+  if (deferredSave_.exchange(false)) Write();
+}
+
+}  // namespace Toveld

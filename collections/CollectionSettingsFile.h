@@ -1,0 +1,131 @@
+// CollectionSettingsFile: the file "collections" in a collection folder:
+// the collection's settings, its further partitions, its crawler names, its
+// attribute registry and value tables, its description and its tag pairs.
+//
+// Version 18, the one written (Int big-endian, VInt, String as in
+// InputStream.h; booleans VInt 0/1):
+//   Int 18; VInt MaxSearchThreads;
+//   VInt partitions - 1 (0 for none), then the folder of every partition
+//     after the first (the collection folder) as a String;
+//   VInt crawlers, a String name each; VInt log level;
+//   VInt definitions, each in AttributeDefinitionStream.h's form;
+//   String description; VInt tag pairs, each String start, String end;
+//   WantRelatedWords, AutoRelatedFeedback, VInt ExtraDataSize,
+//   UsesSentences; VInt dimension counter;
+//   VInt dimension values, each String text, VInt dimension;
+//   VInt id lists, each VInt k, then k 4-byte integers LITTLE-endian: the
+//     dimension, then the value numbers ascending;
+//   VInt MaxDocumentAge;
+//   VInt value entries, each VInt use count and, when not 0, VInt rank and
+//     String text;
+//   IndexNoiseWords, VInt MinPassageLength, VInt MaxPassageLength,
+//   ReadOnly, AllowDuplicateDocuments, VInt last purge time,
+//   SaveDeltaInformation, AllowEstimatedResultCount.
+// Older versions (2 to 17) are read too: below 8 a count of obsolete
+// numbers follows the version and that many VInts follow the partition
+// list's place, both skipped; below 3 MaxSearchThreads comes after the tag
+// pairs; below 7 there is no partition list (the collection folder is the
+// one partition); names, tags and dimension values are byte strings below 4
+// and legacy wide strings below 11, the description, folders and value
+// texts legacy wide strings below 11; a file of version 4 or less ends
+// after MaxDocumentAge; 6 to 11 have a string-key mask after the value
+// entries; MinPassageLength, MaxPassageLength and ReadOnly come from 10,
+// AllowDuplicateDocuments from 15, the purge time from 16,
+// SaveDeltaInformation from 17, AllowEstimatedResultCount from 18. A file
+// whose first Int is above 18 is of the first release (FirstReleaseSettings.h):
+// it is moved to "collections.v1.0" and read from there.
+//
+// Saving writes "collections.new", syncs it and renames it over
+// "collections" (the folder synced), so a crash leaves the old file or the
+// new one; a lone "collections.new" (complete, since "collections" only goes
+// after it is synced) is put in place by the next read. After a read that
+// failed, the first save first keeps the unreadable file as
+// "collections.bad", so that what could not be read is not overwritten.
+//
+// Thread-safety: Save and Load hold the collection's settings lock, which
+// the caller shares, and take the registry's locks inside it. While a Load
+// runs, every Save is deferred: it is carried out only when the read fails.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "collections/AttributeRegistry.h"
+#include "collections/CollectionSettings.h"
+#include "collections/CollectionSettingsHost.h"
+#include "index/partition/IndexManager.h"
+#include "runtime/Directory.h"
+#include "runtime/InputStream.h"
+#include "runtime/Mutex.h"
+#include "runtime/OutputStream.h"
+#include "runtime/Ref.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class CollectionSettingsFile {
+ public:
+  static constexpr int32_t kVersion = 18;
+  static constexpr WStringView kFileName = u"collections";
+  static constexpr WStringView kNewFileName = u"collections.new";
+  static constexpr WStringView kFirstReleaseFileName = u"collections.v1.0";
+  static constexpr WStringView kBadFileName = u"collections.bad";
+
+  // What the file reads and writes; every part is borrowed and outlives the
+  // object. `folderPath` is the collection folder, the first partition.
+  struct Parts {
+    Ref<Directory> folder;
+    WString folderPath;
+    WString collectionName;
+    CollectionSettings& settings;
+    AttributeRegistry& registry;
+    IndexManager& index;
+    CollectionSettingsHost& host;
+    Mutex& settingsLock;
+  };
+
+  explicit CollectionSettingsFile(Parts parts);
+  CollectionSettingsFile(const CollectionSettingsFile&) = delete;
+  CollectionSettingsFile& operator=(const CollectionSettingsFile&) = delete;
+
+  // Writes the file of version 18 and puts it in place. Raises the
+  // folder's errors (12, 14; 14 also when the rename fails), leaving the old
+  // file in use. Deferred (nothing written) while a Load runs.
+  void Save();
+  // Reads the file into the settings, the index manager's partitions, the
+  // crawler table, the registry and the tags. True when settings of a
+  // tagged version were read; false when there is no file, for a file of
+  // the first release, and when reading failed ("Error reading collection
+  // %ls" in the general log; what was read before the error stays). A
+  // crawler that cannot be loaded is entered without a crawler ("In
+  // Collection %ls couldn't create crawler %ls" in the general log). Raises
+  // the folder's errors other than a missing file, and 14 when a lone
+  // "collections.new" cannot be put in place.
+  bool Load();
+
+ private:
+  // REQUIRES: the settings lock.
+  void Write();
+  // Opens the file, putting a lone "collections.new" in place first; null
+  // when there is none.
+  Ref<InputStream> Open();
+  // REQUIRES: the settings lock.
+  void ReadTagged(InputStream& in, int32_t version);
+  void ReadCrawlerNames(InputStream& in, int32_t version, std::vector<WString>& names);
+  void LoadCrawlers(const std::vector<WString>& names);
+  void ReadDimensions(InputStream& in, int32_t version);
+  void ReadValues(InputStream& in, int32_t version);
+  // Moves "collections" aside and reads it as a file of the first release.
+  void ReadFirstRelease();
+  // The failed read's way out: logs, and carries out a deferred save.
+  void ReadFailed();
+
+  Parts parts_;
+  std::atomic<bool> loading_{false};
+  std::atomic<bool> deferredSave_{false};
+  // Set by a failed read, cleared by the save that keeps the file aside.
+  // Guarded by the settings lock.
+  bool keepUnreadableFile_ = false;
+};
+
+}  // namespace Toveld
