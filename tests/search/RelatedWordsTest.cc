@@ -232,7 +232,16 @@ INSTANTIATE_TEST_SUITE_P(
                          .words = {{"gale", "Gale", Place::kTitle, 0, 9, 10}, {"lynx", "Lynx", Place::kTitle, 15, 5, 5}},
                          .related = {u"Gale", u"Lynx"},
                          .added = {{u"gale", Idf(1000, 10)}, {u"lynx", Idf(1000, 5) * std::sqrt(5.0 / 9.0)}},
-                         .scores = {{15, 5, 1.0, 0.5}}}),
+                         .scores = {{15, 5, 1.0, 0.5}}},
+        // Hits 0-8 have best-sentence score 0: "gale" weighs nothing (a 0,
+        // G 58.2) and every R is 0. It is listed, but a word of no
+        // relevance is not fed back.
+        RelatedWordsCase{.name = "WordOfNoRelevanceIsListedButNotFedBack",
+                         .maxDocument = 1000,
+                         .hits = 20,
+                         .words = {{"gale", "Gale", Place::kTitle, 0, 9, 10}},
+                         .related = {u"Gale"},
+                         .scores = {{0, 9, 0.0, 1.0}}}),
     [](const testing::TestParamInfo<RelatedWordsCase>& info) { return std::string(info.param.name); });
 
 TEST(RelatedWordMaxDocFreq, IsLogarithmicAboveTenThousandDocuments) {
