@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <utility>
 
 #include "collections/Document.h"
@@ -39,7 +38,7 @@ TestAttributeManager::Options Integer(bool sortable) {
   return options;
 }
 
-Attributes Topics(std::initializer_list<const char16_t*> path) {
+Attributes TopicLevels(std::initializer_list<const char16_t*> path) {
   Attributes levels;
   int level = 0;
   for (const char16_t* name : path) levels.emplace_back(u"__topiclevel" + WidenLatin1(std::to_string(level++)), name);
@@ -75,14 +74,14 @@ CompilationCorpus::CompilationCorpus(int32_t partitions, int32_t segments, int32
     const WString mark = copy == 0 ? WString() : u" Copy" + WidenLatin1(std::to_string(copy)) + u".";
     AddDocument(u"The quick brown fox jumps over the lazy dog." + mark, u"http://t/1" + suffix,
                 Join({{u"author", u"Smith"}, {u"subject", u"Fast Animals"}, {u"price", u"5"}, {u"colour", u"Red"}},
-                     Topics({u"Root", u"Sports", u"Football"})),
+                     TopicLevels({u"Root", u"Sports", u"Football"})),
                 u"quick brown fox");
     AddDocument(u"A lazy cat sleeps in the sun." + mark, u"http://t/2" + suffix,
                 Join({{u"author", u"John Smith"}, {u"price", u"10"}, {u"pages", u"300"}},
-                     Topics({u"Root", u"Sports", u"Football", u"Cup Finals"})),
+                     TopicLevels({u"Root", u"Sports", u"Football", u"Cup Finals"})),
                 u"");
     AddDocument(u"Brown dogs and quick cats." + mark, u"http://t/3" + suffix,
-                Join({{u"subject", u"Slow Animals"}, {u"price", u"20"}}, Topics({u"Root", u"Sports"})),
+                Join({{u"subject", u"Slow Animals"}, {u"price", u"20"}}, TopicLevels({u"Root", u"Sports"})),
                 u"Brown dogs");
     if (segments > 1) host.Flush();
     AddDocument(u"The river jumped over lazy banks." + mark, u"http://t/4" + suffix, {{u"colour", u"Blue"}}, u"");

@@ -35,7 +35,7 @@ TEST(QueryCompilationStress, PartitionsCompileOneTreeAtOnce) {
   const Ref<QueryNode> tree = Node(
       kQueryOr,
       {Node(kQueryTerms, {Word(u"Quick"), Word(u"fox")}), Quoted(u"near to icy"),
-       Node(kQueryNear, {Word(u"icy"), Word(u"penguins")}, 3), Node(kQueryField, {Word(u"title"), Word(u"dogs")}),
+       Node(kQueryNear, {Word(u"icy"), Word(u"penguins")}, 4), Node(kQueryField, {Word(u"title"), Word(u"dogs")}),
        Node(kQueryAnd, {Comparison(u"price", u">=", Word(u"10")), Comparison(u"topic", u":", Word(u"2"))}),
        Comparison(u"topice", u":", Word(u"1")), Comparison(u"author", u":", Quoted(u"John Smith")),
        Node(kQueryTypo, {Word(u"lazzy")}, 1), Node(kQueryWildcard, {Word(u"blu*")}),
@@ -47,6 +47,7 @@ TEST(QueryCompilationStress, PartitionsCompileOneTreeAtOnce) {
     expected[static_cast<size_t>(p)] = PartitionMatches(corpus, p, *tree);
     if (!expected[static_cast<size_t>(p)].empty()) ++partitionsWithMatches;
   }
+  // Every document matches some branch, so no partition's answer is empty.
   ASSERT_EQ(partitionsWithMatches, 8);
 
   for (int round = 0; round < 3; ++round) {
