@@ -4,10 +4,12 @@
 
 #include "index/ReservedTerms.h"
 #include "search/DocumentFilter.h"
+#include "search/TopicsImpl.h"
 
 namespace Toveld {
 
-CollectionSearch::CollectionSearch(SearchHost& host) : host_(host) {}
+CollectionSearch::CollectionSearch(SearchHost& host)
+    : host_(host), topics_(MakeRef<TopicsImpl>(host.GetDirectory())) {}
 
 void CollectionSearch::GetWildcards(const WString& pattern, int32_t maximum, std::vector<WString>& result) {
   if (maximum == -1) maximum = kDefaultWildcardCount;

@@ -1,7 +1,8 @@
 // CollectionSearch: the search side of one collection: its searches and the
 // services over its index that the fronts, the query compiler and related
 // documents use (wildcard listing, URL lookup), with the state they keep
-// per collection.
+// per collection: the topic tree, read from the collection's folder when the
+// search side is made.
 //
 // The collection object owns one and forwards its search operations to it;
 // the collection's use (SearchHost::Acquire/Release) is taken by the
@@ -20,6 +21,7 @@
 #include "runtime/Text.h"
 #include "search/SearchHost.h"
 #include "search/SearchRecords.h"
+#include "search/Topics.h"
 
 namespace Toveld {
 
@@ -38,6 +40,8 @@ class CollectionSearch {
   CollectionSearch& operator=(const CollectionSearch&) = delete;
 
   SearchHost& Host() const { return host_; }
+  // The collection's topic tree; never empty.
+  Ref<Topics> GetTopics() const { return topics_; }
 
   // Replaces `result` by at most `maximum` index words that match the
   // wildcard `pattern` ('*' any run of units, '?' one unit; passed as
@@ -62,6 +66,7 @@ class CollectionSearch {
 
  private:
   SearchHost& host_;
+  const Ref<Topics> topics_;
 };
 
 }  // namespace Toveld
