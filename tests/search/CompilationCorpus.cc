@@ -24,9 +24,9 @@ constexpr char kTopicsXml[] =
     "  <Topic id=\"3\"><Name>Cup Finals</Name><SuperTopic>2</SuperTopic></Topic>\n"
     "</Topics>\n";
 
-TestAttributeManager::Options Indexed(bool tokenized) {
+TestAttributeManager::Options Searchable(bool tokenized) {
   TestAttributeManager::Options options;
-  options.indexed = true;
+  options.searchable = true;
   options.tokenized = tokenized;
   return options;
 }
@@ -55,15 +55,15 @@ Attributes Join(Attributes first, const Attributes& second) {
 CompilationCorpus::CompilationCorpus(int32_t partitions, int32_t segments, int32_t copies) : host(partitions) {
   for (TestAttributeManager* attributes : {&host.attributes, &queryAttributes}) {
     if (attributes == &queryAttributes) attributes->DefineReserved();
-    attributes->Define(u"author", Indexed(false));
-    attributes->Define(u"subject", Indexed(true));
+    attributes->Define(u"author", Searchable(false));
+    attributes->Define(u"subject", Searchable(true));
     attributes->Define(u"price", Integer(true));
     attributes->Define(u"pages", Integer(false));
   }
   EXPECT_EQ(host.attributes.GetAttributeId(u"price"), queryAttributes.GetAttributeId(u"price"));
-  host.attributes.Define(u"colour", Indexed(false));
+  host.attributes.Define(u"colour", Searchable(false));
   for (int level = 0; level < 4; ++level) {
-    host.attributes.Define(u"__topiclevel" + WidenLatin1(std::to_string(level)), Indexed(false));
+    host.attributes.Define(u"__topiclevel" + WidenLatin1(std::to_string(level)), Searchable(false));
   }
   WriteWholeFile(host.folder.Child("topics.xml"), kTopicsXml);
   search = std::make_unique<CollectionSearch>(host);
