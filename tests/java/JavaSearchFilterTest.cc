@@ -1,0 +1,152 @@
+// Java search filters in a running VM, over the test filter jar deployed in
+// the filters folder: the class's answers, its exceptions, objects that
+// cannot be made (all failing closed), and calls from threads the VM does
+// not know.
+#include "collections/JavaSearchFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collections/SearchFilters.h"
+#include "runtime/Utf8.h"
+#include "runtime/java/JavaVirtualMachine.h"
+#include "tests/java/support/TestJavaVM.h"
+#include "tests/support/CapturingLogSink.h"
+#include "tests/support/ServerTree.h"
+
+namespace Toveld {
+namespace {
+
+constexpr char16_t kModulo[] = u"com.toveld.test.ModuloFilter";
+
+class JavaSearchFilterTest : public ::testing::Test {
+ protected:
+  JavaSearchFilterTest() : vm_(StartTestJavaVM()) {
+    std::filesystem::create_directories(FiltersDir());
+    std::filesystem::copy_file(TestFiltersJarPath(), FiltersDir() + "test.jar");
+  }
+  void TearDown() override { SearchFilters::Instance().ResetForTesting(); }
+
+  std::shared_ptr<ISearchFilter> Make(const WString& className, const WString& jar = u"test.jar") {
+    return ShareSearchFilter(new JavaSearchFilter(3, jar, className));
+  }
+  // The documents 0 to 7 that `filter` allows.
+  static std::vector<int32_t> Allowed(ISearchFilter& filter) {
+    std::vector<int32_t> allowed;
+    for (int32_t document = 0; document < 8; ++document) {
+      if (filter.AllowDocument(document)) allowed.push_back(document);
+    }
+    return allowed;
+  }
+  std::string FiltersDir() const { return server_.BinDir() + "filters/"; }
+  // JNI_OK when the calling thread is attached, JNI_EDETACHED when not.
+  jint AttachState() const {
+    void* env = nullptr;
+    return vm_->GetEnv(&env, JNI_VERSION_1_2);
+  }
+
+  JavaVM* vm_;
+  ScopedServerTree server_;
+  CapturingLogSink log_;
+  LogSinkScope logScope_{&log_};
+};
+
+TEST_F(JavaSearchFilterTest, AnswersAsTheClassDoesForTheContextItWasGiven) {
+  std::shared_ptr<ISearchFilter> filter = Make(kModulo);
+  EXPECT_EQ(Allowed(*filter), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  filter->SetQueryContext(3);
+  EXPECT_EQ(Allowed(*filter), (std::vector<int32_t>{0, 3, 6}));
+  filter->SetQueryContext(2);
+  EXPECT_EQ(Allowed(*filter), (std::vector<int32_t>{0, 2, 4, 6}));
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
+TEST_F(JavaSearchFilterTest, ExceptionsAreLoggedClearedAndFailClosed) {
+  std::shared_ptr<ISearchFilter> filter = Make(kModulo);
+  filter->SetQueryContext(2);
+  // allowDocument throws for a negative document: that document is refused,
+  // the next call works.
+  EXPECT_FALSE(filter->AllowDocument(-4));
+  EXPECT_TRUE(log_.Has(1, "AllowDocument threw an exception for filter id 3"));
+  EXPECT_TRUE(filter->AllowDocument(4));
+
+  // setFilterContext throws for a negative context: the search it was for
+  // sees nothing, the next search's context works again.
+  filter->SetQueryContext(-1);
+  EXPECT_TRUE(log_.Has(1, "SetQueryContext threw an exception for filter id 3"));
+  EXPECT_TRUE(Allowed(*filter).empty());
+  filter->SetQueryContext(4);
+  EXPECT_EQ(Allowed(*filter), (std::vector<int32_t>{0, 4}));
+  EXPECT_EQ(log_.Lines().size(), 2u);
+}
+
+TEST_F(JavaSearchFilterTest, ObjectsThatCannotBeMadeRefuseEverything) {
+  const struct {
+    WString jar;
+    WString className;
+  } cases[] = {
+      {u"test.jar", u"com.toveld.test.Missing"},
+      {u"test.jar", u"com.toveld.test.NotAFilter"},  // made, but no SearchFilter
+      {u"missing.jar", kModulo},
+  };
+  for (const auto& c : cases) {
+    const std::string line = "Can't create object " + ToUtf8String(c.className) + " in jar " + FiltersDir() +
+                             ToUtf8String(c.jar);
+    SCOPED_TRACE(line);
+    std::shared_ptr<ISearchFilter> filter = Make(c.className, c.jar);
+    EXPECT_TRUE(log_.Has(1, line));
+    filter->SetQueryContext(1);
+    EXPECT_TRUE(Allowed(*filter).empty());
+  }
+}
+
+TEST_F(JavaSearchFilterTest, WithoutARunningVMEveryDocumentIsRefused) {
+  std::shared_ptr<ISearchFilter> made = Make(kModulo);
+  g_javaVM = nullptr;
+  std::shared_ptr<ISearchFilter> unmade = Make(kModulo);
+  made->SetQueryContext(1);
+  unmade->SetQueryContext(1);
+  EXPECT_TRUE(Allowed(*made).empty());
+  EXPECT_TRUE(Allowed(*unmade).empty());
+  g_javaVM = vm_;
+  EXPECT_TRUE(log_.Has(1, "Can't create object com.toveld.test.ModuloFilter in jar " + FiltersDir() + "test.jar"));
+  EXPECT_EQ(Allowed(*made).size(), 8u);
+  EXPECT_TRUE(Allowed(*unmade).empty());
+}
+
+TEST_F(JavaSearchFilterTest, ThreadsAreAttachedForEachCallAndDetachedAfter) {
+  std::shared_ptr<ISearchFilter> filter = Make(kModulo);
+  filter->SetQueryContext(3);
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int32_t document = t; document < 200; document += 4) {
+        if (filter->AllowDocument(document) != (document % 3 == 0)) ++wrong[t];
+        if (AttachState() != JNI_EDETACHED) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+  // The test's own thread was attached before the calls and still is.
+  EXPECT_EQ(AttachState(), JNI_OK);
+}
+
+TEST_F(JavaSearchFilterTest, TheRegistryMakesJavaFiltersFromFiltersXml) {
+  WriteWholeFile(server_.BinDir() + "filters.xml", R"(<Filters>
+      <Filter FilterID="9" Name="Modulo"><Location Jar="test.jar" Assembly="Ignored" Class="com.toveld.test.ModuloFilter"/></Filter>
+    </Filters>)");
+  SearchFilters::Instance().Reload();
+  std::shared_ptr<ISearchFilter> filter = SearchFilters::Instance().GetFilter(9);
+  ASSERT_TRUE(filter);
+  filter->SetQueryContext(5);
+  EXPECT_EQ(Allowed(*filter), (std::vector<int32_t>{0, 5}));
+}
+
+}  // namespace
+}  // namespace Toveld

@@ -1,0 +1,24 @@
+// TestJavaVM: the Java VM of a test or benchmark program.
+//
+// The first call starts the process's one VM (a process cannot start a
+// second one) with the server's jar on its class path and the stop signals
+// left to the program (-Xrs), and sets g_javaVM; later calls give the same
+// VM. The VM is never destroyed. The calling thread stays attached.
+//
+// HotSpot uses SIGSEGV itself, so a sanitized program that starts a VM
+// runs with ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:
+// detect_leaks=0 (linking this file makes those the program's defaults).
+#pragma once
+
+#include <jni.h>
+
+#include <string>
+
+namespace Toveld {
+
+JavaVM* StartTestJavaVM();
+
+// The jar of the test search filters (com.toveld.test).
+std::string TestFiltersJarPath();
+
+}  // namespace Toveld
