@@ -305,7 +305,9 @@ class ThreadPool {
     const Settings& p = s.settings;
     std::vector<std::thread> ended;
     s.lock.Lock();
-    for (uint32_t i = 0; i < p.initialThreads; ++i) TryStartWorker(state);
+    // A pool stopped (or already destroyed) before the manager first ran
+    // gets no worker: no one would be left to join it.
+    for (uint32_t i = 0; i < p.initialThreads && !s.stop; ++i) TryStartWorker(state);
     auto lastTrim = std::chrono::steady_clock::now();
     for (;;) {
       if (!s.ended.empty()) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -153,6 +156,39 @@ TEST(ThreadPoolTest, StopBeforeAnyWorkerExistsStillSetsQueuedEvents) {
   EXPECT_TRUE(jobs.WaitEnded(0, 0));
   EXPECT_TRUE(pool.WaitStopped(kTestWaitMs));
   EXPECT_TRUE(jobs.Order().empty());
+}
+
+TEST(ThreadPoolTest, APoolDestroyedBeforeItsManagerRunsLeavesNoThreadBehind) {
+  // The manager's body is held until the pool is gone; every thread the pool
+  // starts reports its end, so the test sees the last one finish.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool poolGone = false;
+  int runningThreads = 0;
+  auto starter = [&](std::function<void()> body) {
+    std::lock_guard<std::mutex> guard(lock);
+    ++runningThreads;
+    return std::thread([&, body = std::move(body)] {
+      {
+        std::unique_lock<std::mutex> wait(lock);
+        changed.wait(wait, [&] { return poolGone; });
+      }
+      body();
+      std::lock_guard<std::mutex> guard(lock);
+      --runningThreads;
+      changed.notify_all();
+    });
+  };
+  {
+    SharedPool pool(2, 2, 4, 4, kLongPeriod, 10, starter);
+    pool.Start();
+  }
+  std::unique_lock<std::mutex> wait(lock);
+  poolGone = true;
+  changed.notify_all();
+  // A worker started by the late manager would end joinable and end the
+  // process when the pool's shared state is freed.
+  EXPECT_TRUE(changed.wait_for(wait, std::chrono::seconds(30), [&] { return runningThreads == 0; }));
 }
 
 }  // namespace
