@@ -10,6 +10,7 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include "runtime/ErrorReporter.h"
+#include "runtime/SettingsFileParser.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Log.h"
 
@@ -82,12 +83,8 @@ void ReadFilter(const xercesc::DOMElement& element, const FiltersFile::FilterHan
 void FiltersFile::Read(const WString& path, const FilterHandler& onFilter) {
   try {
     xercesc::XercesDOMParser parser;
-    parser.setValidationScheme(xercesc::XercesDOMParser::Val_Auto);
-    parser.setDoNamespaces(false);
-    parser.setDoSchema(false);
-    parser.setValidationSchemaFullChecking(false);
     ErrorReporter reporter("filters.xml");
-    parser.setErrorHandler(&reporter);
+    PrepareSettingsFileParser(parser, reporter);
     parser.parse(NativePath(path).c_str());
     // After a fatal error the document holds what was read before it.
     const xercesc::DOMDocument* document = parser.getDocument();

@@ -9,6 +9,7 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include "runtime/ErrorReporter.h"
+#include "runtime/SettingsFileParser.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Log.h"
 
@@ -64,12 +65,8 @@ void ReadExtensionMaps(const xercesc::DOMDocument& document, const ParsersFile::
 void ParsersFile::Read(const WString& path, const MimeMapHandler& onMimeMap, const ExtensionMapHandler& onExtensionMap) {
   try {
     xercesc::XercesDOMParser parser;
-    parser.setValidationScheme(xercesc::XercesDOMParser::Val_Auto);
-    parser.setDoNamespaces(false);
-    parser.setDoSchema(false);
-    parser.setValidationSchemaFullChecking(false);
     ErrorReporter reporter("parsers.xml");
-    parser.setErrorHandler(&reporter);
+    PrepareSettingsFileParser(parser, reporter);
     OutputToGeneralLog("Reading parser information from %ls", path);
     parser.parse(NativePath(path).c_str());
     const xercesc::DOMDocument* document = parser.getDocument();

@@ -12,6 +12,7 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include "runtime/ErrorReporter.h"
+#include "runtime/SettingsFileParser.h"
 #include "runtime/InputStream.h"
 #include "runtime/Log.h"
 #include "runtime/XMLPlatformScope.h"
@@ -102,12 +103,8 @@ constexpr char kUnknownError[] = "An unknown error occured during parsing topics
 void Parse(const std::string& bytes, const TopicsFile::RootHandler& onRoot, const TopicsFile::TopicHandler& onTopic) {
   try {
     xercesc::XercesDOMParser parser;
-    parser.setValidationScheme(xercesc::XercesDOMParser::Val_Auto);
-    parser.setDoNamespaces(false);
-    parser.setDoSchema(false);
-    parser.setValidationSchemaFullChecking(false);
     ErrorReporter reporter("topics.xml");
-    parser.setErrorHandler(&reporter);
+    PrepareSettingsFileParser(parser, reporter);
     const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(),
                                             "topics.xml");
     parser.parse(source);
