@@ -9,7 +9,9 @@
 namespace Toveld {
 
 CollectionSearch::CollectionSearch(SearchHost& host)
-    : host_(host), topics_(MakeRef<TopicsImpl>(host.GetDirectory())) {}
+    : host_(host), topics_(MakeRef<TopicsImpl>(host.GetDirectory())) {
+  thesaurus_.Load(*host.GetDirectory(), host.GetLogSink());
+}
 
 void CollectionSearch::GetWildcards(const WString& pattern, int32_t maximum, std::vector<WString>& result) {
   if (maximum == -1) maximum = kDefaultWildcardCount;

@@ -1,8 +1,8 @@
 // CollectionSearch: the search side of one collection: its searches and the
 // services over its index that the fronts, the query compiler and related
 // documents use (wildcard listing, URL lookup), with the state they keep
-// per collection: the topic tree, read from the collection's folder when the
-// search side is made.
+// per collection: the topic tree and the thesaurus, read from the
+// collection's folder when the search side is made.
 //
 // The collection object owns one and forwards its search operations to it;
 // the collection's use (SearchHost::Acquire/Release) is taken by the
@@ -21,6 +21,7 @@
 #include "runtime/Text.h"
 #include "search/SearchHost.h"
 #include "search/SearchRecords.h"
+#include "search/Thesaurus.h"
 #include "search/Topics.h"
 
 namespace Toveld {
@@ -42,6 +43,9 @@ class CollectionSearch {
   SearchHost& Host() const { return host_; }
   // The collection's topic tree; never empty.
   Ref<Topics> GetTopics() const { return topics_; }
+  // The collection's thesaurus (empty when its folder has none); never
+  // changes, so searches read it without a lock.
+  const Thesaurus& GetThesaurus() const { return thesaurus_; }
 
   // Replaces `result` by at most `maximum` index words that match the
   // wildcard `pattern` ('*' any run of units, '?' one unit; passed as
@@ -67,6 +71,7 @@ class CollectionSearch {
  private:
   SearchHost& host_;
   const Ref<Topics> topics_;
+  Thesaurus thesaurus_;
 };
 
 }  // namespace Toveld

@@ -1,0 +1,259 @@
+#include "search/QueryPreparation.h"
+
+#include <string_view>
+
+#include "index/analysis/LanguageProcessing.h"
+#include "index/analysis/LanguageProcessorTable.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/Log.h"
+#include "runtime/ServerRuntimeError.h"
+#include "search/QueryLexer.h"
+#include "search/QueryParser.h"
+#include "search/QueryWordList.h"
+#include "search/RelevanceScoring.h"
+#include "search/SpellingSuggestion.h"
+
+namespace Toveld {
+namespace {
+
+using Token = LanguageProcessing::Token;
+
+constexpr size_t kWordMapSize = 100;
+// Spelling suggestions are asked for the Latin-script languages only.
+constexpr int32_t kLastSpellingLanguage = 4;
+constexpr WStringView kMisspellingStart = u"<span class='misspelling'>";
+constexpr WStringView kMisspellingEnd = u"</span>";
+
+// Writes suggestions into the result's two corrected texts. Tokens carry
+// offsets into the query as given; each replacement shifts the text after
+// it, so the running offsets keep later tokens pointing at their words.
+class SpellingCorrection {
+ public:
+  SpellingCorrection(const WString& query, SearchResultSet& results) : query_(query), results_(results) {}
+
+  // Replaces the `length` units at `start` of the query by `suggestion`.
+  void Replace(size_t start, size_t length, const WString& suggestion) {
+    if (results_.spellCorrected.empty()) {
+      results_.spellCorrected = query_;
+      results_.spellCorrectedNoMarkup = query_;
+    }
+    results_.spellCorrectedNoMarkup.replace(Shifted(start, plainShift_), length, suggestion);
+    plainShift_ += static_cast<ptrdiff_t>(suggestion.size()) - static_cast<ptrdiff_t>(length);
+
+    WString marked(kMisspellingStart);
+    marked += suggestion;
+    marked += kMisspellingEnd;
+    results_.spellCorrected.replace(Shifted(start, markupShift_), length, marked);
+    markupShift_ += static_cast<ptrdiff_t>(marked.size()) - static_cast<ptrdiff_t>(length);
+  }
+
+ private:
+  static size_t Shifted(size_t start, ptrdiff_t shift) {
+    return static_cast<size_t>(static_cast<ptrdiff_t>(start) + shift);
+  }
+
+  const WString& query_;
+  SearchResultSet& results_;
+  ptrdiff_t plainShift_ = 0;
+  ptrdiff_t markupShift_ = 0;
+};
+
+class Preparation {
+ public:
+  Preparation(const QueryRequest& request, CollectionSearch& search, const Ref<IIndex>& index,
+              SearchResultSet& results)
+      : request_(request),
+        search_(search),
+        index_(index),
+        reader_(index->GetIndexReader()),
+        results_(results),
+        lowered_(ToLower(request.query)),
+        correction_(request.query, results) {
+    prepared_.wordMap.reserve(kWordMapSize);
+  }
+
+  PreparedQuery Run() {
+    const int32_t type = request_.queryType;
+    if (!request_.IsBooleanQuery()) TokenizeQuery();
+    BuildQueryTree();
+    if (!request_.filters.empty()) ParseFilter();
+    if (type == kQueryTypePlainLanguage) ExpandPlainLanguage();
+    WeighWords();
+    return std::move(prepared_);
+  }
+
+ private:
+  int32_t DocFreq(const WString& word) { return reader_ ? reader_->GetDocFreq(word) : 0; }
+
+  void TokenizeQuery() {
+    OutputToLog(3, "Tokenizing Query");
+    const LanguageProcessing* processor = LanguageProcessorTable::Get(request_.language);
+    Ref<Token> token = processor->BeginTokens(lowered_.c_str(), -1);
+    while (processor->NextToken(*token)) {
+      bool stem = false;
+      const Token::Variant* chosen = ChooseVariant(*processor, *token, stem);
+      if (chosen != nullptr) AddTokenWord(*token, WString(chosen->text, static_cast<size_t>(chosen->length)), stem);
+    }
+  }
+
+  // The variant a token searches (null for none); `stem` tells whether it
+  // is a plain-language stem. Words as written and stems that are not stop
+  // words are listed in the result's query words as they are met.
+  const Token::Variant* ChooseVariant(const LanguageProcessing& processor, const Token& token, bool& stem) {
+    const int32_t type = request_.queryType;
+    const Token::Variant* chosen = nullptr;
+    for (int32_t i = 0; i < token.variantCount; ++i) {
+      const Token::Variant& variant = token.variants[i];
+      if (variant.type == LanguageProcessing::kWildcard) {
+        stem = false;
+        return &variant;
+      }
+      if ((variant.flags & LanguageProcessing::kStopWordFlag) && type != kQueryTypePhrase) break;
+      switch (variant.type) {
+        case LanguageProcessing::kAsWritten:
+          if (chosen != nullptr) break;
+          chosen = &variant;
+          stem = false;
+          ListQueryWord(processor, variant);
+          break;
+        case LanguageProcessing::kWordForm:
+          chosen = &variant;
+          stem = false;
+          break;
+        default:
+          if (type != kQueryTypePlainLanguage || stem) break;
+          chosen = &variant;
+          stem = true;
+          ListQueryWord(processor, variant);
+          break;
+      }
+    }
+    return chosen;
+  }
+
+  void ListQueryWord(const LanguageProcessing& processor, const Token::Variant& variant) {
+    if (!processor.IsStopWord(variant.text, -1)) results_.queryWords.emplace_back(variant.text, variant.length);
+  }
+
+  void AddTokenWord(const Token& token, const WString& word, bool stem) {
+    if (const auto known = prepared_.wordMap.find(word); known != prepared_.wordMap.end()) {
+      ++prepared_.words[known->second].extraOccurrences;
+      return;
+    }
+    const int32_t documentFrequency = DocFreq(word);
+    if (documentFrequency == 0 && request_.language <= kLastSpellingLanguage) SuggestFor(token);
+    FieldRecord* record = AddQueryWord(prepared_.words, prepared_.wordMap, word, stem ? kWordStem : kWordChosen);
+    record->documentFrequency = documentFrequency;
+  }
+
+  // The token spans the units from one before its start offset up to its
+  // end offset.
+  void SuggestFor(const Token& token) {
+    const size_t start = static_cast<size_t>(token.startOffset - 1);
+    const size_t length = static_cast<size_t>(token.endOffset - token.startOffset + 1);
+    const WString suggestion =
+        SuggestSpelling(index_, lowered_.data() + start, static_cast<int32_t>(length));
+    if (!suggestion.empty()) correction_.Replace(start, length, suggestion);
+  }
+
+  void BuildQueryTree() {
+    std::vector<FieldRecord>& words = prepared_.words;
+    switch (request_.queryType) {
+      case kQueryTypeAllWords: {
+        if (words.empty()) return;
+        auto all = MakeRef<QueryNode>(kQueryAnd, 0);
+        for (const FieldRecord& record : words) {
+          auto term = MakeRef<QueryNode>(kQueryWord, 0);
+          term->text = record.word;
+          all->children.push_back(std::move(term));
+        }
+        prepared_.queryTree = std::move(all);
+        return;
+      }
+      case kQueryTypePhrase: {
+        if (words.empty()) return;
+        auto phrase = MakeRef<QueryNode>(kQueryQuoted, 0);
+        phrase->text = request_.query;
+        prepared_.queryTree = std::move(phrase);
+        return;
+      }
+      case kQueryTypeBooleanOr:
+      case kQueryTypeBooleanAnd: {
+        QueryLexer lexer(request_.language, lowered_.c_str());
+        prepared_.queryTree = QueryParser::Parse(lexer);
+        CollectQueryWords(reader_.get(), prepared_.queryTree.get(), results_.queryWords, request_.language);
+        if (prepared_.queryTree) {
+          BuildQueryWordRecords(index_, prepared_.queryTree.get(), words, prepared_.wordMap, request_.language);
+        }
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  void ParseFilter() {
+    try {
+      QueryLexer lexer(request_.language, request_.filters.c_str());
+      prepared_.filterTree = QueryParser::Parse(lexer);
+    } catch (const ServerRuntimeError&) {
+      throw ServerRuntimeError(kErrorBadFilterQuery);
+    }
+  }
+
+  // Walks the list by position, so that listed wildcard words are walked
+  // too (they are not in the word map and may take synonyms).
+  void ExpandPlainLanguage() {
+    OutputToLog(3, "Processing Wildcards and Thesaurus");
+    std::vector<FieldRecord>& words = prepared_.words;
+    std::vector<WString> listed;
+    for (size_t i = 0; i < words.size(); ++i) {
+      const WString word = words[i].word;
+      if (!word.empty() && word.back() == u'*') {
+        search_.GetWildcards(word, -1, listed);
+        for (const WString& match : listed) {
+          words.emplace_back(match, kWordChosen, true);
+          results_.queryWords.push_back(match);
+        }
+        continue;
+      }
+      if (!request_.useThesaurus) continue;
+      const std::vector<WString>* entry = search_.GetThesaurus().Find(word);
+      if (entry == nullptr) continue;
+      for (const WString& synonym : *entry) {
+        if (!prepared_.wordMap.contains(synonym)) words[i].synonyms.push_back(synonym);
+      }
+    }
+  }
+
+  void WeighWords() {
+    if (prepared_.words.empty()) return;
+    OutputToLog(3, "Setting up Word Info");
+    const int32_t maxDocument = index_->GetMaxDocument();
+    for (FieldRecord& record : prepared_.words) {
+      if (record.weight != 0.0) continue;
+      const int32_t documentFrequency =
+          record.documentFrequency == kDocumentFrequencyUnknown ? DocFreq(record.word) : record.documentFrequency;
+      record.weight = QueryWordWeight(documentFrequency, maxDocument);
+      OutputToLog(3, "Word %ls Freq=%d Weight=%f", record.word, documentFrequency, record.weight);
+    }
+  }
+
+  const QueryRequest& request_;
+  CollectionSearch& search_;
+  const Ref<IIndex>& index_;
+  const Ref<IndexReader> reader_;
+  SearchResultSet& results_;
+  const WString lowered_;
+  SpellingCorrection correction_;
+  PreparedQuery prepared_;
+};
+
+}  // namespace
+
+PreparedQuery PrepareQuery(const QueryRequest& request, CollectionSearch& search, const Ref<IIndex>& index,
+                           SearchResultSet& results) {
+  return Preparation(request, search, index, results).Run();
+}
+
+}  // namespace Toveld

@@ -1,0 +1,67 @@
+// QueryPreparation: turns a search request's texts into what the partitions
+// search for: the weighted query words, the query tree and the filter tree,
+// and the result's query words and spelling corrections.
+//
+// By query type:
+//   plain language, any word, all words, phrase
+//       the words come from the language's tokenizer over the lower-cased
+//       query: per token a wildcard form ("word*") when it has one, else its
+//       further word form or its word as written; stop words end the token
+//       (except in a phrase, where they count like any word); plain
+//       language searches a word's stem instead (kind kWordStem). Words as
+//       written and stems that are not stop words go to the result's
+//       `queryWords`. A word met again counts one more extra occurrence. A
+//       new word that no document holds gets a spelling suggestion
+//       (languages 0 to 4), which replaces it at its first place in
+//       `spellCorrected` (marked) and `spellCorrectedNoMarkup`.
+//       All words: an and-tree of the words; phrase: one quoted-text node of
+//       the query as given; the others no tree.
+//   boolean (or, and)
+//       the lower-cased query is parsed (code 8 on a syntax error); its
+//       words go to `queryWords` (CollectQueryWords) and the list
+//       (BuildQueryWordRecords).
+// Every type: a filter text is parsed as given into the filter tree; any
+// failure there is code 9 (kErrorBadFilterQuery).
+// Plain language then lists the words of every "prefix*" word (the word's
+// own record stays) and, when the request uses the thesaurus, gives every
+// other word the words of its thesaurus entry that are not query words as
+// synonyms. Last, every record without weight is weighed (QueryWordWeight)
+// and logged as "Word %ls Freq=%d Weight=%f".
+//
+// Progress is logged at level 3 into the thread's log (the collection's
+// during a search). Runs on the search's thread before the partitions
+// start; errors (of the parsers and of the index's readers) pass to the
+// caller. REQUIRES: a LanguageProcessorTable exists.
+#pragma once
+
+#include <vector>
+
+#include "index/IIndex.h"
+#include "runtime/Ref.h"
+#include "search/CollectionSearch.h"
+#include "search/QueryNode.h"
+#include "search/QueryWordRecords.h"
+#include "search/SearchRecords.h"
+
+namespace Toveld {
+
+// What the preparation leaves for the search.
+struct PreparedQuery {
+  // In order of first appearance; empty when the query yields no word (the
+  // search is then attribute-only).
+  std::vector<FieldRecord> words;
+  // The words the tokenizer pass and the boolean expansion listed.
+  QueryWordMap wordMap;
+  // Either may be empty.
+  Ref<QueryNode> queryTree;
+  Ref<QueryNode> filterTree;
+};
+
+// Prepares `request` for a search of `search`'s collection over `index`,
+// the whole index (REQUIRES: not null); fills `results`' queryWords,
+// spellCorrected and spellCorrectedNoMarkup. Words are weighed against the
+// index's document-number bound.
+PreparedQuery PrepareQuery(const QueryRequest& request, CollectionSearch& search, const Ref<IIndex>& index,
+                           SearchResultSet& results);
+
+}  // namespace Toveld

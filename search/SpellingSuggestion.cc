@@ -1,0 +1,25 @@
+#include "search/SpellingSuggestion.h"
+
+#include <algorithm>
+
+namespace Toveld {
+
+WString SuggestSpelling(const Ref<IIndex>& index, const WChar* text, int32_t length) {
+  if (!index || text == nullptr || length <= 0) return {};
+  Ref<IndexReader> reader = index->GetIndexReader();
+  if (!reader) return {};
+  const WString word(text, static_cast<size_t>(length));
+
+  Ref<WordStreamReader> nearby = reader->GetEDWordStream(word, kSpellingMaxDistance, kSpellingEditCosts);
+  if (nearby && !nearby->end) return nearby->GetWord();
+
+  Ref<WordStreamReader> splits = reader->GetSpellingSplitWordStream(word);
+  if (!splits || splits->end) return {};
+  const WString& first = splits->GetWord();
+  // A first part longer than the word (which no split of this word yields)
+  // leaves no rest rather than reading past the word.
+  const size_t restStart = std::min(first.size(), word.size());
+  return first + u' ' + word.substr(restStart);
+}
+
+}  // namespace Toveld

@@ -1,0 +1,298 @@
+// Query preparation over a small real index: the words and trees of each
+// query type, plain-language wildcard and thesaurus expansion, spelling
+// corrections, the boolean expansions, filter errors and word weights.
+#include "search/QueryPreparation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "index/WeightedWord.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/Utf8.h"
+#include "search/RelevanceScoring.h"
+#include "tests/support/CapturingLogSink.h"
+#include "tests/support/ErrorCodeOf.h"
+#include "tests/support/TestSearchHost.h"
+
+namespace Toveld::Testing {
+namespace {
+
+using Words = std::vector<WString>;
+
+// A record's word, kind and extra occurrences, for whole-list comparisons.
+struct RecordSummary {
+  WString word;
+  int32_t kind;
+  int32_t extra;
+  friend bool operator==(const RecordSummary&, const RecordSummary&) = default;
+  friend void PrintTo(const RecordSummary& r, std::ostream* os) {
+    *os << "{" << ToUtf8String(r.word) << ", kind " << r.kind << ", extra " << r.extra << "}";
+  }
+};
+
+std::vector<RecordSummary> Summaries(const std::vector<FieldRecord>& words) {
+  std::vector<RecordSummary> summaries;
+  for (const FieldRecord& word : words) summaries.push_back({word.word, word.kind, word.extraOccurrences});
+  return summaries;
+}
+
+const FieldRecord* FindRecord(const PreparedQuery& prepared, const WString& word) {
+  for (const FieldRecord& record : prepared.words) {
+    if (record.word == word) return &record;
+  }
+  return nullptr;
+}
+
+class QueryPreparationTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    host_ = std::make_unique<TestSearchHost>(2);
+    Ref<OutputStream> thesaurus = host_->GetDirectory()->CreateOutput(WString(Thesaurus::kFileName));
+    const std::string text = "# synonyms\ncar, auto, automobile\n";
+    thesaurus->WriteBytes(text.data(), text.size());
+    thesaurus->Close();
+    const WString documents[] = {
+        u"Common cars and trucks drive on the road.",
+        u"Common apple trees grow near the road.",
+        u"A common applet runs in the search engine.",
+        u"Common automobile shows sell every car and auto.",
+        u"Common paths lead to the apple market.",
+    };
+    int i = 0;
+    for (const WString& text : documents) {
+      ASSERT_EQ(host_->AddDocument(text, u"http://d/" + WidenLatin1(std::to_string(i++))), 0);
+    }
+    host_->Flush();
+    search_ = std::make_unique<CollectionSearch>(*host_);
+  }
+  static void TearDownTestSuite() {
+    search_.reset();
+    host_.reset();
+  }
+
+  PreparedQuery Prepare(const WString& query, int32_t type, const WString& filters = u"", int32_t language = 0) {
+    QueryRequest request;
+    request.query = query;
+    request.queryType = type;
+    request.filters = filters;
+    request.language = language;
+    results = SearchResultSet();
+    LogSinkScope scope(&log);
+    return PrepareQuery(request, *search_, host_->Index(), results);
+  }
+
+  static std::unique_ptr<TestSearchHost> host_;
+  static std::unique_ptr<CollectionSearch> search_;
+  SearchResultSet results;
+  CapturingLogSink log;
+};
+
+std::unique_ptr<TestSearchHost> QueryPreparationTest::host_;
+std::unique_ptr<CollectionSearch> QueryPreparationTest::search_;
+
+TEST_F(QueryPreparationTest, WordsByQueryType) {
+  struct Case {
+    const char* name;
+    WString query;
+    int32_t type;
+    std::vector<RecordSummary> records;
+    Words queryWords;
+    bool tree;
+  };
+  const Case cases[] = {
+      {"a word twice", u"road road", kQueryTypePlainLanguage, {{u"road", kWordChosen, 1}}, {u"road", u"road"}, false},
+      {"a word with a stem", u"Trucks", kQueryTypePlainLanguage, {{u"truck", kWordStem, 0}}, {u"trucks", u"truck"},
+       false},
+      {"the same as any word", u"Trucks", kQueryTypeAnyWord, {{u"trucks", kWordChosen, 0}}, {u"trucks"}, false},
+      {"a stop word in plain language", u"the road", kQueryTypePlainLanguage, {{u"road", kWordChosen, 0}},
+       {u"road"}, false},
+      {"a stop word in a phrase", u"the road", kQueryTypePhrase,
+       {{u"the", kWordChosen, 0}, {u"road", kWordChosen, 0}}, {u"road"}, true},
+      {"all words", u"road apple", kQueryTypeAllWords,
+       {{u"road", kWordChosen, 0}, {u"apple", kWordChosen, 0}}, {u"road", u"apple"}, true},
+      {"all words of stop words", u"the and", kQueryTypeAllWords, {}, {}, false},
+      {"a wildcard as any word", u"appl*", kQueryTypeAnyWord, {{u"appl*", kWordChosen, 0}}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PreparedQuery prepared = Prepare(c.query, c.type);
+    EXPECT_EQ(Summaries(prepared.words), c.records);
+    EXPECT_EQ(results.queryWords, c.queryWords);
+    EXPECT_EQ(static_cast<bool>(prepared.queryTree), c.tree);
+    EXPECT_FALSE(prepared.filterTree);
+  }
+}
+
+TEST_F(QueryPreparationTest, TreesOfAllWordsAndPhrase) {
+  const PreparedQuery all = Prepare(u"road apple", kQueryTypeAllWords);
+  ASSERT_TRUE(all.queryTree);
+  EXPECT_EQ(all.queryTree->type, kQueryAnd);
+  ASSERT_EQ(all.queryTree->children.size(), 2u);
+  EXPECT_EQ(all.queryTree->children[0]->type, kQueryWord);
+  EXPECT_EQ(all.queryTree->children[0]->text, u"road");
+  EXPECT_EQ(all.queryTree->children[1]->text, u"apple");
+
+  const PreparedQuery phrase = Prepare(u"The Road", kQueryTypePhrase);
+  ASSERT_TRUE(phrase.queryTree);
+  EXPECT_EQ(phrase.queryTree->type, kQueryQuoted);
+  EXPECT_EQ(phrase.queryTree->text, u"The Road");  // as the caller gave it
+}
+
+TEST_F(QueryPreparationTest, PlainLanguageWildcardKeepsItsRecordAndGainsTheListedWords) {
+  Words listed;
+  search_->GetWildcards(u"appl*", -1, listed);
+  ASSERT_NE(std::find(listed.begin(), listed.end(), u"apple"), listed.end());
+
+  const PreparedQuery prepared = Prepare(u"appl*", kQueryTypePlainLanguage);
+  ASSERT_EQ(prepared.words.size(), listed.size() + 1);
+  EXPECT_EQ(prepared.words[0].word, u"appl*");
+  for (size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(prepared.words[i + 1].word, listed[i]);
+    EXPECT_EQ(prepared.words[i + 1].kind, kWordChosen);
+  }
+  EXPECT_EQ(results.queryWords, listed);
+  EXPECT_FALSE(prepared.wordMap.contains(u"apple"));  // listed words are not mapped
+}
+
+TEST_F(QueryPreparationTest, ThesaurusGivesSynonymsThatAreNotQueryWords) {
+  const PreparedQuery prepared = Prepare(u"car auto", kQueryTypePlainLanguage);
+  ASSERT_EQ(prepared.words.size(), 2u);
+  EXPECT_EQ(prepared.words[0].word, u"car");
+  EXPECT_EQ(prepared.words[0].synonyms, Words{u"automobile"});
+  EXPECT_EQ(prepared.words[1].word, u"auto");
+  EXPECT_EQ(prepared.words[1].synonyms, Words{u"automobile"});
+
+  QueryRequest request;
+  request.query = u"car";
+  request.useThesaurus = false;
+  LogSinkScope scope(&log);
+  EXPECT_TRUE(PrepareQuery(request, *search_, host_->Index(), results).words[0].synonyms.empty());
+  EXPECT_TRUE(Prepare(u"car", kQueryTypeAnyWord).words[0].synonyms.empty());
+}
+
+TEST_F(QueryPreparationTest, MisspelledWordsAreCorrectedAtTheirPlaces) {
+  Prepare(u"Serch for the engne", kQueryTypePlainLanguage);
+  EXPECT_EQ(results.spellCorrectedNoMarkup, u"search for the engine");
+  EXPECT_EQ(results.spellCorrected,
+            u"<span class='misspelling'>search</span> for the <span class='misspelling'>engine</span>");
+
+  const PreparedQuery twice = Prepare(u"serch serch", kQueryTypeAnyWord);
+  EXPECT_EQ(results.spellCorrectedNoMarkup, u"search serch");
+  EXPECT_EQ(results.spellCorrected, u"<span class='misspelling'>search</span> serch");
+  ASSERT_EQ(twice.words.size(), 1u);
+  EXPECT_EQ(twice.words[0].extraOccurrences, 1);
+
+  Prepare(u"road", kQueryTypePlainLanguage);
+  EXPECT_EQ(results.spellCorrected, u"");
+  EXPECT_EQ(results.spellCorrectedNoMarkup, u"");
+  for (int32_t language = 5; language <= 7; ++language) {
+    SCOPED_TRACE(language);
+    Prepare(u"serch engne", kQueryTypePlainLanguage, u"", language);
+    EXPECT_EQ(results.spellCorrected, u"");
+    EXPECT_EQ(results.spellCorrectedNoMarkup, u"");
+  }
+}
+
+TEST_F(QueryPreparationTest, BooleanQueriesExpandTheirTerms) {
+  const PreparedQuery comparisons = Prepare(u"@size = 1 | @size = 2", kQueryTypeBooleanOr);
+  EXPECT_EQ(Summaries(comparisons.words), (std::vector<RecordSummary>{{WString(kMatchAllWord), kWordMatchAll, 1}}));
+
+  const PreparedQuery wildcard = Prepare(u"<wildcard>appl* apple", kQueryTypeBooleanAnd);
+  EXPECT_EQ(std::count_if(wildcard.words.begin(), wildcard.words.end(),
+                          [](const FieldRecord& r) { return r.word == u"apple"; }),
+            1);
+  ASSERT_NE(FindRecord(wildcard, u"apple"), nullptr);
+  EXPECT_EQ(FindRecord(wildcard, u"apple")->extraOccurrences, 1);
+  EXPECT_NE(FindRecord(wildcard, u"applet"), nullptr);
+
+  Ref<IndexReader> reader = host_->Index()->GetIndexReader();
+  Words within;
+  for (Ref<WordStreamReader> e = reader->GetEDWordStream(u"aple", 1, EditDistanceCosts{}); !e->end; e->Next()) {
+    within.push_back(e->GetWord());
+  }
+  ASSERT_NE(std::find(within.begin(), within.end(), u"apple"), within.end());
+  const PreparedQuery typo = Prepare(u"<typo/1>aple", kQueryTypeBooleanOr);
+  Words typoWords;
+  for (const FieldRecord& record : typo.words) typoWords.push_back(record.word);
+  EXPECT_EQ(typoWords, within);
+  EXPECT_EQ(results.queryWords, within);
+}
+
+// A document's weighted words are those its segment shares with other
+// documents, so this index has one partition: the documents' placement
+// never leaves the related document alone in its segment.
+TEST(QueryPreparationRelatedTest, ARelatedUrlAddsTheDocumentsWeightedWords) {
+  TestSearchHost host(1);
+  ASSERT_EQ(host.AddDocument(u"Apple trees grow near the old road.", u"http://r/0"), 0);
+  ASSERT_EQ(host.AddDocument(u"The old road leads to apple markets.", u"http://r/1"), 0);
+  ASSERT_EQ(host.AddDocument(u"Trees line the road.", u"http://r/2"), 0);
+  host.Flush();
+  CollectionSearch search(host);
+  Ref<IIndex> index = host.Index();
+  const int32_t document = CollectionSearch::FindDocumentByUrl(index, u"http://r/1");
+  ASSERT_GE(document, 0);
+  std::vector<WeightedWord> weighted;
+  index->GetDocDataReader()->GetWeightedWords(document, weighted);
+  ASSERT_FALSE(weighted.empty());
+
+  QueryRequest request;
+  request.query = u"<related>http://r/1";
+  request.queryType = kQueryTypeBooleanOr;
+  SearchResultSet results;
+  CapturingLogSink log;
+  LogSinkScope scope(&log);
+  const PreparedQuery related = PrepareQuery(request, search, index, results);
+  ASSERT_EQ(related.words.size(), weighted.size());
+  size_t weightless = 0;
+  for (size_t i = 0; i < weighted.size(); ++i) {
+    EXPECT_EQ(related.words[i].word, weighted[i].word);
+    if (weighted[i].weight == 0.0) {
+      ++weightless;
+    } else {
+      EXPECT_EQ(related.words[i].weight, weighted[i].weight);
+    }
+  }
+  // Only the words that came without a weight are weighed.
+  const auto lines = log.Lines();
+  EXPECT_EQ(static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                              [](const auto& line) { return line.text.rfind("Word ", 0) == 0; })),
+            weightless);
+
+  request.query = u"<related>http://nowhere/";
+  EXPECT_TRUE(PrepareQuery(request, search, index, results).words.empty());
+}
+
+TEST_F(QueryPreparationTest, FilterSyntaxErrorsAreCode9) {
+  EXPECT_EQ(ErrorCodeOf([&] { Prepare(u"apple", kQueryTypeBooleanOr, u"(apple"); }), kErrorBadFilterQuery);
+  EXPECT_EQ(ErrorCodeOf([&] { Prepare(u"apple", kQueryTypePlainLanguage, u"a )"); }), kErrorBadFilterQuery);
+  EXPECT_EQ(ErrorCodeOf([&] { Prepare(u"(apple", kQueryTypeBooleanOr, u"road"); }), kErrorQuerySyntax);
+
+  const PreparedQuery filtered = Prepare(u"apple", kQueryTypeAnyWord, u"Road");
+  ASSERT_TRUE(filtered.filterTree);
+  EXPECT_EQ(filtered.filterTree->text, u"Road");  // parsed as given
+}
+
+TEST_F(QueryPreparationTest, WordsAreWeighedAndLoggedOnce) {
+  const int32_t maxDocument = host_->Index()->GetMaxDocument();
+  const PreparedQuery prepared = Prepare(u"common road zzqqx road", kQueryTypeAnyWord);
+  ASSERT_EQ(prepared.words.size(), 3u);
+  EXPECT_EQ(prepared.words[0].weight, 0.01);  // every document holds it
+  EXPECT_EQ(prepared.words[1].weight, QueryWordWeight(2, maxDocument));
+  EXPECT_EQ(prepared.words[2].weight, 0.001);  // no document does
+
+  std::vector<std::string> weighed;
+  for (const auto& line : log.Lines()) {
+    if (line.text.rfind("Word ", 0) == 0) weighed.push_back(line.text);
+  }
+  EXPECT_EQ(weighed, (std::vector<std::string>{"Word common Freq=5 Weight=0.010000",
+                                               "Word road Freq=2 Weight=0.693147",
+                                               "Word zzqqx Freq=0 Weight=0.001000"}));
+  EXPECT_TRUE(log.Has(3, "Setting up Word Info"));
+  EXPECT_TRUE(log.Has(3, "Tokenizing Query"));
+}
+
+}  // namespace
+}  // namespace Toveld::Testing
