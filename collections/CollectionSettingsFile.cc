@@ -1,5 +1,7 @@
 #include "collections/CollectionSettingsFile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "collections/AttributeDefinitionStream.h"
 #include "collections/FirstReleaseSettings.h"
 #include "runtime/ErrorCodes.h"
+#include "runtime/File.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
@@ -38,6 +41,23 @@ int32_t ReadLittleEndian(InputStream& in) {
 
 [[noreturn]] void ThrowCannotRename(const WString& from, const WString& to) {
   throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot rename the file %ls to %ls", from, to));
+}
+
+// The host of a registry that only checks what a file holds: nothing is
+// saved, no index reads it, no refusal is logged while a file is read.
+class DetachedRegistryHost final : public AttributeRegistryHost {
+ public:
+  void SaveSettings() override {}
+  void ReleaseIndexReaders() override {}
+  LogSink* GetLogSink() override { return nullptr; }
+};
+
+// The partition list of a settings file (IndexManager::ReadPartitionList),
+// read and dropped.
+void SkipPartitionList(InputStream& in, int32_t version) {
+  const uint32_t count = in.ReadVInt();
+  WString path;
+  for (uint32_t i = 0; i < count; ++i) ReadWideString(in, path, version < 11);
 }
 
 // Clears a flag on every way out of a scope.
@@ -125,6 +145,11 @@ void CollectionSettingsFile::Write() {
     folder.DeleteFile(kNewFile);
     throw;
   }
+  InstallNewFile();
+}
+
+void CollectionSettingsFile::InstallNewFile() {
+  Directory& folder = *parts_.folder;
   if (keepUnreadableFile_ && folder.FileExists(kFile)) {
     if (!folder.ReplaceFile(kFile, kBadFile)) {
       folder.DeleteFile(kNewFile);
@@ -163,7 +188,7 @@ bool CollectionSettingsFile::Load() {
       ReadFirstRelease();
       return false;
     }
-    ReadTagged(*in, version);
+    ReadTagged(*in, version, {parts_.settings, parts_.registry, true});
     return true;
   } catch (const ServerRuntimeError&) {
   } catch (const std::exception&) {
@@ -172,6 +197,73 @@ bool CollectionSettingsFile::Load() {
   keepUnreadableFile_ = true;
   ReadFailed();
   return false;
+}
+
+void CollectionSettingsFile::ReplaceFrom(Directory& source, const WString& name) {
+  MutexGuard guard(parts_.settingsLock);
+  {
+    DetachedRegistryHost detached;
+    AttributeRegistry check(detached);
+    ReadRegistry(source, name, check);
+  }
+  CopyToNewFile(source, name);
+  InstallNewFile();
+  ReadRegistry(*parts_.folder, kFile, parts_.registry);
+  // The readers hold the definitions they were made with.
+  parts_.index.ReleaseReaders();
+}
+
+void CollectionSettingsFile::ReadRegistry(Directory& folder, const WString& name, AttributeRegistry& registry) {
+  try {
+    Ref<InputStream> in = folder.OpenInput(name, 1024);
+    const int32_t version = in->ReadInt();
+    if (version < 2 || version > kVersion) throw ServerRuntimeError(kErrorReadFile, kFile);
+    CollectionSettings scratch;
+    ReadTagged(*in, version, {scratch, registry, false});
+    return;
+  } catch (const ServerRuntimeError&) {
+  } catch (const std::exception&) {
+  }
+  throw ServerRuntimeError(kErrorReadFile, kFile);
+}
+
+void CollectionSettingsFile::CopyToNewFile(Directory& source, const WString& name) {
+  Directory& folder = *parts_.folder;
+  Ref<File> in;
+  uint64_t length = 0;
+  try {
+    in = source.OpenFile(name, true);
+    length = in->Length();
+  } catch (const ServerRuntimeError&) {
+    throw ServerRuntimeError(kErrorReadFile, kFile);
+  }
+  Ref<File> out;
+  try {
+    out = folder.OpenFile(kNewFile, false);
+  } catch (const ServerRuntimeError&) {
+    throw ServerRuntimeError(kErrorOpenOrCreateFile, kFile);
+  }
+  std::vector<uint8_t> chunk(kCopyChunkSize);
+  try {
+    for (uint64_t offset = 0; offset < length;) {
+      const uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(chunk.size(), length - offset));
+      try {
+        in->Read(chunk.data(), size, offset);
+      } catch (const ServerRuntimeError&) {
+        throw ServerRuntimeError(kErrorReadFile, kFile);
+      }
+      try {
+        out->Write(chunk.data(), size, offset);
+      } catch (const ServerRuntimeError&) {
+        throw ServerRuntimeError(kErrorWriteFile, kFile, errno);
+      }
+      offset += size;
+    }
+  } catch (...) {
+    out = nullptr;
+    folder.DeleteFile(kNewFile);
+    throw;
+  }
 }
 
 Ref<InputStream> CollectionSettingsFile::Open() {
@@ -187,11 +279,14 @@ Ref<InputStream> CollectionSettingsFile::Open() {
   return folder.OpenInput(kFile, 1024);
 }
 
-void CollectionSettingsFile::ReadTagged(InputStream& in, int32_t version) {
-  CollectionSettings& settings = parts_.settings;
+void CollectionSettingsFile::ReadTagged(InputStream& in, int32_t version, const ReadTarget& target) {
+  CollectionSettings& settings = target.settings;
+  AttributeRegistry& registry = target.registry;
   const uint32_t obsolete = version < 8 ? in.ReadVInt() : 0;
   if (version > 2) settings.MaxSearchThreads = ReadInt32(in);
-  if (version > 6) {
+  if (!target.wholeCollection) {
+    if (version > 6) SkipPartitionList(in, version);
+  } else if (version > 6) {
     parts_.index.ReadPartitionList(in, parts_.folderPath, version);
   } else {
     parts_.index.OpenPartitions({parts_.folderPath});
@@ -203,9 +298,9 @@ void CollectionSettingsFile::ReadTagged(InputStream& in, int32_t version) {
   std::vector<Ref<AttributeDefinition>> definitions;
   const uint32_t definitionCount = in.ReadVInt();
   for (uint32_t i = 0; i < definitionCount; ++i) definitions.push_back(ReadAttributeDefinition(in, version));
-  parts_.registry.LoadDefinitions(definitions);
-  LoadCrawlers(crawlers);
-  parts_.registry.NumberSortKeys();
+  registry.LoadDefinitions(definitions);
+  if (target.wholeCollection) LoadCrawlers(crawlers);
+  registry.NumberSortKeys();
   ReadWideString(in, settings.Description, version < 11);
   const uint32_t tags = in.ReadVInt();
   for (uint32_t i = 0; i < tags; ++i) {
@@ -213,18 +308,18 @@ void CollectionSettingsFile::ReadTagged(InputStream& in, int32_t version) {
     WString end;
     ReadVersionedText(in, start, version);
     ReadVersionedText(in, end, version);
-    parts_.host.AddTagPair(start, end);
+    if (target.wholeCollection) parts_.host.AddTagPair(start, end);
   }
   if (version < 3) settings.MaxSearchThreads = ReadInt32(in);
   settings.Index.WantRelatedWords = ReadBool(in);
   settings.AutoRelatedFeedback = ReadBool(in);
   settings.Index.ExtraDataSize = ReadInt32(in);
   settings.Index.UsesSentences = ReadBool(in);
-  ReadDimensions(in, version);
+  ReadDimensions(in, version, registry);
   settings.MaxDocumentAge = ReadInt32(in);
   if (version <= 4) return;
-  ReadValues(in, version);
-  if (version > 5 && version < 12) parts_.registry.ApplyStringKeyMask(in.ReadVInt());
+  ReadValues(in, version, registry);
+  if (version > 5 && version < 12) registry.ApplyStringKeyMask(in.ReadVInt());
   settings.Index.IndexNoiseWords = ReadBool(in);
   if (version > 9) {
     settings.MinPassageLength = ReadInt32(in);
@@ -257,7 +352,7 @@ void CollectionSettingsFile::LoadCrawlers(const std::vector<WString>& names) {
   }
 }
 
-void CollectionSettingsFile::ReadDimensions(InputStream& in, int32_t version) {
+void CollectionSettingsFile::ReadDimensions(InputStream& in, int32_t version, AttributeRegistry& registry) {
   const int32_t dimensionCount = ReadInt32(in);
   std::vector<NumberedValueEntry> values;
   const uint32_t valueCount = in.ReadVInt();
@@ -266,7 +361,7 @@ void CollectionSettingsFile::ReadDimensions(InputStream& in, int32_t version) {
     ReadVersionedText(in, value.text, version);
     value.dimension = ReadInt32(in);
   }
-  parts_.registry.LoadDimensionValues(dimensionCount, std::move(values));
+  registry.LoadDimensionValues(dimensionCount, std::move(values));
   std::vector<DimensionTable::StoredIdList> lists;
   const uint32_t listCount = in.ReadVInt();
   for (uint32_t i = 0; i < listCount; ++i) {
@@ -283,10 +378,10 @@ void CollectionSettingsFile::ReadDimensions(InputStream& in, int32_t version) {
     }
     list.values = std::make_shared<const std::vector<int32_t>>(std::move(numbers));
   }
-  parts_.registry.LoadIdLists(std::move(lists));
+  registry.LoadIdLists(std::move(lists));
 }
 
-void CollectionSettingsFile::ReadValues(InputStream& in, int32_t version) {
+void CollectionSettingsFile::ReadValues(InputStream& in, int32_t version, AttributeRegistry& registry) {
   std::vector<AttributeValueTable::Entry> entries;
   const uint32_t count = in.ReadVInt();
   for (uint32_t i = 0; i < count; ++i) {
@@ -296,7 +391,7 @@ void CollectionSettingsFile::ReadValues(InputStream& in, int32_t version) {
     entry.rank = ReadInt32(in);
     ReadWideString(in, entry.text, version < 11);
   }
-  parts_.registry.LoadValues(std::move(entries));
+  registry.LoadValues(std::move(entries));
 }
 
 void CollectionSettingsFile::ReadFirstRelease() {

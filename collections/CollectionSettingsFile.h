@@ -42,7 +42,12 @@
 // failed, the first save first keeps the unreadable file as
 // "collections.bad", so that what could not be read is not overwritten.
 //
-// Thread-safety: Save and Load hold the collection's settings lock, which
+// Replacing the file by another collection's (a delta package's) copies it
+// to "collections.new" and puts that in place in the same way, then takes
+// the copy's attribute definitions and value tables into the registry, so
+// that a later save keeps them.
+//
+// Thread-safety: Save, Load and ReplaceFrom hold the collection's settings lock, which
 // the caller shares, and take the registry's locks inside it. While a Load
 // runs, every Save is deferred: it is carried out only when the read fails.
 #pragma once
@@ -102,19 +107,48 @@ class CollectionSettingsFile {
   // the folder's errors other than a missing file, and 14 when a lone
   // "collections.new" cannot be put in place.
   bool Load();
+  // Puts a copy of the file `name` of `source`, a settings file of another
+  // collection, in place of "collections" and replaces the registry's
+  // definitions, dimension values, id lists and value entries by the
+  // copy's; the collection's other settings in memory stay as they are.
+  // Raises 47 ("collections") when the copy's registry cannot be read or
+  // the file cannot be read whole (nothing changed then), 45 when
+  // "collections.new" cannot be created, 53 when it cannot be written, and
+  // the errors of putting it in place (14), the old file staying in use.
+  void ReplaceFrom(Directory& source, const WString& name);
 
  private:
+  static constexpr uint32_t kCopyChunkSize = 16384;
+
+  // Where a read puts what it reads: the whole collection (partitions,
+  // crawlers and tags too), or only `registry`, the other fields going into
+  // `settings`, a scratch record.
+  struct ReadTarget {
+    CollectionSettings& settings;
+    AttributeRegistry& registry;
+    bool wholeCollection;
+  };
+
   // REQUIRES: the settings lock.
   void Write();
   // Opens the file, putting a lone "collections.new" in place first; null
   // when there is none.
   Ref<InputStream> Open();
+  // Puts a written "collections.new" in place (keeping an unreadable old
+  // file aside first when the last read failed). REQUIRES: the settings
+  // lock.
+  void InstallNewFile();
   // REQUIRES: the settings lock.
-  void ReadTagged(InputStream& in, int32_t version);
+  void ReadTagged(InputStream& in, int32_t version, const ReadTarget& target);
+  // Reads only the registry's part of the settings file `name` of `folder`
+  // into `registry`; 47 when it cannot. REQUIRES: the settings lock.
+  void ReadRegistry(Directory& folder, const WString& name, AttributeRegistry& registry);
+  // Copies the file to "collections.new" (deleted again on failure).
+  void CopyToNewFile(Directory& source, const WString& name);
   void ReadCrawlerNames(InputStream& in, int32_t version, std::vector<WString>& names);
   void LoadCrawlers(const std::vector<WString>& names);
-  void ReadDimensions(InputStream& in, int32_t version);
-  void ReadValues(InputStream& in, int32_t version);
+  void ReadDimensions(InputStream& in, int32_t version, AttributeRegistry& registry);
+  void ReadValues(InputStream& in, int32_t version, AttributeRegistry& registry);
   // Moves "collections" aside and reads it as a file of the first release.
   void ReadFirstRelease();
   // The failed read's way out: logs, and carries out a deferred save.

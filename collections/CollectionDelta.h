@@ -1,0 +1,48 @@
+// CollectionDelta: delta and purge packages, which copy a collection to
+// another one incrementally as zip archives (PackageWriter, PackageReader).
+//
+// A delta holds what changed since a time: the documents inserted after it
+// (a merged copy of the index from the first such document on: the segment
+// files and "en0segments"), the URLs deleted after it ("Deleted.txt") and
+// the collection's settings file ("collections"). When the time lies at or
+// before the collection's last purge, the package is a purge package
+// instead: it also holds the empty entry "purge" and every document, and
+// applying it first removes every document of the receiver.
+//
+// Both operations work in a folder of their own inside the collection
+// folder (DeltaWorkingFolder), gone when they return or raise. An error
+// ends the operation; what an apply had already changed (purge, deletions,
+// settings, segments) stays. The index side allows packages of a
+// collection with one open partition only (IndexManager::WriteMergedCopy
+// raises 3 otherwise).
+#pragma once
+
+#include <cstdint>
+
+#include "collections/CollectionDeltaHost.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+// What BuildCollectionDelta answers.
+inline constexpr int32_t kDeltaWritten = 0;
+inline constexpr int32_t kDeltaNothingChanged = 1;
+
+// Optimizes the collection and writes the package of what changed after
+// `since` (seconds since 1970) to `packagePath`. kDeltaNothingChanged, and
+// no package file, when no document was inserted and no URL deleted after
+// it. Raises 49 when the collection has no sort key for "__inserted", 45
+// (path) when the package cannot be created, the errors of the index's
+// copy and export and of PackageWriter (a package that could not be
+// finished is deleted).
+int32_t BuildCollectionDelta(CollectionDeltaHost& collection, int32_t since, const WString& packagePath);
+
+// Applies the package at `packagePath`: extracts it (PackageReader, whose
+// checks refuse a hostile package before anything is written), purges the
+// collection when it is a purge package, removes the URLs it lists, puts
+// its settings file in place (CollectionSettingsFile::ReplaceFrom), takes
+// its segments into the first partition and optimizes the collection.
+// Raises the errors of each step.
+void ApplyCollectionDelta(CollectionDeltaHost& collection, const WString& packagePath);
+
+}  // namespace Toveld

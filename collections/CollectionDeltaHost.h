@@ -1,0 +1,43 @@
+// CollectionDeltaHost: what building and applying a delta package ask of the
+// collection they work on (CollectionDelta.h). The local collection
+// implements it; each operation runs as the collection's own operation of
+// that name does (as one use of the collection, with its log).
+#pragma once
+
+#include <cstdint>
+
+#include "index/partition/IndexManager.h"
+#include "runtime/Directory.h"
+#include "runtime/Mutex.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class CollectionDeltaHost {
+ public:
+  virtual ~CollectionDeltaHost() = default;
+
+  // Optimizes the collection and waits until it is done; raises what the
+  // optimization raises.
+  virtual void OptimizeAndWait() = 0;
+  // Removes every document and clears the attribute tables, as purging the
+  // collection does (the last purge time becomes now).
+  virtual void PurgeCollection() = 0;
+  // The sort key of the attribute "__inserted"; kNoAttributeId when the
+  // collection has none.
+  virtual uint16_t GetInsertedSortKey() = 0;
+  // Seconds since 1970 of the last purge; 0 when never purged.
+  virtual int32_t GetLastPurgeTime() = 0;
+  virtual IndexManager& GetIndexManager() = 0;
+  // The collection folder, ending with '/'; its settings file is
+  // "collections" there.
+  virtual WString GetFolderPath() = 0;
+  // Held while the settings file is read whole.
+  virtual Mutex& GetSettingsLock() = 0;
+  // Puts a copy of the file `name` of `source` in place of the settings
+  // file and takes its attribute tables into the registry
+  // (CollectionSettingsFile::ReplaceFrom).
+  virtual void ReplaceSettingsFile(Directory& source, const WString& name) = 0;
+};
+
+}  // namespace Toveld
