@@ -161,7 +161,8 @@ TEST_F(SearchFiltersTest, ReloadDropsTheFilterButNotTheInstanceInUse) {
 
 // Searches on several threads borrow and drop filter 5: no instance is ever
 // lent to two of them at once.
-TEST_F(SearchFiltersTest, ConcurrentBorrowsStress) {
+using SearchFiltersStress = SearchFiltersTest;
+TEST_F(SearchFiltersStress, ConcurrentBorrows) {
   LoadFiltersXml(R"(<Filter FilterID="5" Name="Five"><Location Assembly="A" Class="C"/></Filter>)");
   std::mutex lock;
   std::map<ISearchFilter*, int> holders;
