@@ -10,10 +10,24 @@ Document::Document(const WChar* text, int32_t language) {
 }
 
 uint64_t Document::GetFingerprint() {
-  return DocumentContentFingerprint(text_.data(), text_.size(), AttributesBegin(), AttributesEnd());
+  if (!fingerprint_) fingerprint_ = DocumentContentFingerprint(text_.data(), text_.size(), AttributesBegin(), AttributesEnd());
+  return *fingerprint_;
 }
 
-void Document::SetText(const WChar* text) { text_.assign(text ? text : u""); }
+void Document::SetText(const WChar* text) {
+  text_.assign(text ? text : u"");
+  fingerprint_.reset();
+}
+
+void Document::AddIntegerAttribute(const WChar* name, int32_t value) {
+  DocumentBase::AddIntegerAttribute(name, value);
+  fingerprint_.reset();
+}
+
+void Document::AddStringAttribute(const WChar* name, const WChar* value) {
+  DocumentBase::AddStringAttribute(name, value);
+  fingerprint_.reset();
+}
 
 void Document::AddField(const WChar* name, int32_t start, int32_t end) {
   WString lowered(name ? name : u"");

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "collections/DocumentBase.h"
@@ -24,7 +25,11 @@ class Document final : public DocumentBase<IDocument> {
   // The same with a copy of `text` (null: empty) and `language`.
   Document(const WChar* text, int32_t language);
 
+  // Computed when first asked and kept until the text or an attribute
+  // changes: the index asks once for every segment it checks.
   uint64_t GetFingerprint() override;
+  void AddIntegerAttribute(const WChar* name, int32_t value) override;
+  void AddStringAttribute(const WChar* name, const WChar* value) override;
   int32_t GetTextLength() override { return static_cast<int32_t>(text_.size()); }
 
   const WChar* GetText() override { return text_.c_str(); }
@@ -48,6 +53,7 @@ class Document final : public DocumentBase<IDocument> {
 
   std::vector<DocumentField> fields_;
   WString text_;
+  std::optional<uint64_t> fingerprint_;
 };
 
 }  // namespace Toveld

@@ -64,6 +64,10 @@ void Directory::SyncFile(const WString& name) { OpenFile(name, true)->Flush(); }
 
 bool Directory::ReplaceDurably(const WString& tempName, const WString& name) {
   SyncFile(tempName);
+  return ReplaceSyncedDurably(tempName, name);
+}
+
+bool Directory::ReplaceSyncedDurably(const WString& tempName, const WString& name) {
   return ReplaceFile(tempName, name) && Sync();
 }
 

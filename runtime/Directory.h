@@ -93,6 +93,10 @@ class Directory : public Referable<AtomicCounter> {
   // and `tempName` may remain). Raises 12 when `tempName` is missing, 14
   // when its data cannot be synced (nothing renamed then).
   [[nodiscard]] bool ReplaceDurably(const WString& tempName, const WString& name);
+  // The same for a temporary whose data its writer has already made
+  // durable (an OutputStream's Close syncs its file): renames it over
+  // `name` and syncs the folder, without syncing its data a second time.
+  [[nodiscard]] bool ReplaceSyncedDurably(const WString& tempName, const WString& name);
   // The same for a data file and the index over it, which must never be
   // found mismatched: both temporaries are synced, then the index is
   // deleted, the data renamed over, and the index renamed over, the folder

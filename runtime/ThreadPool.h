@@ -129,6 +129,9 @@ class ThreadPool {
       if (!state_->stop) {
         state_->queue.push_back(std::move(job));
         if (state_->queue.size() == 1) state_->queueCond.Signal();
+        // An idle worker takes the job at once, without a round through
+        // the manager, which only has to grow the pool when none is idle.
+        if (Idle(*state_) > 0) state_->workerCond.Signal();
         return;
       }
     }

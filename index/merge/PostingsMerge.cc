@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <queue>
 #include <string>
 #include <string_view>
 
@@ -101,14 +100,82 @@ struct Cursor {
   }
 };
 
-// Greater-than for a min-heap: by term, then by source order. Terms are
-// compared in their byte form, which sorts as their units do (TermText.h),
-// so the heap decodes nothing.
-struct CursorAfter {
-  bool operator()(const Cursor* a, const Cursor* b) const {
-    const int c = a->bytes->compare(*b->bytes);
-    return c != 0 ? c > 0 : a->order > b->order;
+// A term's byte form as the heap keys it: its first 8 bytes as one
+// big-endian number (zero-padded), so that most comparisons of a merge with
+// many sources read only the heap's own array.
+struct TermKey {
+  uint64_t prefix;
+  size_t length;
+  const std::string* bytes;
+
+  explicit TermKey(const std::string& term) : prefix(0), length(term.size()), bytes(&term) {
+    const size_t n = std::min<size_t>(term.size(), 8);
+    for (size_t i = 0; i < n; ++i) prefix |= uint64_t{static_cast<uint8_t>(term[i])} << (56 - 8 * i);
   }
+  // As std::string::compare of the byte forms.
+  int Compare(const TermKey& other) const {
+    if (prefix != other.prefix) return prefix < other.prefix ? -1 : 1;
+    // Up to 8 bytes the prefix holds all of both terms but their lengths.
+    if (length <= 8 && other.length <= 8) return length == other.length ? 0 : (length < other.length ? -1 : 1);
+    return bytes->compare(*other.bytes);
+  }
+};
+
+// The cursors that have a current term, smallest term on top, then by
+// source order. Terms are compared in their byte form, which sorts as their
+// units do (TermText.h), so the heap decodes nothing.
+class CursorHeap {
+ public:
+  explicit CursorHeap(size_t capacity) { entries_.reserve(capacity); }
+  bool Empty() const { return entries_.empty(); }
+  Cursor& Top() const { return *entries_.front().cursor; }
+  const TermKey& TopKey() const { return entries_.front().key; }
+
+  void Push(Cursor& cursor) {
+    entries_.push_back(Entry{TermKey(*cursor.bytes), cursor.order, &cursor});
+    for (size_t i = entries_.size() - 1; i > 0;) {
+      const size_t parent = (i - 1) / 2;
+      if (!Before(entries_[i], entries_[parent])) break;
+      std::swap(entries_[i], entries_[parent]);
+      i = parent;
+    }
+  }
+  // The top cursor moved to a later term: it sinks to its place.
+  void TopMoved() {
+    entries_.front().key = TermKey(*entries_.front().cursor->bytes);
+    SiftDown();
+  }
+  void Pop() {
+    entries_.front() = entries_.back();
+    entries_.pop_back();
+    if (!entries_.empty()) SiftDown();
+  }
+
+ private:
+  struct Entry {
+    TermKey key;
+    size_t order;  // the cursor's, kept here to spare a read of it
+    Cursor* cursor;
+  };
+
+  static bool Before(const Entry& a, const Entry& b) {
+    const int c = a.key.Compare(b.key);
+    return c != 0 ? c < 0 : a.order < b.order;
+  }
+  void SiftDown() {
+    const size_t n = entries_.size();
+    for (size_t i = 0;;) {
+      size_t smallest = i;
+      const size_t left = 2 * i + 1;
+      if (left < n && Before(entries_[left], entries_[smallest])) smallest = left;
+      if (left + 1 < n && Before(entries_[left + 1], entries_[smallest])) smallest = left + 1;
+      if (smallest == i) return;
+      std::swap(entries_[i], entries_[smallest]);
+      i = smallest;
+    }
+  }
+
+  std::vector<Entry> entries_;
 };
 
 // The postings at `info` that the window takes from the source.
@@ -226,13 +293,13 @@ void MergePostings(Directory& directory, const WString& name, std::vector<Postin
                    int32_t payloadSize, int32_t indexInterval) {
   std::vector<Cursor> cursors;
   cursors.reserve(sources.size());
-  std::priority_queue<Cursor*, std::vector<Cursor*>, CursorAfter> heap;
+  CursorHeap heap(sources.size());
   for (size_t i = 0; i < sources.size(); ++i) {
     cursors.push_back(Cursor{&sources[i], i, MakeRef<WindowFilter>(*sources[i].window)});
   }
   for (Cursor& cursor : cursors) {
     cursor.SkipParagraphTerms();
-    if (cursor.Load()) heap.push(&cursor);
+    if (cursor.Load()) heap.Push(cursor);
   }
 
   Ref<OutputStream> frq = directory.CreateOutput(SegmentFileName(name, kFrqExtension), kPostingsBufferSize);
@@ -246,20 +313,24 @@ void MergePostings(Directory& directory, const WString& name, std::vector<Postin
 
   std::string termBytes;
   WString term;
-  while (!heap.empty()) {
-    termBytes = *heap.top()->bytes;
+  while (!heap.Empty()) {
+    termBytes = *heap.Top().bytes;
+    const TermKey termKey(termBytes);
     postings.StartTerm();
     // Every cursor on this term, in source order; each moves on to a term
-    // above it before it goes back into the heap.
-    while (!heap.empty() && *heap.top()->bytes == termBytes) {
-      Cursor* cursor = heap.top();
-      heap.pop();
-      if (cursor->infos.size() == 1) {
-        CopyPostings(*cursor, cursor->infos.front(), postings, payloadSize, payload.data());
+    // above it and sinks to its place in the heap.
+    while (!heap.Empty() && heap.TopKey().Compare(termKey) == 0) {
+      Cursor& cursor = heap.Top();
+      if (cursor.infos.size() == 1) {
+        CopyPostings(cursor, cursor.infos.front(), postings, payloadSize, payload.data());
       } else {
-        CopyJoinedPostings(*cursor, postings, payloadSize);
+        CopyJoinedPostings(cursor, postings, payloadSize);
       }
-      if (cursor->Advance(termBytes)) heap.push(cursor);
+      if (cursor.Advance(termBytes)) {
+        heap.TopMoved();
+      } else {
+        heap.Pop();
+      }
     }
     const TermInfo info = postings.FinishTerm();
     if (info.docFreq > 0) {

@@ -118,38 +118,52 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
       addGate_.LockShared();
       gateHeld = true;
     }
-    HeapEntry entry;
+    int32_t key;
     {
       MutexGuard guard(heapLock_);
       while (heap_.empty()) heapCondition_.Wait(heapLock_);
-      std::pop_heap(heap_.begin(), heap_.end(), HeapOrder);
-      entry = heap_.back();
-      heap_.pop_back();
+      key = TakeFromHeap().second;
     }
-    const int32_t key = entry.second;
     Ref<PartitionManager> partition;
     {
       ReadGuard guard(partitionLock_);
       const auto it = partitions_.find(key);
       if (it != partitions_.end() && it->second.active) partition = it->second.partition;
     }
-    // A partition deleted since its entry was made: try again.
-    if (!partition) continue;
+    if (!partition) {
+      // A partition deleted since its entry was made: try again.
+      MutexGuard guard(heapLock_);
+      DropFromHeap(key);
+      continue;
+    }
     Ref<ThreadInfoImplBase> job;
+    bool placed = false;
+    uint64_t place = 0;
     try {
       const std::shared_ptr<PendingJobs::Token> token = pending_.Take();
+      place = partition->ReserveAddPlace();
+      placed = true;
+      // Either way the partition reports the place's end (change 0), which
+      // ends the add (EndAdd).
       job = MakeRef<IndexJob>(
           u"PartitionManager::AddDocument", key,
-          [partition, document, token] { partition->AddDocument(document); },
-          [this, key, document, token] {
+          [partition, document, place, token] { partition->AddDocument(document, place); },
+          [partition, document, place, token] {
             document->Release();
-            EndAdd(key);
+            partition->GiveUpAddPlace(place);
           });
     } catch (...) {
-      // The document stays with the caller; the partition is free again.
-      MutexGuard guard(heapLock_);
-      PushHeap(entry.first, key);
-      heapCondition_.Signal();
+      // The document stays with the caller; the add ends here.
+      gateHeld = false;
+      try {
+        if (placed) {
+          partition->GiveUpAddPlace(place);
+        } else {
+          EndAdd(key);
+        }
+      } catch (...) {
+        LogDroppedException("Giving up an add");
+      }
       throw;
     }
     // The job owns the document and the gate hold from here: should the
@@ -168,10 +182,45 @@ void IndexManager::EndAdd(int32_t key) {
   addGate_.UnlockShared();
   ReadGuard guard(partitionLock_);
   MutexGuard heapGuard(heapLock_);
+  const auto inFlight = addsInFlight_.find(key);
+  if (inFlight != addsInFlight_.end() && inFlight->second > 0) --inFlight->second;
   const auto it = partitions_.find(key);
   if (it == partitions_.end() || !it->second.active) return;
-  PushHeap(it->second.partition->GetDocumentCount(), key);
+  PlaceInHeap(it->second.partition->GetDocumentCount(), key);
   heapCondition_.Signal();
+}
+
+IndexManager::HeapEntry IndexManager::TakeFromHeap() {
+  HeapEntry& top = heap_.front();
+  const HeapEntry taken = top;
+  if (++addsInFlight_[taken.second] < kAddsInFlight) {
+    ++top.first;
+  } else {
+    std::pop_heap(heap_.begin(), heap_.end(), HeapOrder);
+    heap_.pop_back();
+  }
+  ArrangeHeap();
+  return taken;
+}
+
+void IndexManager::PlaceInHeap(int32_t documents, int32_t key) {
+  const int32_t inFlight = addsInFlight_[key];
+  const auto entry =
+      std::find_if(heap_.begin(), heap_.end(), [key](const HeapEntry& candidate) { return candidate.second == key; });
+  if (inFlight >= kAddsInFlight) {
+    if (entry != heap_.end()) heap_.erase(entry);
+  } else if (entry != heap_.end()) {
+    entry->first = documents + inFlight;
+  } else {
+    heap_.emplace_back(documents + inFlight, key);
+  }
+  ArrangeHeap();
+}
+
+void IndexManager::DropFromHeap(int32_t key) {
+  std::erase_if(heap_, [key](const HeapEntry& entry) { return entry.second == key; });
+  addsInFlight_.erase(key);
+  ArrangeHeap();
 }
 
 void IndexManager::OnPartitionChange(const PartitionChangeEvent& event) {

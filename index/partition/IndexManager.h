@@ -8,11 +8,17 @@
 // index already holds unchanged is skipped (2), one whose content the index
 // holds under another URL is refused (1), and one whose URL is indexed with
 // other content has its old copy removed first. The document then goes to
-// the free partition with the fewest documents (a heap; an add waits while
-// every partition is busy) as a job, and AddDocument returns 0 at once: the
+// the free partition with the fewest documents, counting those it was
+// handed and has not appended yet (a heap; a partition is busy while it
+// holds kAddsInFlight such documents, and an add waits while every
+// partition is busy), as a job, and AddDocument returns 0 at once: the
 // index engine owns the document from then on and releases it when the job
-// ends, whatever happens (a refused document stays with the caller). An add
-// job's error is written to the collection's log at level 1.
+// ends, whatever happens (a refused document stays with the caller). The
+// jobs of one partition write their documents in parallel, and the
+// partition appends them in the order they were handed to it
+// (PartitionManager::ReserveAddPlace), so that writing the next documents
+// overlaps a merge. An add job's error (or that of an append or merge it
+// ran for the partition) is written to the collection's log at level 1.
 //
 // Flush and Optimize exclude adds and each other through the add gate (held
 // shared by every accepted document until its job ends, exclusively by a
@@ -72,6 +78,10 @@ class IDocumentBase;
 class IndexManager : public PartitionManager::PartitionManagerChangeListener {
  public:
   static constexpr int32_t kMaxPartitions = 8;
+  // The documents a partition may hold handed over but not yet appended:
+  // enough to keep the pool busy writing while the partition merges, few
+  // enough that their one-document segments add little memory.
+  static constexpr int32_t kAddsInFlight = 32;
   // Every partition's first merge threshold is this divided by the number
   // of partitions.
   static constexpr int32_t kMergeBudget = 2000;
@@ -205,9 +215,10 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // raises 3 when no partition is open.
   void ReloadSegments(const WString& path);
 
-  // A partition's add job ended (change 0: the partition goes back to the
-  // heap and its add releases the gate), or a merge changed a partition's
-  // searchable content (change 1: the combined index is dropped).
+  // A partition's add ended (change 0: the document was appended or given
+  // up; its add releases the gate, and the partition takes one more), or a
+  // merge changed a partition's searchable content (change 1: the combined
+  // index is dropped).
   void OnPartitionChange(const PartitionChangeEvent& event) override;
 
  private:
@@ -218,7 +229,8 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
     WString directoryPath;
     bool active = false;
   };
-  // A free partition: (document count, key); the smallest count on top.
+  // A free partition: (document count and adds in flight, key); the
+  // smallest on top.
   using HeapEntry = std::pair<int32_t, int32_t>;
 
   // The opened partitions in key order. REQUIRES: the partition lock.
@@ -235,10 +247,21 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   void FlushOrOptimize(const WChar* name, void (PartitionManager::*operation)());
   // Queues the waited form of an operation as a job group of one.
   void RunInBackground(const WChar* name, void (IndexManager::*operation)(bool));
-  // Gives back what an add took: its gate hold, and its partition to the
-  // heap (when the partition is still open).
+  // Gives back what an add took: its gate hold, and its place among the
+  // partition's adds in flight (when the partition is still open).
   void EndAdd(int32_t key);
   void DropCombinedIndex();
+  // Takes the free partition on top for one more add: counts the add in
+  // flight and keeps the partition in the heap while it is not busy.
+  // REQUIRES: the heap lock, a non-empty heap.
+  HeapEntry TakeFromHeap();
+  // Puts the partition `key` (still open) into the heap, or updates its
+  // entry, for `documents` documents and its adds in flight; out of the
+  // heap while it is busy. REQUIRES: the heap lock.
+  void PlaceInHeap(int32_t documents, int32_t key);
+  // Forgets the heap entry and the adds in flight of a partition that is
+  // gone. REQUIRES: the heap lock.
+  void DropFromHeap(int32_t key);
   // REQUIRES: the heap lock.
   void PushHeap(int32_t documents, int32_t key);
   // Orders the whole heap. REQUIRES: the heap lock.
@@ -266,6 +289,8 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   Mutex heapLock_;
   Condition heapCondition_;
   std::vector<HeapEntry> heap_;
+  // Adds handed to each partition and not yet ended, by key.
+  std::map<int32_t, int32_t> addsInFlight_;
 
   Mutex readerLock_;
   Ref<IIndex> combinedIndex_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <string>
@@ -153,8 +154,44 @@ void PartitionManager::NotifyListeners(int32_t change) {
 
 void PartitionManager::AddDocument(IDocumentBase* document) {
   if (document == nullptr) return;
-  // Destroyed last: change 0 goes out after the document and every lock
-  // are released, whatever happened.
+  AddDocument(document, ReserveAddPlace());
+}
+
+void PartitionManager::AddDocument(IDocumentBase* document, uint64_t place) {
+  MethodTrace trace(u"PartitionManager::AddDocument");
+  Ref<Segment> segment;
+  std::exception_ptr failure;
+  try {
+    const std::unique_ptr<IDocumentBase, InterfaceReleaser> owned(document);
+    auto* internal = dynamic_cast<InternalDocumentBase*>(document);
+    if (internal == nullptr) {
+      throw ServerRuntimeError::WithText(kErrorInternal, u"The document cannot write itself into the index");
+    }
+    const WString name = NewSegmentName();
+    Segment::DeleteFiles(*memoryDirectory_, name);
+    try {
+      internal->IndexDocument(memoryDirectory_, name, settings_);
+      segment = MakeRef<Segment>(name, memoryDirectory_, settings_->AttributeManager, false);
+    } catch (...) {
+      Segment::DeleteFiles(*memoryDirectory_, name);
+      throw;
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The place is completed on every path, or the documents after it would
+  // never be appended.
+  appends_.Complete(place, std::move(segment), [this](Ref<Segment> next) { AppendAddedSegment(std::move(next)); });
+  if (failure) std::rethrow_exception(failure);
+}
+
+void PartitionManager::GiveUpAddPlace(uint64_t place) {
+  appends_.Complete(place, nullptr, [this](Ref<Segment> next) { AppendAddedSegment(std::move(next)); });
+}
+
+void PartitionManager::AppendAddedSegment(Ref<Segment> segment) {
+  // Destroyed last: change 0 goes out after every lock is released,
+  // whatever happened.
   struct AddEnded {
     PartitionManager& partition;
     ~AddEnded() {
@@ -165,30 +202,15 @@ void PartitionManager::AddDocument(IDocumentBase* document) {
       }
     }
   } addEnded{*this};
-  const std::unique_ptr<IDocumentBase, InterfaceReleaser> owned(document);
-  MethodTrace trace(u"PartitionManager::AddDocument");
-  auto* internal = dynamic_cast<InternalDocumentBase*>(document);
-  if (internal == nullptr) throw ServerRuntimeError::WithText(kErrorInternal, u"The document cannot write itself into the index");
-
-  const WString name = NewSegmentName();
-  Ref<Segment> segment;
-  Segment::DeleteFiles(*memoryDirectory_, name);
-  try {
-    internal->IndexDocument(memoryDirectory_, name, settings_);
-    segment = MakeRef<Segment>(name, memoryDirectory_, settings_->AttributeManager, false);
-  } catch (...) {
-    Segment::DeleteFiles(*memoryDirectory_, name);
-    throw;
-  }
-
+  if (!segment) return;
   LockScope lock(*this, kAddBit);
   {
     ExclusiveHold exclusive(operationLock_);
-    segments_.push_back(std::move(segment));
+    segments_.push_back(segment);
     ++addedSegments_;
     ++documentCount_;
   }
-  OutputToLog(3, "New Document Segment Added %ls", name);
+  OutputToLog(3, "New Document Segment Added %ls", segment->GetName());
   MaybeMergeSegments();
 }
 

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "index/partition/DeletedUrlJournal.h"
+#include "index/partition/OrderedAppends.h"
 #include "index/IIndex.h"
 #include "index/IndexSettings.h"
 #include "index/partition/PartitionChangeEvent.h"
@@ -115,14 +116,32 @@ class PartitionManager : public Referable<AtomicCounter> {
   PartitionManager(const PartitionManager&) = delete;
   PartitionManager& operator=(const PartitionManager&) = delete;
 
-  // Takes ownership of `document` (null: nothing happens) and releases it on
-  // every path; change 0 is sent when the operation ends, on every path,
-  // after every partition lock is given back. The document is written as a
-  // one-document segment under a new name into the memory directory, before
-  // any partition lock; then, under the update hold (status 0x10), it is
-  // appended to the list and the merge policy runs (MaybeMergeSegments).
-  // Errors of writing or opening the document's segment (its files are then
-  // deleted) and of a merge pass to the caller.
+  // The add road, in two steps so that several documents of the partition
+  // can be written at once while their order in the list stays the order in
+  // which they were handed over (OrderedAppends.h):
+  //   ReserveAddPlace takes the document's place in that order;
+  //   AddDocument(document, place) writes the document as a one-document
+  //   segment under a new name into the memory directory, before any
+  //   partition lock and on whatever thread, then completes its place: once
+  //   every earlier place is complete, the segment is appended to the list
+  //   under the update hold (status 0x10) and the merge policy runs
+  //   (MaybeMergeSegments), by this thread or by the one appending then.
+  // Change 0 is sent for each place once its document is appended (or its
+  // place completed without one), after every partition lock is given back,
+  // by the thread that appended it. AddDocument takes ownership of
+  // `document` and releases it on every path. Errors of writing or opening
+  // the document's segment (its files are then deleted, its place completed
+  // without it) pass to the caller; so do errors of the appends and merges
+  // this thread ran, for its own document or for later ones (the appending
+  // goes on after an error; the first is raised).
+  // REQUIRES: every place reserved is completed once, by AddDocument or
+  // GiveUpAddPlace.
+  uint64_t ReserveAddPlace() { return appends_.Reserve(); }
+  void AddDocument(IDocumentBase* document, uint64_t place);
+  // Completes `place` without a document (change 0 is sent for it); errors
+  // as AddDocument's of the appends it runs.
+  void GiveUpAddPlace(uint64_t place);
+  // Both steps at once (null: nothing happens).
   void AddDocument(IDocumentBase* document);
   // Under the update hold (status 0x04): merges every segment still in
   // memory into one segment on disk, then writes every segment's pending
@@ -314,6 +333,9 @@ class PartitionManager : public Referable<AtomicCounter> {
   // RemoveDocumentsByTerm without its own hold. REQUIRES: the update hold.
   int32_t RemoveByTermLocked(const WString& term);
   void SetStatusBits(uint32_t bits, bool set);
+  // Appends a written document's segment (none: nothing) and runs the merge
+  // policy; sends change 0 on every path, the locks given back.
+  void AppendAddedSegment(Ref<Segment> segment);
 
   const int32_t partitionId_;
   const WString prefix_;
@@ -334,6 +356,8 @@ class PartitionManager : public Referable<AtomicCounter> {
 
   Mutex listLock_;
   Ref<IIndex> cachedIndex_;
+
+  OrderedAppends appends_;
 
   std::atomic<int32_t> minMergeDocs_{kDefaultMinMergeDocs};
   const int32_t mergeFactor_ = kMergeFactor;

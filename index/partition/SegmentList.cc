@@ -183,8 +183,10 @@ SegmentList::Durability SegmentList::Write(const std::vector<Ref<Segment>>& segm
   const WString newName = FileName(kNewFileSuffix);
   bool replaced;
   try {
+    // Writing closes the file, which syncs it: nothing is listed before it
+    // is durable.
     WriteSegmentsFile(*directory_, newName, counter, entries);
-    replaced = directory_->ReplaceDurably(newName, listName);
+    replaced = directory_->ReplaceSyncedDurably(newName, listName);
   } catch (...) {
     // An unfinished ".new" must not be read as the list by a later opening.
     directory_->DeleteFile(newName);

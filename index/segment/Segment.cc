@@ -156,9 +156,9 @@ void Segment::WriteDeletions() {
   const WString deletionsName = SegmentFileName(name_, kDeletionsExtension);
   Ref<OutputStream> out = directory_->CreateOutput(tempName, 1024);
   Toveld::WriteDeletions(*out, deleted, deletions_->Words());
-  out->Close();
+  out->Close();  // syncs the temporary
   out = nullptr;
-  if (!directory_->ReplaceDurably(tempName, deletionsName))
+  if (!directory_->ReplaceSyncedDurably(tempName, deletionsName))
     throw ServerRuntimeError::WithText(kErrorWriteBytes, FormatWide(u"Cannot replace the file %ls by %ls", deletionsName, tempName));
 }
 

@@ -59,8 +59,16 @@ SegmentDocumentIndex::SegmentDocumentIndex(Ref<Directory> directory, const WStri
       ReadSeparateFiles(documentCount);
     }
     OpenSentencesAndWords();
+    // Read through buffers: a merge opens the stored data of every source,
+    // and mapping a memory file of several blocks would copy it.
+    documentDataInput_ = InputStream::Open(documentData_, 1024);
+    if (sentences_) sentencesInput_ = InputStream::Open(sentences_, 1024);
+    if (storedWords_) storedWordsInput_ = InputStream::Open(storedWords_, 1024);
   } catch (...) {
     // No object is made, so nothing else gives the shared files back.
+    documentDataInput_ = nullptr;
+    sentencesInput_ = nullptr;
+    storedWordsInput_ = nullptr;
     ReleaseSharedFiles();
     throw;
   }
@@ -207,16 +215,6 @@ void SegmentDocumentIndex::BuildSortMap() {
     sortInterned_[key] = (it->second >> 8) != 0;
   }
   OutputToLog(3, "sort_attribute_map initialized");
-}
-
-Ref<InputStream> SegmentDocumentIndex::OpenDocumentData() const { return InputStream::Open(documentData_, 1024); }
-
-Ref<InputStream> SegmentDocumentIndex::OpenSentences() const {
-  return sentences_ ? InputStream::Open(sentences_, 1024) : nullptr;
-}
-
-Ref<InputStream> SegmentDocumentIndex::OpenStoredWords() const {
-  return storedWords_ ? InputStream::Open(storedWords_, 1024) : nullptr;
 }
 
 }  // namespace Toveld

@@ -84,11 +84,13 @@ class SegmentDocumentIndex : public Referable<AtomicCounter> {
   bool HasSentences() const { return static_cast<bool>(sentences_); }
   // An empty ".drs" counts as none.
   bool HasStoredWords() const { return static_cast<bool>(storedWords_); }
-  // New streams of one reader's own (1024-byte buffers); the last two are
+  // New streams of one reader's own (1024-byte buffers), at offset 0:
+  // clones of the inputs opened with the object, which read each file's
+  // length once, so opening one asks the file nothing. The last two are
   // empty when the segment has no such file.
-  Ref<InputStream> OpenDocumentData() const;
-  Ref<InputStream> OpenSentences() const;
-  Ref<InputStream> OpenStoredWords() const;
+  Ref<InputStream> OpenDocumentData() const { return documentDataInput_->Clone(); }
+  Ref<InputStream> OpenSentences() const { return sentencesInput_ ? sentencesInput_->Clone() : nullptr; }
+  Ref<InputStream> OpenStoredWords() const { return storedWordsInput_ ? storedWordsInput_->Clone() : nullptr; }
 
  private:
   void ReadCompound(const CompoundFileReader& compound, int32_t documentCount);
@@ -111,6 +113,10 @@ class SegmentDocumentIndex : public Referable<AtomicCounter> {
   bool documentDataShared_ = false;
   Ref<File> sentences_;
   Ref<File> storedWords_;
+  // Never read: every stream of the files above is cloned from them.
+  Ref<InputStream> documentDataInput_;
+  Ref<InputStream> sentencesInput_;
+  Ref<InputStream> storedWordsInput_;
   AttributeName2Integer attributeNames_;
   std::vector<WString> sortedAttributeNames_;
   bool hasSortData_ = false;

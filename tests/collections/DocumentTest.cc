@@ -162,6 +162,24 @@ TEST(DocumentTest, FingerprintCoversTheTextAndTheOrdinaryAttributesInOrder) {
   EXPECT_EQ(bare->GetFingerprint(), FingerprintOf(u"Body \u00e9t\u00e9"));
 }
 
+// The fingerprint is kept between calls, and follows every change made
+// after it was asked for.
+TEST(DocumentTest, AFingerprintAskedForFollowsLaterChanges) {
+  DocumentPtr document(new Document(u"one", 0));
+  EXPECT_EQ(document->GetFingerprint(), FingerprintOf(u"one"));
+  document->SetText(u"two");
+  EXPECT_EQ(document->GetFingerprint(), FingerprintOf(u"two"));
+  document->AddStringAttribute(u"author", u"Ann");
+  uint64_t expected = Fingerprint64Combine(FingerprintOf(u"two"), FingerprintOf(u"author"));
+  expected = Fingerprint64Combine(expected, FingerprintOf(u"Ann"));
+  EXPECT_EQ(document->GetFingerprint(), expected);
+  document->AddTimeAttribute(u"size", 7);
+  expected = Fingerprint64Combine(expected, FingerprintOf(u"size"));
+  expected = Fingerprint64Combine(expected, FingerprintOf(u"7"));
+  EXPECT_EQ(document->GetFingerprint(), expected);
+  EXPECT_EQ(document->GetFingerprint(), expected);
+}
+
 TEST(Document2Test, HasNoTextAndTheSameFingerprintWhateverItsWords) {
   Document2Ptr document(new Document2());
   document->AddStringAttribute(u"colour", u"red");

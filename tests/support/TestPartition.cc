@@ -4,6 +4,7 @@
 
 #include "collections/Document.h"
 #include "index/InternalDocumentBase.h"
+#include "index/LiveDocumentFilter.h"
 #include "runtime/Format.h"
 
 namespace Toveld::Testing {
@@ -35,6 +36,15 @@ int CountIndexed(const Ref<IIndex>& index, int first, int count) {
     if (index->CheckDocument(*document) == kDocumentUnchanged) ++found;
   }
   return found;
+}
+
+int DocumentNumberOf(const Ref<IIndex>& index, int i) {
+  if (!index) return -1;
+  Ref<IndexReader> reader = index->GetIndexReader();
+  if (!reader) return -1;
+  Ref<WordFreqStreamReader> stream = reader->GetWordFreqStream(
+      FormatWide(u"word%d", i), MakeRef<LiveDocumentFilter>(Ref<IDocumentStates>(index.get())));
+  return stream->end ? -1 : stream->Doc();
 }
 
 void ChangeRecorder::OnPartitionChange(const PartitionChangeEvent& event) {

@@ -33,6 +33,9 @@ void AddTestDocuments(PartitionManager& partition, int first, int count);
 // How many of documents first .. first + count - 1 the index holds live
 // with their content (CheckDocument: unchanged); 0 for an empty index.
 int CountIndexed(const Ref<IIndex>& index, int first, int count);
+// The number of the first live document of `index` that holds word<i>, the
+// own word of document i; -1 when none does.
+int DocumentNumberOf(const Ref<IIndex>& index, int i);
 
 // Records the change events a partition sends, and the partition's status
 // word at each merge event.

@@ -167,26 +167,31 @@ TEST_F(IndexManagerTest, EachOfFourPartitionsMergesFirstAtItsFiveHundredthDocume
   EXPECT_EQ(CountHolding(u"common"), kPartitions * kThreshold);
 }
 
-TEST_F(IndexManagerTest, TheFourthConcurrentAddWaitsWhileThreePartitionsAreBusy) {
+// A partition is busy while it holds kAddsInFlight documents not yet
+// appended; the adds go to the partitions in turn.
+TEST_F(IndexManagerTest, AnAddWaitsWhileEveryPartitionHoldsItsAddsInFlight) {
   OpenManager(3);
+  constexpr int kBusy = 3 * IndexManager::kAddsInFlight;
   auto gate = std::make_shared<DocumentGate>();
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kBusy; ++i) {
     EXPECT_EQ(manager->AddDocument(new GatedDocument(NewTestDocument(i), gate)), IndexManager::kAddAccepted);
   }
   ASSERT_TRUE(gate->WaitEntered(3));
   std::atomic<bool> returned{false};
-  std::thread fourth([&] {
-    EXPECT_EQ(manager->AddDocument(NewTestDocument(3)), IndexManager::kAddAccepted);
+  std::thread next([&] {
+    EXPECT_EQ(manager->AddDocument(NewTestDocument(kBusy)), IndexManager::kAddAccepted);
     returned = true;
   });
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(returned);
   gate->Open();
-  fourth.join();
+  next.join();
   manager->Flush(false);
-  EXPECT_EQ(CountHolding(u"common"), 4);
-  // Each partition took one of the first three.
-  for (const PartitionInformation& info : Information()) EXPECT_GE(info.numberOfDocuments, 1);
+  EXPECT_EQ(CountHolding(u"common"), kBusy + 1);
+  // Each partition took a third of the first ones.
+  for (const PartitionInformation& info : Information()) {
+    EXPECT_GE(info.numberOfDocuments, IndexManager::kAddsInFlight);
+  }
 }
 
 TEST_F(IndexManagerTest, AWaitedFlushHoldsNewAddsAtTheGateWhileABackgroundFlushReturnsAtOnce) {

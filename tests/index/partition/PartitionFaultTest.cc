@@ -176,7 +176,28 @@ TEST_F(PartitionFaultTest, AMergeSyncsEachFileOfTheSegmentOnce) {
     EXPECT_EQ(faulty->Count(Fault::SyncFile, name), 1) << ToUtf8String(name);
   }
   EXPECT_GT(segmentFiles, 1);
-  EXPECT_EQ(faulty->Count(Fault::SyncFile), segmentFiles + faulty->Count(Fault::SyncFile, u"en0segments.new"));
+  // The new list too is synced once, by its writer, not again when it is
+  // put in place.
+  EXPECT_EQ(faulty->Count(Fault::SyncFile, u"en0segments.new"), 1);
+  EXPECT_EQ(faulty->Count(Fault::SyncFile), segmentFiles + 1);
+}
+
+// When the new list takes the place of the old one, the new segment and
+// the list's own data are already durable: nothing is listed before it is
+// synced.
+TEST_F(PartitionFaultTest, ASegmentAndItsListAreSyncedBeforeTheListIsPutInPlace) {
+  Ref<RAMDirectory> inner = MakeRef<RAMDirectory>();
+  Ref<PartitionManager> partition = Prepare(inner);
+  faulty->FailAt(Fault::Rename, 1, u"en0segments");
+  EXPECT_THROW(partition->Flush(), ServerRuntimeError);
+  ASSERT_TRUE(faulty->Fired());
+  // Every file the flush wrote (the segment's and the list) was synced
+  // once by then.
+  EXPECT_GT(faulty->Count(Fault::Create, u"en0segments.new"), 0);
+  EXPECT_GT(faulty->Count(Fault::Create), 2);
+  EXPECT_EQ(faulty->Count(Fault::SyncFile), faulty->Count(Fault::Create));
+  EXPECT_EQ(faulty->Count(Fault::SyncFile, u"en0segments.new"), 1);
+  ExpectReopeningFindsTheDocuments(inner);
 }
 
 // Every operation of each kind that an Optimize performs fails in turn.

@@ -17,6 +17,7 @@
 #include "index/partition/PartitionManager.h"
 #include "runtime/RAMDirectory.h"
 #include "tests/support/PartitionFixture.h"
+#include "tests/support/TestPartition.h"
 #include "tests/support/TestThread.h"
 
 namespace Toveld {
@@ -72,6 +73,38 @@ TEST_F(PartitionManagerStress, SearchesReadWhileMergesSwapTheList) {
   EXPECT_GT(searches, 0);
   partition->Flush();
   EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, kDocuments), kDocuments);
+}
+
+// Documents written on several threads at once, their places completed out
+// of order while merges run (by whichever thread is appending), join the
+// list in the order of their places.
+TEST_F(PartitionManagerStress, PlacesCompletedOnManyThreadsJoinTheListInOrder) {
+  constexpr int kDocuments = 160;
+  constexpr int kWriters = 4;
+  Ref<PartitionManager> partition = OpenPartition(MakeRef<RAMDirectory>());
+  partition->SetMinMergeDocs(6);
+  ChangeRecorder changes;
+  partition->AddChangeListener(&changes);
+  std::vector<uint64_t> places;
+  for (int i = 0; i < kDocuments; ++i) places.push_back(partition->ReserveAddPlace());
+
+  std::vector<std::unique_ptr<TestThread>> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.push_back(std::make_unique<TestThread>([&, w] {
+      // Writer w takes every kWriters-th place.
+      for (int i = w; i < kDocuments; i += kWriters) partition->AddDocument(NewTestDocument(i), places[i]);
+    }));
+  }
+  for (auto& writer : writers) ASSERT_TRUE(writer->WaitDone());
+  EXPECT_EQ(changes.Adds(), kDocuments);
+  EXPECT_GT(changes.Merges(), 0);
+  partition->Flush();
+  const Ref<IIndex> index = partition->GetIndex();
+  int misplaced = 0;
+  for (int i = 0; i < kDocuments; ++i) {
+    if (DocumentNumberOf(index, i) != i) ++misplaced;
+  }
+  EXPECT_EQ(misplaced, 0);
 }
 
 }  // namespace

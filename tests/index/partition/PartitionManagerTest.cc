@@ -289,5 +289,40 @@ TEST_F(PartitionManagerTest, AFailedAddReleasesTheDocumentAndReportsItsEnd) {
   EXPECT_EQ(changes.Adds(), 2);
 }
 
+// Places complete in any order (a document written, one that failed, one
+// given up); the documents join the list in the order of their places, and
+// each place's end is reported once every place before it has ended.
+TEST_F(PartitionManagerTest, DocumentsJoinTheListInTheOrderOfTheirPlaces) {
+  ChangeRecorder changes;
+  Ref<PartitionManager> partition = OpenPartition(dir);
+  partition->AddChangeListener(&changes);
+  std::vector<uint64_t> places;
+  for (int i = 0; i < 5; ++i) places.push_back(partition->ReserveAddPlace());
+
+  partition->AddDocument(NewTestDocument(4), places[4]);
+  partition->AddDocument(NewTestDocument(2), places[2]);
+  bool released = false;
+  EXPECT_THROW(partition->AddDocument(new ForeignDocument(released), places[1]), ServerRuntimeError);
+  EXPECT_TRUE(released);
+  partition->GiveUpAddPlace(places[3]);
+  EXPECT_EQ(changes.Adds(), 0);
+  EXPECT_EQ(partition->GetSegmentCounts().inMemory, 0);
+
+  partition->AddDocument(NewTestDocument(0), places[0]);
+  EXPECT_EQ(changes.Adds(), 5);
+  EXPECT_EQ(partition->GetSegmentCounts().inMemory, 3);
+  EXPECT_EQ(partition->GetStatus(), 0u);
+  partition->Flush();
+  const Ref<IIndex> index = partition->GetIndex();
+  EXPECT_EQ(DocumentNumberOf(index, 0), 0);
+  EXPECT_EQ(DocumentNumberOf(index, 2), 1);
+  EXPECT_EQ(DocumentNumberOf(index, 4), 2);
+  EXPECT_EQ(index->GetMaxDocument(), 3);
+
+  // The partition goes on with the next place.
+  AddTestDocuments(*partition, 5, 1);
+  EXPECT_EQ(changes.Adds(), 6);
+}
+
 }  // namespace
 }  // namespace Toveld

@@ -11,6 +11,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/CapturingLogSink.h"
+#include "tests/support/CountingDirectory.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/TestAttributeManager.h"
@@ -361,6 +362,35 @@ TEST_P(StoredDataReaderTest, SummaryOfWordsInOneBodySentenceIsThatSentence) {
   std::vector<WString> summary;
   reader->GetSummary(0, 100, summary);
   EXPECT_EQ(summary, (std::vector<WString>{u"Second one."}));
+}
+
+// Once the segment's stored data is open, a reader opens its streams
+// without asking the files anything (no length, no mapping: on disk, no
+// system call); it only reads, each of its three streams filling its
+// buffer once here.
+TEST_P(StoredDataReaderTest, OpeningAReaderAsksTheFilesNothing) {
+  constexpr int kReaders = 1000;
+  TestDocumentData segment;
+  segment.documents.push_back(
+      {.sentences = {u"Berlin and cities."}, .words = {{{"titl", "Title"}}, {{"berlin", "Berlin"}, {"citi", "Cities"}}}});
+  WriteTestDocumentData(*dir, u"en1", segment);
+  auto counting = MakeRef<CountingDirectory>(dir);
+  Ref<Segment> opened = MakeRef<Segment>(u"en1", counting, &attributes, false);
+  opened->GetDocumentIndex();
+  counting->ResetCounts();
+
+  for (int i = 0; i < kReaders; ++i) {
+    Ref<IDocDataReader> reader = opened->GetDocDataReader();
+    std::vector<WString> words;
+    reader->GetSentenceWords(0, 2, words);
+    ASSERT_EQ(words, (std::vector<WString>{u"Berlin", u"Cities"}));
+    WString passage;
+    reader->GetPassageText(0, 0, 0, 100, passage);
+    ASSERT_EQ(passage, u"Berlin and cities.");
+  }
+  EXPECT_EQ(counting->Lengths(), 0);
+  EXPECT_EQ(counting->Maps(), 0);
+  EXPECT_LE(counting->Reads(), 3 * kReaders);
 }
 
 INSTANTIATE_TEST_SUITE_P(, StoredDataReaderTest, AllDirectoryKinds(), DirectoryKindName);

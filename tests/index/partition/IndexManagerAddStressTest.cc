@@ -1,0 +1,78 @@
+// Adds from two threads reach three partitions, whose jobs write their
+// documents in parallel and append them in the order each partition was
+// handed them, while waited flushes and searches run. Every document is
+// indexed once, and each thread's documents keep their order within every
+// partition.
+//
+// Under ThreadSanitizer (the suite carries the CTest label "tsan"):
+//   ctest --test-dir build-tsan -L tsan -R IndexManagerAddStress --output-on-failure
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "index/partition/IndexManager.h"
+#include "tests/support/IndexManagerFixture.h"
+#include "tests/support/TestPartition.h"
+#include "tests/support/TestThread.h"
+
+namespace Toveld {
+namespace {
+
+using namespace Testing;
+
+class IndexManagerAddStress : public IndexManagerFixture {};
+
+TEST_F(IndexManagerAddStress, ParallelAddsKeepEachProducersOrderInEveryPartition) {
+  constexpr int kProducers = 2;
+  constexpr int kPerProducer = 120;
+  OpenManager(3);
+  std::atomic<bool> done{false};
+  std::atomic<int> refused{0};
+
+  std::vector<std::unique_ptr<TestThread>> producers;
+  for (int p = 0; p < kProducers; ++p) {
+    producers.push_back(std::make_unique<TestThread>([&, p] {
+      for (int k = 0; k < kPerProducer; ++k) {
+        if (manager->AddDocument(NewTestDocument(p * kPerProducer + k)) != IndexManager::kAddAccepted) ++refused;
+      }
+    }));
+  }
+  TestThread flusher([&] {
+    while (!done) {
+      manager->Flush(false);
+      CountHolding(u"common");
+      std::this_thread::yield();
+    }
+  });
+  for (auto& producer : producers) ASSERT_TRUE(producer->WaitDone());
+  done = true;
+  ASSERT_TRUE(flusher.WaitDone());
+  EXPECT_EQ(refused, 0);
+
+  manager->Flush(false);
+  EXPECT_EQ(CountHolding(u"common"), kProducers * kPerProducer);
+  // The combined index numbers the partitions' documents one partition
+  // after the other, in key order.
+  std::vector<int> bases{0};
+  for (const int32_t count : Counts()) bases.push_back(bases.back() + count);
+  const Ref<IIndex> index = manager->GetIndexReader();
+  int outOfOrder = 0;
+  for (int p = 0; p < kProducers; ++p) {
+    std::vector<int> last(bases.size() - 1, -1);
+    for (int k = 0; k < kPerProducer; ++k) {
+      const int number = DocumentNumberOf(index, p * kPerProducer + k);
+      ASSERT_GE(number, 0);
+      size_t partition = 0;
+      while (number >= bases[partition + 1]) ++partition;
+      if (number <= last[partition]) ++outOfOrder;
+      last[partition] = number;
+    }
+  }
+  EXPECT_EQ(outOfOrder, 0);
+}
+
+}  // namespace
+}  // namespace Toveld
