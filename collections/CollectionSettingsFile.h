@@ -46,8 +46,9 @@
 // registry's tables as they are and the rest as the last Save or Load left
 // it (the numbers of the settings record as they are), so the index can
 // have new values written before a segments list names them without the
-// settings lock. What the file holds apart from the registry changes only
-// with a Save after it, so such a write never takes back a saved change.
+// settings lock. The collection saves after every change of the rest, and
+// a Save replaces the snapshot under the writer lock, so a values write
+// never puts back what a Save replaced.
 //
 // Thread-safety and locks, in this order:
 //   1. the collection's settings lock (shared by the caller): Save and Load
