@@ -1,24 +1,29 @@
 // Interning sortable string values into a collection's attribute registry
-// whose every new value saves the collection settings file, as the index
-// does for each new sort value of a string attribute.
+// whose new values reach the collection settings file on disk only when a
+// segments list may name them: each list write of the index first calls
+// MakeValuesDurable, which writes the file once for every value new since
+// the last write.
 //
 //   intern_values_bench
 //
 // Workloads (20,000 distinct values each, in a fresh folder under $TMPDIR
-// or /tmp; one iteration):
-//   InternValues/Saved     every new value saves "collections" (written,
-//                          synced, renamed over the old file, folder synced)
-//   InternValues/InMemory  the same registry with its saves dropped: the
-//                          cost of the tables alone
-// Counters: values/s (per wall-clock second), saves, and bytes_written (the
-// sum of the settings file's lengths over every save).
+// or /tmp; one iteration). A "list" is the MakeValuesDurable call a
+// segments-list write makes, here made directly so that only the settings
+// file is measured:
+//   InternValues/ListEveryValue  a list after every new value: one write of
+//                                "collections" per value (written, synced,
+//                                renamed over the old file, folder synced),
+//                                what every intern cost when each one saved
+//   InternValues/ListEvery1000   a list after every 1,000 new values, as a
+//                                flush of 1,000 newly titled documents makes
+//   InternValues/NoList          interning only: the tables alone, no write
+// Counters: values/s (per wall-clock second), saves (writes of the file),
+// and bytes_written (the sum of the file's lengths over every write).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
 #include "collections/AttributeRegistry.h"
-#include "runtime/FSDirectory.h"
 #include "tests/support/SettingsTestCollection.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,23 +32,20 @@ namespace {
 
 constexpr int kValues = 20'000;
 
-// Counts the saves and what they wrote; drops them when not `saving`.
+// Counts the writes of the settings file and what they wrote.
 class CountingCollection : public Testing::SettingsTestCollection {
  public:
-  CountingCollection(const WString& path, bool saving) : SettingsTestCollection(path), saving_(saving) {}
+  explicit CountingCollection(const WString& path) : SettingsTestCollection(path) {}
 
-  void SaveSettings() override {
+  void SaveInternedValues() override {
+    // The registry asks only when a value is new, so each request writes.
+    SettingsTestCollection::SaveInternedValues();
     ++saves;
-    if (!saving_) return;
-    file.Save();
     bytesWritten += static_cast<double>(folder->FileLength(u"collections"));
   }
 
   double saves = 0;
   double bytesWritten = 0;
-
- private:
-  bool saving_;
 };
 
 // Distinct values in no particular order, as titles arrive.
@@ -52,24 +54,27 @@ WString ValueText(int i) {
   return WidenLatin1("title " + std::to_string(scrambled) + " " + std::to_string(i));
 }
 
-void InternValues(benchmark::State& state, bool saving) {
+// `valuesPerList` 0: no list at all.
+void InternValues(benchmark::State& state, int valuesPerList) {
   for (auto _ : state) {
     TempFolder folder;
-    CountingCollection collection(folder.WidePath(), saving);
+    CountingCollection collection(folder.WidePath());
     collection.index->OpenPartitions({collection.path});
     collection.registry.AddAttributeExclusive(u"title", u"", true, true, false, kAttributeString, false,
                                               kUserOwner);
-    collection.saves = 0;
-    collection.bytesWritten = 0;
-    for (int i = 0; i < kValues; ++i) benchmark::DoNotOptimize(collection.registry.InternValue(ValueText(i)));
+    for (int i = 0; i < kValues; ++i) {
+      benchmark::DoNotOptimize(collection.registry.InternValue(ValueText(i)));
+      if (valuesPerList != 0 && (i + 1) % valuesPerList == 0) collection.registry.MakeValuesDurable();
+    }
     state.counters["values/s"] = benchmark::Counter(kValues, benchmark::Counter::kIsRate);
     state.counters["saves"] = collection.saves;
     state.counters["bytes_written"] = collection.bytesWritten;
   }
 }
 
-BENCHMARK_CAPTURE(InternValues, Saved, true)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(InternValues, InMemory, false)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(InternValues, ListEveryValue, 1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(InternValues, ListEvery1000, 1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(InternValues, NoList, 0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace Toveld

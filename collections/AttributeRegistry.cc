@@ -232,12 +232,38 @@ int32_t AttributeRegistry::GetSortKeyCount() { return sortKeyCount_.load(std::me
 int32_t AttributeRegistry::InternValue(WStringView value) {
   bool added = false;
   const int32_t number = values_.Intern(value, added);
-  if (added) host_.SaveSettings();
+  if (added) CountValueChange();
   return number;
 }
 
 void AttributeRegistry::ReleaseValue(int32_t value, bool save) {
-  if (values_.Release(value) && save) host_.SaveSettings();
+  if (!values_.Release(value) || !save) return;
+  CountValueChange();
+  host_.SaveInternedValues();
+}
+
+void AttributeRegistry::MakeValuesDurable() {
+  const uint64_t changes = valueChanges_.load();
+  if (valueChangesSaved_.load() >= changes) return;
+  host_.SaveInternedValues();
+  if (valueChangesSaved_.load() < changes) {
+    // The host could not write them (its settings file not read or written
+    // yet, or being read): no list may name them.
+    throw ServerRuntimeError::WithText(kErrorInternal, u"The new attribute values of the collection are not saved");
+  }
+}
+
+void AttributeRegistry::CountValueChange() { valueChanges_.fetch_add(1); }
+
+bool AttributeRegistry::ValuesPending() const {
+  const uint64_t changes = valueChanges_.load();
+  return valueChangesSaved_.load() < changes;
+}
+
+void AttributeRegistry::MarkValuesSaved(uint64_t valueChanges) {
+  uint64_t saved = valueChangesSaved_.load();
+  while (saved < valueChanges && !valueChangesSaved_.compare_exchange_weak(saved, valueChanges)) {
+  }
 }
 
 int32_t AttributeRegistry::GetValueRank(int32_t value) { return values_.Rank(value); }
@@ -251,7 +277,7 @@ WString AttributeRegistry::GetDimensionName(int32_t dimension) { return dimensio
 int32_t AttributeRegistry::InternNumberedValue(int32_t dimension, WStringView value) {
   bool added = false;
   const int32_t number = dimensions_.InternValue(dimension, value, added);
-  if (added) host_.SaveSettings();
+  if (added) CountValueChange();
   return number;
 }
 
@@ -260,7 +286,7 @@ NumberedValueEntry AttributeRegistry::GetNumberedValueEntry(int32_t value) { ret
 int32_t AttributeRegistry::InternIdList(int32_t dimension, const int32_t* values, int32_t count) {
   bool added = false;
   const int32_t list = dimensions_.InternIdList(dimension, values, count, added);
-  if (added) host_.SaveSettings();
+  if (added) CountValueChange();
   return list;
 }
 
@@ -304,8 +330,10 @@ void AttributeRegistry::ClearAttributes() {
 }
 
 AttributeRegistry::Tables AttributeRegistry::CopyTables() {
+  // Counted first: every change counted is in the copy.
+  const uint64_t changes = valueChanges_.load();
   MutexGuard guard(lock_);
-  return Tables{order_, dimensions_.Copy(), values_.Copy()};
+  return Tables{order_, dimensions_.Copy(), values_.Copy(), changes};
 }
 
 void AttributeRegistry::LoadDefinitions(const std::vector<Ref<AttributeDefinition>>& definitions) {

@@ -15,14 +15,23 @@
 // so is a dimension beyond kMaxDimensions (58), since a segment holds no
 // more.
 //
-// Saving: a change the collection's settings file holds asks the host to
-// save the settings, always after the registry's locks are released. A
-// removal of one of several owners, RemoveOwnerAttributes and
-// ClearAttributes do not save.
+// Saving: a change of the definitions asks the host to save the settings
+// (SaveSettings), always after the registry's locks are released. A removal
+// of one of several owners, RemoveOwnerAttributes and ClearAttributes do
+// not save. A new value, dimension value or id list is not saved at once:
+// it is counted as a value change, and MakeValuesDurable, which the index
+// calls before it writes a segments list, has the host write the file
+// (SaveInternedValues) when a change is not saved yet, so a number is on
+// disk before any list that may name it, at one write per list instead of
+// one per value. A value's last use going with `save` asks for that write
+// at once. The file tells the registry what it wrote through the change
+// count of the tables it copied (MarkValuesSaved).
 //
 // Locks, in this order: definitions (A), dimensions (B, in DimensionTable),
 // values (C, in AttributeValueTable); each is re-entrant and guards its own
-// group. The host's settings lock comes before all three. Thread-safe.
+// group. The host's settings lock, then the settings file's writer lock,
+// come before all three; the index calls in holding its partition locks,
+// which come before the writer lock (CollectionSettingsFile.h). Thread-safe.
 #pragma once
 
 #include <atomic>
@@ -57,6 +66,9 @@ class AttributeRegistry : public AttributeAndFieldManager {
     std::vector<Ref<AttributeDefinition>> definitions;
     DimensionTable::Contents dimensions;
     std::vector<AttributeValueTable::Entry> values;
+    // The value changes made before the copy was taken, all of which it
+    // holds.
+    uint64_t valueChanges = 0;
   };
 
   // An empty registry; `host` (not owned) outlives it.
@@ -87,17 +99,23 @@ class AttributeRegistry : public AttributeAndFieldManager {
   void ListSorted(std::map<WString, uint16_t>& sorted) override;
   uint16_t GetAttributeId(WStringView name) override;
   int32_t GetSortKeyCount() override;
-  // A new value saves the settings.
+  // A new value is a value change.
   int32_t InternValue(WStringView value) override;
+  // The last use going is a value change; with `save` it is written at
+  // once (SaveInternedValues).
   void ReleaseValue(int32_t value, bool save) override;
+  // Asks the host for SaveInternedValues when a value change is not saved;
+  // raises 3 when the host wrote nothing (settings neither read nor written
+  // yet, or being read) and what writing raises.
+  void MakeValuesDurable() override;
   int32_t GetValueRank(int32_t value) override;
   int32_t GetDimensionCount() override;
   int32_t GetNumberedValueCount() override;
   WString GetDimensionName(int32_t dimension) override;
-  // A new value saves the settings.
+  // A new value is a value change.
   int32_t InternNumberedValue(int32_t dimension, WStringView value) override;
   NumberedValueEntry GetNumberedValueEntry(int32_t value) override;
-  // A new list saves the settings.
+  // A new list is a value change.
   int32_t InternIdList(int32_t dimension, const int32_t* values, int32_t count) override;
   IdList GetIdList(int32_t list) override;
 
@@ -122,6 +140,12 @@ class AttributeRegistry : public AttributeAndFieldManager {
   //
   // A copy of the tables, taken under the locks in their order.
   Tables CopyTables();
+  // True while a value change is not known to be in the file on disk.
+  // Lock-free.
+  bool ValuesPending() const;
+  // The tables with `valueChanges` (Tables::valueChanges) are in the file
+  // on disk.
+  void MarkValuesSaved(uint64_t valueChanges);
   // Replaces the definitions by `definitions`, entered by name in order.
   void LoadDefinitions(const std::vector<Ref<AttributeDefinition>>& definitions);
   // Numbers the sort keys of the sortable definitions from 0 in table order.
@@ -154,6 +178,9 @@ class AttributeRegistry : public AttributeAndFieldManager {
   AddOutcome AddOwner(const Ref<AttributeDefinition>& existing, bool matches, WStringView owner);
   // Saves, drops readers or logs the refusal, as the outcome asks.
   void FinishChange(AddOutcome outcome, WStringView name, WStringView owner, const char* refusal);
+  // Counts a new value, dimension value or id list, or a value's last use
+  // going; after the change is made, before its number is handed out.
+  void CountValueChange();
   // Renumbering. REQUIRES: lock A.
   void NumberSortKeysHeld();
   void NumberDimensionsHeld();
@@ -170,6 +197,11 @@ class AttributeRegistry : public AttributeAndFieldManager {
   std::atomic<int32_t> sortKeyCount_{0};
   DimensionTable dimensions_;
   AttributeValueTable values_;
+  // Value changes made, and how many of them the file on disk holds. Every
+  // change is a read-modify-write, so whoever reads a count sees the table
+  // entries of every change it counts.
+  std::atomic<uint64_t> valueChanges_{0};
+  std::atomic<uint64_t> valueChangesSaved_{0};
 };
 
 }  // namespace Toveld

@@ -13,6 +13,7 @@
 #include "runtime/FileSystem.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "runtime/RAMDirectory.h"
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
@@ -48,6 +49,7 @@ int32_t ReadLittleEndian(InputStream& in) {
 class DetachedRegistryHost final : public AttributeRegistryHost {
  public:
   void SaveSettings() override {}
+  void SaveInternedValues() override {}
   void ReleaseIndexReaders() override {}
   LogSink* GetLogSink() override { return nullptr; }
 };
@@ -60,10 +62,26 @@ void SkipPartitionList(InputStream& in, int32_t version) {
   for (uint32_t i = 0; i < count; ++i) ReadWideString(in, path, version < 11);
 }
 
-// Clears a flag on every way out of a scope.
+// The partition list as the index manager writes it.
+std::vector<uint8_t> PartitionListBytes(IndexManager& index) {
+  const WString name = u"partitions";
+  Ref<RAMDirectory> memory = MakeRef<RAMDirectory>();
+  Ref<OutputStream> out = memory->CreateOutput(name, 256);
+  index.WritePartitionList(*out);
+  out->Close();
+  Ref<File> file = memory->OpenFile(name, true);
+  std::vector<uint8_t> bytes(static_cast<size_t>(file->Length()));
+  if (!bytes.empty()) file->Read(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+  return bytes;
+}
+
+// Sets a flag under a lock and clears it on every way out of a scope.
 class FlagScope {
  public:
-  explicit FlagScope(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+  FlagScope(std::atomic<bool>& flag, Mutex& lock) : flag_(flag) {
+    MutexGuard guard(lock);
+    flag_ = true;
+  }
   ~FlagScope() { flag_ = false; }
   FlagScope(const FlagScope&) = delete;
   FlagScope& operator=(const FlagScope&) = delete;
@@ -85,25 +103,50 @@ void CollectionSettingsFile::Save() {
   Write();
 }
 
+void CollectionSettingsFile::SaveValues() {
+  if (!parts_.registry.ValuesPending()) return;
+  MutexGuard writer(writeLock_);
+  // A write that ran while this one waited may have taken them.
+  if (loading_ || !snapshot_ || !parts_.registry.ValuesPending()) return;
+  WriteFile();
+}
+
+CollectionSettingsFile::Snapshot CollectionSettingsFile::TakeSnapshot() {
+  return Snapshot{PartitionListBytes(parts_.index), parts_.host.GetCrawlerNames(), parts_.settings.Description,
+                  parts_.host.GetTagPairs()};
+}
+
 void CollectionSettingsFile::Write() {
+  Snapshot snapshot = TakeSnapshot();
+  MutexGuard writer(writeLock_);
+  snapshot_ = std::move(snapshot);
+  WriteFile();
+}
+
+void CollectionSettingsFile::KeepSnapshot() {
+  Snapshot snapshot = TakeSnapshot();
+  MutexGuard writer(writeLock_);
+  snapshot_ = std::move(snapshot);
+}
+
+void CollectionSettingsFile::WriteFile() {
+  const Snapshot& kept = *snapshot_;
   CollectionSettings& settings = parts_.settings;
-  const std::vector<WString> crawlers = parts_.host.GetCrawlerNames();
   const AttributeRegistry::Tables tables = parts_.registry.CopyTables();
-  const std::vector<CollectionSettingsHost::TagPair> tags = parts_.host.GetTagPairs();
   Directory& folder = *parts_.folder;
   try {
     Ref<OutputStream> out = folder.CreateOutput(kNewFile, 1024);
     out->WriteInt(kVersion);
     out->WriteVInt(static_cast<uint32_t>(settings.MaxSearchThreads.load()));
-    parts_.index.WritePartitionList(*out);
-    out->WriteVInt(static_cast<uint32_t>(crawlers.size()));
-    for (const WString& name : crawlers) out->WriteString(name);
+    out->WriteBytes(kept.partitionList.data(), kept.partitionList.size());
+    out->WriteVInt(static_cast<uint32_t>(kept.crawlers.size()));
+    for (const WString& name : kept.crawlers) out->WriteString(name);
     out->WriteVInt(static_cast<uint32_t>(settings.LogLevel.load()));
     out->WriteVInt(static_cast<uint32_t>(tables.definitions.size()));
     for (const Ref<AttributeDefinition>& definition : tables.definitions) WriteAttributeDefinition(*out, *definition);
-    out->WriteString(settings.Description);
-    out->WriteVInt(static_cast<uint32_t>(tags.size()));
-    for (const auto& [start, end] : tags) {
+    out->WriteString(kept.description);
+    out->WriteVInt(static_cast<uint32_t>(kept.tags.size()));
+    for (const auto& [start, end] : kept.tags) {
       out->WriteString(start);
       out->WriteString(end);
     }
@@ -146,6 +189,7 @@ void CollectionSettingsFile::Write() {
     throw;
   }
   InstallNewFile();
+  parts_.registry.MarkValuesSaved(tables.valueChanges);
 }
 
 void CollectionSettingsFile::InstallNewFile() {
@@ -176,11 +220,18 @@ void CollectionSettingsFile::InstallNewFile() {
 }
 
 bool CollectionSettingsFile::Load() {
-  FlagScope loading(loading_);
+  FlagScope loading(loading_, writeLock_);
   deferredSave_ = false;
   Ref<InputStream> in = Open();
-  if (!in) return false;
   MutexGuard guard(parts_.settingsLock);
+  const bool read = in && Read(std::move(in));
+  // What is in memory now stands for the file from here on (a file that was
+  // not read is kept aside before it is overwritten).
+  KeepSnapshot();
+  return read;
+}
+
+bool CollectionSettingsFile::Read(Ref<InputStream> in) {
   try {
     const int32_t version = in->ReadInt();
     if (version > kVersion) {
@@ -194,7 +245,10 @@ bool CollectionSettingsFile::Load() {
   } catch (const std::exception&) {
   }
   in = nullptr;
-  keepUnreadableFile_ = true;
+  {
+    MutexGuard writer(writeLock_);
+    keepUnreadableFile_ = true;
+  }
   ReadFailed();
   return false;
 }
@@ -206,9 +260,13 @@ void CollectionSettingsFile::ReplaceFrom(Directory& source, const WString& name)
     AttributeRegistry check(detached);
     ReadRegistry(source, name, check);
   }
-  CopyToNewFile(source, name);
-  InstallNewFile();
-  ReadRegistry(*parts_.folder, kFile, parts_.registry);
+  {
+    // No values write may put the old tables back before the copy's are read.
+    MutexGuard writer(writeLock_);
+    CopyToNewFile(source, name);
+    InstallNewFile();
+    ReadRegistry(*parts_.folder, kFile, parts_.registry);
+  }
   // The readers hold the definitions they were made with.
   parts_.index.ReleaseReaders();
 }

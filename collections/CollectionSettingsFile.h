@@ -47,13 +47,36 @@
 // the copy's attribute definitions and value tables into the registry, so
 // that a later save keeps them.
 //
-// Thread-safety: Save, Load and ReplaceFrom hold the collection's settings lock, which
-// the caller shares, and take the registry's locks inside it. While a Load
-// runs, every Save is deferred: it is carried out only when the read fails.
+// Writing only new values: SaveValues writes the file again with the
+// registry's tables as they are and the rest as the last Save or Load left
+// it (the numbers of the settings record as they are), so the index can
+// have new values written before a segments list names them without the
+// settings lock. The collection saves after every change of the rest, and
+// a Save replaces the snapshot under the writer lock, so a values write
+// never puts back what a Save replaced.
+//
+// Thread-safety and locks, in this order:
+//   1. the collection's settings lock (shared by the caller): Save, Load
+//      and ReplaceFrom hold it; under it they take the index manager's
+//      partition lock (the partition list) and the host's crawler and tag
+//      locks;
+//   2. the index's partition locks: held by the index when it asks for
+//      SaveValues (through the registry) before writing a segments list;
+//   3. the writer lock, the file's own: held only while the last snapshot
+//      is replaced, the registry's tables are copied and the file is written
+//      and put in place. Nothing waits under it for anything but the
+//      registry's locks and the folder, and SaveValues takes nothing else,
+//      so a purge that holds the settings lock while it waits for index jobs
+//      cannot deadlock with a job that writes a segments list;
+//   4. the registry's locks A, B, C.
+// While a Load runs, every Save is deferred: it is carried out only when
+// the read fails; SaveValues writes nothing then.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "collections/AttributeRegistry.h"
 #include "collections/CollectionSettings.h"
@@ -97,6 +120,11 @@ class CollectionSettingsFile {
   // folder's errors (12, 14; 14 also when the rename fails), leaving the old
   // file in use. Deferred (nothing written) while a Load runs.
   void Save();
+  // Writes the file as the header says when the registry has value changes
+  // the file on disk does not hold; raises as Save. Nothing is written
+  // before the first Save or Load, nor while a Load runs. Takes only the
+  // writer lock.
+  void SaveValues();
   // Reads the file into the settings, the index manager's partitions, the
   // crawler table, the registry and the tags. True when settings of a
   // tagged version were read; false when there is no file, for a file of
@@ -129,14 +157,32 @@ class CollectionSettingsFile {
     bool wholeCollection;
   };
 
+  // The parts of the file that other locks guard, as the last Save or Load
+  // left them.
+  struct Snapshot {
+    // As IndexManager::WritePartitionList writes it.
+    std::vector<uint8_t> partitionList;
+    std::vector<WString> crawlers;
+    WString description;
+    std::vector<CollectionSettingsHost::TagPair> tags;
+  };
+
   // REQUIRES: the settings lock.
+  Snapshot TakeSnapshot();
+  // Keeps a new snapshot and writes the file. REQUIRES: the settings lock.
   void Write();
+  // Keeps a new snapshot. REQUIRES: the settings lock.
+  void KeepSnapshot();
+  // Writes the file from the snapshot and the registry's tables.
+  // REQUIRES: the writer lock, a snapshot.
+  void WriteFile();
+  // REQUIRES: the settings lock. True when a tagged version was read.
+  bool Read(Ref<InputStream> in);
   // Opens the file, putting a lone "collections.new" in place first; null
   // when there is none.
   Ref<InputStream> Open();
   // Puts a written "collections.new" in place (keeping an unreadable old
-  // file aside first when the last read failed). REQUIRES: the settings
-  // lock.
+  // file aside first when the last read failed). REQUIRES: the writer lock.
   void InstallNewFile();
   // REQUIRES: the settings lock.
   void ReadTagged(InputStream& in, int32_t version, const ReadTarget& target);
@@ -155,10 +201,14 @@ class CollectionSettingsFile {
   void ReadFailed();
 
   Parts parts_;
+  // Set under the writer lock, so that no write that began before a Load
+  // is still running when it starts.
   std::atomic<bool> loading_{false};
   std::atomic<bool> deferredSave_{false};
-  // Set by a failed read, cleared by the save that keeps the file aside.
-  // Guarded by the settings lock.
+  // The writer lock, and what it guards.
+  Mutex writeLock_;
+  std::optional<Snapshot> snapshot_;
+  // Set by a failed read, cleared by the write that keeps the file aside.
   bool keepUnreadableFile_ = false;
 };
 

@@ -114,12 +114,22 @@ class AttributeAndFieldManager {
   // The number of sort keys given so far (the next key's low byte).
   virtual int32_t GetSortKeyCount() = 0;
 
-  // The entry number of a string value, with one more use.
+  // The entry number of a string value, with one more use. A new entry (as
+  // a new dimension value or id list) may be held in memory only until
+  // MakeValuesDurable.
   virtual int32_t InternValue(WStringView value) = 0;
   // Drops one use of an interned value; an unknown number is ignored. The
   // collection's settings are saved when the value's last use goes and
   // `save` is set.
   virtual void ReleaseValue(int32_t value, bool save) = 0;
+  // Called before the index writes a segments list (or a merged copy's
+  // list) whose segments may carry numbers the three Intern calls handed
+  // out: returns once every number handed out so far is in durable
+  // storage, and raises when that cannot be done (the list is then not
+  // written). Cheap when nothing is new. The index calls it under its
+  // partition locks, so it must not wait for anything that may wait for
+  // index jobs.
+  virtual void MakeValuesDurable() = 0;
   // The current place of interned value `value` in the sorted order of all
   // interned values; 0 beyond the table.
   virtual int32_t GetValueRank(int32_t value) = 0;

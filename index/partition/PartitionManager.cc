@@ -280,9 +280,14 @@ void PartitionManager::WriteSegments() {
 }
 
 SegmentList::Durability PartitionManager::WriteSegmentsList(const std::vector<Ref<Segment>>& segments) {
+  MakeValuesDurable();
   const SegmentList::Durability written = list_.Write(segments, segmentCounter_);
   if (written == SegmentList::Durability::Durable) MarkAwaitingSources();
   return written;
+}
+
+void PartitionManager::MakeValuesDurable() {
+  if (settings_->AttributeManager != nullptr) settings_->AttributeManager->MakeValuesDurable();
 }
 
 void PartitionManager::MarkAwaitingSources() {
@@ -384,6 +389,7 @@ void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t fir
     if (merger.Merge(target, name, 0, first, SegmentMerger::kAllDocuments)) {
       entries.push_back({name, WString(), merger.GetDocumentsWritten()});
     }
+    MakeValuesDurable();
     WriteSegmentsFile(*target, listName, segmentCounter_, entries);
   } catch (...) {
     Segment::DeleteFiles(*target, name);

@@ -188,8 +188,8 @@ class PartitionManager : public Referable<AtomicCounter> {
   // -5, this partition's counter) listing that segment with an empty
   // folder; the list is empty when no document was copied. Nothing is
   // written for a partition without segments. Raises the errors of the
-  // merge and of the target (12, 14, 15); the copy's files and the list are
-  // then deleted again.
+  // merge and of the target (12, 14, 15) and of MakeValuesDurable; the
+  // copy's files and the list are then deleted again.
   void WriteMergedCopy(const Ref<Directory>& target, int32_t first);
   // Applying a delta package: takes the segments listed in the segments
   // file of the folder `path` (stored folders ignored) into the list, after
@@ -314,9 +314,12 @@ class PartitionManager : public Referable<AtomicCounter> {
   // cannot be synced.
   void WriteSegments();
   // Writes `segments` with the counter as the segments file (see
-  // SegmentList::Write); a durable write marks the sources kept by an
-  // earlier one that was not.
+  // SegmentList::Write), after MakeValuesDurable; a durable write marks the
+  // sources kept by an earlier one that was not.
   SegmentList::Durability WriteSegmentsList(const std::vector<Ref<Segment>>& segments);
+  // The value numbers a list may name are in durable storage before it is
+  // written (AttributeAndFieldManager::MakeValuesDurable).
+  void MakeValuesDurable();
   // Marks the sources kept by a write that was not durable, once a later
   // one is.
   void MarkAwaitingSources();

@@ -1,7 +1,8 @@
-// Threads adding attributes, interning values and saving the settings at
-// once, as index jobs, crawls and clients do: no deadlock between the
-// settings lock and the registry's locks, and a file that reads back as
-// the tables in memory.
+// Threads adding attributes, interning values, writing new values before
+// a segments list and saving the settings at once, as index jobs, crawls
+// and clients do: no deadlock between the settings lock, the settings
+// file's writer lock and the registry's locks, and a file that reads back
+// as the tables in memory.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -26,6 +27,7 @@ TEST(AttributeRegistryStress, AddsInternsAndSavesFromEightThreads) {
   {
     SettingsTestCollection collection(folder.WidePath());
     collection.index->OpenPartitions({collection.path});
+    collection.file.Save();
     AttributeRegistry& registry = collection.registry;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -40,12 +42,15 @@ TEST(AttributeRegistryStress, AddsInternsAndSavesFromEightThreads) {
             case 1:
               registry.ReleaseValue(registry.InternValue(WidenLatin1("v" + std::to_string(i * kThreads + t))),
                                     i % 3 == 0);
+              registry.InternValue(WidenLatin1("kept" + std::to_string(i * kThreads + t)));
+              registry.MakeValuesDurable();
               break;
             case 2: {
               const int32_t a = registry.InternNumberedValue(1 + t % 3, WidenLatin1("x" + std::to_string(i)));
               const int32_t b = registry.InternNumberedValue(1 + t % 3, u"shared");
               const int32_t values[] = {a, b};
               registry.GetIdList(registry.InternIdList(1 + t % 3, values, 2));
+              registry.MakeValuesDurable();
               break;
             }
             default:

@@ -17,14 +17,22 @@ namespace {
 using Testing::ErrorCodeOf;
 using Testing::kNoError;
 
-// Counts what the registry asks of its collection.
+// Counts what the registry asks of its collection; a values write takes
+// the registry's tables as written unless `valuesWritable` is cleared.
 class RecordingHost : public AttributeRegistryHost {
  public:
   void SaveSettings() override { ++saves; }
+  void SaveInternedValues() override {
+    ++valueSaves;
+    if (valuesWritable) registry->MarkValuesSaved(registry->CopyTables().valueChanges);
+  }
   void ReleaseIndexReaders() override { ++readerDrops; }
   LogSink* GetLogSink() override { return &log; }
 
+  AttributeRegistry* registry = nullptr;
+  bool valuesWritable = true;
   int saves = 0;
+  int valueSaves = 0;
   int readerDrops = 0;
   CapturingLogSink log;
 };
@@ -63,6 +71,8 @@ class AttributeRegistryTest : public testing::Test {
     Ref<AttributeDefinition> definition;
     return registry.FindAttribute(name, definition) ? definition : nullptr;
   }
+
+  AttributeRegistryTest() { host.registry = &registry; }
 
   RecordingHost host;
   AttributeRegistry registry{host};
@@ -205,13 +215,11 @@ TEST_F(AttributeRegistryTest, InternedValuesKeepRanksAndReuseFreedNumbers) {
   EXPECT_EQ(a, 1);
   EXPECT_EQ(registry.GetValueRank(b), 1);
   EXPECT_EQ(registry.GetValueRank(a), 0);
-  EXPECT_EQ(host.saves, 2);
   EXPECT_EQ(registry.InternValue(u"B"), b);  // letter case ignored, one more use
-  EXPECT_EQ(host.saves, 2);
 
-  registry.ReleaseValue(a, true);
+  registry.ReleaseValue(a, true);  // written at once
   EXPECT_EQ(registry.GetValueRank(b), 0);
-  EXPECT_EQ(host.saves, 3);
+  EXPECT_EQ(host.valueSaves, 1);
   EXPECT_EQ(registry.InternValue(u"c"), 1);
   EXPECT_EQ(registry.GetValueRank(1), 1);
 
@@ -220,13 +228,46 @@ TEST_F(AttributeRegistryTest, InternedValuesKeepRanksAndReuseFreedNumbers) {
   registry.ReleaseValue(b, true);   // free already: ignored
   registry.ReleaseValue(99, true);
   registry.ReleaseValue(-1, true);
-  EXPECT_EQ(host.saves, 4);
+  EXPECT_EQ(host.valueSaves, 1);
+  EXPECT_EQ(host.saves, 0);  // values never save the whole settings
   EXPECT_EQ(registry.GetValueRank(1), 0);
   EXPECT_EQ(registry.GetValueRank(99), 0);
   const std::vector<AttributeValueTable::Entry> entries = registry.CopyTables().values;
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].uses, 0);
   EXPECT_EQ(entries[1].text, u"c");
+}
+
+// New values, dimension values and id lists wait for the index to need
+// them on disk: one write however many came, none when none is new, and an
+// error (not a silent success) when the collection could not write them.
+TEST_F(AttributeRegistryTest, NewValuesAreWrittenOnceWhenTheIndexNeedsThem) {
+  registry.MakeValuesDurable();
+  EXPECT_EQ(host.valueSaves, 0);
+  for (int i = 0; i < 50; ++i) registry.InternValue(WidenLatin1("v" + std::to_string(i)));
+  registry.InternNumberedValue(1, u"red");
+  const int32_t values[] = {1};
+  registry.InternIdList(1, values, 1);
+  EXPECT_EQ(host.valueSaves, 0);
+  EXPECT_EQ(host.saves, 0);
+  EXPECT_TRUE(registry.ValuesPending());
+  registry.MakeValuesDurable();
+  registry.MakeValuesDurable();
+  EXPECT_EQ(host.valueSaves, 1);
+  EXPECT_FALSE(registry.ValuesPending());
+
+  registry.InternValue(u"v1");  // known: no change
+  registry.MakeValuesDurable();
+  EXPECT_EQ(host.valueSaves, 1);
+
+  host.valuesWritable = false;
+  registry.InternNumberedValue(2, u"blue");
+  EXPECT_EQ(ErrorCodeOf([&] { registry.MakeValuesDurable(); }), kErrorInternal);
+  EXPECT_TRUE(registry.ValuesPending());
+  host.valuesWritable = true;
+  registry.MakeValuesDurable();
+  EXPECT_FALSE(registry.ValuesPending());
+  EXPECT_EQ(host.valueSaves, 3);
 }
 
 TEST_F(AttributeRegistryTest, DimensionValuesAreKeyedByNormalisedTextAndDimension) {
@@ -247,7 +288,6 @@ TEST_F(AttributeRegistryTest, DimensionValuesAreKeyedByNormalisedTextAndDimensio
   EXPECT_EQ(registry.GetNumberedValueEntry(4).dimension, 12);
   EXPECT_EQ(registry.GetNumberedValueEntry(6).text, u"");
   EXPECT_EQ(registry.GetNumberedValueEntry(0).dimension, 0);
-  EXPECT_EQ(host.saves, 5);  // one per new value
 }
 
 TEST_F(AttributeRegistryTest, IdListsComeBackAscendingWhateverTheDimension) {
@@ -261,7 +301,6 @@ TEST_F(AttributeRegistryTest, IdListsComeBackAscendingWhateverTheDimension) {
   const int32_t sorted[] = {x, y};
   EXPECT_EQ(registry.InternIdList(7, sorted, 2), list);
   EXPECT_EQ(registry.InternIdList(8, sorted, 2), -2);  // another dimension, another list
-  EXPECT_EQ(host.saves, 4);
   EXPECT_FALSE(registry.GetIdList(0));
   EXPECT_FALSE(registry.GetIdList(1));
   EXPECT_FALSE(registry.GetIdList(-3));

@@ -43,6 +43,11 @@ void SettingsTestCollection::SaveSettings() {
   file.Save();
 }
 
+void SettingsTestCollection::SaveInternedValues() {
+  ++valueSaveRequests;
+  file.SaveValues();
+}
+
 std::vector<WString> SettingsTestCollection::GetCrawlerNames() {
   std::vector<WString> names;
   for (const Crawler& crawler : crawlers) names.push_back(crawler.name);

@@ -2,7 +2,8 @@
 // and attribute registry work on, over one folder, with a host that records
 // what they ask of the collection: the crawler table (names; a name in
 // `unloadable` fails to load), the tag pairs, the crawlers of the first
-// release, the save requests (each one saves) and the index reader drops.
+// release, the save requests (each one saves; values-only ones counted
+// apart) and the index reader drops.
 // With `saveWhenCrawlerLoads`, loading a crawler asks for a save, as a
 // crawler that declares its attributes does.
 //
@@ -42,6 +43,7 @@ class SettingsTestCollection : public AttributeRegistryHost, public CollectionSe
   std::vector<WString> PartitionPaths();
 
   void SaveSettings() override;
+  void SaveInternedValues() override;
   void ReleaseIndexReaders() override { ++readerDrops; }
   LogSink* GetLogSink() override { return &log; }
   std::vector<WString> GetCrawlerNames() override;
@@ -71,6 +73,7 @@ class SettingsTestCollection : public AttributeRegistryHost, public CollectionSe
   std::vector<TagPair> tags;
   bool saveWhenCrawlerLoads = false;
   std::atomic<int> saveRequests{0};
+  std::atomic<int> valueSaveRequests{0};
   std::atomic<int> readerDrops{0};
 };
 

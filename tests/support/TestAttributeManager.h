@@ -57,6 +57,8 @@ class TestAttributeManager : public AttributeAndFieldManager {
   int32_t GetSortKeyCount() override;
   int32_t InternValue(WStringView value) override;
   void ReleaseValue(int32_t value, bool save) override;
+  // The values live in memory only: nothing to do.
+  void MakeValuesDurable() override {}
   int32_t GetValueRank(int32_t value) override;
   int32_t GetDimensionCount() override;
   int32_t GetNumberedValueCount() override;
