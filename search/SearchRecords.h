@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -277,9 +278,11 @@ struct SearchParameters {
   Condition* releaseCondition = nullptr;
   // Driver: the caller's result.
   SearchResultSet* results = nullptr;
-  // Driver, shared: the search's dimension-value table (null when no
-  // dimension counts are wanted) and the " .a.dim." terms of its selection.
-  uint16_t* dimensionTable = nullptr;
+  // Driver, shared: the search's dimension-value table (empty when no
+  // dimension counts are wanted; DimensionCounts.h) with its values per
+  // dimension, and the " .a.dim." terms of its selection.
+  std::span<uint16_t> dimensionTable;
+  int32_t valuesPerDimension = 0;
   std::vector<WString>* dimensionTerms = nullptr;
   // Driver: the partition's index and its document filter, and a reader of
   // the whole collection's stored data (collection-wide document numbers).
@@ -323,6 +326,20 @@ struct SearchParameters {
   // Driver: heapSize x passageCells cells, each kUnwrittenPassageCell at
   // first; row i belongs to hit slot i.
   std::vector<uint16_t> passageTable;
+  // Set by a partition whose pass failed; it still arrives at every barrier
+  // (with no hits), and partition 0 then builds no results.
+  bool failed = false;
+  // The barriers this record has passed in the current pass (0 to 2).
+  int32_t barriersPassed = 0;
+  // Partition 0 only: the storage of the shared co-occurrence ratios.
+  std::vector<double> cooccurrenceRatioTable;
+
+  // Sets the heap size and passage cells (passages + 1; a negative number
+  // counts as 0), allocates `heapSize` hits and the passage table (every
+  // cell kUnwrittenPassageCell) and points hit slot i at row i. Raises
+  // kErrorSearchTooLarge, allocating nothing, when the arrays would exceed
+  // kMaxSearchBytes (SearchLimits.h).
+  void Allocate(int64_t heapSize, int32_t passages);
 };
 
 // One candidate of the related-word ranking.

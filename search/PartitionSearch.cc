@@ -1,0 +1,318 @@
+#include "search/PartitionSearch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <queue>
+#include <utility>
+#include <vector>
+
+#include "index/DimensionCounts.h"
+#include "index/IDimData.h"
+#include "index/IndexReader.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/Log.h"
+#include "runtime/ServerRuntimeError.h"
+#include "search/AndStreams.h"
+#include "search/DocumentScoreIterator.h"
+#include "search/PassageScoring.h"
+#include "search/QueryStreamCompiler.h"
+#include "search/RelatedWords.h"
+#include "search/RelevanceScoring.h"
+#include "search/ResultClustering.h"
+#include "search/ResultSetup.h"
+#include "search/SearchBarrier.h"
+
+namespace Toveld {
+namespace {
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::span<SearchParameters> RecordsOf(SearchParameters& p) {
+  return std::span<SearchParameters>(&p - p.partitionNumber, static_cast<size_t>(p.partitionCount));
+}
+
+void ClearComponents(SearchParameters& p) {
+  p.largestProximity = 0.0;
+  p.largestBestSentenceScore = 0.0;
+  p.largestPassageScore = 0.0;
+  p.largestTermScore = 0.0;
+  p.allWordsCount = 0;
+}
+
+}  // namespace
+
+bool PartitionSearch::DoSearch(SearchParameters& p) {
+  p.barriersPassed = 0;
+  p.failed = false;
+  try {
+    return Search(p);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    p.failed = true;
+    p.hitCount = 0;
+    ClearComponents(p);
+    try {
+      if (p.barriersPassed < 1) {
+        p.cooccurrenceCounts.assign(p.context->words->size() * p.context->words->size(), 0);
+        DoSynchronize1(p);
+      }
+      if (p.barriersPassed < 2) DoSynchronize2(p);
+    } catch (...) {
+      // The pass's own error is the one reported.
+    }
+    std::rethrow_exception(error);
+  }
+}
+
+bool PartitionSearch::Search(SearchParameters& p) {
+  const auto started = std::chrono::steady_clock::now();
+  OutputToLog(3, "Entering DoSearch");
+  if (!ScoreCandidates(p)) {
+    OutputToLog(3, "No query words found in the index.");
+    if (p.partitionCount == 1) return true;
+    ClearComponents(p);
+    p.hitCount = 0;
+    p.cooccurrenceCounts.assign(p.context->words->size() * p.context->words->size(), 0);
+    DoSynchronize1(p);
+    return DoSynchronize2(p);
+  }
+  OutputToLog(3, "DoSearch Time - %f", MillisecondsSince(started));
+  DoSynchronize1(p);
+  ScorePassages(p);
+  return DoSynchronize2(p);
+}
+
+bool PartitionSearch::ScoreCandidates(SearchParameters& p) {
+  SearchHost& host = search_.Host();
+  SearchContext& context = *p.context;
+  const QueryRequest& request = *context.request;
+  const std::vector<FieldRecord>& words = *context.words;
+  QueryStreamCompiler compiler(p.index, search_.GetTopics(), request.language, host.GetIndexNoiseWords(),
+                               host.GetAttributeManager(), p.documentFilter);
+  Ref<WordFreqStreamReader> filterStream;
+  if (p.filterTree) {
+    try {
+      filterStream = compiler.CompileQueryStream(p.filterTree.get(), kQueryTypeBooleanOr);
+    } catch (...) {
+      throw ServerRuntimeError(kErrorBadFilterQuery);
+    }
+  }
+  Ref<WordFreqStreamReader> queryStream;
+  if (p.queryTree) queryStream = compiler.CompileQueryStream(p.queryTree.get(), request.queryType);
+
+  const std::vector<WString> noTerms;
+  const std::vector<WString>& dimensionTerms = p.dimensionTerms ? *p.dimensionTerms : noTerms;
+  Ref<IndexReader> reader = p.index->GetIndexReader();
+  Ref<WordFreqStreamReader> restriction;
+  if (dimensionTerms.size() == 1 && !queryStream && !filterStream) {
+    restriction = reader->GetWordFreqStream(dimensionTerms[0], p.documentFilter);
+  } else if (dimensionTerms.empty() && !filterStream) {
+    restriction = queryStream;
+  } else if (!dimensionTerms.empty() || filterStream) {
+    Ref<WordFreqAndStream> all = MakeRef<WordFreqAndStream>();
+    if (queryStream) all->AddStream(queryStream);
+    if (filterStream) all->AddStream(filterStream);
+    for (const WString& term : dimensionTerms) all->AddStream(reader->GetWordFreqStream(term, p.documentFilter));
+    all->Next();
+    restriction = all;
+  }
+
+  DocumentScoreIterator candidates(p.index, words, restriction, p.index->GetNumberOfDocuments(), p.documentFilter);
+  p.wordsFound = candidates.wordsFound;
+  if (p.wordsFound == 0) return false;
+
+  const size_t q = words.size();
+  p.cooccurrenceCounts.assign(q * q, 0);
+  std::vector<bool> present(q);
+  std::vector<int32_t> flagged;
+  p.coverageConstant = CoverageConstant(p.wordsFound);
+  p.hitCount = 0;
+  const double averageLength =
+      context.averageDocumentLength > 0.0 ? context.averageDocumentLength : double{kAverageDocumentLength};
+  // Pruning skips documents below the worst kept score, which only holds
+  // when the kept hits are the highest scores: relevance or hit count,
+  // descending.
+  const bool prune = !context.countDimensionsDuringSearch && host.GetAllowEstimatedResultCount() &&
+                     (p.sortKey == kSortKeyScore || p.sortKey == kSortKeyHits) &&
+                     request.sortDirection != kSortAscending;
+  Ref<IDimData> dimensions;
+  if (context.countDimensionsDuringSearch && !p.dimensionTable.empty()) dimensions = p.index->GetDimData();
+
+  while (!candidates.end) {
+    const int32_t local = candidates.document;
+    const int32_t global = local + p.documentBase;
+    if (context.searchFilter && !context.searchFilter->AllowDocument(p.storedData->GetContext(global))) {
+      candidates.Next();
+      continue;
+    }
+    if (dimensions) {
+      int32_t unused = 0;
+      MutexGuard guard(*p.barrierMutex);
+      DimensionCounts counts(p.dimensionTable, p.valuesPerDimension, unused, p.results->topicsResults);
+      dimensions->CountDocument(local, counts);
+    }
+    ScoredHit hit;
+    hit.document = local;
+    hit.documentLength = p.storedData->GetDocumentLength(global);
+    std::fill(present.begin(), present.end(), false);
+    flagged.clear();
+    do {
+      const int32_t i = candidates.wordIndex;
+      hit.rawScore +=
+          SaturatedScore(words[i].weight, candidates.frequency, hit.documentLength, averageLength);
+      hit.occurrences += candidates.frequency;
+      if (!present[i]) {
+        present[i] = true;
+        flagged.push_back(i);
+      }
+    } while (candidates.Advance());
+    std::sort(flagged.begin(), flagged.end());
+    for (size_t a = 0; a < flagged.size(); ++a) {
+      for (size_t b = a; b < flagged.size(); ++b) ++p.cooccurrenceCounts[flagged[a] * q + flagged[b]];
+    }
+    if (IsAttributeSortKey(p.sortKey)) {
+      hit.rawScore = p.storedData->GetSortValue(global, p.sortKey);
+      hit.finalScore = hit.rawScore;
+    } else {
+      hit.finalScore = CoverageScore(hit.rawScore, static_cast<int32_t>(flagged.size()), p.wordsFound,
+                                     p.coverageConstant);
+    }
+    Offer(p, hit, candidates.threshold, prune);
+  }
+  p.candidates = candidates.matchCount;
+  return true;
+}
+
+void PartitionSearch::Offer(SearchParameters& p, ScoredHit candidate, double& threshold, bool prune) {
+  const SearchContext& context = *p.context;
+  ScoredHit* heap = p.hits.data();
+  if (p.hitCount < p.heapSize) {
+    candidate.passageRow = heap[p.hitCount].passageRow;
+    heap[p.hitCount++] = candidate;
+    std::push_heap(heap, heap + p.hitCount, context.hitOrder);
+    return;
+  }
+  if (p.hitCount == 0 || !context.betterScore(heap[0].finalScore, candidate.finalScore)) return;
+  std::pop_heap(heap, heap + p.hitCount, context.hitOrder);
+  candidate.passageRow = heap[p.hitCount - 1].passageRow;
+  heap[p.hitCount - 1] = candidate;
+  std::push_heap(heap, heap + p.hitCount, context.hitOrder);
+  if (prune) threshold = heap[0].rawScore;
+}
+
+void PartitionSearch::DoSynchronize1(SearchParameters& p) {
+  const auto started = std::chrono::steady_clock::now();
+  MeetAtBarrier(p, [&p] { MergeAfterPass1(RecordsOf(p)); });
+  std::vector<int32_t>().swap(p.cooccurrenceCounts);
+  OutputToLog(3, "DoSynchronize1 Time - %f", MillisecondsSince(started));
+}
+
+bool PartitionSearch::DoSynchronize2(SearchParameters& p) {
+  const auto started = std::chrono::steady_clock::now();
+  bool anyFailed = false;
+  MeetAtBarrier(p, [&p, &anyFailed] {
+    MergeAfterPass2(RecordsOf(p));
+    for (const SearchParameters& r : RecordsOf(p)) anyFailed = anyFailed || r.failed;
+  });
+  if (p.partitionNumber != 0) return true;
+  if (anyFailed) {
+    std::vector<double>().swap(p.cooccurrenceRatioTable);
+    return false;
+  }
+  SearchContext& context = *p.context;
+  if (p.sortKey == kSortKeyScore) {
+    const RankingWeights weights = ChooseRankingWeights(p.allWordsCount, p.wordsFound);
+    if (weights.suppressRelatedWords) context.hasWords = false;
+    const ComponentMaxima maxima{p.largestProximity, p.largestBestSentenceScore, p.largestPassageScore,
+                                 p.largestTermScore};
+    ApplyFinalRanking(weights, maxima, std::span<ScoredHit>(p.hits.data(), p.hitCount));
+  }
+  std::sort(p.hits.begin(), p.hits.begin() + p.hitCount, context.hitOrder);
+  std::vector<double>().swap(p.cooccurrenceRatioTable);
+  for (SearchParameters& r : RecordsOf(p)) r.cooccurrenceRatios = nullptr;
+  OutputToLog(3, "DoSynchronize2 Time - %f", MillisecondsSince(started));
+  return BuildResults(p);
+}
+
+bool PartitionSearch::BuildResults(SearchParameters& p) {
+  SearchHost& host = search_.Host();
+  SearchContext& context = *p.context;
+  if (context.hasWords && host.GetWantRelatedWords()) {
+    if (host.GetAutoRelatedFeedback()) return ComputeRelatedWords(p);
+    if (context.clusterResults) ClusterResults(p);
+    const bool result = SetupSearchResults(host, p);
+    ComputeRelatedWords(p);
+    return result;
+  }
+  if (context.clusterResults) ClusterResults(p);
+  return SetupSearchResults(host, p);
+}
+
+void MergeAfterPass1(std::span<SearchParameters> records) {
+  SearchParameters& first = records[0];
+  const size_t q = first.context->words->size();
+  std::vector<int32_t>& counts = first.cooccurrenceCounts;
+  counts.resize(q * q, 0);
+  for (size_t k = 1; k < records.size(); ++k) {
+    const std::vector<int32_t>& other = records[k].cooccurrenceCounts;
+    if (other.size() != q * q) continue;
+    for (size_t i = 0; i < q; ++i) {
+      for (size_t j = i; j < q; ++j) counts[i * q + j] += other[i * q + j];
+    }
+  }
+  for (size_t i = 0; i < q; ++i) {
+    for (size_t j = i + 1; j < q; ++j) counts[j * q + i] = counts[i * q + j];
+  }
+  first.cooccurrenceRatioTable.assign(q * q, 0.0);
+  for (size_t i = 0; i < q; ++i) {
+    const int32_t diagonal = counts[i * q + i];
+    if (diagonal == 0) continue;
+    for (size_t j = 0; j < q; ++j) first.cooccurrenceRatioTable[i * q + j] = static_cast<double>(counts[i * q + j]) / diagonal;
+  }
+  int64_t total = 0;
+  for (size_t k = 0; k < records.size(); ++k) {
+    records[k].cooccurrenceRatios = first.cooccurrenceRatioTable.data();
+    total += records[k].hitCount;
+    if (k > 0) first.candidates += records[k].candidates;
+  }
+  const SearchContext& context = *first.context;
+  // The partitions by their worst kept hit, the worst of them on top.
+  auto worseTop = [&](size_t a, size_t b) {
+    return context.worseScore(records[a].hits[0].finalScore, records[b].hits[0].finalScore);
+  };
+  std::priority_queue<size_t, std::vector<size_t>, decltype(worseTop)> queue(worseTop);
+  for (size_t k = 0; k < records.size(); ++k) {
+    if (records[k].hitCount > 0) queue.push(k);
+  }
+  for (; total > first.heapSize && !queue.empty(); --total) {
+    const size_t k = queue.top();
+    queue.pop();
+    SearchParameters& r = records[k];
+    std::pop_heap(r.hits.begin(), r.hits.begin() + r.hitCount, context.hitOrder);
+    --r.hitCount;
+    if (r.hitCount > 0) queue.push(k);
+  }
+}
+
+void MergeAfterPass2(std::span<SearchParameters> records) {
+  SearchParameters& first = records[0];
+  for (size_t k = 1; k < records.size(); ++k) {
+    SearchParameters& r = records[k];
+    for (int32_t i = 0; i < r.hitCount && static_cast<size_t>(first.hitCount) < first.hits.size(); ++i) {
+      r.hits[i].document += r.documentBase;
+      // Exchanged, not copied, so that every passage row keeps one slot.
+      std::swap(first.hits[first.hitCount++], r.hits[i]);
+    }
+    r.hitCount = 0;
+    first.largestProximity = std::max(first.largestProximity, r.largestProximity);
+    first.largestBestSentenceScore = std::max(first.largestBestSentenceScore, r.largestBestSentenceScore);
+    first.largestPassageScore = std::max(first.largestPassageScore, r.largestPassageScore);
+    first.largestTermScore = std::max(first.largestTermScore, r.largestTermScore);
+    first.allWordsCount += r.allWordsCount;
+  }
+}
+
+}  // namespace Toveld

@@ -1,0 +1,80 @@
+#include "search/ResultSetup.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "index/DocAttribute.h"
+#include "runtime/Log.h"
+#include "search/Highlighter.h"
+
+namespace Toveld {
+
+WString MapUrl(WString url, const std::vector<UrlMapping>& mappings) {
+  for (const UrlMapping& m : mappings) {
+    if (url.size() >= m.prefix.size() && EqualsNoCase(WStringView(url).substr(0, m.prefix.size()), m.prefix)) {
+      url = m.replacement + url.substr(m.prefix.size());
+    }
+  }
+  return url;
+}
+
+bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
+  const auto started = std::chrono::steady_clock::now();
+  SearchContext& context = *p.context;
+  SearchResultSet& results = *p.results;
+  results.numberOfResults = p.candidates;
+  context.start -= 1;
+  const int64_t start = context.start;
+  const int64_t end = std::min<int64_t>(p.hitCount, start + int64_t{context.count});
+
+  std::vector<UrlMapping> mappings;
+  host.CopyUrlMappings(mappings);
+
+  std::optional<Highlighter> queryMarks;
+  std::optional<Highlighter> relatedMarks;
+  const bool highlight = context.request->HighlightWords;
+  if (highlight) {
+    queryMarks.emplace(results.queryWords, u"<span class='qword'>$1</span>");
+    relatedMarks.emplace(results.relatedWords, u"<span class='rword'>$1</span>");
+  }
+  const bool passages = context.usesSentences && p.storedData->HasSentences();
+  const int32_t wanted = std::max(context.request->numPassages, 0);
+  const int32_t minimumLength = host.GetMinPassageLength();
+  const int32_t maximumLength = host.GetMaxPassageLength();
+
+  for (int64_t i = std::max<int64_t>(start, 0); i < end; ++i) {
+    const ScoredHit& hit = p.hits[static_cast<size_t>(i)];
+    ResultHit result;
+    p.storedData->GetAttributes(hit.document, result.attributes);
+    if (passages) {
+      int32_t appended = 0;
+      for (int32_t cell = 0; cell < p.passageCells; ++cell) {
+        const uint16_t sentence = hit.passageRow[cell];
+        if (sentence < 2) continue;
+        WString text;
+        if (sentence != kUnwrittenPassageCell) {
+          p.storedData->GetPassageText(hit.document, sentence - 2, minimumLength, maximumLength, text);
+        }
+        if (highlight) {
+          if (!results.queryWords.empty()) text = queryMarks->Mark(text);
+          if (!results.relatedWords.empty()) text = relatedMarks->Mark(text);
+        }
+        result.passage.push_back(std::move(text));
+        if (++appended == wanted) break;
+      }
+    }
+    result.score = hit.finalScore;
+    result.hitCount = hit.occurrences;
+    if (Ref<DocAttribute> url = FindDocAttribute(result.attributes, u"__url")) {
+      result.attributes.push_back(MakeRef<DocAttribute>(u"__raw_url", url->value, url->type));
+      url->value = MapUrl(url->value, mappings);
+    }
+    results.results.push_back(std::move(result));
+  }
+  OutputToLog(3, "Setup Search Results Time - %f",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+  return true;
+}
+
+}  // namespace Toveld

@@ -1,0 +1,25 @@
+// SearchBarrier: the meeting point of the partitions of one search.
+//
+// Every partition of the search calls MeetAtBarrier with its own record.
+// The others arrive and wait to be released; partition 0 waits until all
+// have arrived, runs `merge` while holding the barrier mutex (it may read
+// and write every record, since the others are inside their wait), then
+// releases them and sets the arrival counter back to 0 before anyone can
+// reach the next barrier. Every arrival happens under the barrier mutex, so
+// no wake-up is lost.
+//
+// An error of `merge` still releases the others and then passes to
+// partition 0's caller. The record's `barriersPassed` counts the meetings,
+// so a partition whose pass fails knows which barriers it still owes.
+#pragma once
+
+#include <functional>
+
+#include "search/SearchRecords.h"
+
+namespace Toveld {
+
+// REQUIRES: the record's barrier fields set and shared by all partitions.
+void MeetAtBarrier(SearchParameters& p, const std::function<void()>& merge);
+
+}  // namespace Toveld

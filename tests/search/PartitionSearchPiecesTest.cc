@@ -1,0 +1,156 @@
+// The pieces of the ranked partition search that need no index: the
+// barriers' merge steps, the sentence score, highlighting, URL mapping and
+// the limits on a search's size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "runtime/ErrorCodes.h"
+#include "search/Highlighter.h"
+#include "search/PartitionSearch.h"
+#include "search/PassageScoring.h"
+#include "search/RelevanceScoring.h"
+#include "search/ResultSetup.h"
+#include "search/SearchLimits.h"
+#include "tests/support/ErrorCodeOf.h"
+
+namespace Toveld::Testing {
+namespace {
+
+// Three partitions' records over one context, ordered by score, descending.
+class ThreePartitions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ScoreOrders orders = ScoreOrdersFor(kSortDescending);
+    context.hitOrder = orders.hitOrder;
+    context.betterScore = orders.betterScore;
+    context.worseScore = orders.worseScore;
+    context.words = &words;
+    for (int32_t k = 0; k < 3; ++k) {
+      records[k].partitionCount = 3;
+      records[k].partitionNumber = k;
+      records[k].context = &context;
+      records[k].Allocate(500, 1);
+    }
+  }
+
+  // Fills partition k's heap with `count` hits of distinct scores.
+  void Fill(int32_t k, int32_t count) {
+    SearchParameters& r = records[k];
+    for (int32_t i = 0; i < count; ++i) {
+      r.hits[i].document = i;
+      r.hits[i].finalScore = i * 3 + k;
+      r.hitCount = i + 1;
+      std::push_heap(r.hits.begin(), r.hits.begin() + r.hitCount, context.hitOrder);
+    }
+  }
+
+  std::vector<FieldRecord> words;
+  SearchContext context;
+  SearchParameters records[3];
+};
+
+TEST_F(ThreePartitions, FirstBarrierKeepsTheHeapSizeBestOverAllPartitions) {
+  for (int32_t k = 0; k < 3; ++k) Fill(k, 400);
+  MergeAfterPass1(std::span<SearchParameters>(records, 3));
+  std::vector<double> kept;
+  for (const SearchParameters& r : records) {
+    for (int32_t i = 0; i < r.hitCount; ++i) kept.push_back(r.hits[i].finalScore);
+  }
+  ASSERT_EQ(kept.size(), 500u);
+  // Scores run 0 .. 1199 without gaps, so the best 500 are 700 .. 1199.
+  EXPECT_EQ(*std::min_element(kept.begin(), kept.end()), 700.0);
+  EXPECT_EQ(*std::max_element(kept.begin(), kept.end()), 1199.0);
+}
+
+TEST_F(ThreePartitions, SecondBarrierGivesCollectionWideNumbers) {
+  records[1].documentBase = 100;
+  records[2].documentBase = 100 + 250;
+  records[2].hits[0].document = 7;
+  records[2].hits[0].finalScore = 1.0;
+  records[2].hitCount = 1;
+  records[0].hits[0].document = 3;
+  records[0].hitCount = 1;
+  records[1].allWordsCount = 2;
+  records[2].largestProximity = 4.0;
+  MergeAfterPass2(std::span<SearchParameters>(records, 3));
+  ASSERT_EQ(records[0].hitCount, 2);
+  EXPECT_EQ(records[0].hits[0].document, 3);
+  EXPECT_EQ(records[0].hits[1].document, 357);
+  EXPECT_EQ(records[0].allWordsCount, 2);
+  EXPECT_EQ(records[0].largestProximity, 4.0);
+  // Every passage row still belongs to exactly one slot.
+  std::vector<const uint16_t*> rows;
+  for (const SearchParameters& r : records) {
+    for (const ScoredHit& h : r.hits) rows.push_back(h.passageRow);
+  }
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end());
+}
+
+TEST(SentenceScoreTest, SpanBonusAndTitleFactor) {
+  std::vector<FieldRecord> words{FieldRecord(u"a", kWordChosen, true), FieldRecord(u"b", kWordChosen, true)};
+  words[0].weight = 2.0;
+  words[1].weight = 1.0;
+  const std::vector<bool> both{true, true};
+  const std::vector<double> noDiscount{0.0, 0.0};
+  const double body = 2.0 + 1.0 + 2.0 / std::sqrt(3.0);
+  EXPECT_DOUBLE_EQ(SentenceScore(words, both, noDiscount, 2, 2, 2, 0), body);
+  // A title of just the two found words gains half; one of five does not.
+  EXPECT_DOUBLE_EQ(SentenceScore(words, both, noDiscount, 1, 2, 2, 2), body * 1.5);
+  EXPECT_DOUBLE_EQ(SentenceScore(words, both, noDiscount, 1, 2, 2, 5), body);
+  // One word: no span bonus.
+  EXPECT_DOUBLE_EQ(SentenceScore(words, {true, false}, noDiscount, 2, 0, 2, 0), 2.0);
+}
+
+TEST(HighlighterTest, MarksWholeWordsInAnyCaseKeepingTheText) {
+  Highlighter marks({u"toveld"}, u"<span class='qword'>$1</span>");
+  EXPECT_EQ(marks.Mark(u"ToVeld and toveldish"), u"<span class='qword'>ToVeld</span> and toveldish");
+}
+
+TEST(HighlighterTest, PatternCharactersMatchLiterally) {
+  // Built from raw words, "c++" and "a.b" would end the search or match
+  // "axb".
+  Highlighter marks({u"c++", u"a.b", u"x(y"}, u"[$1]");
+  EXPECT_EQ(marks.Mark(u"axb a.b"), u"axb [a.b]");
+  EXPECT_EQ(marks.Mark(u"c++"), u"c++");
+}
+
+TEST(HighlighterTest, OnlyTheFirstEightWords) {
+  std::vector<WString> words{u"w1", u"w2", u"w3", u"w4", u"w5", u"w6", u"w7", u"w8", u"w9"};
+  Highlighter marks(words, u"[$1]");
+  EXPECT_EQ(marks.Mark(u"w8 w9"), u"[w8] w9");
+}
+
+TEST(MapUrlTest, PrefixInOtherCaseAndPairsInOrder) {
+  const std::vector<UrlMapping> mappings{{u"FILE:///Data/", u"http://host/"}, {u"http://host/", u"https://site/"}};
+  EXPECT_EQ(MapUrl(u"file:///data/a.txt", mappings), u"https://site/a.txt");
+  EXPECT_EQ(MapUrl(u"ftp://x/", mappings), u"ftp://x/");
+}
+
+TEST(SearchLimitsTest, HugeRequestsAreRefusedBeforeAllocating) {
+  EXPECT_EQ(SearchHeapSize(1, 10), 500);
+  EXPECT_EQ(SearchHeapSize(1000, 100), 1500);
+  // start + count + 400 past 32 bits neither overflows nor allocates.
+  const int64_t heap = SearchHeapSize(INT32_MAX, INT32_MAX);
+  EXPECT_GT(heap, int64_t{INT32_MAX});
+  SearchParameters p;
+  EXPECT_EQ(ErrorCodeOf([&] { p.Allocate(heap, 1); }), kErrorSearchTooLarge);
+  EXPECT_EQ(ErrorCodeOf([&] { CheckSearchSize(500, INT32_MAX, 8); }), kErrorSearchTooLarge);
+  EXPECT_EQ(ErrorCodeOf([&] { CheckQueryWordCount(kMaxQueryWords + 1); }), kErrorTooManyQueryWords);
+  EXPECT_EQ(ErrorCodeOf([&] { CheckQueryWordCount(kMaxQueryWords); }), kNoError);
+}
+
+TEST(SearchLimitsTest, AllocateGivesEachSlotItsOwnUnwrittenRow) {
+  SearchParameters p;
+  p.Allocate(500, 2);
+  ASSERT_EQ(p.heapSize, 500);
+  EXPECT_EQ(p.passageCells, 3);
+  EXPECT_EQ(p.hits[1].passageRow, p.hits[0].passageRow + 3);
+  EXPECT_EQ(p.hits[499].passageRow[2], kUnwrittenPassageCell);
+}
+
+}  // namespace
+}  // namespace Toveld::Testing
