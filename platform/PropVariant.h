@@ -13,16 +13,9 @@
 
 #include "platform/Bstr.h"
 #include "platform/HResult.h"
+#include "platform/VarType.h"
 
 namespace Toveld {
-
-using VARTYPE = uint16_t;
-
-inline constexpr VARTYPE VT_EMPTY = 0;
-inline constexpr VARTYPE VT_I4 = 3;
-inline constexpr VARTYPE VT_BSTR = 8;
-inline constexpr VARTYPE VT_LPSTR = 30;   // 8-bit text
-inline constexpr VARTYPE VT_LPWSTR = 31;  // UTF-16 text
 
 struct PROPVARIANT {
   VARTYPE vt;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runtime/Hash.h"
-#include "runtime/OleDate.h"
+#include "platform/OleDate.h"
 #include "runtime/SortableNumbers.h"
 
 namespace Toveld {

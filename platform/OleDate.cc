@@ -1,4 +1,4 @@
-#include "runtime/OleDate.h"
+#include "platform/OleDate.h"
 
 #include <cmath>
 #include <cstdint>
