@@ -145,12 +145,21 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
       placed = true;
       // Either way the partition reports the place's end (change 0), which
       // ends the add (EndAdd).
+      // The token is declared first so that it goes last: a partition
+      // reference outliving it could outlive this manager too.
+      struct AddWork {
+        std::shared_ptr<PendingJobs::Token> token;
+        Ref<PartitionManager> partition;
+        IDocumentBase* document;
+        uint64_t place;
+      };
+      auto work = std::make_shared<AddWork>(AddWork{token, partition, document, place});
       job = MakeRef<IndexJob>(
           u"PartitionManager::AddDocument", key,
-          [partition, document, place, token] { partition->AddDocument(document, place); },
-          [partition, document, place, token] {
-            document->Release();
-            partition->GiveUpAddPlace(place);
+          [work] { work->partition->AddDocument(work->document, work->place); },
+          [work] {
+            work->document->Release();
+            work->partition->GiveUpAddPlace(work->place);
           });
     } catch (...) {
       // The document stays with the caller; the add ends here.
