@@ -8,6 +8,10 @@
 // holding the term). A part whose enumerator is ended at once takes no part.
 // After the last term `end` is set and the word is empty.
 //
+// The part enumerators holding the current term stay on it until the next
+// Next moves them on (Holders), so the term's postings can be opened from
+// their positions (SegmentsReader::GetCurrentWordFreqStream).
+//
 // The kinds differ only in what they open per part. Each enumerator holds a
 // counted reference to its reader (and so to the parts) and owns its part
 // enumerators. Used by one thread. Errors of the parts pass to the caller.
@@ -27,9 +31,24 @@ namespace Toveld {
 
 class SegmentsWordStreamReader : public WordStreamReader {
  public:
+  // A part's enumerator with the part's place in the reader and its current
+  // word (valid until the enumerator moves on).
+  struct PartWords {
+    int32_t part;
+    Ref<IndexReader> reader;
+    Ref<WordStreamReader> words;
+    const WString* word;
+  };
+
   const WString& GetWord() override { return word_; }
   int GetDocFreq() override { return docFreq_; }
   void Next() override;
+
+  // Whether `reader` made this enumerator.
+  bool IsReadingFrom(const SegmentsReader& reader) const { return reader_.get() == &reader; }
+  // The part enumerators standing on the current term, in part order
+  // (empty once ended).
+  const std::vector<PartWords>& Holders() const { return holders_; }
 
  protected:
   // Opens each part's enumerator with `open` (parts without an index reader
@@ -40,9 +59,10 @@ class SegmentsWordStreamReader : public WordStreamReader {
   Ref<SegmentsReader> reader_;
   WString word_;
   int32_t docFreq_ = 0;
-  // The parts' enumerators that have a current term, as a heap whose front
-  // has the smallest term.
-  std::vector<Ref<WordStreamReader>> heap_;
+  // The parts' enumerators past the current term that have a term, as a
+  // heap whose front has the smallest term.
+  std::vector<PartWords> heap_;
+  std::vector<PartWords> holders_;
 };
 
 // Each part's terms from the first term >= `term`; every term when `term`
