@@ -50,16 +50,16 @@ SegmentsChain<Stream>::SegmentsChain(Ref<SegmentsReader> reader, WString term, R
 template <typename Stream>
 template <typename OpenHolder>
 SegmentsChain<Stream>::SegmentsChain(Ref<SegmentsReader> reader,
-                                     std::span<const SegmentsWordStreamReader::PartWords> holders,
+                                     std::span<SegmentsWordStreamReader::PartWords* const> holders,
                                      Ref<ISearchDocumentFilter> filter, const OpenHolder& open)
     : reader_(std::move(reader)),
       filter_(MakeRef<SegmentsDocumentFilter>(std::move(filter), 0)),
       openedAtOnce_(true) {
   opened_.reserve(holders.size());
-  for (const SegmentsWordStreamReader::PartWords& holder : holders) {
-    filter_->SetBase(reader_->GetBases()[static_cast<size_t>(holder.part)]);
-    Ref<Stream> stream = open(holder, filter_);
-    if (!stream->end) opened_.push_back({holder.part, std::move(stream)});
+  for (const SegmentsWordStreamReader::PartWords* holder : holders) {
+    filter_->SetBase(reader_->GetBases()[static_cast<size_t>(holder->part)]);
+    Ref<Stream> stream = open(*holder, filter_);
+    if (!stream->end) opened_.push_back({holder->part, std::move(stream)});
   }
 }
 
@@ -96,7 +96,7 @@ SegmentsWordFreqStreamReader::SegmentsWordFreqStreamReader(Ref<SegmentsReader> r
 }
 
 SegmentsWordFreqStreamReader::SegmentsWordFreqStreamReader(
-    Ref<SegmentsReader> reader, std::span<const SegmentsWordStreamReader::PartWords> holders,
+    Ref<SegmentsReader> reader, std::span<SegmentsWordStreamReader::PartWords* const> holders,
     Ref<ISearchDocumentFilter> filter)
     : chain_(std::move(reader), holders, std::move(filter),
              [](const SegmentsWordStreamReader::PartWords& holder, Ref<ISearchDocumentFilter> partFilter) {

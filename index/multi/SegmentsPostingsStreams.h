@@ -57,7 +57,7 @@ class SegmentsChain {
   // enumerator of `holders` (in part order), and reads them one after the
   // other.
   template <typename OpenHolder>
-  SegmentsChain(Ref<SegmentsReader> reader, std::span<const SegmentsWordStreamReader::PartWords> holders,
+  SegmentsChain(Ref<SegmentsReader> reader, std::span<SegmentsWordStreamReader::PartWords* const> holders,
                 Ref<ISearchDocumentFilter> filter, const OpenHolder& open);
 
   // Opens the next parts until one has a document; false when none has.
@@ -91,7 +91,7 @@ class SegmentsWordFreqStreamReader final : public WordFreqStreamReader {
   SegmentsWordFreqStreamReader(Ref<SegmentsReader> reader, WString term, Ref<ISearchDocumentFilter> filter);
   // The postings of the term the part enumerators `holders` stand on.
   SegmentsWordFreqStreamReader(Ref<SegmentsReader> reader,
-                               std::span<const SegmentsWordStreamReader::PartWords> holders,
+                               std::span<SegmentsWordStreamReader::PartWords* const> holders,
                                Ref<ISearchDocumentFilter> filter);
 
   int Doc() override { return chain_.Current().Doc() + chain_.Base(); }
