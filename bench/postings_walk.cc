@@ -1,6 +1,7 @@
 // postings_walk: the read-path figure. Opens an index written by
 // index_corpus and reads the document and frequency of every posting of
-// every term, partition by partition, through each partition's index reader.
+// every term, partition by partition, through each partition's index reader:
+// each term's postings are opened from the term enumerator's position.
 //
 //   postings_walk INDEX_DIR
 //
@@ -70,7 +71,7 @@ int Run(const std::string& indexDir) {
     Ref<ISearchDocumentFilter> filter = MakeRef<LiveDocumentFilter>(index);
     for (Ref<WordStreamReader> words = reader->GetAllWords(); !words->end; words->Next()) {
       ++terms;
-      Ref<WordFreqStreamReader> stream = reader->GetWordFreqStream(words->GetWord(), filter);
+      Ref<WordFreqStreamReader> stream = reader->GetCurrentWordFreqStream(*words, filter);
       for (WordFreqStreamReader& s = *stream; !s.end; s.Next()) {
         sum += static_cast<uint64_t>(s.Doc()) + static_cast<uint64_t>(s.Freq());
         ++postings;

@@ -5,11 +5,15 @@
 // reads them as one document-number space. Readers are shared between
 // threads (interlocked count); each enumerator and stream they hand out is
 // used by one thread. The postings of one term (GetWordFreqStream,
-// GetWordPosStream) come from IPostingsSource, which the query side takes.
+// GetWordPosStream) come from IPostingsSource, which the query side takes;
+// a walk over the terms opens each term's postings from its enumerator
+// (GetCurrentWordFreqStream), which knows where they lie, without looking
+// the term up again.
 // Enumerations by edit distance are declared with their cost record.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "index/EditDistanceCosts.h"
 #include "index/PostingsSource.h"
@@ -35,6 +39,15 @@ class IndexReader : public IPostingsSource {
   virtual Ref<WordStreamReader> GetSpellingSplitWordStream(const WString& word) = 0;
   // The number of documents holding the term; 0 when it is absent.
   virtual int32_t GetDocFreq(const WString& term) = 0;
+  // The same stream as GetWordFreqStream(words.GetWord(), filter). When
+  // `words` came from this reader's GetAllWords or GetWordStream, the
+  // postings are found from the enumerator's own position (no dictionary
+  // lookup); any other enumerator's word is looked up. The stream does not
+  // follow the enumerator: it may move on at once. REQUIRES: filter not null.
+  virtual Ref<WordFreqStreamReader> GetCurrentWordFreqStream(WordStreamReader& words,
+                                                             Ref<ISearchDocumentFilter> filter) {
+    return GetWordFreqStream(words.GetWord(), std::move(filter));
+  }
 };
 
 }  // namespace Toveld

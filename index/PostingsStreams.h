@@ -103,7 +103,8 @@ class WordStreamReader : public Referable<int> {
  public:
   bool end = false;
 
-  // The current term. Not consulted once `end` is set.
+  // The current term; the reference stays valid until the next Next. Not
+  // consulted once `end` is set.
   virtual const WString& GetWord() = 0;
   // The number of documents holding the current term.
   virtual int GetDocFreq() = 0;

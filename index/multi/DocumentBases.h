@@ -8,7 +8,7 @@
 // document numbers are added, so the bases increase strictly.
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,9 +26,21 @@ class DocumentBases {
   // REQUIRES: 0 <= part <= PartCount() (the last gives the total).
   int32_t Base(int32_t part) const { return bases_[static_cast<size_t>(part)]; }
   // The part holding `document`, -1 for a number outside [0, Total()).
+  // The search takes as many steps whatever the number, with no branch on
+  // the comparisons: it is asked once per posting read through a filter,
+  // and one term's postings after another move between parts, which a
+  // branching search mispredicts.
   int32_t PartOf(int32_t document) const {
     if (document < 0 || document >= Total()) return -1;
-    return static_cast<int32_t>(std::upper_bound(bases_.begin(), bases_.end(), document) - bases_.begin()) - 1;
+    // The last part whose base is at most `document` lies in [first, first + count).
+    const int32_t* bases = bases_.data();
+    size_t first = 0;
+    for (size_t count = bases_.size() - 1; count > 1;) {
+      const size_t half = count / 2;
+      first = bases[first + half] <= document ? first + half : first;
+      count -= half;
+    }
+    return static_cast<int32_t>(first);
   }
   // Each part's base, then the total.
   const std::vector<int32_t>& Bases() const { return bases_; }

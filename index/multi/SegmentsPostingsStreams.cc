@@ -48,7 +48,31 @@ SegmentsChain<Stream>::SegmentsChain(Ref<SegmentsReader> reader, WString term, R
       filter_(MakeRef<SegmentsDocumentFilter>(std::move(filter), 0)) {}
 
 template <typename Stream>
+template <typename OpenHolder>
+SegmentsChain<Stream>::SegmentsChain(Ref<SegmentsReader> reader,
+                                     std::span<SegmentsWordStreamReader::PartWords* const> holders,
+                                     Ref<ISearchDocumentFilter> filter, const OpenHolder& open)
+    : reader_(std::move(reader)),
+      filter_(MakeRef<SegmentsDocumentFilter>(std::move(filter), 0)),
+      openedAtOnce_(true) {
+  opened_.reserve(holders.size());
+  for (const SegmentsWordStreamReader::PartWords* holder : holders) {
+    filter_->SetBase(reader_->GetBases()[static_cast<size_t>(holder->part)]);
+    Ref<Stream> stream = open(*holder, filter_);
+    if (!stream->end) opened_.push_back({holder->part, std::move(stream)});
+  }
+}
+
+template <typename Stream>
 bool SegmentsChain<Stream>::MoveOn() {
+  if (openedAtOnce_) {
+    if (nextOpened_ == opened_.size()) return false;
+    PartStream& next = opened_[nextOpened_++];
+    base_ = reader_->GetBases()[static_cast<size_t>(next.part)];
+    filter_->SetBase(base_);
+    current_ = std::move(next.stream);
+    return true;
+  }
   const int32_t count = reader_->GetPartCount();
   while (partIndex_ < count) {
     const int32_t part = partIndex_++;
@@ -68,6 +92,16 @@ template class SegmentsChain<WordPosStreamReader>;
 SegmentsWordFreqStreamReader::SegmentsWordFreqStreamReader(Ref<SegmentsReader> reader, WString term,
                                                            Ref<ISearchDocumentFilter> filter)
     : chain_(std::move(reader), std::move(term), std::move(filter)) {
+  if (!chain_.MoveOn()) end = true;
+}
+
+SegmentsWordFreqStreamReader::SegmentsWordFreqStreamReader(
+    Ref<SegmentsReader> reader, std::span<SegmentsWordStreamReader::PartWords* const> holders,
+    Ref<ISearchDocumentFilter> filter)
+    : chain_(std::move(reader), holders, std::move(filter),
+             [](const SegmentsWordStreamReader::PartWords& holder, Ref<ISearchDocumentFilter> partFilter) {
+               return holder.reader->GetCurrentWordFreqStream(*holder.words, std::move(partFilter));
+             }) {
   if (!chain_.MoveOn()) end = true;
 }
 

@@ -7,6 +7,11 @@
 // SegmentsDocumentFilter whose base follows the part being read; only that
 // part's stream consults it.
 //
+// A freq stream opened from a term enumerator (SegmentsReader::
+// GetCurrentWordFreqStream) opens the streams of the parts holding the term
+// at once, from their enumerators' positions, each with the filter's base
+// set to its part while it is made and again when it becomes the one read.
+//
 // SkipTo asks the current part's stream to skip (so its skip data is used)
 // and moves on to the next parts while the target lies beyond them; it lands
 // where Next would, so the results are those of a Next loop.
@@ -16,9 +21,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "index/PostingsStreams.h"
 #include "index/multi/SegmentsReader.h"
+#include "index/multi/SegmentsWordStreamReader.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
 
@@ -43,7 +51,14 @@ class SegmentsDocumentFilter final : public ISearchDocumentFilter {
 template <typename Stream>
 class SegmentsChain {
  public:
+  // Opens each part's stream of `term` when the part before it has ended.
   SegmentsChain(Ref<SegmentsReader> reader, WString term, Ref<ISearchDocumentFilter> filter);
+  // Opens now, with `open(holder, filter)`, the stream of each part
+  // enumerator of `holders` (in part order), and reads them one after the
+  // other.
+  template <typename OpenHolder>
+  SegmentsChain(Ref<SegmentsReader> reader, std::span<SegmentsWordStreamReader::PartWords* const> holders,
+                Ref<ISearchDocumentFilter> filter, const OpenHolder& open);
 
   // Opens the next parts until one has a document; false when none has.
   bool MoveOn();
@@ -51,11 +66,21 @@ class SegmentsChain {
   int32_t Base() const { return base_; }
 
  private:
+  struct PartStream {
+    int32_t part;
+    Ref<Stream> stream;
+  };
+
   Ref<SegmentsReader> reader_;
   WString term_;
   Ref<SegmentsDocumentFilter> filter_;
   Ref<Stream> current_;
-  // Parts opened so far; the current one is partIndex_ - 1.
+  // Opened from enumerators: the part streams not yet read from
+  // opened_[nextOpened_] on.
+  bool openedAtOnce_ = false;
+  std::vector<PartStream> opened_;
+  size_t nextOpened_ = 0;
+  // Opened by term: parts opened so far; the current one is partIndex_ - 1.
   int32_t partIndex_ = 0;
   int32_t base_ = 0;
 };
@@ -64,6 +89,10 @@ class SegmentsWordFreqStreamReader final : public WordFreqStreamReader {
  public:
   // Stands on the first accepted document of the first part that has one.
   SegmentsWordFreqStreamReader(Ref<SegmentsReader> reader, WString term, Ref<ISearchDocumentFilter> filter);
+  // The postings of the term the part enumerators `holders` stand on.
+  SegmentsWordFreqStreamReader(Ref<SegmentsReader> reader,
+                               std::span<SegmentsWordStreamReader::PartWords* const> holders,
+                               Ref<ISearchDocumentFilter> filter);
 
   int Doc() override { return chain_.Current().Doc() + chain_.Base(); }
   int Freq() override { return chain_.Current().Freq(); }

@@ -46,6 +46,14 @@ Ref<WordPosStreamReader> SegmentsReader::GetWordPosStream(const WString& term, R
   return MakeRef<SegmentsWordPosStreamReader>(Ref<SegmentsReader>(this), term, std::move(filter));
 }
 
+Ref<WordFreqStreamReader> SegmentsReader::GetCurrentWordFreqStream(WordStreamReader& words,
+                                                                   Ref<ISearchDocumentFilter> filter) {
+  const auto* merged = dynamic_cast<const SegmentsWordStreamReader*>(&words);
+  if (merged == nullptr || merged->end || !merged->IsReadingFrom(*this))
+    return GetWordFreqStream(words.GetWord(), std::move(filter));
+  return MakeRef<SegmentsWordFreqStreamReader>(Ref<SegmentsReader>(this), merged->Holders(), std::move(filter));
+}
+
 int32_t SegmentsReader::GetDocFreq(const WString& term) {
   int32_t sum = 0;
   for (int32_t i = 0; i < GetPartCount(); ++i) {

@@ -45,6 +45,11 @@ class SegmentsReader final : public IndexReader {
   Ref<WordPosStreamReader> GetWordPosStream(const WString& term, Ref<ISearchDocumentFilter> filter) override;
   // The sum over the parts.
   int32_t GetDocFreq(const WString& term) override;
+  // For an enumerator of this reader, the streams of the parts holding its
+  // term only, each opened by the part from its part enumerator; other
+  // enumerators' words are looked up in every part.
+  Ref<WordFreqStreamReader> GetCurrentWordFreqStream(WordStreamReader& words,
+                                                     Ref<ISearchDocumentFilter> filter) override;
 
   int32_t GetPartCount() const { return static_cast<int32_t>(parts_.size()); }
   // Part i's index reader; null when the part has none.

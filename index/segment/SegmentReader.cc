@@ -79,6 +79,15 @@ Ref<WordFreqStreamReader> SegmentReader::GetWordFreqStream(const WString& term, 
                                               Ref<Referable<AtomicCounter>>(this));
 }
 
+Ref<WordFreqStreamReader> SegmentReader::GetCurrentWordFreqStream(WordStreamReader& words,
+                                                                  Ref<ISearchDocumentFilter> filter) {
+  const auto* segmentWords = dynamic_cast<const SegmentWordStreamReader*>(&words);
+  if (segmentWords == nullptr || segmentWords->end || !segmentWords->IsOwnedBy(*dictionary_))
+    return GetWordFreqStream(words.GetWord(), std::move(filter));
+  return MakeRef<SegmentWordFreqStreamReader>(OpenFrqStream(), segmentWords->Info(), std::move(filter), format_,
+                                              documentCount_, Ref<Referable<AtomicCounter>>(this));
+}
+
 Ref<WordPosStreamReader> SegmentReader::GetWordPosStream(const WString& term, Ref<ISearchDocumentFilter> filter) {
   TermInfo info;
   dictionary_->FindTerm(term, info);

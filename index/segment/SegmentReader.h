@@ -60,6 +60,10 @@ class SegmentReader final : public IndexReader {
   // REQUIRES: filter not null.
   Ref<WordPosStreamReader> GetWordPosStream(const WString& term, Ref<ISearchDocumentFilter> filter) override;
   int32_t GetDocFreq(const WString& term) override;
+  // From the postings location an enumerator of this reader's dictionary
+  // stands on; other enumerators' words are looked up.
+  Ref<WordFreqStreamReader> GetCurrentWordFreqStream(WordStreamReader& words,
+                                                     Ref<ISearchDocumentFilter> filter) override;
 
   // New inputs at offset 0 of ".frq" / ".prx": clones of the reader's
   // mapped inputs, so opening and reading one makes no system call.

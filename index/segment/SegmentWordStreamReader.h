@@ -48,6 +48,8 @@ class SegmentWordStreamReader final : public WordStreamReader {
   // Index entries: the ".id1" offset of the dictionary entry after the
   // current one.
   uint64_t Id1Offset() const { return decoder_.Id1Offset(); }
+  // Whether `owner` made this enumerator.
+  bool IsOwnedBy(const Referable<AtomicCounter>& owner) const { return owner_.get() == &owner; }
   // Moves on (at least zero steps) to the first term whose byte form is not
   // below `termBytes`, or to the end.
   void SkipBelow(const std::string& termBytes);

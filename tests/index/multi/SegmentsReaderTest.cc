@@ -1,5 +1,6 @@
 // The reader over several indexes: document bases, chained postings,
-// filter bases, summed frequencies and merged term enumeration.
+// filter bases, summed frequencies, merged term enumeration and postings
+// opened from a term enumerator.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "index/segment/SegmentReader.h"
 #include "index/multi/SegmentsReader.h"
+#include "runtime/Utf8.h"
 #include "search/DocumentFilter.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/DocumentFilters.h"
@@ -44,9 +46,10 @@ class RecordingFilter final : public ISearchDocumentFilter {
 class SegmentsReaderTest : public DirectoryFixture {
  protected:
   // A part over a new segment holding `terms`, with `maxDocument` numbers.
-  Ref<IIndex> Part(const Terms& terms, int32_t maxDocument, std::set<int32_t> deleted = {}) {
+  Ref<IIndex> Part(const Terms& terms, int32_t maxDocument, std::set<int32_t> deleted = {},
+                   Testing::TestSegmentOptions options = {}) {
     const WString name = u"s" + WidenLatin1(std::to_string(segments_++));
-    Testing::WriteTestSegment(*dir, name, terms);
+    Testing::WriteTestSegment(*dir, name, terms, options);
     return MakeRef<TestIndex>(MakeRef<SegmentReader>(dir, name, maxDocument), maxDocument, std::move(deleted));
   }
 
@@ -266,6 +269,87 @@ TEST_P(SegmentsReaderTest, AutomatonEnumerationsAreMergedOverParts) {
             (std::vector<WString>{u"card", u"care", u"cart"}));
   EXPECT_EQ(AllWords(*reader->GetSpellingSplitWordStream(u"cardcart")),
             (std::vector<WString>{u"card", u"care", u"cart"}));
+}
+
+// Terms "t000".."t199", each in a random half of the segments, with one to
+// four random documents below `maxDocument` and one to three positions each.
+// Index entries every 4 terms, so enumerators start at many of them.
+Terms RandomTerms(std::mt19937& rng, int32_t maxDocument) {
+  Terms terms;
+  for (int t = 0; t < 200; ++t) {
+    if (rng() % 2 == 0) continue;
+    std::set<int> documents;
+    const int count = 1 + static_cast<int>(rng() % 4);
+    while (static_cast<int>(documents.size()) < count) documents.insert(static_cast<int>(rng() % maxDocument));
+    auto list = std::make_shared<MemoryPostings>();
+    for (int d : documents) {
+      std::vector<int> positions(1 + rng() % 3);
+      for (size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<int>(i) * 2;
+      list->AddPositions(d, positions);
+    }
+    terms[WidenLatin1("t" + std::to_string(1000 + t).substr(1))] = std::move(list);
+  }
+  return terms;
+}
+
+// A term's postings opened from a term enumerator are the ones the lookup of
+// its word gives: over segments, an index without documents and a nested
+// reader (the partitions of a collection), with deleted documents refused by
+// the filter; from an enumerator of every term or one started mid-way; read
+// at once or after the enumerator has moved on.
+TEST_P(SegmentsReaderTest, PostingsFromTheEnumeratorMatchTheLookup) {
+  std::mt19937 rng(25);
+  const Testing::TestSegmentOptions options{.indexInterval = 4};
+  auto segment = [&] { return Part(RandomTerms(rng, 30), 30, {}, options); };
+  const std::vector<Ref<IIndex>> nestedParts = {segment(), segment()};
+  const std::vector<Ref<IIndex>> parts = {segment(), MakeRef<TestIndex>(nullptr, 0), segment(),
+                                          MakeRef<TestIndex>(MakeRef<SegmentsReader>(nestedParts), 60), segment()};
+  auto reader = MakeRef<SegmentsReader>(parts);
+  ASSERT_EQ(reader->GetBases(), (std::vector<int32_t>{0, 30, 60, 120, 150}));
+  std::set<int> deleted;
+  for (int i = 0; i < 40; ++i) deleted.insert(static_cast<int>(rng() % 150));
+  auto filter = MakeRef<RefusingFilter>(deleted);
+  auto lookedUp = [&](const WString& term) {
+    return Testing::CollectDocumentsAndFreqs(*reader->GetWordFreqStream(term, filter));
+  };
+
+  int terms = 0;
+  int postings = 0;
+  for (Ref<WordStreamReader> words = reader->GetAllWords(); !words->end; words->Next(), ++terms) {
+    const auto got = Testing::CollectDocumentsAndFreqs(*reader->GetCurrentWordFreqStream(*words, filter));
+    ASSERT_EQ(got, lookedUp(words->GetWord())) << ToUtf8String(words->GetWord());
+    postings += static_cast<int>(got.size());
+  }
+  EXPECT_GT(terms, 150);
+  EXPECT_GT(postings, 2 * terms);
+
+  std::vector<std::pair<WString, Ref<WordFreqStreamReader>>> kept;
+  for (Ref<WordStreamReader> words = reader->GetWordStream(u"t1"); !words->end; words->Next())
+    kept.emplace_back(words->GetWord(), reader->GetCurrentWordFreqStream(*words, filter));
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.front().first.substr(0, 2), u"t1");
+  for (auto& [term, stream] : kept)
+    ASSERT_EQ(Testing::CollectDocumentsAndFreqs(*stream), lookedUp(term)) << ToUtf8String(term);
+}
+
+// An enumerator another reader made carries no position in this reader's
+// files: its word is looked up, by a segment's reader and by a reader of
+// several parts.
+TEST_P(SegmentsReaderTest, AnotherReadersEnumeratorIsLookedUp) {
+  const std::vector<Ref<IIndex>> others = {
+      Part({{u"a", MakePostings({{0, {1}}, {2, {1}}, {5, {1}}})}, {u"both", MakePostings({{7, {1, 2, 3}}})}}, 8)};
+  Ref<SegmentsReader> reader = ThreeParts();
+  Ref<IndexReader> segment = reader->GetPartReader(0);
+  auto other = MakeRef<SegmentsReader>(others);
+  auto filter = MakeRef<RefusingFilter>();
+  for (IndexReader* from : {static_cast<IndexReader*>(other.get()), other->GetPartReader(0).get()}) {
+    Ref<WordStreamReader> words = from->GetWordStream(u"both");
+    ASSERT_EQ(words->GetWord(), u"both");
+    EXPECT_EQ(Testing::CollectDocumentsAndFreqs(*reader->GetCurrentWordFreqStream(*words, filter)),
+              (std::vector<std::pair<int, int>>{{1, 2}, {4, 1}, {10, 1}, {16, 2}, {19, 1}}));
+    EXPECT_EQ(Testing::CollectDocumentsAndFreqs(*segment->GetCurrentWordFreqStream(*words, filter)),
+              (std::vector<std::pair<int, int>>{{1, 2}, {4, 1}}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, SegmentsReaderTest, AllDirectoryKinds(), DirectoryKindName);
