@@ -8,7 +8,7 @@
 namespace Toveld::Testing {
 
 PartitionSearchRun::PartitionSearchRun(TestSearchHost& host)
-    : host_(host), search_(host), partitionSearch_(search_) {
+    : pool(&host.pool), host_(host), search_(host), partitionSearch_(search_) {
   // Feeding related words back is the driver's second search; here the
   // results step runs at once.
   host.options.autoRelatedFeedback = false;
@@ -64,7 +64,7 @@ void PartitionSearchRun::Prepare() {
 
 bool PartitionSearchRun::RunPrepared() {
   LogSinkScope scope(&host_.log);
-  return RunPartitionPass(host_.pool, std::span<SearchParameters>(records.get(), static_cast<size_t>(partitions)),
+  return RunPartitionPass(*pool, std::span<SearchParameters>(records.get(), static_cast<size_t>(partitions)),
                           pass);
 }
 

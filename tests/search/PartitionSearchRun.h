@@ -56,6 +56,8 @@ class PartitionSearchRun {
   int32_t partitions = 0;
   std::vector<int32_t> bases;
   PartitionPass pass;
+  // The host's pool unless a test gives another.
+  SharedThreadPool* pool;
 
  private:
   TestSearchHost& host_;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <future>
+#include <thread>
 #include <string>
 
 #include "runtime/ErrorCodes.h"
@@ -299,6 +302,95 @@ TEST_F(ResultStepTest, UrlMappingKeepsTheStoredUrl) {
   const ResultHit& hit = Only();
   EXPECT_EQ(AttributeOf(hit, u"__url"), u"https://other/0");
   EXPECT_EQ(AttributeOf(hit, u"__raw_url"), Url(0));
+}
+
+// A partition index whose term and postings reads fail; everything else
+// passes to the real partition.
+class FailingReadsIndex final : public IIndex {
+ public:
+  explicit FailingReadsIndex(Ref<IIndex> index) : index_(std::move(index)) {}
+  Ref<IndexReader> GetIndexReader() override { throw ServerRuntimeError(kErrorFileNotFound, u"p1.frq"); }
+  Ref<IDocDataReader> GetDocDataReader() override { return index_->GetDocDataReader(); }
+  Ref<IDimData> GetDimData() override { return index_->GetDimData(); }
+  int32_t CheckDocument(IDocumentBase& document) override { return index_->CheckDocument(document); }
+  int32_t GetNumberOfDocuments() override { return index_->GetNumberOfDocuments(); }
+  bool DeleteDocument(int32_t document) override { return index_->DeleteDocument(document); }
+  void WriteDeletions() override { index_->WriteDeletions(); }
+  void ReleaseReaders() override { index_->ReleaseReaders(); }
+  void MarkForDeletion() override { index_->MarkForDeletion(); }
+  void SetReadOnly(bool readOnly) override { index_->SetReadOnly(readOnly); }
+  bool IsReadOnly() override { return index_->IsReadOnly(); }
+  int32_t GetAverageDocumentLength() override { return index_->GetAverageDocumentLength(); }
+  int GetMaxDocument() override { return index_->GetMaxDocument(); }
+  int GetDocumentState(int document) override { return index_->GetDocumentState(document); }
+
+ private:
+  Ref<IIndex> index_;
+};
+
+// Three partitions, the middle one's index reads failing.
+class FailingPartitionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (int32_t i = 0; i < 6; ++i) host.AddDocument(u"Apple number.", Url(i));
+    host.Flush();
+    run.request.query = u"apple";
+    run.request.queryType = kQueryTypeAnyWord;
+  }
+
+  void PrepareFailing() {
+    run.Prepare();
+    run.records[1].index = MakeRef<FailingReadsIndex>(run.records[1].index);
+  }
+
+  TestSearchHost host{3};
+  PartitionSearchRun run{host};
+};
+
+TEST_F(FailingPartitionTest, TheOthersPassTheBarriersAndTheCallerGetsTheError) {
+  PrepareFailing();
+  // Without the partition's own arrival the others would wait for ever.
+  EXPECT_EQ(ErrorCodeOf([&] { run.RunPrepared(); }), kErrorFileNotFound);
+  EXPECT_TRUE(run.records[1].failed);
+  EXPECT_EQ(run.records[1].barriersPassed, 2);
+  EXPECT_EQ(run.records[2].barriersPassed, 2);
+  EXPECT_TRUE(run.results.results.empty());
+  EXPECT_FALSE(Logged(host, "Setup Search Results Time - "));
+}
+
+TEST(PartitionFanOutTest, AJobDroppedBeforeItStartsLeavesTheBarriers) {
+  TestSearchHost host(2);
+  for (int32_t i = 0; i < 4; ++i) host.AddDocument(u"Apple number.", Url(i));
+  host.Flush();
+  // A pool whose threads start only when released: the group is queued but
+  // none of its jobs can start before the pool stops.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  SharedThreadPool pool(0, 0, 4, 0, 1000, 5, [released](std::function<void()> body) {
+    return std::thread([released, body = std::move(body)] {
+      released.wait();
+      body();
+    });
+  });
+  pool.Start();
+  PartitionSearchRun run(host);
+  run.pool = &pool;
+  run.request.query = u"apple";
+  run.request.queryType = kQueryTypeAnyWord;
+  std::thread stopper;
+  const PartitionPass search = run.pass;
+  run.pass = [&](SearchParameters& p) {
+    stopper = std::thread([&pool] { pool.Stop(); });
+    return search(p);
+  };
+  EXPECT_EQ(ErrorCodeOf([&] { run.Run(); }), kErrorInternal);
+  stopper.join();
+  EXPECT_TRUE(run.records[1].failed);
+  EXPECT_EQ(run.records[1].barriersPassed, 0);
+  EXPECT_EQ(run.records[0].barriersPassed, 2);
+  EXPECT_TRUE(run.results.results.empty());
+  release.set_value();
+  EXPECT_TRUE(pool.WaitStopped(60000));
 }
 
 }  // namespace
