@@ -6,7 +6,10 @@
 // Each job runs with the calling thread's log sink. A pass that raises is
 // caught in its job; once every job has ended, the first error in partition
 // order passes to the caller. The pass itself must still arrive at the
-// barriers it owes (PartitionSearch does).
+// barriers it owes (PartitionSearch does). A job that the pool drops
+// without running it (the pool stopped after the group was queued) leaves
+// the barriers (LeaveBarriers), so partition 0 does not wait for it, and
+// the caller gets error 3 once partition 0's pass has ended.
 //
 // Used by the search driver, related documents and categorization; any
 // thread may run any number of fan-outs at once.

@@ -22,4 +22,10 @@ namespace Toveld {
 // REQUIRES: the record's barrier fields set and shared by all partitions.
 void MeetAtBarrier(SearchParameters& p, const std::function<void()>& merge);
 
+// For a partition other than 0 whose pass will never run (its job was
+// dropped): marks the record failed, with no hits and zero maxima, and
+// counts it as arrived at every barrier of the pass from now on, without
+// waiting. Partition 0 then builds no results.
+void LeaveBarriers(SearchParameters& p);
+
 }  // namespace Toveld

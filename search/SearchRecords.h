@@ -331,6 +331,9 @@ struct SearchParameters {
   bool failed = false;
   // The barriers this record has passed in the current pass (0 to 2).
   int32_t barriersPassed = 0;
+  // Set, under the barrier mutex, for a partition whose pass never ran:
+  // partition 0 counts it as arrived at every barrier of the pass.
+  bool leftBarriers = false;
   // Partition 0 only: the storage of the shared co-occurrence ratios.
   std::vector<double> cooccurrenceRatioTable;
 

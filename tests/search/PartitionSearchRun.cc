@@ -1,0 +1,77 @@
+#include "tests/search/PartitionSearchRun.h"
+
+#include "runtime/Log.h"
+#include "search/DocumentFilter.h"
+#include "search/RelevanceScoring.h"
+#include "search/SearchLimits.h"
+
+namespace Toveld::Testing {
+
+PartitionSearchRun::PartitionSearchRun(TestSearchHost& host)
+    : pool(&host.pool), host_(host), search_(host), partitionSearch_(search_) {
+  // Feeding related words back is the driver's second search; here the
+  // results step runs at once.
+  host.options.autoRelatedFeedback = false;
+  pass = [this](SearchParameters& p) { return partitionSearch_.DoSearch(p); };
+}
+
+void PartitionSearchRun::Prepare() {
+  LogSinkScope scope(&host_.log);
+  index_ = host_.Index();
+  prepared = PrepareQuery(request, search_, index_, results);
+  const ScoreOrders orders = ScoreOrdersFor(request.sortDirection);
+  context.hitOrder = orders.hitOrder;
+  context.betterScore = orders.betterScore;
+  context.worseScore = orders.worseScore;
+  context.hasWords = !prepared.words.empty();
+  context.usesSentences = host_.GetUsesSentences();
+  context.start = start;
+  context.count = count;
+  context.maxDocument = index_->GetMaxDocument();
+  context.booleanQuery = request.IsBooleanQuery();
+  context.averageDocumentLength = index_->GetAverageDocumentLength();
+  context.request = &request;
+  context.words = &prepared.words;
+  context.index = index_;
+
+  auto& parts = dynamic_cast<IPartitionsIndex&>(*index_);
+  partitions = parts.GetPartitionCount();
+  records = std::make_unique<SearchParameters[]>(static_cast<size_t>(partitions));
+  bases.clear();
+  int32_t base = 0;
+  for (int32_t k = 0; k < partitions; ++k) {
+    SearchParameters& r = records[k];
+    r.partitionCount = partitions;
+    r.partitionNumber = k;
+    r.barrierMutex = &barrierMutex_;
+    r.arrivals = &arrivals_;
+    r.arrivalCondition = &arrivalCondition_;
+    r.releaseCondition = &releaseCondition_;
+    r.results = &results;
+    r.index = parts.GetPartition(k);
+    r.documentFilter = MakeRef<DocumentFilter>(r.index, request.DocumentStateMask());
+    r.storedData = index_->GetDocDataReader();
+    r.queryTree = prepared.queryTree;
+    r.filterTree = prepared.filterTree;
+    r.documentBase = base;
+    r.sortKey = request.sortCriteria == kSortByHits ? kSortKeyHits : kSortKeyScore;
+    r.context = &context;
+    r.Allocate(SearchHeapSize(start, count), request.numPassages);
+    bases.push_back(base);
+    base += r.index->GetMaxDocument();
+  }
+}
+
+bool PartitionSearchRun::RunPrepared() {
+  LogSinkScope scope(&host_.log);
+  return RunPartitionPass(*pool, std::span<SearchParameters>(records.get(), static_cast<size_t>(partitions)),
+                          pass);
+}
+
+int32_t PartitionSearchRun::PartitionOf(int32_t document) const {
+  int32_t k = 0;
+  while (k + 1 < partitions && bases[k + 1] <= document) ++k;
+  return k;
+}
+
+}  // namespace Toveld::Testing

@@ -1,0 +1,73 @@
+// PartitionSearchRun: one ranked search over a TestSearchHost's index, set
+// up the way the search driver sets it up, for tests of the partition
+// search: the request is prepared (PrepareQuery), one record per partition
+// is allocated with its index, document filter, stored-data reader of the
+// whole collection and document base, and the pass runs through
+// RunPartitionPass on the host's pool with the host's log installed.
+//
+//   PartitionSearchRun run(host);
+//   run.request.query = u"apple";
+//   bool ok = run.Run();           // or Prepare(), adjust, RunPrepared()
+//   run.results.results ...        // partition 0's results
+//
+// Prepare may be followed by changes to the records or the context before
+// RunPrepared. The pass is PartitionSearch::DoSearch unless `pass` is set.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "runtime/Condition.h"
+#include "runtime/Mutex.h"
+#include "search/CollectionSearch.h"
+#include "search/PartitionFanOut.h"
+#include "search/PartitionSearch.h"
+#include "search/QueryPreparation.h"
+#include "tests/support/TestSearchHost.h"
+
+namespace Toveld::Testing {
+
+class PartitionSearchRun {
+ public:
+  // `host` is borrowed; it is flushed and holds a document by Prepare. Its
+  // related words are not fed back (the results step runs at once).
+  explicit PartitionSearchRun(TestSearchHost& host);
+
+  // Prepares `request` and allocates the records.
+  void Prepare();
+  // Runs the pass over every partition; RunPartitionPass's answer.
+  bool RunPrepared();
+  bool Run() {
+    Prepare();
+    return RunPrepared();
+  }
+
+  // The partition that holds the collection-wide document `document`.
+  int32_t PartitionOf(int32_t document) const;
+
+  QueryRequest request;
+  int32_t start = 1;
+  int32_t count = 10;
+  SearchResultSet results;
+  PreparedQuery prepared;
+  SearchContext context;
+  std::unique_ptr<SearchParameters[]> records;
+  int32_t partitions = 0;
+  std::vector<int32_t> bases;
+  PartitionPass pass;
+  // The host's pool unless a test gives another.
+  SharedThreadPool* pool;
+
+ private:
+  TestSearchHost& host_;
+  CollectionSearch search_;
+  PartitionSearch partitionSearch_;
+  Ref<IIndex> index_;
+  Mutex barrierMutex_;
+  Condition arrivalCondition_;
+  Condition releaseCondition_;
+  int32_t arrivals_ = 0;
+};
+
+}  // namespace Toveld::Testing
