@@ -1,0 +1,210 @@
+// Which candidates a ranked partition search visits and counts: the search
+// filter against the dimension counts, the pruning rule, and a filter query
+// that cannot be used.
+#include "search/PartitionSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runtime/ErrorCodes.h"
+#include "runtime/Utf8.h"
+#include "search/SearchFilter.h"
+#include "tests/search/PartitionSearchRun.h"
+#include "tests/support/ErrorCodeOf.h"
+
+namespace Toveld::Testing {
+namespace {
+
+WString Url(int32_t i) { return u"http://t/" + WidenLatin1(std::to_string(i)); }
+
+WString AttributeOf(const ResultHit& hit, WStringView name) {
+  Ref<DocAttribute> attribute = FindDocAttribute(hit.attributes, name);
+  return attribute ? attribute->value : WString();
+}
+
+// Refuses the documents of one context number.
+class RefusingFilter final : public ISearchFilter {
+ public:
+  explicit RefusingFilter(int32_t refused) : refused_(refused) {}
+  void Release() override { delete this; }
+  void SetQueryContext(int32_t) override {}
+  bool AllowDocument(int32_t document) override { return document != refused_; }
+
+ private:
+  int32_t refused_;
+};
+
+class RefusingFilterSource final : public SearchFilterSource {
+ public:
+  std::shared_ptr<ISearchFilter> GetFilter(int32_t id) override {
+    return id == kId ? ShareSearchFilter(new RefusingFilter(kRefusedContext)) : nullptr;
+  }
+  static constexpr int32_t kId = 4;
+  static constexpr int32_t kRefusedContext = 2;
+};
+
+// Installs the fake source for the test's lifetime and restores the one
+// installed before.
+class InstalledSource {
+ public:
+  explicit InstalledSource(SearchFilterSource* source) : previous_(SetSearchFilterSource(source)) {}
+  ~InstalledSource() { SetSearchFilterSource(previous_); }
+  InstalledSource(const InstalledSource&) = delete;
+  InstalledSource& operator=(const InstalledSource&) = delete;
+
+ private:
+  SearchFilterSource* previous_;
+};
+
+class DimensionCountsFilterTest : public testing::TestWithParam<int32_t> {};
+
+TEST_P(DimensionCountsFilterTest, DocumentsTheFilterRefusesAreNeitherCountedNorScored) {
+  TestSearchHost host(GetParam());
+  host.attributes.Define(u"colour", {.dimension = true});
+  // Context 2 is refused: one red and one blue apple document go.
+  const struct {
+    const char16_t* text;
+    const char16_t* colour;
+    const char16_t* context;
+  } documents[] = {
+      {u"Apple pie.", u"red", u"1"},    {u"Apple tart.", u"red", u"2"},   {u"Apple cake.", u"blue", u"2"},
+      {u"Apple jam.", u"blue", u"3"},   {u"Apple juice.", u"red", u"3"},  {u"Banana bread.", u"red", u"1"},
+  };
+  int32_t i = 0;
+  for (const auto& d : documents) host.AddDocument(d.text, Url(i++), {{u"colour", d.colour}, {u"__context", d.context}});
+  host.Flush();
+
+  RefusingFilterSource source;
+  InstalledSource installed(&source);
+  PartitionSearchRun run(host);
+  run.request.query = u"apple";
+  run.request.queryType = kQueryTypeAnyWord;
+  run.request.filterID = RefusingFilterSource::kId;
+  run.Prepare();
+  run.context.searchFilter = GetSearchFilter(run.request.filterID);
+  ASSERT_TRUE(run.context.searchFilter);
+  run.context.countDimensionsDuringSearch = true;
+  const int32_t dimensions = host.attributes.GetDimensionCount();
+  const int32_t values = host.attributes.GetNumberedValueCount();
+  std::vector<uint16_t> table(static_cast<size_t>(dimensions * values), 0);
+  run.results.topicsResults.resize(static_cast<size_t>(dimensions));
+  for (int32_t k = 0; k < run.partitions; ++k) {
+    run.records[k].dimensionTable = table;
+    run.records[k].valuesPerDimension = values;
+  }
+  ASSERT_TRUE(run.RunPrepared());
+
+  std::vector<std::string> counted;
+  for (const TopicInformation& topic : run.results.topicsResults[0])
+    counted.push_back(ToUtf8String(topic.name) + ":" + std::to_string(topic.documentCount));
+  std::sort(counted.begin(), counted.end());
+  EXPECT_EQ(counted, (std::vector<std::string>{"blue:1", "red:2"}));
+  EXPECT_EQ(run.results.numberOfResults, 3);
+  std::vector<WString> urls;
+  for (const ResultHit& hit : run.results.results) urls.push_back(AttributeOf(hit, u"__url"));
+  std::sort(urls.begin(), urls.end());
+  EXPECT_EQ(urls, (std::vector<WString>{Url(0), Url(3), Url(4)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Partitions, DimensionCountsFilterTest, testing::Values(1, 2));
+
+// One partition, a heap of one. The scores of documents 0..2 rise and fall
+// so that both directions replace the heap's top with a high score early
+// (descending at document 2, ascending at document 1); a pruning search
+// would then drop "banana", which alone holds the eight documents after
+// them. "rank" orders the first three the same way.
+class PruningTest : public testing::Test {
+ protected:
+  static constexpr int32_t kMatching = 11;
+
+  void SetUp() override {
+    host.attributes.Define(u"rank", {.type = kAttributeInteger, .sortable = true});
+    host.AddDocument(u"Apple apple apple banana.", Url(0), {{u"rank", u"3"}});
+    host.AddDocument(u"Apple apple banana.", Url(1), {{u"rank", u"2"}});
+    host.AddDocument(u"Apple apple apple apple banana.", Url(2), {{u"rank", u"4"}});
+    for (int32_t i = 3; i < 11; ++i) host.AddDocument(u"Banana words.", Url(i), {{u"rank", u"1"}});
+    for (int32_t i = 11; i < 15; ++i) host.AddDocument(u"Cherry words.", Url(i), {{u"rank", u"1"}});
+    host.Flush();
+  }
+
+  TestSearchHost host{1};
+};
+
+TEST_F(PruningTest, OnlyRelevanceOrHitCountDescendingPrunes) {
+  enum Order { kScore, kHits, kAttribute };
+  const struct {
+    const char* name;
+    Order order;
+    int32_t direction;
+    bool countDimensions;
+    bool allowEstimated;
+    bool prunes;
+  } cases[] = {
+      {"score descending", kScore, kSortDescending, false, true, true},
+      {"hits descending", kHits, kSortDescending, false, true, true},
+      {"score ascending", kScore, kSortAscending, false, true, false},
+      {"hits ascending", kHits, kSortAscending, false, true, false},
+      {"attribute descending", kAttribute, kSortDescending, false, true, false},
+      {"attribute ascending", kAttribute, kSortAscending, false, true, false},
+      {"dimension counts on", kScore, kSortDescending, true, true, false},
+      {"estimated counts off", kScore, kSortDescending, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.options.allowEstimatedResultCount = c.allowEstimated;
+    PartitionSearchRun run(host);
+    run.request.query = u"apple banana";
+    run.request.queryType = kQueryTypeAnyWord;
+    run.request.sortDirection = c.direction;
+    if (c.order == kHits) run.request.sortCriteria = kSortByHits;
+    if (c.order == kAttribute) {
+      run.request.sortCriteria = kSortByAttribute;
+      run.request.sortAttribute = u"rank";
+    }
+    run.Prepare();
+    run.context.countDimensionsDuringSearch = c.countDimensions;
+    run.records[0].heapSize = 1;
+    if (c.order == kAttribute) run.records[0].sortKey = host.attributes.SortKeyOf(u"rank");
+    ASSERT_TRUE(run.RunPrepared());
+    ASSERT_EQ(run.results.results.size(), 1u);
+    if (c.prunes) {
+      // The count is extrapolated from where "banana" was dropped.
+      EXPECT_NE(run.results.numberOfResults, kMatching);
+    } else {
+      // Every matching document was visited and counted.
+      EXPECT_EQ(run.results.numberOfResults, kMatching);
+    }
+    if (c.direction == kSortAscending) {
+      // The best in this order is a "banana"-only document, which pruning
+      // would never have reached.
+      EXPECT_EQ(AttributeOf(run.results.results[0], u"__url"), Url(3));
+    }
+  }
+}
+
+// No filter text reaches the partition's stream compiler and fails there:
+// the compiler raises nothing of its own for any tree the parser gives. A
+// filter the parser refuses is the failing case: the search ends with
+// code 9 before any partition runs.
+TEST(FilterQueryTest, AFilterThatCannotBeParsedGivesCode9) {
+  TestSearchHost host(2);
+  host.AddDocument(u"Apple pie.", Url(0));
+  host.AddDocument(u"Apple cake.", Url(1));
+  host.Flush();
+  for (const char16_t* filter : {u"(apple", u"apple )"}) {
+    SCOPED_TRACE(ToUtf8String(filter));
+    PartitionSearchRun run(host);
+    run.request.query = u"apple";
+    run.request.queryType = kQueryTypeAnyWord;
+    run.request.filters = filter;
+    EXPECT_EQ(ErrorCodeOf([&] { run.Run(); }), kErrorBadFilterQuery);
+    EXPECT_TRUE(run.results.results.empty());
+    EXPECT_FALSE(host.log.Has(3, "Entering DoSearch"));
+  }
+}
+
+}  // namespace
+}  // namespace Toveld::Testing
