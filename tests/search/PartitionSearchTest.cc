@@ -101,18 +101,18 @@ INSTANTIATE_TEST_SUITE_P(Partitions, PartitionSearchTest, testing::Values(1, 2, 
 TEST(PartitionSearchEmptyTest, APartitionWithoutQueryWordsPassesBothBarriers) {
   TestSearchHost host(2);
   host.AddDocument(u"Apple pie.", Url(0));
+  // Once the first add has ended, the second document goes to the other,
+  // emptier partition, which so holds no apple.
+  host.Flush();
   host.AddDocument(u"Banana bread.", Url(1));
-  host.AddDocument(u"Apple cake.", Url(2));
-  host.AddDocument(u"Banana split.", Url(3));
   host.Flush();
   PartitionSearchRun run(host);
   run.request.query = u"apple";
   run.request.queryType = kQueryTypeAnyWord;
   ASSERT_TRUE(run.Run());
-  // The partitions alternate, so one holds no apple.
   EXPECT_TRUE(host.log.Has(3, "No query words found in the index."));
-  EXPECT_EQ(run.results.numberOfResults, 2);
-  ASSERT_EQ(run.results.results.size(), 2u);
+  EXPECT_EQ(run.results.numberOfResults, 1);
+  ASSERT_EQ(run.results.results.size(), 1u);
   EXPECT_TRUE(Logged(host, "DoSynchronize2 Time - "));
 }
 
