@@ -18,13 +18,6 @@
 namespace Toveld::Testing {
 namespace {
 
-WString Url(int32_t i) { return u"http://t/" + WidenLatin1(std::to_string(i)); }
-
-WString AttributeOf(const ResultHit& hit, WStringView name) {
-  Ref<DocAttribute> attribute = FindDocAttribute(hit.attributes, name);
-  return attribute ? attribute->value : WString();
-}
-
 // Refuses the documents of one context number.
 class RefusingFilter final : public ISearchFilter {
  public:
@@ -74,7 +67,7 @@ TEST_P(DimensionCountsFilterTest, DocumentsTheFilterRefusesAreNeitherCountedNorS
       {u"Apple jam.", u"blue", u"3"},   {u"Apple juice.", u"red", u"3"},  {u"Banana bread.", u"red", u"1"},
   };
   int32_t i = 0;
-  for (const auto& d : documents) host.AddDocument(d.text, Url(i++), {{u"colour", d.colour}, {u"__context", d.context}});
+  for (const auto& d : documents) host.AddDocument(d.text, NumberedUrl(i++), {{u"colour", d.colour}, {u"__context", d.context}});
   host.Flush();
 
   RefusingFilterSource source;
@@ -106,7 +99,7 @@ TEST_P(DimensionCountsFilterTest, DocumentsTheFilterRefusesAreNeitherCountedNorS
   std::vector<WString> urls;
   for (const ResultHit& hit : run.results.results) urls.push_back(AttributeOf(hit, u"__url"));
   std::sort(urls.begin(), urls.end());
-  EXPECT_EQ(urls, (std::vector<WString>{Url(0), Url(3), Url(4)}));
+  EXPECT_EQ(urls, (std::vector<WString>{NumberedUrl(0), NumberedUrl(3), NumberedUrl(4)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Partitions, DimensionCountsFilterTest, testing::Values(1, 2));
@@ -122,11 +115,11 @@ class PruningTest : public testing::Test {
 
   void SetUp() override {
     host.attributes.Define(u"rank", {.type = kAttributeInteger, .sortable = true});
-    host.AddDocument(u"Apple apple apple banana.", Url(0), {{u"rank", u"3"}});
-    host.AddDocument(u"Apple apple banana.", Url(1), {{u"rank", u"2"}});
-    host.AddDocument(u"Apple apple apple apple banana.", Url(2), {{u"rank", u"4"}});
-    for (int32_t i = 3; i < 11; ++i) host.AddDocument(u"Banana words.", Url(i), {{u"rank", u"1"}});
-    for (int32_t i = 11; i < 15; ++i) host.AddDocument(u"Cherry words.", Url(i), {{u"rank", u"1"}});
+    host.AddDocument(u"Apple apple apple banana.", NumberedUrl(0), {{u"rank", u"3"}});
+    host.AddDocument(u"Apple apple banana.", NumberedUrl(1), {{u"rank", u"2"}});
+    host.AddDocument(u"Apple apple apple apple banana.", NumberedUrl(2), {{u"rank", u"4"}});
+    for (int32_t i = 3; i < 11; ++i) host.AddDocument(u"Banana words.", NumberedUrl(i), {{u"rank", u"1"}});
+    for (int32_t i = 11; i < 15; ++i) host.AddDocument(u"Cherry words.", NumberedUrl(i), {{u"rank", u"1"}});
     host.Flush();
   }
 
@@ -180,7 +173,7 @@ TEST_F(PruningTest, OnlyRelevanceOrHitCountDescendingPrunes) {
     if (c.direction == kSortAscending) {
       // The best in this order is a "banana"-only document, which pruning
       // would never have reached.
-      EXPECT_EQ(AttributeOf(run.results.results[0], u"__url"), Url(3));
+      EXPECT_EQ(AttributeOf(run.results.results[0], u"__url"), NumberedUrl(3));
     }
   }
 }
@@ -191,8 +184,8 @@ TEST_F(PruningTest, OnlyRelevanceOrHitCountDescendingPrunes) {
 // code 9 before any partition runs.
 TEST(FilterQueryTest, AFilterThatCannotBeParsedGivesCode9) {
   TestSearchHost host(2);
-  host.AddDocument(u"Apple pie.", Url(0));
-  host.AddDocument(u"Apple cake.", Url(1));
+  host.AddDocument(u"Apple pie.", NumberedUrl(0));
+  host.AddDocument(u"Apple cake.", NumberedUrl(1));
   host.Flush();
   for (const char16_t* filter : {u"(apple", u"apple )"}) {
     SCOPED_TRACE(ToUtf8String(filter));

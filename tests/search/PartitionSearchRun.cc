@@ -1,5 +1,7 @@
 #include "tests/search/PartitionSearchRun.h"
 
+#include <string>
+
 #include "runtime/Log.h"
 #include "search/DocumentFilter.h"
 #include "search/RelevanceScoring.h"
@@ -72,6 +74,13 @@ int32_t PartitionSearchRun::PartitionOf(int32_t document) const {
   int32_t k = 0;
   while (k + 1 < partitions && bases[k + 1] <= document) ++k;
   return k;
+}
+
+WString NumberedUrl(int32_t i) { return u"http://t/" + WidenLatin1(std::to_string(i)); }
+
+WString AttributeOf(const ResultHit& hit, WStringView name) {
+  Ref<DocAttribute> attribute = FindDocAttribute(hit.attributes, name);
+  return attribute ? attribute->value : WString();
 }
 
 }  // namespace Toveld::Testing

@@ -70,4 +70,9 @@ class PartitionSearchRun {
   int32_t arrivals_ = 0;
 };
 
+// "http://t/<i>", the URL the search tests give their i-th document.
+WString NumberedUrl(int32_t i);
+// The value of a result's attribute `name`; empty when it has none.
+WString AttributeOf(const ResultHit& hit, WStringView name);
+
 }  // namespace Toveld::Testing

@@ -20,13 +20,6 @@
 namespace Toveld::Testing {
 namespace {
 
-WString Url(int32_t i) { return u"http://t/" + WidenLatin1(std::to_string(i)); }
-
-WString AttributeOf(const ResultHit& hit, WStringView name) {
-  Ref<DocAttribute> attribute = FindDocAttribute(hit.attributes, name);
-  return attribute ? attribute->value : WString();
-}
-
 bool Contains(const WString& text, WStringView part) { return text.find(part) != WString::npos; }
 
 // The hit of partition 0's merged array whose document has the URL.
@@ -53,7 +46,7 @@ TEST_P(PartitionSearchTest, RanksTheHitsOfEveryPartitionWithCollectionWideNumber
   for (int32_t i = 0; i < 6; ++i) {
     WString text = u"Some words here";
     for (int32_t k = 0; k < i % 4; ++k) text += u" apple";
-    host.AddDocument(text + u".", Url(i));
+    host.AddDocument(text + u".", NumberedUrl(i));
   }
   host.Flush();
   PartitionSearchRun run(host);
@@ -63,8 +56,8 @@ TEST_P(PartitionSearchTest, RanksTheHitsOfEveryPartitionWithCollectionWideNumber
   EXPECT_EQ(run.results.numberOfResults, 4);
   ASSERT_EQ(run.results.results.size(), 4u);
   // Three apples first, then two, then the two with one.
-  EXPECT_EQ(AttributeOf(run.results.results[0], u"__url"), Url(3));
-  EXPECT_EQ(AttributeOf(run.results.results[1], u"__url"), Url(2));
+  EXPECT_EQ(AttributeOf(run.results.results[0], u"__url"), NumberedUrl(3));
+  EXPECT_EQ(AttributeOf(run.results.results[1], u"__url"), NumberedUrl(2));
   EXPECT_EQ(run.results.results[0].hitCount, 3);
   EXPECT_TRUE(host.log.Has(3, "Entering DoSearch"));
 }
@@ -77,7 +70,7 @@ TEST_P(PartitionSearchTest, AFullHeapKeepsTheBestAndRefusesAnEqualCandidate) {
     const int32_t apples = i % 6 < 4 ? i % 6 + 1 : 6;
     WString text = u"Words";
     for (int32_t k = 0; k < apples; ++k) text += u" apple";
-    host.AddDocument(text + u".", Url(i));
+    host.AddDocument(text + u".", NumberedUrl(i));
   }
   host.Flush();
   PartitionSearchRun run(host);
@@ -92,7 +85,7 @@ TEST_P(PartitionSearchTest, AFullHeapKeepsTheBestAndRefusesAnEqualCandidate) {
   if (GetParam() == 1) {
     // Documents 4 and 5 score alike; the later one does not displace the
     // earlier from the full heap.
-    EXPECT_EQ(AttributeOf(run.results.results[0], u"__url"), Url(4));
+    EXPECT_EQ(AttributeOf(run.results.results[0], u"__url"), NumberedUrl(4));
   }
 }
 
@@ -100,11 +93,11 @@ INSTANTIATE_TEST_SUITE_P(Partitions, PartitionSearchTest, testing::Values(1, 2, 
 
 TEST(PartitionSearchEmptyTest, APartitionWithoutQueryWordsPassesBothBarriers) {
   TestSearchHost host(2);
-  host.AddDocument(u"Apple pie.", Url(0));
+  host.AddDocument(u"Apple pie.", NumberedUrl(0));
   // Once the first add has ended, the second document goes to the other,
   // emptier partition, which so holds no apple.
   host.Flush();
-  host.AddDocument(u"Banana bread.", Url(1));
+  host.AddDocument(u"Banana bread.", NumberedUrl(1));
   host.Flush();
   PartitionSearchRun run(host);
   run.request.query = u"apple";
@@ -118,7 +111,7 @@ TEST(PartitionSearchEmptyTest, APartitionWithoutQueryWordsPassesBothBarriers) {
 
 TEST(PartitionSearchEmptyTest, OnePartitionWithoutQueryWordsEndsWithoutResultsStep) {
   TestSearchHost host(1);
-  host.AddDocument(u"Apple pie.", Url(0));
+  host.AddDocument(u"Apple pie.", NumberedUrl(0));
   host.Flush();
   PartitionSearchRun run(host);
   run.request.query = u"cherry";
@@ -131,8 +124,8 @@ TEST(PartitionSearchEmptyTest, OnePartitionWithoutQueryWordsEndsWithoutResultsSt
 
 TEST(PartitionSearchEmptyTest, APartitionLeftWithoutHitsLogsAnEmptyHeap) {
   TestSearchHost host(2);
-  host.AddDocument(u"Apple apple pie.", Url(0));
-  host.AddDocument(u"Apple cake.", Url(1));
+  host.AddDocument(u"Apple apple pie.", NumberedUrl(0));
+  host.AddDocument(u"Apple cake.", NumberedUrl(1));
   host.Flush();
   PartitionSearchRun run(host);
   run.request.query = u"apple";
@@ -144,7 +137,7 @@ TEST(PartitionSearchEmptyTest, APartitionLeftWithoutHitsLogsAnEmptyHeap) {
   EXPECT_TRUE(host.log.Has(2, "Found no documents after serach pass1 (heap=0)."));
   EXPECT_EQ(run.results.numberOfResults, 2);
   ASSERT_EQ(run.results.results.size(), 1u);
-  EXPECT_EQ(AttributeOf(run.results.results[0], u"__url"), Url(0));
+  EXPECT_EQ(AttributeOf(run.results.results[0], u"__url"), NumberedUrl(0));
 }
 
 // Pass 2 over a one-partition index with the words a = "alpha" (weight 2)
@@ -154,7 +147,7 @@ class PassTwoTest : public testing::Test {
  protected:
   void Search(std::initializer_list<WString> texts, double weightA, double weightB, int32_t passages = 1) {
     int32_t i = 0;
-    for (const WString& text : texts) host.AddDocument(text, Url(i++));
+    for (const WString& text : texts) host.AddDocument(text, NumberedUrl(i++));
     host.Flush();
     run.request.query = u"alpha beta";
     run.request.queryType = kQueryTypeAnyWord;
@@ -172,7 +165,7 @@ class PassTwoTest : public testing::Test {
 
 TEST_F(PassTwoTest, TwoWordsInOneSentence) {
   Search({u"Alpha zebra beta.", u"Alpha.", u"Beta."}, 2.0, 1.0);
-  const ScoredHit* both = HitOf(run, host, Url(0));
+  const ScoredHit* both = HitOf(run, host, NumberedUrl(0));
   ASSERT_NE(both, nullptr);
   // Minimal span 2: S = 2 + 1 (1 - 1/2) + 2 / sqrt(3); one sentence, so
   // P = S, the largest passage value (the final ranking rescales the hit's
@@ -182,7 +175,7 @@ TEST_F(PassTwoTest, TwoWordsInOneSentence) {
   EXPECT_DOUBLE_EQ(run.records[0].largestPassageScore, s);
   // Closeness 0.5 + 2.0 over two hits.
   EXPECT_DOUBLE_EQ(both->proximity, 2.5 / std::sqrt(2.0));
-  const ScoredHit* single = HitOf(run, host, Url(1));
+  const ScoredHit* single = HitOf(run, host, NumberedUrl(1));
   ASSERT_NE(single, nullptr);
   EXPECT_EQ(single->proximity, 0.0);
   EXPECT_EQ(run.records[0].allWordsCount, 1);
@@ -191,7 +184,7 @@ TEST_F(PassTwoTest, TwoWordsInOneSentence) {
 TEST_F(PassTwoTest, PassageValueAndTheTwoBestSentences) {
   // Sentences 2, 3 and 4 score 4, 2 (1 - 1/2) = 1 and 1.
   Search({u"Alpha. Beta. Beta.", u"Alpha.", u"Beta."}, 4.0, 2.0);
-  const ScoredHit* hit = HitOf(run, host, Url(0));
+  const ScoredHit* hit = HitOf(run, host, NumberedUrl(0));
   ASSERT_NE(hit, nullptr);
   EXPECT_DOUBLE_EQ(hit->bestSentenceScore, 4.0);
   // The largest passage value; the other documents' are 4 and 2.
@@ -204,14 +197,14 @@ TEST_F(PassTwoTest, PassageValueAndTheTwoBestSentences) {
 }
 
 TEST_F(PassTwoTest, ATitleOfJustTheFoundWordsGainsHalf) {
-  host.AddDocument(u"Gamma.", Url(10), {{u"__title", u"Alpha beta"}});
-  host.AddDocument(u"Gamma.", Url(11), {{u"__title", u"Alpha beta gamma delta epsilon"}});
+  host.AddDocument(u"Gamma.", NumberedUrl(10), {{u"__title", u"Alpha beta"}});
+  host.AddDocument(u"Gamma.", NumberedUrl(11), {{u"__title", u"Alpha beta gamma delta epsilon"}});
   Search({u"Alpha.", u"Beta."}, 2.0, 1.0);
   // Both titles hold a and b side by side, and a, b occur in 3 documents
   // each, 2 of them together: D(b) = 2/3.
   const double s = 2.0 + 1.0 / 3.0 + 2.0 / std::sqrt(2.0);
-  const ScoredHit* shortTitle = HitOf(run, host, Url(10));
-  const ScoredHit* longTitle = HitOf(run, host, Url(11));
+  const ScoredHit* shortTitle = HitOf(run, host, NumberedUrl(10));
+  const ScoredHit* longTitle = HitOf(run, host, NumberedUrl(11));
   ASSERT_NE(shortTitle, nullptr);
   ASSERT_NE(longTitle, nullptr);
   EXPECT_DOUBLE_EQ(shortTitle->bestSentenceScore, s * 1.5);
@@ -224,8 +217,8 @@ class ResultStepTest : public testing::Test {
  protected:
   void Add(bool sentences = true) {
     host.settings.UsesSentences = sentences;
-    host.AddDocument(u"The Apple grows on trees. Apple trees are tall.", Url(0), {{u"__title", u"Orchard"}});
-    host.AddDocument(u"Nothing of interest.", Url(1));
+    host.AddDocument(u"The Apple grows on trees. Apple trees are tall.", NumberedUrl(0), {{u"__title", u"Orchard"}});
+    host.AddDocument(u"Nothing of interest.", NumberedUrl(1));
     host.Flush();
     run.request.query = u"apple";
     run.request.queryType = kQueryTypeAnyWord;
@@ -301,7 +294,7 @@ TEST_F(ResultStepTest, UrlMappingKeepsTheStoredUrl) {
   ASSERT_TRUE(run.Run());
   const ResultHit& hit = Only();
   EXPECT_EQ(AttributeOf(hit, u"__url"), u"https://other/0");
-  EXPECT_EQ(AttributeOf(hit, u"__raw_url"), Url(0));
+  EXPECT_EQ(AttributeOf(hit, u"__raw_url"), NumberedUrl(0));
 }
 
 // A partition index whose term and postings reads fail; everything else
@@ -332,7 +325,7 @@ class FailingReadsIndex final : public IIndex {
 class FailingPartitionTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (int32_t i = 0; i < 6; ++i) host.AddDocument(u"Apple number.", Url(i));
+    for (int32_t i = 0; i < 6; ++i) host.AddDocument(u"Apple number.", NumberedUrl(i));
     host.Flush();
     run.request.query = u"apple";
     run.request.queryType = kQueryTypeAnyWord;
@@ -360,7 +353,7 @@ TEST_F(FailingPartitionTest, TheOthersPassTheBarriersAndTheCallerGetsTheError) {
 
 TEST(PartitionFanOutTest, AJobDroppedBeforeItStartsLeavesTheBarriers) {
   TestSearchHost host(2);
-  for (int32_t i = 0; i < 4; ++i) host.AddDocument(u"Apple number.", Url(i));
+  for (int32_t i = 0; i < 4; ++i) host.AddDocument(u"Apple number.", NumberedUrl(i));
   host.Flush();
   // A pool whose threads start only when released: the group is queued but
   // none of its jobs can start before the pool stops.
