@@ -112,8 +112,8 @@ class PassageWalk {
     } while (hits_.NextHitAtSameOffset());
 
     for (size_t i = 0; i < words_.size(); ++i) {
-      discounts_[i] = counts_[i] > 0 ? CooccurrenceDiscount(p_.cooccurrenceRatios, counts_, static_cast<int32_t>(i))
-                                     : 0.0;
+      discounts_[i] = seen_[i] ? CooccurrenceDiscount(p_.cooccurrenceRatios, counts_, static_cast<int32_t>(i))
+                               : 0.0;
     }
     const double score = SentenceScore(words_, seen_, discounts_, s, minimalSpan, p_.wordsFound, titleWords);
     total_ += score;
