@@ -6,8 +6,6 @@
 #include <mutex>
 #include <stdexcept>
 
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include "collections/DotNetSearchFilter.h"
 #include "collections/JavaSearchFilter.h"
 #include "runtime/FileSystem.h"
@@ -59,12 +57,9 @@ SearchFilters& SearchFilters::Instance() {
   return *filters;
 }
 
-SearchFilters::SearchFilters() { xercesc::XMLPlatformUtils::Initialize(); }
+SearchFilters::SearchFilters() = default;
 
-SearchFilters::~SearchFilters() {
-  pool_.clear();
-  xercesc::XMLPlatformUtils::Terminate();
-}
+SearchFilters::~SearchFilters() = default;
 
 void SearchFilters::EnsureLoaded() {
   MutexGuard guard(registryLock_);

@@ -30,6 +30,7 @@
 #include "collections/FiltersFile.h"
 #include "runtime/Mutex.h"
 #include "runtime/Text.h"
+#include "runtime/XMLPlatformScope.h"
 #include "search/SearchFilter.h"
 
 namespace Toveld {
@@ -72,6 +73,8 @@ class SearchFilters final : public SearchFilterSource {
   // Reads filters.xml when it has not been read yet.
   void EnsureLoaded();
 
+  // Keeps the XML library up for the registry's life; destroyed last.
+  XMLPlatformScope xml_;
   Mutex registryLock_;
   bool loaded_ = false;                      // guarded by registryLock_
   std::map<int32_t, FilterInfo> registry_;  // guarded by registryLock_
