@@ -6,8 +6,6 @@
 #include <mutex>
 #include <stdexcept>
 
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include "parsers/BufferFile.h"
 #include "parsers/ParsersFile.h"
 #include "parsers/ParseOutputs.h"
@@ -88,12 +86,9 @@ DocParser& DocParser::Instance() {
   return *parser;
 }
 
-DocParser::DocParser() { xercesc::XMLPlatformUtils::Initialize(); }
+DocParser::DocParser() = default;
 
-DocParser::~DocParser() {
-  UnloadAllParsers();
-  xercesc::XMLPlatformUtils::Terminate();
-}
+DocParser::~DocParser() { UnloadAllParsers(); }
 
 void DocParser::EnsureLoaded() {
   MutexGuard guard(lock_);

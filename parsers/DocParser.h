@@ -43,6 +43,7 @@
 #include "parsers/ParserContract.h"
 #include "parsers/ParserEntry.h"
 #include "runtime/Mutex.h"
+#include "runtime/XMLPlatformScope.h"
 #include "runtime/Text.h"
 
 namespace Toveld {
@@ -128,6 +129,9 @@ class DocParser {
   // Reads parsers.xml when it has not been read yet.
   void EnsureLoaded();
 
+  // Keeps the XML library up while the registry lives (parsers.xml is read
+  // on first use); declared first, so it ends last.
+  XMLPlatformScope xml_;
   // Guards everything below.
   Mutex lock_;
   std::map<WString, std::unique_ptr<ParserEntry>> registry_;
