@@ -14,8 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "index/DocumentInterfaces.h"
 #include "index/IIndex.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
@@ -46,6 +48,37 @@ class CollectionSearch {
   // The collection's thesaurus (empty when its folder has none); never
   // changes, so searches read it without a lock.
   const Thesaurus& GetThesaurus() const { return thesaurus_; }
+
+  // The ranked search over every partition: hits `start` (1-based) to
+  // start + count - 1 of `request` go into `results`. Returns true whenever
+  // it returns; failures raise.
+  bool Search(const QueryRequest& request, int32_t start, int32_t count, SearchResultSet& results);
+  // Runs Search and writes its results as one XML document in UTF-8.
+  std::string SearchXml(const QueryRequest& request, int32_t start, int32_t count);
+  // Up to `count` documents like the live one whose URL is `url`; false
+  // when it returned without searching (no index, no live document, an
+  // unknown URL), leaving `results` as it was.
+  bool GetRelatedDocuments(const WString& url, SearchResultSet& results, int32_t count);
+  // Where the words of `request` occur in the live document whose URL is
+  // `url`: the query words, one pair per occurrence and the occurrences'
+  // extra bytes.
+  void GetWordData(const QueryRequest& request, const WString& url, std::vector<WString>& words,
+                   std::vector<WordDataPair>& pairs, std::vector<uint8_t>& data);
+
+  // Builds the categorization model from the index, writes it to the
+  // collection's folder and loads it; `language` selects the stop words
+  // left out.
+  void CreateCategorizationModel(int32_t language);
+  // Adds the entries of the collection's stored model, when it has one, to
+  // the categorization word map.
+  void LoadCategorizationModel();
+  // The categories of the documents that best match `words` (weighted and
+  // normalised here), best first; false when the collection has no index,
+  // no live document or the search failed.
+  bool CategorizeBySearch(std::vector<FieldRecord>& words, std::vector<CategoryScore>& categories);
+  // Tokenizes the text and title of `document` into query words and
+  // categorizes them by search. The caller holds a use of the collection.
+  bool CategorizeDocument(IDocumentBase& document, std::vector<CategoryScore>& categories);
 
   // Replaces `result` by at most `maximum` index words that match the
   // wildcard `pattern` ('*' any run of units, '?' one unit; passed as

@@ -362,4 +362,20 @@ struct ResultEntry {
   double likelihood;
 };
 
+// One occurrence of a query word inside a document (GetWordData): the
+// word's number in the returned word list and where its extra bytes begin
+// in the returned data buffer.
+struct WordDataPair {
+  int32_t wordIndex = 0;
+  int32_t dataOffset = 0;
+
+  friend bool operator==(const WordDataPair&, const WordDataPair&) = default;
+};
+
+// One category a document was put in, with its summed score.
+struct CategoryScore {
+  WString category;
+  double score = 0.0;
+};
+
 }  // namespace Toveld
