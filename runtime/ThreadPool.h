@@ -35,7 +35,9 @@
 // on it wake) and every job added later; running jobs finish, then the
 // workers and the manager end. `WaitStopped` waits for all of them. If some
 // do not end in time, the pool's destruction leaves them the state they use;
-// it is freed when the last of them ends.
+// it is freed when the last of them ends. `WaitIdle` waits, without
+// stopping anything, until no job is queued or running: at shutdown, jobs
+// that still use what the owner is about to free finish first.
 //
 // Threads. Every thread (the manager, each worker) is started through the
 // pool's `ThreadStarter`: by default a `std::thread`; a test may give one
@@ -184,6 +186,7 @@ class ThreadPool {
       s.queueCond.Signal();
       s.takenCond.Signal();
       s.workerCond.Broadcast();
+      if (IdleAndEmpty(s)) s.idleCond.Broadcast();
     }
     for (J& job : dropped) W::DropJob(job);
   }
@@ -213,6 +216,27 @@ class ThreadPool {
     return done;
   }
 
+  // Waits at most `timeoutMs` (kInfinite: without limit) until no plain or
+  // group job is queued or running; jobs that running jobs add are waited
+  // for too. True when the pool was idle. Nothing stops: jobs added later
+  // run as usual. REQUIRES: not called from a job of this pool (it would
+  // wait for itself).
+  bool WaitIdle(uint32_t timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    MutexGuard guard(state_->lock);
+    State& s = *state_;
+    while (!IdleAndEmpty(s)) {
+      uint32_t wait = kInfinite;
+      if (timeoutMs != kInfinite) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        wait = static_cast<uint32_t>(left.count());
+      }
+      s.idleCond.Wait(s.lock, wait);
+    }
+    return true;
+  }
+
   // Workers that can take jobs now (for monitoring and tests).
   uint32_t GetThreadCount() const {
     MutexGuard guard(state_->lock);
@@ -236,6 +260,7 @@ class ThreadPool {
     Condition workerCond;  // for the workers: work, stop or retirement
     Condition takenCond;   // for the manager: a worker took a job or left
     Condition endedCond;   // for WaitStopped: a worker or the manager ended
+    Condition idleCond;    // for WaitIdle: no job queued or running any more
     const Settings settings;
     const ThreadStarter startThread;
     bool stop = false;
@@ -252,6 +277,10 @@ class ThreadPool {
   using StatePtr = std::shared_ptr<State>;
 
   static uint32_t Idle(const State& s) { return s.threads - s.busy - s.groupBusy; }
+  // No job queued or running.
+  static bool IdleAndEmpty(const State& s) {
+    return s.queue.empty() && s.groupQueue.empty() && s.busy == 0 && s.groupBusy == 0;
+  }
   // Workers that count against maxThreads.
   static uint32_t PlainWorkers(const State& s) { return s.threads - s.groupBusy; }
   // More plain workers than allowed once a group's extra workers are free.
@@ -389,6 +418,7 @@ class ThreadPool {
         s.takenCond.Signal();
         RunUnlocked(s, worker, job);
         --s.groupBusy;
+        if (IdleAndEmpty(s)) s.idleCond.Broadcast();
         continue;
       }
       if (s.retire > 0) {
@@ -403,6 +433,7 @@ class ThreadPool {
       s.takenCond.Signal();
       RunUnlocked(s, worker, job);
       --s.busy;
+      if (IdleAndEmpty(s)) s.idleCond.Broadcast();
     }
     --s.threads;
     // The manager may be waiting for this worker to take a job, or for a

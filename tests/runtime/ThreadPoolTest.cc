@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/runtime/GatedJobs.h"
@@ -156,6 +157,82 @@ TEST(ThreadPoolTest, StopBeforeAnyWorkerExistsStillSetsQueuedEvents) {
   EXPECT_TRUE(jobs.WaitEnded(0, 0));
   EXPECT_TRUE(pool.WaitStopped(kTestWaitMs));
   EXPECT_TRUE(jobs.Order().empty());
+}
+
+// A job that queues another job of the pool, then waits at its own gate.
+class QueuingJob {
+ public:
+  QueuingJob(SharedPool& pool, Ref<ThreadInfoImplBase> next)
+      : pool_(pool), next_(std::move(next)), job_(MakeThreadInfo(this, &QueuingJob::Run)) {}
+  ~QueuingJob() {
+    gate_.Set();
+    job_->event.Wait(kTestWaitMs);
+  }
+  const Ref<ThreadInfoImplBase>& Job() const { return job_; }
+  bool WaitQueued() { return queued_.Wait(kTestWaitMs); }
+  void Release() { gate_.Set(); }
+
+ private:
+  void Run() {
+    pool_.AddJob(next_);
+    queued_.Set();
+    gate_.Wait();
+  }
+
+  SharedPool& pool_;
+  Ref<ThreadInfoImplBase> next_;
+  Event queued_{EventReset::Manual};
+  Event gate_{EventReset::Manual};
+  Ref<ThreadInfoImplBase> job_;
+};
+
+TEST(ThreadPoolTest, WaitIdleReturnsOnceNoJobIsQueuedOrRunningAndStopsNothing) {
+  SharedPool pool(1, 0, 1, 1, kLongPeriod, 10);
+  pool.Start();
+  EXPECT_TRUE(pool.WaitIdle(0)) << "a pool without jobs is idle";
+  GatedJobs jobs(3);
+  QueuingJob first(pool, jobs.Job(0));
+  pool.AddJob(first.Job());
+  ASSERT_TRUE(first.WaitQueued());
+  EXPECT_FALSE(pool.WaitIdle(0)) << "one job runs, the one it added waits";
+
+  bool idle = false;
+  TestThread waiter([&] { idle = pool.WaitIdle(kTestWaitMs); });
+  first.Release();
+  ASSERT_TRUE(jobs.WaitStarted(1)) << "the job added by a running job runs on the one worker";
+  EXPECT_FALSE(pool.WaitIdle(0));
+  EXPECT_FALSE(waiter.WaitDone(0)) << "the wait ended while a job still ran";
+  jobs.Release(0);
+  ASSERT_TRUE(waiter.WaitDone());
+  EXPECT_TRUE(idle);
+  EXPECT_TRUE(jobs.WaitEnded(0, 0));
+
+  // Nothing was stopped: plain jobs and groups still run, and count.
+  pool.AddJobGroup({jobs.Job(1)});
+  ASSERT_TRUE(jobs.WaitStarted(2));
+  EXPECT_FALSE(pool.WaitIdle(0)) << "a running group job is not waited for";
+  pool.AddJob(jobs.Job(2));
+  jobs.Release(1);
+  jobs.Release(2);
+  EXPECT_TRUE(pool.WaitIdle(kTestWaitMs));
+  EXPECT_EQ(jobs.Order(), (std::vector<int>{0, 1, 2}));
+  pool.Stop();
+  EXPECT_TRUE(pool.WaitStopped(kTestWaitMs));
+}
+
+TEST(ThreadPoolTest, WaitIdleAfterStopWaitsOnlyForTheRunningJob) {
+  SharedPool pool(1, 0, 1, 1, kLongPeriod, 10);
+  pool.Start();
+  GatedJobs jobs(2);
+  pool.AddJob(jobs.Job(0));
+  ASSERT_TRUE(jobs.WaitStarted(1));
+  pool.AddJob(jobs.Job(1));
+  pool.Stop();
+  EXPECT_FALSE(pool.WaitIdle(0));
+  jobs.Release(0);
+  EXPECT_TRUE(pool.WaitIdle(kTestWaitMs));
+  EXPECT_EQ(jobs.Order(), (std::vector<int>{0})) << "the dropped job ran";
+  EXPECT_TRUE(pool.WaitStopped(kTestWaitMs));
 }
 
 TEST(ThreadPoolTest, APoolDestroyedBeforeItsManagerRunsLeavesNoThreadBehind) {
