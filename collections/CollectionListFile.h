@@ -64,8 +64,6 @@ class CollectionListFile {
     WString folder;
     bool disabled = false;
     uint32_t id = 0;
-
-    bool operator==(const Entry&) const = default;
   };
 
   struct List {
