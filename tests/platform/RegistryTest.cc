@@ -8,6 +8,7 @@
 
 #include "platform/Registrar.h"
 #include "platform/RegistryKey.h"
+#include "tests/support/RegistryDump.h"
 #include "tests/support/ServerTree.h"
 #include "tests/support/TempFolder.h"
 
@@ -18,36 +19,10 @@ class RegistryTest : public ::testing::Test {
  protected:
   RegistryKey Root() const { return RegistryKey::Root(RegistryFile(path_), "HKEY_CLASSES_ROOT"); }
 
-  // Every key path of the registry, each followed by its values as
-  // " name=type:bytes" (bytes of the data other than 0 shown as text).
-  std::vector<std::string> Dump() const {
-    std::vector<std::string> out;
-    Walk(Root(), out);
-    return out;
-  }
+  std::vector<std::string> Dump() const { return DumpRegistry(Root()); }
 
   TempFolder folder_;
   std::string path_ = folder_.Child("registry.dat");
-
- private:
-  static void Walk(const RegistryKey& key, std::vector<std::string>& out) {
-    std::string line = key.path();
-    std::vector<RegistryValue> values;
-    EXPECT_EQ(key.GetValues(values), ERROR_SUCCESS);
-    for (const RegistryValue& v : values) {
-      std::string shown;
-      for (char c : v.data) shown += c == '\0' ? '|' : c;
-      line += " " + v.name + "=" + std::to_string(v.type) + ":" + shown;
-    }
-    out.push_back(line);
-    std::vector<std::string> names;
-    EXPECT_EQ(key.GetSubKeyNames(names), ERROR_SUCCESS);
-    for (const std::string& name : names) {
-      RegistryKey sub;
-      ASSERT_EQ(sub.Open(key, name, kKeyRead), ERROR_SUCCESS);
-      Walk(sub, out);
-    }
-  }
 };
 
 TEST_F(RegistryTest, KeysAndValuesAnswerAsWin32Does) {
