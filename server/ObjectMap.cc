@@ -1,0 +1,7 @@
+#include "server/ObjectMap.h"
+
+namespace Toveld {
+
+std::vector<ObjectMapEntry> g_objectMap;
+
+}  // namespace Toveld

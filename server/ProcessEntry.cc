@@ -1,0 +1,48 @@
+#include "server/ProcessEntry.h"
+
+#include "server/CommandLine.h"
+#include "server/Registration.h"
+#include "server/ServerIdentity.h"
+#include "server/ServerRegistry.h"
+#include "server/ServiceModule.h"
+
+using namespace Toveld;
+
+namespace {
+
+// True when the key holds "LocalService" as a terminated string value that
+// fits 260 bytes.
+bool HasLocalService(const RegistryKey& app) {
+  char value[260];
+  uint32_t size = sizeof value;
+  uint32_t type = 0;
+  if (app.QueryValue("LocalService", &type, value, &size) != ERROR_SUCCESS) return false;
+  const bool isString = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+  return isString && size > 0 && value[size - 1] == '\0';
+}
+
+}  // namespace
+
+int WinMain(const std::string& arguments) {
+  g_serviceModule.Init(&g_objectMap);
+
+  const CommandLineScan scan = ScanCommandLine(arguments.c_str());
+  switch (scan.found) {
+    case CommandLineSwitch::kUnregServer:
+      return g_serviceModule.UnregisterServer();
+    case CommandLineSwitch::kRegServer:
+      return RegisterServerFromCommandLine(scan.at, true, false);
+    case CommandLineSwitch::kService:
+      return RegisterServerFromCommandLine(scan.at, true, true);
+    case CommandLineSwitch::kNone:
+      break;
+  }
+
+  RegistryKey appIds;
+  if (const int32_t opened = appIds.Open(ClassesRoot(), "AppID", kKeyRead); opened != ERROR_SUCCESS) return opened;
+  RegistryKey app;
+  if (const int32_t opened = app.Open(appIds, kAppId, kKeyRead); opened != ERROR_SUCCESS) return opened;
+  g_serviceModule.SetServiceFlag(HasLocalService(app));
+  g_serviceModule.Start();
+  return static_cast<int>(g_serviceModule.GetWin32ExitCode());
+}

@@ -1,0 +1,12 @@
+// ProcessEntry: what the server program does with its command line.
+#pragma once
+
+#include <string>
+
+// Reads the argument line (the program path left out; see CommandLine.h)
+// and registers, unregisters or runs the server. Running needs the AppID key
+// of the server's registry: without it the result is the registry's error
+// (2) and nothing starts or is logged. A "LocalService" string value (any
+// text, even empty) selects the service, anything else the local server.
+// Returns the process's exit code.
+int WinMain(const std::string& arguments);

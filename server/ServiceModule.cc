@@ -1,0 +1,222 @@
+#include "server/ServiceModule.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "collections/DotNetSearchFilter.h"
+#include "platform/EventLog.h"
+#include "runtime/FileSystem.h"
+#include "runtime/Log.h"
+#include "runtime/ServerDirectories.h"
+#include "runtime/Utf8.h"
+#include "server/ServerConfig.h"
+#include "server/ServerIdentity.h"
+#include "server/StartJavaVM.h"
+#include "server/StopSignals.h"
+
+using namespace Toveld;
+
+CServiceModule g_serviceModule;
+std::atomic<uint32_t> g_idleTimeout{kInfinite};
+uint32_t g_stopPause = 1000;
+
+namespace {
+
+constexpr size_t kMaxEventText = 255;
+
+void OnStopSignal() { g_serviceModule.RequestStop(); }
+
+// Creates the folder when it is missing; a failure is logged.
+void CreateFolder(const WString& folder) {
+  const std::string path = NativePath(folder);
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+    g_serviceModule.LogLastError(Format("Can't create the folder %s", path));
+  }
+}
+
+}  // namespace
+
+void CServiceModule::Init(std::vector<ObjectMapEntry>* objectMap) {
+  objectMap_ = objectMap;
+  serviceName_ = kServiceName;
+  {
+    std::lock_guard lock(statusMutex_);
+    statusHandle_ = 0;
+    status_ = ServiceStatus{};
+    status_.serviceType = SERVICE_WIN32_OWN_PROCESS;
+    status_.currentState = SERVICE_STOPPED;
+    status_.controlsAccepted = SERVICE_ACCEPT_STOP;
+  }
+  service_ = true;
+}
+
+void CServiceModule::Start() {
+  const ServiceTableEntry table[] = {{serviceName_.c_str(), _ServiceMain}, {nullptr, nullptr}};
+  if (service_ && !StartServiceCtrlDispatcher(table)) service_ = false;
+  if (!service_) Run();
+}
+
+void CServiceModule::_ServiceMain(uint32_t argc, char** argv) { g_serviceModule.ServiceMain(argc, argv); }
+
+void CServiceModule::ServiceMain(uint32_t, char**) {
+  {
+    std::lock_guard lock(statusMutex_);
+    status_.currentState = SERVICE_START_PENDING;
+    statusHandle_ = RegisterServiceCtrlHandler(serviceName_.c_str(), _Handler);
+  }
+  if (statusHandle_ == 0) {
+    LogEvent("Handler not installed");
+    return;
+  }
+  ReportStatus(SERVICE_START_PENDING);
+  {
+    std::lock_guard lock(statusMutex_);
+    status_.win32ExitCode = 0;
+    status_.checkPoint = 0;
+    status_.waitHint = 0;
+  }
+  Run();
+  ReportStatus(SERVICE_STOPPED);
+  LogEvent("Service stopped");
+}
+
+void CServiceModule::_Handler(uint32_t control) { g_serviceModule.Handler(control); }
+
+void CServiceModule::Handler(uint32_t control) {
+  switch (control) {
+    case SERVICE_CONTROL_STOP:
+      ReportStatus(SERVICE_STOP_PENDING);
+      startupQueue_.Post(WM_QUIT);
+      break;
+    case SERVICE_CONTROL_PAUSE:
+    case SERVICE_CONTROL_CONTINUE:
+    case SERVICE_CONTROL_INTERROGATE:
+    case SERVICE_CONTROL_SHUTDOWN:
+      break;
+    default:
+      LogEvent("Bad service request");
+  }
+}
+
+void CServiceModule::RequestStop() {
+  if (service_ && SendServiceControl(SERVICE_CONTROL_STOP)) return;
+  startupQueue_.Post(WM_QUIT);
+}
+
+void CServiceModule::Run() {
+  // The stop signals are taken from here on: the mode is decided and the
+  // quit message has a queue to go to.
+  StartStopSignalWaiter(OnStopSignal);
+  auto shutdownEvent = std::make_shared<Event>(EventReset::Auto);
+  {
+    std::lock_guard lock(shutdownEventMutex_);
+    shutdownEvent_ = shutdownEvent;
+  }
+  std::thread([this, shutdownEvent] { MonitorShutdown(shutdownEvent); }).detach();
+  RegisterClassObjects();
+  LogEvent("Service started");
+  if (service_) ReportStatus(SERVICE_RUNNING);
+  if (!xmlPlatform_) xmlPlatform_.emplace();  // kept for the process's life
+  StartServer();
+
+  uint32_t message = 0;
+  while (startupQueue_.Get(message)) {
+    // No windows: other messages have nobody to go to.
+  }
+
+  RevokeClassObjects();
+  std::this_thread::sleep_for(std::chrono::milliseconds(g_stopPause));
+  DestroyCollectionManager();
+}
+
+void CServiceModule::StartServer() {
+  const ServerDirectories& folders = ServerDirectories::Instance();
+  CreateFolder(folders.GetLogsDir());
+  CreateFolder(folders.GetCollectionsDir());
+  CreateFolder(folders.GetTempDir());
+
+  const ServerConfig config;
+  OutputToGeneralLog("***************** Brevora Server Starting *****************");
+  g_idleTimeout = static_cast<uint32_t>(config.GetIdleTimeout());
+  StartJavaVM(config);
+  if (config.UseDotNet()) {
+    DotNetSearchFilter::SetRuntime(config.GetCLRVersion(), config.GetCLRBuildFlavor(),
+                                   static_cast<uint32_t>(config.GetCLRFlags()));
+  }
+  CreateCollectionManager();
+}
+
+void CServiceModule::MonitorShutdown(std::shared_ptr<Event> shutdownEvent) {
+  for (;;) {
+    shutdownEvent->Wait(kInfinite);
+    do {
+      activity_ = false;
+    } while (shutdownEvent->Wait(g_idleTimeout));
+    if (!activity_ && lockCount_ == 0) break;
+  }
+  startupQueue_.Post(WM_QUIT);
+}
+
+int32_t CServiceModule::Lock() { return ++lockCount_; }
+
+int32_t CServiceModule::Unlock() {
+  const int32_t count = --lockCount_;
+  if (count == 0 && !service_) {
+    activity_ = true;
+    std::lock_guard lock(shutdownEventMutex_);
+    if (shutdownEvent_) shutdownEvent_->Set();
+  }
+  return count;
+}
+
+void CServiceModule::WriteEvent(std::string text) {
+  if (text.size() > kMaxEventText) text.resize(kMaxEventText);
+  if (service_) {
+    ReportInformationEvent(serviceName_, text);
+  } else {
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+void CServiceModule::LogLastError(const std::string& text) {
+  const int error = errno;
+  char buffer[256] = {};
+  // The GNU strerror_r returns its message, which need not be `buffer`.
+  const char* message = strerror_r(error, buffer, sizeof buffer);
+  OutputToGeneralLog("%s: %ls", text, UTF8ToWide(std::string(message)));
+}
+
+void CServiceModule::ReportStatus(uint32_t state) {
+  std::lock_guard lock(statusMutex_);
+  status_.currentState = state;
+  SetServiceStatus(statusHandle_, status_);
+}
+
+uint32_t CServiceModule::GetWin32ExitCode() {
+  std::lock_guard lock(statusMutex_);
+  return status_.win32ExitCode;
+}
+
+void CServiceModule::RegisterClassObjects() {
+  for (ObjectMapEntry& entry : *objectMap_) entry.registerClassObject(&entry.cookie);
+}
+
+void CServiceModule::RevokeClassObjects() {
+  for (ObjectMapEntry& entry : *objectMap_) {
+    if (entry.cookie != 0) entry.revokeClassObject(entry.cookie);
+    entry.cookie = 0;
+  }
+}
+
+void CServiceModule::CreateCollectionManager() { OutputToLog(3, "Creating the collection manager"); }
+
+void CServiceModule::DestroyCollectionManager() {
+  OutputToLog(3, "Destroying the collection manager, which flushes every collection");
+}

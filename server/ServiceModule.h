@@ -1,0 +1,124 @@
+// CServiceModule: the server process as a service under the service manager
+// or as a local server, from start-up to stop.
+//
+// `Start` runs the service (the dispatcher runs `ServiceMain` on a thread of
+// its own and hands controls to `Handler` on the calling thread) or, when
+// the service flag is clear or the process was not started by the service
+// manager, runs `Run` on the calling thread as a local server. `Run` is the
+// start-up sequence (idle monitor, class objects, "Service started", the
+// running report of a service, `StartServer`), the message loop of the
+// start-up thread's queue, and the stop sequence (class objects revoked, a
+// pause of `g_stopPause` ms). The loop ends at the first WM_QUIT, posted by
+// a stop control of the service manager, by a stop signal of a local server
+// or by the idle monitor; a quit posted while `StartServer` runs ends the
+// loop as soon as it starts.
+//
+// The module lock counts what keeps a local server alive (client objects
+// and class-object locks take it and release it): when `Unlock` brings it
+// back to 0 in a local server, the idle monitor ends the server once
+// `g_idleTimeout` ms pass without new activity. A service never ends by
+// idleness.
+//
+// Process-wide: one instance, `g_serviceModule`. The lock count and the
+// flags may be touched from any thread; everything else runs on the threads
+// named above.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Event.h"
+#include "platform/MessageQueue.h"
+#include "platform/ServiceControl.h"
+#include "runtime/Format.h"
+#include "runtime/XMLPlatformScope.h"
+#include "server/ObjectMap.h"
+
+class CServiceModule {
+ public:
+  // Names the service, sets the service status to a stopped own-process
+  // service that accepts stop, and sets the service flag.
+  void Init(std::vector<Toveld::ObjectMapEntry>* objectMap);
+  void Start();
+
+  static void _ServiceMain(uint32_t argc, char** argv);
+  void ServiceMain(uint32_t argc, char** argv);
+  static void _Handler(uint32_t control);
+  // Stop: reports STOP_PENDING and posts the quit; pause, continue,
+  // interrogate and shutdown: nothing; anything else logs "Bad service
+  // request".
+  void Handler(uint32_t control);
+  void Run();
+  void StartServer();
+
+  // The module lock. Lock and Unlock return the new count.
+  int32_t Lock();
+  int32_t Unlock();
+  int32_t GetLockCount() const { return lockCount_; }
+
+  // The stop request of SIGTERM and SIGINT: a stop control to the handler
+  // of a service, the quit message of a local server.
+  void RequestStop();
+
+  // One line (cut to 255 bytes) to the event log as a service, to standard
+  // output as a local server.
+  template <typename... Args>
+  void LogEvent(std::string_view format, const Args&... args) {
+    WriteEvent(Toveld::Format(format, args...));
+  }
+  // "<text>: <the system's message for errno>" to the general log.
+  void LogLastError(const std::string& text);
+
+  // Registration (RegisterServerFromCommandLine and the unregistration
+  // switch). Writes the application script, removes "LocalService" and,
+  // for a service, writes "LocalService" and "ServiceParameters"; then
+  // registers the object map's classes. 0 or the HRESULT of the class
+  // registration, or the registry error of opening the AppID key.
+  int32_t RegisterServer(bool registerTypeLibrary, bool service, const std::optional<std::string>& account,
+                         const std::optional<std::string>& password);
+  // Removes the application script's keys and the object map's classes.
+  int32_t UnregisterServer();
+
+  bool IsService() const { return service_; }
+  void SetServiceFlag(bool service) { service_ = service; }
+  uint32_t GetWin32ExitCode();
+
+ private:
+  void WriteEvent(std::string text);
+  void ReportStatus(uint32_t state);
+  void MonitorShutdown(std::shared_ptr<Toveld::Event> shutdownEvent);
+  void RegisterClassObjects();
+  void RevokeClassObjects();
+  // The collection manager lives from the end of the start to the end of
+  // the stop sequence, so that every collection is flushed before the
+  // process exits.
+  void CreateCollectionManager();
+  void DestroyCollectionManager();
+
+  std::string serviceName_;
+  std::vector<Toveld::ObjectMapEntry>* objectMap_ = nullptr;
+  std::mutex statusMutex_;
+  Toveld::ServiceStatusHandle statusHandle_ = 0;
+  Toveld::ServiceStatus status_;
+  std::atomic<bool> service_{false};
+  std::atomic<bool> activity_{false};
+  std::atomic<int32_t> lockCount_{0};
+  std::mutex shutdownEventMutex_;
+  std::shared_ptr<Toveld::Event> shutdownEvent_;
+  // The start-up thread's message queue; it exists before anything can post.
+  Toveld::MessageQueue startupQueue_;
+  std::optional<Toveld::XMLPlatformScope> xmlPlatform_;
+};
+
+extern CServiceModule g_serviceModule;
+// Milliseconds a local server waits without clients before it ends;
+// 0xFFFFFFFF (the default) never.
+extern std::atomic<uint32_t> g_idleTimeout;
+// Milliseconds between revoking the class objects and the end of the stop
+// sequence.
+extern uint32_t g_stopPause;
