@@ -38,7 +38,8 @@ std::vector<CategoryScore> VoteCategories(const SearchResultSet& results) {
 }
 
 std::vector<CategoryScore> SelectCategories(std::vector<CategoryScore> totals) {
-  std::sort(totals.begin(), totals.end(), [](const CategoryScore& a, const CategoryScore& b) { return a.score > b.score; });
+  std::sort(totals.begin(), totals.end(),
+            [](const CategoryScore& a, const CategoryScore& b) { return a.score > b.score; });
   std::vector<CategoryScore> kept;
   double m = kLevel;
   double d = 0.0;

@@ -68,7 +68,8 @@ bool RunWordListSearch(CollectionSearch& search, const Ref<IIndex>& index, std::
   for (int32_t k = 0; k < kept; ++k) records[k].partitionCount = kept;
 
   PartitionSearch partitionSearch(search);
-  return RunPartitionPass(search.Host().GetThreadPool(), std::span<SearchParameters>(records, static_cast<size_t>(kept)),
+  return RunPartitionPass(search.Host().GetThreadPool(),
+                          std::span<SearchParameters>(records, static_cast<size_t>(kept)),
                           [&partitionSearch](SearchParameters& p) { return partitionSearch.DoSearch(p); });
 }
 
