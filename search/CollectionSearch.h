@@ -2,7 +2,9 @@
 // services over its index that the fronts, the query compiler and related
 // documents use (wildcard listing, URL lookup), with the state they keep
 // per collection: the topic tree and the thesaurus, read from the
-// collection's folder when the search side is made.
+// collection's folder when the search side is made, and the categorization
+// word map, loaded by LoadCategorizationModel and replaced by a model build
+// under its own lock.
 //
 // The collection object owns one and forwards its search operations to it;
 // the collection's use (SearchHost::Acquire/Release) is taken by the
