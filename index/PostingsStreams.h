@@ -79,7 +79,9 @@ class WordPosStreamReader : public virtual WordFreqStreamReader {
   // Moves to the next occurrence of the current document; false when there
   // is none (the current values then stay as they were).
   virtual bool NextPosition() = 0;
-  // The payload bytes of the current occurrence (the segment's payload size).
+  // The payload bytes of the current occurrence: kMaxPayloadSize readable
+  // bytes, the first ones (the segment's payload size) the occurrence's,
+  // zeros after them.
   virtual const uint8_t* Payload() = 0;
   // Whether an occurrence lies in [from, to). Consumes the positions below
   // `from`.

@@ -2,7 +2,9 @@
 // services over its index that the fronts, the query compiler and related
 // documents use (wildcard listing, URL lookup), with the state they keep
 // per collection: the topic tree and the thesaurus, read from the
-// collection's folder when the search side is made.
+// collection's folder when the search side is made, and the categorization
+// word map, loaded by LoadCategorizationModel and replaced by a model build
+// under its own lock.
 //
 // The collection object owns one and forwards its search operations to it;
 // the collection's use (SearchHost::Acquire/Release) is taken by the
@@ -14,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "index/IIndex.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
+#include "search/CategorizationModelFile.h"
 #include "search/SearchHost.h"
 #include "search/SearchRecords.h"
 #include "search/Thesaurus.h"
@@ -53,28 +57,42 @@ class CollectionSearch {
   // start + count - 1 of `request` go into `results`. Returns true whenever
   // it returns; failures raise.
   bool Search(const QueryRequest& request, int32_t start, int32_t count, SearchResultSet& results);
-  // Runs Search and writes its results as one XML document in UTF-8.
+  // Runs Search and writes its results as one XML document in UTF-8
+  // (ResultsXml.h); the empty text when the search answers false. Errors
+  // of the search and of the XML builder pass to the caller.
   std::string SearchXml(const QueryRequest& request, int32_t start, int32_t count);
-  // Up to `count` documents like the live one whose URL is `url`; false
-  // when it returned without searching (no index, no live document, an
-  // unknown URL), leaving `results` as it was.
+  // Up to `count` documents like the live one whose URL is `url` (itself
+  // among them), searched for its heaviest stored words (WordListSearch.h:
+  // at most kWordListHeapSize hits, no passages); a count of 0 or less
+  // returns no hit but sets the number of results. False when it returned
+  // without searching (no index, no live document, an unknown URL),
+  // leaving `results` as it was. Takes neither a use nor a search slot and
+  // logs into the calling thread's sink.
   bool GetRelatedDocuments(const WString& url, SearchResultSet& results, int32_t count);
-  // Where the words of `request` occur in the live document whose URL is
-  // `url`: the query words, one pair per occurrence and the occurrences'
-  // extra bytes.
+  // Where the words of `request` occur in the document whose URL is `url`
+  // among those its document states admit: the query words, one pair per
+  // occurrence and the occurrences' extra bytes (DocumentHits.h). Leaves
+  // the lists untouched when the collection is empty or no such document
+  // is found; a boolean query that does not parse raises 8.
   void GetWordData(const QueryRequest& request, const WString& url, std::vector<WString>& words,
                    std::vector<WordDataPair>& pairs, std::vector<uint8_t>& data);
 
-  // Builds the categorization model from the index, writes it to the
-  // collection's folder and loads it; `language` selects the stop words
-  // left out.
+  // Builds the categorization model from the index (CategorizationModel.h),
+  // writes it to the collection's folder and makes it the word map;
+  // `language` selects the stop words left out. Takes a use of the
+  // collection (2 when it is disabled) and logs into its log, both given
+  // back on every path; optimizes the index and waits for it first. An
+  // empty index writes nothing and keeps the map. Storage errors raise
+  // (the old model stays).
   void CreateCategorizationModel(int32_t language);
   // Adds the entries of the collection's stored model, when it has one, to
-  // the categorization word map.
+  // the categorization word map; raises 15, changing nothing, when the
+  // file is cut short.
   void LoadCategorizationModel();
   // The categories of the documents that best match `words` (weighted and
-  // normalised here), best first; false when the collection has no index,
-  // no live document or the search failed.
+  // normalised here; only words of the model weigh), best first
+  // (CategorySelection.h); false when the collection has no index, no live
+  // document or the search failed. Errors of the search pass through.
   bool CategorizeBySearch(std::vector<FieldRecord>& words, std::vector<CategoryScore>& categories);
   // Tokenizes the text and title of `document` into query words and
   // categorizes them by search. The caller holds a use of the collection.
@@ -105,6 +123,10 @@ class CollectionSearch {
   SearchHost& host_;
   const Ref<Topics> topics_;
   Thesaurus thesaurus_;
+  // The categorization model's words; a model build empties and refills it
+  // while categorizations read it.
+  std::mutex categorizationLock_;
+  CategorizationWordMap categorizationWords_;
 };
 
 }  // namespace Toveld

@@ -1,0 +1,76 @@
+#include "search/WordListSearch.h"
+
+#include <span>
+
+#include "runtime/Condition.h"
+#include "runtime/Mutex.h"
+#include "search/DocumentFilter.h"
+#include "search/PartitionFanOut.h"
+#include "search/PartitionSearch.h"
+#include "search/RelevanceScoring.h"
+
+namespace Toveld {
+namespace {
+
+// Live documents only.
+constexpr uint32_t kLiveDocuments = 1;
+// One passage cell beyond the unused passage.
+constexpr int32_t kPassages = 1;
+
+}  // namespace
+
+bool RunWordListSearch(CollectionSearch& search, const Ref<IIndex>& index, std::vector<FieldRecord>& words,
+                       int32_t count, SearchResultSet& results) {
+  const QueryRequest request;
+  SearchContext context;
+  const ScoreOrders orders = ScoreOrdersFor(kSortDescending);
+  context.hitOrder = orders.hitOrder;
+  context.betterScore = orders.betterScore;
+  context.worseScore = orders.worseScore;
+  context.start = 1;
+  context.count = count;
+  context.maxDocument = index->GetMaxDocument();
+  context.averageDocumentLength = index->GetAverageDocumentLength();
+  context.request = &request;
+  context.words = &words;
+  context.index = index;
+
+  Mutex barrierMutex;
+  Condition arrivalCondition;
+  Condition releaseCondition;
+  int32_t arrivals = 0;
+  SearchParameters records[kMaxSearchPartitions];
+  auto& parts = dynamic_cast<IPartitionsIndex&>(*index);
+  const int32_t partitionCount = parts.GetPartitionCount();
+  int32_t kept = 0;
+  int32_t base = 0;
+  for (int32_t p = 0; p < partitionCount && kept < kMaxSearchPartitions; ++p) {
+    Ref<IIndex> partition = parts.GetPartition(p);
+    if (!partition) continue;
+    SearchParameters& r = records[kept];
+    r.Allocate(kWordListHeapSize, kPassages);
+    r.partitionNumber = kept;
+    r.barrierMutex = &barrierMutex;
+    r.arrivals = &arrivals;
+    r.arrivalCondition = &arrivalCondition;
+    r.releaseCondition = &releaseCondition;
+    r.results = &results;
+    r.index = partition;
+    r.documentFilter = MakeRef<DocumentFilter>(partition, kLiveDocuments);
+    r.storedData = index->GetDocDataReader();
+    r.documentBase = base;
+    r.sortKey = kSortKeyScore;
+    r.context = &context;
+    base += partition->GetMaxDocument();
+    ++kept;
+  }
+  if (kept == 0) return true;
+  for (int32_t k = 0; k < kept; ++k) records[k].partitionCount = kept;
+
+  PartitionSearch partitionSearch(search);
+  return RunPartitionPass(search.Host().GetThreadPool(),
+                          std::span<SearchParameters>(records, static_cast<size_t>(kept)),
+                          [&partitionSearch](SearchParameters& p) { return partitionSearch.DoSearch(p); });
+}
+
+}  // namespace Toveld
