@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "index/ReservedTerms.h"
+#include "runtime/Log.h"
 #include "search/DocumentFilter.h"
+#include "search/SearchDriver.h"
 #include "search/TopicsImpl.h"
 
 namespace Toveld {
@@ -11,6 +13,20 @@ namespace Toveld {
 CollectionSearch::CollectionSearch(SearchHost& host)
     : host_(host), topics_(MakeRef<TopicsImpl>(host.GetDirectory())) {
   thesaurus_.Load(*host.GetDirectory(), host.GetLogSink());
+}
+
+bool CollectionSearch::Search(const QueryRequest& request, int32_t start, int32_t count, SearchResultSet& results) {
+  LogSinkScope sink(&host_.GetLogSink());
+  host_.Acquire();
+  struct Use {
+    SearchHost& host;
+    ~Use() { host.Release(); }
+  } use{host_};
+  MethodTrace trace(u"CollectionImpl::Search");
+  if (start < 1) start = 1;
+  if (count < 0) count = 10;
+  const SearchAdmission::Ticket admitted = admission_.Enter(host_.GetMaxSearchThreads());
+  return SearchDriver(*this, request, start, count, results).Run();
 }
 
 void CollectionSearch::GetWildcards(const WString& pattern, int32_t maximum, std::vector<WString>& result) {

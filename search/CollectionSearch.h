@@ -21,6 +21,7 @@
 #include "index/IIndex.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
+#include "search/SearchAdmission.h"
 #include "search/SearchHost.h"
 #include "search/SearchRecords.h"
 #include "search/Thesaurus.h"
@@ -51,7 +52,10 @@ class CollectionSearch {
 
   // The ranked search over every partition: hits `start` (1-based) to
   // start + count - 1 of `request` go into `results`. Returns true whenever
-  // it returns; failures raise.
+  // it returns; failures raise. Takes the collection's use itself (raising
+  // 2, with nothing done, for a disabled collection), logs into the
+  // collection's log, and waits while GetMaxSearchThreads searches run
+  // (SearchDriver.h). A start below 1 means 1; a negative count means 10.
   bool Search(const QueryRequest& request, int32_t start, int32_t count, SearchResultSet& results);
   // Runs Search and writes its results as one XML document in UTF-8.
   std::string SearchXml(const QueryRequest& request, int32_t start, int32_t count);
@@ -105,6 +109,7 @@ class CollectionSearch {
   SearchHost& host_;
   const Ref<Topics> topics_;
   Thesaurus thesaurus_;
+  SearchAdmission admission_;
 };
 
 }  // namespace Toveld

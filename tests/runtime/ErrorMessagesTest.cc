@@ -45,6 +45,7 @@ constexpr std::string_view kArguments[] = {
     /* 50 */ "i",  /* 51 */ "wi", /* 52 */ "wi", /* 53 */ "wi", /* 54 */ "",
     /* 55 */ "",   /* 56 */ "w",  /* 57 */ "ii", /* 58 */ "ii",
     /* 59 */ "qq", /* 60 */ "ii",
+    /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -144,8 +145,11 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(57, 129, 128).message,
             u"The collection has 129 sortable attributes; a segment holds at most 128");
   EXPECT_EQ(ServerRuntimeError(60, 1001, 1000).message, u"The query expands to 1001 words; a search takes at most 1000");
-  // The highest code is 60; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(61).message, u"An Unknown error occured (id=61)");
+  EXPECT_EQ(ServerRuntimeError(63, u"colour", 128, 32).message,
+            u"The dimension selection cannot use dimension colour: a selection names at most 128 values of each of "
+            u"dimensions 1 to 32");
+  // The highest code is 63; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(64).message, u"An Unknown error occured (id=64)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes
