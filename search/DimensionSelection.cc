@@ -102,8 +102,8 @@ void DimensionSelection::SelectForCounting(SearchHost& host, WStringView text, S
         }
         selected_[static_cast<size_t>(dimension - 1)][static_cast<size_t>(distinct++)] = value;
         entry = DimensionCounts::kSelected;
-        results.topicsSelected[static_cast<size_t>(dimension - 1)].emplace_back(
-            manager.GetNumberedValueEntry(value).text, value, 0);
+        const WString valueText = manager.GetNumberedValueEntry(value).text;
+        results.topicsSelected[static_cast<size_t>(dimension - 1)].emplace_back(valueText, value, 0);
       });
   for (size_t d = 0; d < selected_.size(); ++d) {
     std::sort(selected_[d].begin(), selected_[d].begin() + selectedCounts_[d]);
