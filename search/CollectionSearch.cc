@@ -11,6 +11,7 @@
 #include "search/DocumentFilter.h"
 #include "search/DocumentHits.h"
 #include "search/ResultsXml.h"
+#include "search/SearchDriver.h"
 #include "search/TokenWords.h"
 #include "search/TopicsImpl.h"
 #include "search/WordListSearch.h"
@@ -153,6 +154,16 @@ bool CollectionSearch::CategorizeDocument(IDocumentBase& document, std::vector<C
   QueryWordMap map;
   AppendTokenWords(text, document.GetLanguage(), ChooseDocumentVariant, words, map);
   return CategorizeBySearch(words, categories);
+}
+
+bool CollectionSearch::Search(const QueryRequest& request, int32_t start, int32_t count, SearchResultSet& results) {
+  LogSinkScope sink(&host_.GetLogSink());
+  HostUse use(host_);
+  MethodTrace trace(u"CollectionImpl::Search");
+  if (start < 1) start = 1;
+  if (count < 0) count = 10;
+  const SearchAdmission::Ticket admitted = admission_.Enter(host_.GetMaxSearchThreads());
+  return SearchDriver(*this, request, start, count, results).Run();
 }
 
 void CollectionSearch::GetWildcards(const WString& pattern, int32_t maximum, std::vector<WString>& result) {

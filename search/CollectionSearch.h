@@ -25,6 +25,7 @@
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
 #include "search/CategorizationModelFile.h"
+#include "search/SearchAdmission.h"
 #include "search/SearchHost.h"
 #include "search/SearchRecords.h"
 #include "search/Thesaurus.h"
@@ -55,7 +56,10 @@ class CollectionSearch {
 
   // The ranked search over every partition: hits `start` (1-based) to
   // start + count - 1 of `request` go into `results`. Returns true whenever
-  // it returns; failures raise.
+  // it returns; failures raise. Takes the collection's use itself (raising
+  // 2, with nothing done, for a disabled collection), logs into the
+  // collection's log, and waits while GetMaxSearchThreads searches run
+  // (SearchDriver.h). A start below 1 means 1; a negative count means 10.
   bool Search(const QueryRequest& request, int32_t start, int32_t count, SearchResultSet& results);
   // Runs Search and writes its results as one XML document in UTF-8
   // (ResultsXml.h); the empty text when the search answers false. Errors
@@ -127,6 +131,7 @@ class CollectionSearch {
   // while categorizations read it.
   std::mutex categorizationLock_;
   CategorizationWordMap categorizationWords_;
+  SearchAdmission admission_;
 };
 
 }  // namespace Toveld

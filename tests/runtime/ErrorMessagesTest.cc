@@ -44,7 +44,8 @@ constexpr std::string_view kArguments[] = {
     /* 45 */ "w",  /* 46 */ "wi", /* 47 */ "w",  /* 48 */ "w",  /* 49 */ "",
     /* 50 */ "i",  /* 51 */ "wi", /* 52 */ "wi", /* 53 */ "wi", /* 54 */ "",
     /* 55 */ "",   /* 56 */ "w",  /* 57 */ "ii", /* 58 */ "ii",
-    /* 59 */ "qq", /* 60 */ "ii", /* 61 */ "",   /* 62 */ "",   /* 63 */ "",   /* 64 */ "w",
+    /* 59 */ "qq", /* 60 */ "ii",
+    /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -144,6 +145,9 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(57, 129, 128).message,
             u"The collection has 129 sortable attributes; a segment holds at most 128");
   EXPECT_EQ(ServerRuntimeError(60, 1001, 1000).message, u"The query expands to 1001 words; a search takes at most 1000");
+  EXPECT_EQ(ServerRuntimeError(63, u"colour", 128, 32).message,
+            u"The dimension selection cannot use dimension colour: a selection names at most 128 values of each of "
+            u"dimensions 1 to 32");
   EXPECT_EQ(ServerRuntimeError(64, u"../x").message,
             u"The collection name \"../x\" is empty, \".\" or \"..\", or holds a separator or a control character");
   // The highest code is 64; the next has no text.

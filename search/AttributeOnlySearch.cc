@@ -1,0 +1,164 @@
+#include "search/AttributeOnlySearch.h"
+
+#include <algorithm>
+#include <exception>
+#include <span>
+
+#include "index/DimensionCounts.h"
+#include "index/IDimData.h"
+#include "index/IndexReader.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/ServerRuntimeError.h"
+#include "search/AndStreams.h"
+#include "search/PartitionSearch.h"
+#include "search/QueryStreamCompiler.h"
+#include "search/RelevanceScoring.h"
+#include "search/ResultSetup.h"
+#include "search/SearchBarrier.h"
+#include "search/WordFreqAllStream.h"
+
+namespace Toveld {
+namespace {
+
+std::span<SearchParameters> RecordsOf(SearchParameters& p) {
+  return std::span<SearchParameters>(&p - p.partitionNumber, static_cast<size_t>(p.partitionCount));
+}
+
+}  // namespace
+
+bool AttributeOnlySearch::BooleanSearch(SearchParameters& p) {
+  p.barriersPassed = 0;
+  p.failed = false;
+  try {
+    Walk(p);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    p.failed = true;
+    p.hitCount = 0;
+    p.candidates = 0;
+    try {
+      if (p.barriersPassed < 1) MeetAtBarrier(p, [&p] { MergeAfterPass1(RecordsOf(p)); });
+    } catch (...) {
+      // The walk's own error is the one reported.
+    }
+    std::rethrow_exception(error);
+  }
+  bool anyFailed = false;
+  MeetAtBarrier(p, [&p, &anyFailed] {
+    const std::span<SearchParameters> records = RecordsOf(p);
+    // Trims the heaps to one heap's capacity together, sums the matched
+    // counts, then gathers every hit in partition order.
+    MergeAfterPass1(records);
+    MergeAfterPass2(records);
+    for (const SearchParameters& r : records) anyFailed = anyFailed || r.failed;
+  });
+  if (p.partitionNumber != 0) return true;
+  std::vector<double>().swap(p.cooccurrenceRatioTable);
+  for (SearchParameters& r : RecordsOf(p)) r.cooccurrenceRatios = nullptr;
+  if (anyFailed) return false;
+  BuildResults(p);
+  return true;
+}
+
+Ref<WordFreqStreamReader> AttributeOnlySearch::CompileRestriction(SearchParameters& p) {
+  SearchHost& host = search_.Host();
+  const QueryRequest& request = *p.context->request;
+  QueryStreamCompiler compiler(p.index, search_.GetTopics(), request.language, host.GetIndexNoiseWords(),
+                               host.GetAttributeManager(), p.documentFilter);
+  Ref<WordFreqStreamReader> stream;
+  if (p.queryTree) stream = compiler.CompileQueryStream(p.queryTree.get(), request.queryType);
+  const bool anyTerm = p.dimensionTerms && !p.dimensionTerms->empty();
+  if (!p.filterTree && !anyTerm) return stream;
+  Ref<WordFreqAndStream> all = MakeRef<WordFreqAndStream>();
+  if (stream) all->AddStream(stream);
+  if (p.filterTree) {
+    try {
+      all->AddStream(compiler.CompileQueryStream(p.filterTree.get(), kQueryTypeBooleanOr));
+    } catch (...) {
+      throw ServerRuntimeError(kErrorBadFilterQuery);
+    }
+  }
+  if (anyTerm) {
+    Ref<IndexReader> reader = p.index->GetIndexReader();
+    for (const WString& term : *p.dimensionTerms) all->AddStream(reader->GetWordFreqStream(term, p.documentFilter));
+  }
+  all->Next();
+  return all;
+}
+
+void AttributeOnlySearch::Walk(SearchParameters& p) {
+  const SearchContext& context = *p.context;
+  Ref<WordFreqStreamReader> stream = CompileRestriction(p);
+  const bool matchAll = !stream;
+  if (matchAll) stream = MakeRef<WordFreqAllStream>(Ref<IDocumentStates>(p.index.get()), p.documentFilter);
+  Ref<IDimData> dimensions;
+  if (context.countDimensionsDuringSearch && !p.dimensionTable.empty()) dimensions = p.index->GetDimData();
+  const bool bySortValue = IsAttributeSortKey(p.sortKey);
+  ISearchFilter* filter = context.searchFilter.get();
+  ScoredHit* heap = p.hits.data();
+  p.hitCount = 0;
+  p.candidates = 0;
+  for (; !stream->end; stream->Next()) {
+    const int32_t local = stream->Doc();
+    const int32_t global = local + p.documentBase;
+    if (filter && !filter->AllowDocument(p.storedData->GetContext(global))) continue;
+    if (dimensions) {
+      int32_t unused = 0;
+      MutexGuard guard(*p.barrierMutex);
+      DimensionCounts counts(p.dimensionTable, p.valuesPerDimension, unused, p.results->topicsResults);
+      dimensions->CountDocument(local, counts);
+    }
+    ++p.candidates;
+    const double value = bySortValue ? p.storedData->GetSortValue(global, p.sortKey) : local;
+    if (p.hitCount == p.heapSize) {
+      if (p.sortKey == kSortKeyScore && matchAll && !filter) {
+        // In document order the first heap-size documents are the ones
+        // kept; the rest only count.
+        p.candidates = p.index->GetNumberOfDocuments();
+        break;
+      }
+      if (!context.betterScore(heap[0].finalScore, value)) continue;
+      std::pop_heap(heap, heap + p.hitCount, context.hitOrder);
+      --p.hitCount;
+    }
+    ScoredHit& slot = heap[p.hitCount++];
+    slot.document = local;
+    slot.rawScore = value;
+    slot.finalScore = value;
+    slot.occurrences = stream->Freq();
+    std::push_heap(heap, heap + p.hitCount, context.hitOrder);
+  }
+}
+
+void AttributeOnlySearch::BuildResults(SearchParameters& p) {
+  SearchHost& host = search_.Host();
+  SearchContext& context = *p.context;
+  SearchResultSet& results = *p.results;
+  std::stable_sort(p.hits.begin(), p.hits.begin() + p.hitCount, context.hitOrder);
+  std::vector<UrlMapping> mappings;
+  host.CopyUrlMappings(mappings);
+  if (results.numberOfResults == 0) results.numberOfResults = p.candidates;
+  const bool passages = p.storedData->HasSentences();
+  const int32_t minimumLength = host.GetMinPassageLength();
+  const int32_t maximumLength = host.GetMaxPassageLength();
+  const int64_t first = int64_t{context.start} - 1;
+  const int64_t end = std::min<int64_t>(p.hitCount, first + int64_t{context.count});
+  for (int64_t i = std::max<int64_t>(first, 0); i < end; ++i) {
+    const ScoredHit& hit = p.hits[static_cast<size_t>(i)];
+    ResultHit result;
+    p.storedData->GetAttributes(hit.document, result.attributes);
+    if (passages) {
+      WString text;
+      p.storedData->GetPassageText(hit.document, 0, minimumLength, maximumLength, text);
+      result.passage.push_back(std::move(text));
+    }
+    if (Ref<DocAttribute> url = FindDocAttribute(result.attributes, u"__url")) {
+      url->value = MapUrl(url->value, mappings);
+    }
+    result.score = hit.finalScore;
+    result.hitCount = hit.occurrences;
+    results.results.push_back(std::move(result));
+  }
+}
+
+}  // namespace Toveld

@@ -1,0 +1,54 @@
+// AttributeOnlySearch: the partition job of a search whose query yields no
+// query word (only attribute comparisons, fields, a filter, a dimension
+// selection, or nothing at all), which word statistics cannot rank.
+//
+// Each partition walks the documents that match the query tree, the
+// filter tree and every dimension term (or, without any of them, every
+// document the document filter accepts), asks the search filter, counts
+// dimension values, and keeps the best in its bounded heap, ordered by the
+// attribute of the sort key or else by document number (so with the
+// default descending order the highest numbers rank first; a hit-count
+// order ranks the same way, since no word is counted). A walk of every
+// document in score order without a search filter stops once the heap is
+// full, the count then taken from the partition's live documents.
+//
+// The partitions meet once: partition 0 merges every heap (trimmed to one
+// heap's capacity, hits in partition order with collection-wide numbers),
+// sorts stably by the search's hit order, and appends the wanted slice to
+// the results: stored attributes, the "__url" mapped through the
+// collection's URL prefix pairs, and for collections with stored sentences
+// one passage, the first body sentence. No highlighting, related words or
+// clusters. `numberOfResults` becomes the matched count unless set before.
+//
+// A partition whose pass fails still meets the others, with no hits and
+// marked failed, then raises its error; partition 0 builds no results when
+// any partition failed. Dimension values are counted into the search's
+// shared table under the barrier mutex. One object serves any number of
+// searches of its collection at once.
+#pragma once
+
+#include "search/CollectionSearch.h"
+#include "search/SearchRecords.h"
+
+namespace Toveld {
+
+class AttributeOnlySearch {
+ public:
+  // `search` is borrowed and outlives this object.
+  explicit AttributeOnlySearch(CollectionSearch& search) : search_(search) {}
+
+  // The partition job: partition 0 returns false when a partition failed,
+  // otherwise every partition returns true.
+  bool BooleanSearch(SearchParameters& p);
+
+ private:
+  // Compiles the partition's stream; null when nothing restricts the walk.
+  Ref<WordFreqStreamReader> CompileRestriction(SearchParameters& p);
+  void Walk(SearchParameters& p);
+  // Partition 0 after the meeting.
+  void BuildResults(SearchParameters& p);
+
+  CollectionSearch& search_;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,35 @@
+#include "search/SearchAdmission.h"
+
+#include <algorithm>
+
+namespace Toveld {
+
+SearchAdmission::Ticket SearchAdmission::Enter(int32_t limit) {
+  limit = std::max(limit, 1);
+  MutexGuard guard(mutex_);
+  ++waiting_;
+  while (running_ >= limit) condition_.Wait(mutex_);
+  --waiting_;
+  ++running_;
+  return Ticket(*this);
+}
+
+void SearchAdmission::Leave() {
+  MutexGuard guard(mutex_);
+  --running_;
+  // Under the mutex, so that no waiter between its test and its wait
+  // misses the wake-up.
+  condition_.Signal();
+}
+
+int32_t SearchAdmission::Running() {
+  MutexGuard guard(mutex_);
+  return running_;
+}
+
+int32_t SearchAdmission::Waiting() {
+  MutexGuard guard(mutex_);
+  return waiting_;
+}
+
+}  // namespace Toveld

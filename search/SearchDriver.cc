@@ -1,0 +1,222 @@
+#include "search/SearchDriver.h"
+
+#include <algorithm>
+
+#include "runtime/ErrorCodes.h"
+#include "runtime/Log.h"
+#include "runtime/ServerRuntimeError.h"
+#include "search/AttributeOnlySearch.h"
+#include "search/DimensionCounting.h"
+#include "search/DocumentFilter.h"
+#include "search/PartitionSearch.h"
+#include "search/RelevanceScoring.h"
+#include "search/SearchLimits.h"
+
+namespace Toveld {
+namespace {
+
+// The echo's tag of each query type; other types echo no query.
+const WChar* EchoTag(int32_t queryType) {
+  switch (queryType) {
+    case kQueryTypePlainLanguage:
+      return u"<pl>(";
+    case kQueryTypeBooleanOr:
+      return u"<boolean_or>(";
+    case kQueryTypeAnyWord:
+      return u"<any>(";
+    case kQueryTypeAllWords:
+      return u"<all>(";
+    case kQueryTypePhrase:
+      return u"<phrase>(";
+    case kQueryTypeBooleanAnd:
+      return u"<boolean_and>(";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+SearchDriver::SearchDriver(CollectionSearch& search, const QueryRequest& request, int32_t start, int32_t count,
+                           SearchResultSet& results)
+    : search_(search), request_(request), start_(start), count_(count), results_(results) {}
+
+bool SearchDriver::Run() {
+  SearchHost& host = search_.Host();
+  AttributeAndFieldManager& attributes = host.GetAttributeManager();
+  const int32_t dimensions = request_.wantsTopics ? attributes.GetDimensionCount() : 0;
+  const bool countDimensions = dimensions > 0;
+  for (int32_t d = 1; d <= dimensions; ++d) results_.topicNames.push_back(attributes.GetDimensionName(d));
+  if (countDimensions && count_ == 0) return CountDimensions(host, request_, results_);
+
+  WriteEcho();
+  Ref<IIndex> index = host.GetIndexManager().GetIndexReader();
+  if (!index) {
+    OutputToLog(3, "The collection is empty");
+    return true;
+  }
+  if (index->GetNumberOfDocuments() == 0) {
+    OutputToLog(3, "All documents have been deleted");
+    return true;
+  }
+  MakeRecords(index, SearchHeapSize(start_, count_));
+
+  if (countDimensions) {
+    selection_.emplace(dimensions, attributes.GetNumberedValueCount());
+    selection_->SelectForSearch(host, request_.topicFilters, results_);
+  }
+  prepared_ = PrepareQuery(request_, search_, index, results_);
+  const bool attributeOnly = prepared_.words.empty();
+  bool countDuringSearch = countDimensions;
+  if (countDimensions && attributeOnly && !prepared_.queryTree && !prepared_.filterTree) {
+    CountDimensions(host, request_, results_);
+    countDuringSearch = false;
+  }
+  OutputToLog(3, "Setting up Search Parameters");
+  FillContext(index, countDuringSearch);
+  CollectionSearch::NormaliseQueryWords(prepared_.words, context_.booleanQuery, false);
+  TakeSearchFilter();
+  FillRecords(countDuringSearch);
+
+  if (attributeOnly) {
+    AttributeOnlySearch booleanSearch(search_);
+    OutputToLog(3, "Starting Boolean Search");
+    RunPass([&booleanSearch](SearchParameters& p) { return booleanSearch.BooleanSearch(p); });
+    if (countDuringSearch) DimensionSelection::ReportFullLists(results_);
+    return true;
+  }
+  PartitionSearch rankedSearch(search_);
+  const PartitionPass pass = [&rankedSearch](SearchParameters& p) { return rankedSearch.DoSearch(p); };
+  RunPass(pass);
+  // With feedback the first pass only found the related words and added
+  // them to the query words; the second pass searches with them.
+  if (context_.hasWords && host.GetWantRelatedWords() && host.GetAutoRelatedFeedback()) {
+    OutputToLog(3, "Determining Related Words");
+    ResetForSecondPass(countDuringSearch);
+    RunPass(pass);
+  }
+  if (countDuringSearch) {
+    selection_->OrderResults(results_);
+    DimensionSelection::ReportFullLists(results_);
+  }
+  return true;
+}
+
+void SearchDriver::WriteEcho() {
+  results_.numberOfResults = 0;
+  WString echo;
+  if (!request_.query.empty()) {
+    if (const WChar* tag = EchoTag(request_.queryType)) echo.append(tag).append(request_.query).append(u")");
+  }
+  if (!request_.filters.empty()) {
+    if (!request_.query.empty()) echo.append(u" and ");
+    echo.append(u"<boolean_or>(").append(request_.filters).append(u")");
+  }
+  results_.query = std::move(echo);
+}
+
+void SearchDriver::MakeRecords(const Ref<IIndex>& index, int64_t heapSize) {
+  std::vector<Ref<IIndex>> partitions;
+  if (auto* parts = dynamic_cast<IPartitionsIndex*>(index.get())) {
+    for (int32_t k = 0; k < parts->GetPartitionCount(); ++k) {
+      if (Ref<IIndex> partition = parts->GetPartition(k)) partitions.push_back(std::move(partition));
+    }
+  } else {
+    partitions.push_back(index);
+  }
+  CheckSearchSize(heapSize, request_.numPassages, static_cast<int32_t>(partitions.size()));
+  partitionCount_ = partitions.size();
+  records_ = std::make_unique<SearchParameters[]>(partitionCount_);
+  const uint32_t mask = request_.DocumentStateMask();
+  int32_t base = 0;
+  for (size_t k = 0; k < partitionCount_; ++k) {
+    SearchParameters& r = records_[k];
+    r.Allocate(heapSize, request_.numPassages);
+    r.index = partitions[k];
+    r.storedData = index->GetDocDataReader();
+    r.documentFilter = MakeRef<DocumentFilter>(Ref<IDocumentStates>(r.index.get()), mask);
+    r.documentBase = base;
+    base += r.index->GetMaxDocument();
+  }
+}
+
+void SearchDriver::FillContext(const Ref<IIndex>& index, bool countDuringSearch) {
+  SearchHost& host = search_.Host();
+  const ScoreOrders orders = ScoreOrdersFor(request_.sortDirection);
+  context_.hasWords = !prepared_.words.empty();
+  context_.clusterResults = request_.clusterResults;
+  context_.usesSentences = host.GetUsesSentences();
+  context_.start = start_;
+  context_.count = count_;
+  context_.maxDocument = index->GetMaxDocument();
+  context_.booleanQuery = request_.IsBooleanQuery();
+  context_.averageDocumentLength = index->GetAverageDocumentLength();
+  context_.countDimensionsDuringSearch = countDuringSearch;
+  context_.request = &request_;
+  context_.words = &prepared_.words;
+  context_.index = index;
+  context_.hitOrder = orders.hitOrder;
+  context_.betterScore = orders.betterScore;
+  context_.worseScore = orders.worseScore;
+}
+
+void SearchDriver::TakeSearchFilter() {
+  if (request_.filterID <= 0) return;
+  if (!records_[0].storedData->HasContext()) throw ServerRuntimeError(kErrorSearchFilterWithoutContext, request_.filterID);
+  std::shared_ptr<ISearchFilter> filter = GetSearchFilter(request_.filterID);
+  if (!filter) throw ServerRuntimeError(kErrorNoSuchSearchFilter, request_.filterID);
+  filter->SetQueryContext(request_.filterContext);
+  context_.searchFilter = std::move(filter);
+}
+
+void SearchDriver::FillRecords(bool countDuringSearch) {
+  uint16_t sortKey = kSortKeyScore;
+  if (request_.sortCriteria == kSortByHits) {
+    sortKey = kSortKeyHits;
+  } else if (request_.sortCriteria != kSortRanked) {
+    // An unknown or unsortable attribute gives kNoAttributeId: by score.
+    sortKey = search_.Host().GetAttributeManager().GetAttributeId(request_.sortAttribute);
+  }
+  for (size_t k = 0; k < partitionCount_; ++k) {
+    SearchParameters& r = records_[k];
+    r.partitionCount = static_cast<int32_t>(partitionCount_);
+    r.partitionNumber = static_cast<int32_t>(k);
+    r.barrierMutex = &barrierMutex_;
+    r.arrivals = &arrivals_;
+    r.arrivalCondition = &arrivalCondition_;
+    r.releaseCondition = &releaseCondition_;
+    r.results = &results_;
+    r.filterTree = prepared_.filterTree;
+    r.queryTree = prepared_.queryTree;
+    r.sortKey = sortKey;
+    r.context = &context_;
+    if (selection_) {
+      r.dimensionTerms = &selection_->Terms();
+      if (countDuringSearch) {
+        r.dimensionTable = selection_->Table();
+        r.valuesPerDimension = selection_->ValuesPerDimension();
+      }
+    }
+  }
+}
+
+void SearchDriver::RunPass(const PartitionPass& pass) {
+  for (SearchParameters& r : Records()) {
+    r.hitCount = 0;
+    r.candidates = 0;
+  }
+  RunPartitionPass(search_.Host().GetThreadPool(), Records(), pass);
+}
+
+void SearchDriver::ResetForSecondPass(bool countDuringSearch) {
+  if (countDuringSearch) selection_->ForgetCounts(results_);
+  CollectionSearch::NormaliseQueryWords(prepared_.words, context_.booleanQuery, false);
+  context_.hasWords = false;
+  // Hits moved between the records' arrays; every passage row is written
+  // afresh.
+  for (SearchParameters& r : Records()) {
+    std::fill(r.passageTable.begin(), r.passageTable.end(), kUnwrittenPassageCell);
+  }
+}
+
+}  // namespace Toveld

@@ -1,0 +1,85 @@
+// SearchDriver: one admitted search of a collection, from the request to
+// the filled result set.
+//
+// In order: the dimension names (and, for a request that wants dimension
+// counts and no hit, the count alone); the echo of the query; the index
+// (an empty collection, or one whose documents are all deleted, ends here
+// with the echo and no result); one record per non-empty partition; the
+// dimension selection; the query preparation; the search context; the
+// search filter; then one pass over every partition at once
+// (PartitionFanOut.h): the ranked search (PartitionSearch.h), or the
+// attribute-only search (AttributeOnlySearch.h) when the query yields no
+// word. A ranked search of a collection that feeds related words back runs
+// a second pass with them, whose hits are the ones returned. A search that
+// wants dimension counts but has no word, tree or filter takes the counts
+// from CountDimensions and returns the attribute-only hits beside them.
+//
+// A search filter, when the request names one, is mandatory: an id the
+// filter registry does not know (61) or a collection whose stored data
+// holds no filter context values (62) fails the search, so that what a
+// filter is meant to hide is never shown.
+//
+// Progress is logged at level 3 into the thread's log (the caller installs
+// the collection's). All state belongs to the call and is freed when the
+// driver goes; errors pass to the caller after every partition job of the
+// pass has ended.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "runtime/Condition.h"
+#include "runtime/Mutex.h"
+#include "search/CollectionSearch.h"
+#include "search/DimensionSelection.h"
+#include "search/PartitionFanOut.h"
+#include "search/QueryPreparation.h"
+#include "search/SearchRecords.h"
+
+namespace Toveld {
+
+class SearchDriver {
+ public:
+  // All borrowed for the driver's life. `start` (1-based) and `count` are
+  // the hits wanted, already defaulted by the caller.
+  SearchDriver(CollectionSearch& search, const QueryRequest& request, int32_t start, int32_t count,
+               SearchResultSet& results);
+  SearchDriver(const SearchDriver&) = delete;
+  SearchDriver& operator=(const SearchDriver&) = delete;
+
+  // Runs the search once. Returns true; failures raise.
+  bool Run();
+
+ private:
+  void WriteEcho();
+  // One record per non-empty partition of `index`, allocated for `heapSize`
+  // hits, with its index, document filter, stored-data reader and base.
+  void MakeRecords(const Ref<IIndex>& index, int64_t heapSize);
+  void FillContext(const Ref<IIndex>& index, bool countDuringSearch);
+  void TakeSearchFilter();
+  void FillRecords(bool countDuringSearch);
+  void RunPass(const PartitionPass& pass);
+  // Readies the records for a second pass with the fed-back words.
+  void ResetForSecondPass(bool countDuringSearch);
+  std::span<SearchParameters> Records() { return {records_.get(), partitionCount_}; }
+
+  CollectionSearch& search_;
+  const QueryRequest& request_;
+  const int32_t start_;
+  const int32_t count_;
+  SearchResultSet& results_;
+
+  std::optional<DimensionSelection> selection_;
+  PreparedQuery prepared_;
+  SearchContext context_;
+  Mutex barrierMutex_;
+  Condition arrivalCondition_;
+  Condition releaseCondition_;
+  int32_t arrivals_ = 0;
+  std::unique_ptr<SearchParameters[]> records_;
+  size_t partitionCount_ = 0;
+};
+
+}  // namespace Toveld

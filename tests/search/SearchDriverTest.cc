@@ -1,0 +1,357 @@
+// The collection's search from the request to the results: defaults, the
+// echo, empty collections, admission, which search a request runs, the
+// mandatory search filter, the feedback pass, and whole searches over one
+// and three partitions.
+#include "search/SearchDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/ErrorCodes.h"
+#include "runtime/Log.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
+#include "search/CollectionSearch.h"
+#include "search/SearchFilter.h"
+#include "tests/search/PartitionSearchRun.h"
+#include "tests/support/ErrorCodeOf.h"
+
+namespace Toveld::Testing {
+namespace {
+
+std::vector<WString> Urls(const SearchResultSet& results) {
+  std::vector<WString> urls;
+  for (const ResultHit& hit : results.results) urls.push_back(AttributeOf(hit, u"__url"));
+  return urls;
+}
+
+// Refuses context 0; raises on context 99.
+class ContextFilter final : public ISearchFilter {
+ public:
+  void Release() override { delete this; }
+  void SetQueryContext(int32_t) override {}
+  bool AllowDocument(int32_t document) override {
+    if (document == 99) throw ServerRuntimeError::WithText(kErrorInternal, u"filter failed");
+    return document != 0;
+  }
+};
+
+class ContextFilterSource final : public SearchFilterSource {
+ public:
+  static constexpr int32_t kId = 3;
+  std::shared_ptr<ISearchFilter> GetFilter(int32_t id) override {
+    return id == kId ? ShareSearchFilter(new ContextFilter) : nullptr;
+  }
+};
+
+class InstalledSource {
+ public:
+  explicit InstalledSource(SearchFilterSource* source) : previous_(SetSearchFilterSource(source)) {}
+  ~InstalledSource() { SetSearchFilterSource(previous_); }
+  InstalledSource(const InstalledSource&) = delete;
+  InstalledSource& operator=(const InstalledSource&) = delete;
+
+ private:
+  SearchFilterSource* previous_;
+};
+
+TEST(SearchEchoTest, EmptyOrDeletedCollectionsReturnTheEchoAndNothingElse) {
+  const struct {
+    int32_t queryType;
+    const char16_t* query;
+    const char16_t* filters;
+    const char16_t* echo;
+  } cases[] = {
+      {kQueryTypePlainLanguage, u"q", u"f", u"<pl>(q) and <boolean_or>(f)"},
+      {kQueryTypePlainLanguage, u"q", u"", u"<pl>(q)"},
+      {kQueryTypeBooleanOr, u"q", u"", u"<boolean_or>(q)"},
+      {kQueryTypeAnyWord, u"q", u"", u"<any>(q)"},
+      {kQueryTypeAllWords, u"q", u"", u"<all>(q)"},
+      {kQueryTypePhrase, u"q", u"", u"<phrase>(q)"},
+      {kQueryTypeBooleanAnd, u"q", u"", u"<boolean_and>(q)"},
+      {9, u"q", u"f", u" and <boolean_or>(f)"},
+      {kQueryTypePlainLanguage, u"", u"f", u"<boolean_or>(f)"},
+  };
+  TestSearchHost empty;
+  TestSearchHost deleted;
+  deleted.AddDocument(u"Gone soon.", NumberedUrl(0));
+  deleted.Flush();
+  deleted.GetIndexManager().RemoveDocument(NumberedUrl(0));
+  deleted.Flush();
+  for (TestSearchHost* host : {&empty, &deleted}) {
+    CollectionSearch search(*host);
+    for (const auto& c : cases) {
+      QueryRequest request;
+      request.queryType = c.queryType;
+      request.query = c.query;
+      request.filters = c.filters;
+      SearchResultSet results;
+      results.numberOfResults = 5;
+      EXPECT_TRUE(search.Search(request, 1, 10, results));
+      EXPECT_EQ(results.query, c.echo);
+      EXPECT_EQ(results.numberOfResults, 0);
+      EXPECT_TRUE(results.results.empty());
+    }
+    EXPECT_EQ(host->Uses(), 0);
+  }
+  EXPECT_TRUE(empty.log.Has(3, "The collection is empty"));
+  EXPECT_TRUE(deleted.log.Has(3, "All documents have been deleted"));
+  EXPECT_TRUE(empty.log.Has(3, "Entering CollectionImpl::Search"));
+  EXPECT_TRUE(empty.log.Has(3, "Leaving CollectionImpl::Search"));
+}
+
+// Twelve documents: document i holds "apple" i % 4 + 1 times, colour red
+// or blue, price i, and context i % 3 (so context 0 is refused by the
+// filter); one dimension ("colour") when `dimensions`.
+class SmallCollection {
+ public:
+  explicit SmallCollection(int32_t partitions, bool dimensions = true) : host(partitions), search(host) {
+    if (dimensions) {
+      host.attributes.Define(u"colour", {.dimension = true});
+      host.attributes.InternNumberedValue(1, u"red");
+      host.attributes.InternNumberedValue(1, u"blue");
+    }
+    host.attributes.Define(u"price", {.type = kAttributeInteger, .sortable = true});
+    for (int32_t i = 0; i < 12; ++i) {
+      WString text = u"Fruit market.\n\n";
+      for (int32_t n = 0; n <= i % 4; ++n) text += u"An apple. ";
+      text += u"Number " + WidenLatin1(std::to_string(i)) + u" of the stall.";
+      std::vector<std::pair<WString, WString>> attributes = {
+          {u"price", WidenLatin1(std::to_string(i))}, {u"__context", WidenLatin1(std::to_string(i % 3))}};
+      if (dimensions) attributes.emplace_back(u"colour", i % 3 == 0 ? u"red" : u"blue");
+      host.AddDocument(text, NumberedUrl(i), attributes);
+    }
+    host.Flush();
+  }
+
+  TestSearchHost host;
+  CollectionSearch search;
+};
+
+TEST(SearchDefaultsTest, StartZeroAndANegativeCountMeanTheFirstTenHits) {
+  SmallCollection collection(2);
+  QueryRequest request;
+  request.query = u"apple";
+  SearchResultSet defaulted;
+  SearchResultSet first;
+  ASSERT_TRUE(collection.search.Search(request, 0, -5, defaulted));
+  ASSERT_TRUE(collection.search.Search(request, 1, 10, first));
+  EXPECT_EQ(defaulted.results.size(), 10u);
+  EXPECT_EQ(Urls(defaulted), Urls(first));
+  EXPECT_EQ(defaulted.numberOfResults, 12);
+}
+
+TEST(SearchAdmissionDriverTest, AFailingPassFreesItsSlotAndEveryScope) {
+  SmallCollection collection(3);
+  collection.host.options.maxSearchThreads = 1;
+  collection.host.AddDocument(u"An apple that fails.", NumberedUrl(99), {{u"__context", u"99"}});
+  collection.host.Flush();
+  ContextFilterSource source;
+  InstalledSource installed(&source);
+  CapturingLogSink callerLog;
+  LogSinkScope callerScope(&callerLog);
+  QueryRequest request;
+  request.query = u"apple";
+  request.filterID = ContextFilterSource::kId;
+  SearchResultSet failed;
+  EXPECT_EQ(ErrorCodeOf([&] { collection.search.Search(request, 1, 10, failed); }), kErrorInternal);
+  EXPECT_EQ(collection.host.Uses(), 0);
+  EXPECT_EQ(GetThreadLogSink(), &callerLog);
+  EXPECT_TRUE(collection.host.log.Has(3, "Leaving CollectionImpl::Search"));
+  // With the one slot taken for good this would wait forever.
+  request.filterID = 0;
+  SearchResultSet results;
+  ASSERT_TRUE(collection.search.Search(request, 1, 10, results));
+  EXPECT_EQ(results.numberOfResults, 13);
+}
+
+TEST(SearchFilterDriverTest, ANamedFilterIsAppliedOrTheSearchFails) {
+  ContextFilterSource source;
+  InstalledSource installed(&source);
+  SmallCollection collection(2);
+  QueryRequest request;
+  request.query = u"apple";
+  request.filterID = ContextFilterSource::kId;
+  SearchResultSet results;
+  ASSERT_TRUE(collection.search.Search(request, 1, 10, results));
+  EXPECT_EQ(results.numberOfResults, 8);
+
+  request.filterID = 4;
+  EXPECT_EQ(ErrorCodeOf([&] { collection.search.Search(request, 1, 10, results); }), kErrorNoSuchSearchFilter);
+  TestSearchHost withoutContexts;
+  withoutContexts.AddDocument(u"An apple.", NumberedUrl(0));
+  withoutContexts.Flush();
+  CollectionSearch search(withoutContexts);
+  request.filterID = ContextFilterSource::kId;
+  EXPECT_EQ(ErrorCodeOf([&] { search.Search(request, 1, 10, results); }), kErrorSearchFilterWithoutContext);
+  EXPECT_EQ(withoutContexts.Uses(), 0);
+}
+
+TEST(SearchKindTest, CountsWithoutHitsWithAndWithoutDimensions) {
+  SmallCollection withDimensions(2);
+  QueryRequest request;
+  request.query = u"apple";
+  request.wantsTopics = true;
+  SearchResultSet counted;
+  ASSERT_TRUE(withDimensions.search.Search(request, 1, 0, counted));
+  EXPECT_EQ(counted.numberOfResults, 12);
+  EXPECT_EQ(counted.topicNames, std::vector<WString>{u"colour"});
+  ASSERT_EQ(counted.topicsResults.size(), 1u);
+  EXPECT_EQ(counted.topicsResults[0].size(), 2u);
+  EXPECT_TRUE(counted.results.empty());
+  // No ranked search ran: no echo, no query words.
+  EXPECT_EQ(counted.query, u"");
+  EXPECT_FALSE(withDimensions.host.log.Has(3, "Setting up Search Parameters"));
+
+  SmallCollection withoutDimensions(2, false);
+  SearchResultSet ranked;
+  ASSERT_TRUE(withoutDimensions.search.Search(request, 1, 0, ranked));
+  EXPECT_EQ(ranked.numberOfResults, 12);
+  EXPECT_TRUE(ranked.results.empty());
+  EXPECT_TRUE(ranked.topicNames.empty());
+  EXPECT_EQ(ranked.query, u"<pl>(apple)");
+}
+
+TEST(SearchKindTest, QueriesWithoutWordsRunTheAttributeOnlySearch) {
+  SmallCollection collection(2);
+  QueryRequest request;
+  request.query = u"the of";
+  SearchResultSet stopWords;
+  ASSERT_TRUE(collection.search.Search(request, 1, 10, stopWords));
+  EXPECT_TRUE(collection.host.log.Has(3, "Starting Boolean Search"));
+  EXPECT_EQ(stopWords.numberOfResults, 12);
+  EXPECT_EQ(stopWords.results.size(), 10u);
+
+  // Dimension counts are wanted, and there is no word, tree or filter: the
+  // counts come once, the hits from the attribute-only search.
+  request.query.clear();
+  request.wantsTopics = true;
+  SearchResultSet counted;
+  ASSERT_TRUE(collection.search.Search(request, 1, 5, counted));
+  EXPECT_EQ(counted.numberOfResults, 12);
+  EXPECT_EQ(counted.results.size(), 5u);
+  ASSERT_EQ(counted.topicsResults.size(), 1u);
+  std::vector<std::string> values;
+  for (const TopicInformation& t : counted.topicsResults[0])
+    values.push_back(ToUtf8String(t.name) + ":" + std::to_string(t.documentCount));
+  EXPECT_EQ(values, (std::vector<std::string>{"blue:8", "red:4"}));
+}
+
+TEST(SearchKindTest, AnUnknownSortAttributeSortsByScore) {
+  SmallCollection collection(1);
+  QueryRequest request;
+  request.query = u"apple";
+  SearchResultSet ranked;
+  ASSERT_TRUE(collection.search.Search(request, 1, 12, ranked));
+  request.sortCriteria = kSortByAttribute;
+  request.sortAttribute = u"nosuch";
+  SearchResultSet unknown;
+  ASSERT_TRUE(collection.search.Search(request, 1, 12, unknown));
+  EXPECT_EQ(Urls(unknown), Urls(ranked));
+  // The known attribute does order by price.
+  request.sortAttribute = u"price";
+  SearchResultSet byPrice;
+  ASSERT_TRUE(collection.search.Search(request, 1, 3, byPrice));
+  EXPECT_EQ(Urls(byPrice), (std::vector<WString>{NumberedUrl(11), NumberedUrl(10), NumberedUrl(9)}));
+}
+
+// 300 documents; the one in ten holding "apple pie" mostly come "from the
+// orchard", which only one other document (5) mentions; colour red for
+// every third document, shelf odd or even, price the number.
+class WholeSearchTest : public testing::TestWithParam<int32_t> {
+ protected:
+  WholeSearchTest() : host_(GetParam()), search_(host_) {
+    host_.attributes.Define(u"colour", {.dimension = true});
+    host_.attributes.Define(u"shelf", {.dimension = true});
+    host_.attributes.Define(u"price", {.type = kAttributeInteger, .sortable = true});
+    host_.attributes.InternNumberedValue(1, u"red");
+    host_.attributes.InternNumberedValue(1, u"blue");
+    host_.attributes.InternNumberedValue(2, u"even");
+    host_.attributes.InternNumberedValue(2, u"odd");
+    const char* fillers[] = {"river", "stone", "cloud", "paper", "glass", "timber", "copper", "meadow", "signal", "harbor"};
+    for (int32_t i = 0; i < 300; ++i) {
+      std::string text = "Item " + std::to_string(i) + ".\n\n";
+      if (i % 10 == 0) {
+        text += i % 30 != 0 ? "A sweet apple pie from the orchard. " : "A sweet apple pie. ";
+      } else if (i % 10 == 1) {
+        text += "An apple a day. ";
+      } else if (i == 5) {
+        text += "The orchard is quiet. ";
+      }
+      text += std::string("The ") + fillers[i % 10] + " and the " + fillers[(i / 10) % 10] + " are here.";
+      host_.AddDocument(UTF8ToWide(text), NumberedUrl(i),
+                        {{u"colour", i % 3 == 0 ? u"red" : u"blue"},
+                         {u"shelf", i % 2 == 0 ? u"even" : u"odd"},
+                         {u"price", WidenLatin1(std::to_string(i))}});
+    }
+    host_.Flush();
+  }
+
+  TestSearchHost host_;
+  CollectionSearch search_;
+};
+
+TEST_P(WholeSearchTest, APlainLanguageQueryRanksWithPassagesAndFedBackWords) {
+  QueryRequest request;
+  request.query = u"apple pie";
+  SearchResultSet results;
+  ASSERT_TRUE(search_.Search(request, 1, 10, results));
+  EXPECT_EQ(results.relatedWords, std::vector<WString>{u"orchard"});
+  // The second pass searched "orchard" too: document 5 counts, and the
+  // documents from the orchard rank first.
+  EXPECT_EQ(results.numberOfResults, 61);
+  EXPECT_TRUE(host_.log.Has(3, "Determining Related Words"));
+  ASSERT_EQ(results.results.size(), 10u);
+  for (const ResultHit& hit : results.results) {
+    EXPECT_NE(AttributeOf(hit, u"price"), u"");
+    EXPECT_EQ(AttributeOf(hit, u"__raw_url"), AttributeOf(hit, u"__url"));
+    ASSERT_EQ(hit.passage.size(), 1u);
+    EXPECT_NE(hit.passage[0].find(u"<span class='qword'>apple</span> <span class='qword'>pie</span>"), WString::npos);
+    EXPECT_NE(hit.passage[0].find(u"<span class='rword'>orchard</span>"), WString::npos);
+  }
+  EXPECT_GT(results.results[0].score, 0.0);
+
+  // Without feedback, one pass: the query's own documents only.
+  host_.options.autoRelatedFeedback = false;
+  SearchResultSet onePass;
+  ASSERT_TRUE(search_.Search(request, 1, 10, onePass));
+  EXPECT_EQ(onePass.numberOfResults, 60);
+  EXPECT_EQ(onePass.relatedWords, std::vector<WString>{u"orchard"});
+}
+
+TEST_P(WholeSearchTest, ABooleanQueryWithAComparisonAndASelection) {
+  QueryRequest request;
+  request.queryType = kQueryTypeBooleanAnd;
+  request.query = u"apple & @price < 100";
+  request.wantsTopics = true;
+  request.topicFilters = u"colour|a:1";
+  SearchResultSet results;
+  ASSERT_TRUE(search_.Search(request, 1, 20, results));
+  // Red apple documents below 100: 0, 21, 30, 51, 60, 81, 90.
+  EXPECT_EQ(results.numberOfResults, 7);
+  std::vector<WString> urls = Urls(results);
+  std::sort(urls.begin(), urls.end());
+  std::vector<WString> expected;
+  for (int32_t i : {0, 21, 30, 51, 60, 81, 90}) expected.push_back(NumberedUrl(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(urls, expected);
+  ASSERT_EQ(results.topicsSelected.size(), 2u);
+  ASSERT_EQ(results.topicsSelected[0].size(), 1u);
+  EXPECT_EQ(results.topicsSelected[0][0].name, u"red");
+  EXPECT_TRUE(results.topicsResults[0].empty());
+  ASSERT_EQ(results.topicsResults[1].size(), 2u);
+  EXPECT_EQ(results.topicsResults[1][0].name, u"even");
+  EXPECT_EQ(results.topicsResults[1][0].documentCount, 4);
+  EXPECT_EQ(results.topicsResults[1][1].name, u"odd");
+  EXPECT_EQ(results.topicsResults[1][1].documentCount, 3);
+  EXPECT_EQ(results.topicNames, (std::vector<WString>{u"colour", u"shelf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Partitions, WholeSearchTest, testing::Values(1, 3));
+
+}  // namespace
+}  // namespace Toveld::Testing
