@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -86,12 +87,17 @@ TEST_F(ServiceControlTest, UnderTheServiceManagerControlsReachTheHandlerOnTheDis
   EXPECT_TRUE(StartServiceCtrlDispatcher(table));
   EXPECT_EQ(handled, (std::vector<uint32_t>{SERVICE_CONTROL_STOP, 77}));
   EXPECT_EQ(handlerThread, dispatcherThread);
-  EXPECT_EQ(ReportedServiceStates(), (std::vector<uint32_t>{SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOP_PENDING}));
+  // The controls may reach the handler before the service reports that it
+  // runs, so the reports are compared in no particular order.
+  std::vector<uint32_t> states = ReportedServiceStates();
+  std::sort(states.begin(), states.end());
+  EXPECT_EQ(states, (std::vector<uint32_t>{SERVICE_STOP_PENDING, SERVICE_STOP_PENDING, SERVICE_RUNNING}));
 
   std::vector<std::string> notes;
   char buffer[256];
   for (ssize_t n; (n = recv(listener, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) notes.emplace_back(buffer, n);
   close(listener);
+  std::sort(notes.begin(), notes.end());
   EXPECT_EQ(notes, (std::vector<std::string>{"READY=1\nSTATUS=Running", "STOPPING=1\nSTATUS=Stopping",
                                              "STOPPING=1\nSTATUS=Stopping"}));
   // Once the service main has returned, nothing runs.
