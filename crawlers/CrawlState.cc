@@ -67,7 +67,9 @@ void CrawlState::Enqueue(const QueueEntry& entry) {
 }
 
 void CrawlState::GetCounters(int32_t counters[kCounterCount]) const {
-  for (int i = 0; i < kCounterCount; ++i) counters[i] = counters_[static_cast<size_t>(i)].load(std::memory_order_relaxed);
+  for (int i = 0; i < kCounterCount; ++i) {
+    counters[i] = counters_[static_cast<size_t>(i)].load(std::memory_order_relaxed);
+  }
 }
 
 void CrawlState::Write(const CrawlRecord& record) {

@@ -74,8 +74,7 @@ uint64_t CrawlStateFile::OffsetAt(int32_t index) const {
 
 int32_t CrawlStateFile::Find(uint64_t fingerprint) const {
   if (count_ == 0) return -1;
-  const int32_t at =
-      FindLastNotAbove([this](int32_t i) { return FingerprintAt(i); }, 0, count_ - 1, fingerprint);
+  const int32_t at = FindLastNotAbove([this](int32_t i) { return FingerprintAt(i); }, 0, count_ - 1, fingerprint);
   return FingerprintAt(at) == fingerprint ? at : -1;
 }
 
