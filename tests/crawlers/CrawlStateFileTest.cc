@@ -1,5 +1,5 @@
-// The previous crawl's state read in place: the search of its index, and
-// indexes that cannot be used.
+// The previous crawl's state read in place: the search of its index,
+// indexes that cannot be used, and the removal of a crawler's state.
 #include "crawlers/CrawlStateFile.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "crawlers/CrawlStateFiles.h"
 #include "index/format/LittleEndian.h"
 #include "runtime/Log.h"
 #include "runtime/RAMDirectory.h"
@@ -116,6 +117,17 @@ TEST(CrawlStateFile, AnIndexThatCannotBeUsedMakesAFirstCrawl) {
     const auto levelOne = std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.level == 1; });
     EXPECT_EQ(levelOne, c.logged ? 1 : 0);
   }
+}
+
+TEST(CrawlStateFile, DeletingTheCrawlFilesKeepsTheCrawlersOtherFiles) {
+  Ref<Directory> dir = MakeRef<RAMDirectory>();
+  for (const WChar* name : {u"web.crawl", u"web.crawl.idx", u"web.dup", u"web.dup.idx", u"web.crawl.cache",
+                            u"web.crawl.cache.idx", u"web.stats", u"other.crawl"}) {
+    WriteAllBytes(*dir, name, {1});
+  }
+  DeleteCrawlFiles(dir, kName);
+  EXPECT_EQ(SortedFileNames(*dir),
+            (std::vector<WString>{u"other.crawl", u"web.crawl.cache", u"web.crawl.cache.idx", u"web.stats"}));
 }
 
 }  // namespace
