@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestWidget.h"
@@ -367,6 +369,31 @@ TEST(DispatchTableTest, ATableThatDoesNotMatchItsInterfaceIsRefusedWhereItIsBuil
   EXPECT_THROW(build({Member<&ITestWidget::Fail>(u"Fail", 3, INVOKE_FUNC, {}),
                       Member<&ITestWidget::Fail>(u"Again", 3, INVOKE_FUNC, {})}),
                std::logic_error);
+}
+
+// Free-threaded: many threads call one object and take and drop
+// references to it at once, with no lock of its own.
+TEST(DispatchStress, ThreadsShareOneObject) {
+  ComPtr<ITestWidget> widget(TestWidget::Make());
+  const int destroyed = TestWidget::destroyed;
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 500; ++i) {
+        ComPtr<IDispatch> face;
+        if (widget->QueryInterface(IID_IDispatch, face.OutVoid()) != S_OK) ++wrong;
+        Call call = Invoke(widget.get(), 2, DISPATCH_METHOD, {Long(t), Long(i)});
+        if (call.result != S_OK || call.value.lVal != t + i) ++wrong;
+        if (Invoke(widget.get(), 1, DISPATCH_PROPERTYPUT, {Long(i)}).result != S_OK) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(TestWidget::destroyed, destroyed);
+  widget.Reset();
+  EXPECT_EQ(TestWidget::destroyed, destroyed + 1);
 }
 
 }  // namespace
