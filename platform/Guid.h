@@ -1,5 +1,5 @@
-// Guid: the 16-byte identifiers of COM interfaces (IID) and property sets
-// (FMTID).
+// Guid: the 16-byte identifiers of COM interfaces (IID), classes (CLSID)
+// and property sets (FMTID).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,9 @@ struct GUID {
 
 using IID = GUID;
 using REFIID = const IID&;
+using CLSID = GUID;
+using REFCLSID = const CLSID&;
+using REFGUID = const GUID&;
 using FMTID = GUID;
 using REFFMTID = const FMTID&;
 
