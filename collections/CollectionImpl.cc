@@ -175,6 +175,12 @@ void CollectionImpl::SaveSettings() { settingsFile_->Save(); }
 void CollectionImpl::SaveInternedValues() { settingsFile_->SaveValues(); }
 
 void CollectionImpl::ReleaseIndexReaders() {
+  // The constructor (the search side comes last) defines attributes before
+  // anyone else can use the collection, and must leave it closed.
+  if (!search_) {
+    index_->ReleaseReaders();
+    return;
+  }
   CollectionUse use(*this);
   index_->ReleaseReaders();
 }
