@@ -182,10 +182,13 @@ TEST_F(CollectionIndexTest, PartitionsDeletedInTheBackgroundAreSavedWhenTheJobEn
   EXPECT_EQ(ReadWholeFile(settingsPath), settingsBefore);
   gate->Open();
 
-  for (int wait = 0; wait < 2000 && c->GetNumberOfPartitions() != 1; ++wait) {
+  // The job holds the collection until it has run, the save included.
+  for (int wait = 0; wait < 2000 && c->ReferenceCount() != 1; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_EQ(c->GetNumberOfPartitions(), 1);
+  ASSERT_EQ(c->ReferenceCount(), 1);
+  EXPECT_EQ(c->GetNumberOfPartitions(), 1);
+  EXPECT_NE(ReadWholeFile(settingsPath), settingsBefore);
   c->Flush(false);
   EXPECT_EQ(c->GetNumberOfDocuments(99), 1);
   c = nullptr;
