@@ -157,6 +157,7 @@ class CollectionImpl final : public Collection,
   void AddStartEnd(const WString& start, const WString& end) override;
   void RemoveStartEnd(const WString& start, const WString& end) override;
   void GetStartEndTags(std::vector<StartEndTagPair>& pairs) override;
+  // Not available yet: raises 3 and brings nothing over.
   void MergeCollection(const WString& path) override;
   void GetListOfPartitions(std::vector<PartitionInformation>& partitions) override;
   void AddPartition(const WString& path) override;
