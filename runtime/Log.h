@@ -66,9 +66,12 @@ void OutputToLog(int level, std::string_view format, const Args&... args) {
 // threads never interleave. Never throws.
 void WriteGeneralLog(std::string_view format, FormatArgs args);
 
-// The time prefix of a general-log line for the given wall-clock time:
-// "HH:MM:SS.<milliseconds>:" in local time, the milliseconds without
-// leading zeros ("09:05:07.42:").
+// The time of day of a log line for the given wall-clock time:
+// "HH:MM:SS.<milliseconds>" in local time, the milliseconds without leading
+// zeros ("09:05:07.42").
+std::string LogTimeOfDay(const struct timespec& now);
+
+// The time prefix of a general-log line: LogTimeOfDay and ':'.
 std::string GeneralLogPrefix(const struct timespec& now);
 
 // Closes the general log and forgets that it was ever opened, so that the

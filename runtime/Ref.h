@@ -119,6 +119,15 @@ Ref<T> MakeRef(Args&&... args) {
   return Ref<T>(new T(std::forward<Args>(args)...));
 }
 
+// The object of `from` seen as a `To` (a dynamic cast); null when it is
+// none. The pointer is borrowed: `from`, taken by value, drops its
+// reference on return, so the caller must hold another Ref to the object
+// for as long as it uses the result.
+template <typename To, typename From>
+To* RefDynamicCast(Ref<From> from) {
+  return dynamic_cast<To*>(from.get());
+}
+
 // Root of the interfaces exchanged with plug-in libraries. An interface
 // object has exactly one owner and is freed only through `Release`, never by
 // `delete` in another library.

@@ -25,11 +25,14 @@ std::thread::id dispatcherThread;
 std::thread::id handlerThread;
 std::vector<uint32_t> handled;
 std::atomic<size_t> handledCount{0};
-ServiceStatusHandle handle = 0;
+// Set by the service main once the handler is registered; the handler may
+// run before that assignment, so it waits for it.
+std::atomic<ServiceStatusHandle> handle{0};
 
 void Handler(uint32_t control) {
   handlerThread = std::this_thread::get_id();
   handled.push_back(control);
+  while (handle == 0) std::this_thread::yield();
   ServiceStatus status;
   status.currentState = SERVICE_STOP_PENDING;
   SetServiceStatus(handle, status);
@@ -43,7 +46,7 @@ void ServiceMain(uint32_t argc, char** argv) {
   EXPECT_TRUE(SendServiceControl(SERVICE_CONTROL_STOP));
   EXPECT_TRUE(SendServiceControl(77));
   handle = RegisterServiceCtrlHandler("Test Service", Handler);
-  ASSERT_NE(handle, 0u);
+  ASSERT_NE(handle.load(), 0u);
   ServiceStatus status;
   status.currentState = SERVICE_RUNNING;
   EXPECT_TRUE(SetServiceStatus(handle, status));
@@ -81,6 +84,9 @@ TEST_F(ServiceControlTest, UnderTheServiceManagerControlsReachTheHandlerOnTheDis
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   setenv("NOTIFY_SOCKET", socketPath.c_str(), 1);
   ClearReportedServiceStates();
+  handled.clear();
+  handledCount = 0;
+  handle = 0;
 
   const ServiceTableEntry table[] = {{"Test Service", ServiceMain}, {nullptr, nullptr}};
   dispatcherThread = std::this_thread::get_id();

@@ -1,0 +1,509 @@
+#include "collections/CollectionImpl.h"
+
+#include <algorithm>
+#include <ctime>
+#include <exception>
+#include <utility>
+
+#include "collections/CollectionDelta.h"
+#include "collections/CollectionUse.h"
+#include "crawlers/CrawlerTypeHook.h"
+#include "index/ReservedTerms.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/FSDirectory.h"
+#include "runtime/FileSystem.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/SharedPoolScope.h"
+
+namespace Toveld {
+namespace {
+
+// The folder path ending with '/' (a trailing '\' becomes '/').
+WString FolderPath(const WString& path) {
+  WString folder = path;
+  if (folder.empty()) return folder;
+  if (folder.back() == u'\\') folder.back() = u'/';
+  if (folder.back() != u'/') folder.push_back(u'/');
+  return folder;
+}
+
+// The folder, opened when it exists, created (one level) when it does not.
+Ref<Directory> OpenOrCreateFolder(const WString& path) {
+  FileInfo info;
+  const bool exists = GetFileInfo(path, info) == 0 && info.mode == FileInfo::kFolder;
+  return MakeFSDirectory(path, !exists);
+}
+
+// A description of the exception being handled, for the log.
+WString CurrentErrorText() {
+  try {
+    throw;
+  } catch (const ServerRuntimeError& error) {
+    return error.message;
+  } catch (const std::exception& error) {
+    return WidenLatin1(error.what());
+  } catch (...) {
+    return u"unknown error";
+  }
+}
+
+// A job that runs collection work on the shared pool.
+class CollectionJob final : public ThreadInfoImplBase {
+ public:
+  CollectionJob(Ref<Collection> collection, LogSink* sink, std::function<void()> work)
+      : collection_(std::move(collection)), sink_(sink), work_(std::move(work)) {}
+
+  void Run() override {
+    LogSinkScope scope(sink_);
+    work_();
+  }
+
+ private:
+  Ref<Collection> collection_;
+  LogSink* const sink_;
+  const std::function<void()> work_;
+};
+
+}  // namespace
+
+CollectionImpl::CollectionImpl(const WString& path, const WString& name, int32_t id)
+    : path_(FolderPath(path)),
+      name_(name),
+      id_(id),
+      pool_(SharedPoolScope::Get()),
+      log_(path_ + name + u".log", settings_.LogLevel),
+      state_(name, [this] { search_->LoadCategorizationModel(); }) {
+  LogSinkScope sink(this);
+  settings_.Index.AttributeManager = &registry_;
+  directory_ = OpenOrCreateFolder(path_);
+  index_ = std::make_unique<IndexManager>(&settings_.Index, pool_);
+  settingsFile_ = std::make_unique<CollectionSettingsFile>(CollectionSettingsFile::Parts{
+      directory_, path_, name_, settings_, registry_, *index_, *this, settingsLock_});
+  if (!settingsFile_->Load() && index_->GetPartitionCount() == 0) index_->AddPartition(path_);
+  if (settings_.Index.ReadOnly) index_->SetReadOnly(true);
+  DefineReservedAttributes();
+  search_ = std::make_unique<CollectionSearch>(searchHost_);
+}
+
+CollectionImpl::~CollectionImpl() {
+  if (GetThreadLogSink() == static_cast<LogSink*>(this)) SetThreadLogSink(nullptr);
+  search_.reset();
+  {
+    MutexGuard guard(settingsLock_);
+    crawlers_.clear();
+  }
+  index_.reset();
+}
+
+void CollectionImpl::DefineReservedAttributes() {
+  struct Reserved {
+    WStringView name;
+    int32_t type;
+    bool sortable;
+  };
+  static constexpr Reserved kFullAdds[] = {
+      {u"__url", kAttributeString, false},     {u"__raw_url", kAttributeString, false},
+      {u"__category", kAttributeString, false}, {u"__context", kAttributeInteger, false},
+      {u"__inserted", kAttributeTime, true},
+  };
+  Ref<AttributeDefinition> found;
+  if (!registry_.FindAttribute(u"__title", found)) registry_.AddAttribute(u"__title", kAttributeString, kInternalOwner);
+  for (const Reserved& reserved : kFullAdds) {
+    if (registry_.FindAttribute(reserved.name, found)) continue;
+    registry_.AddAttributeExclusive(reserved.name, reserved.name, true, reserved.sortable, false, reserved.type, false,
+                                    kInternalOwner);
+  }
+}
+
+// Settings.
+
+template <typename Field, typename Value>
+void CollectionImpl::SaveIfChanged(Field& field, Value value) {
+  MutexGuard guard(settingsLock_);
+  if (field == value) return;
+  field = value;
+  SaveSettings();
+}
+
+WString CollectionImpl::GetDescription() {
+  MutexGuard guard(settingsLock_);
+  return settings_.Description;
+}
+
+void CollectionImpl::SetDescription(const WString& description) {
+  MutexGuard guard(settingsLock_);
+  settings_.Description = description;
+  SaveSettings();
+}
+
+void CollectionImpl::SetMaxDocumentAge(int32_t days) { SaveIfChanged(settings_.MaxDocumentAge, days); }
+void CollectionImpl::SetAllowEstimatedResultCount(bool value) {
+  SaveIfChanged(settings_.AllowEstimatedResultCount, value);
+}
+void CollectionImpl::SetAllowDuplicateDocuments(bool value) {
+  SaveIfChanged(settings_.Index.AllowDuplicateDocuments, value);
+}
+void CollectionImpl::SetIndexNoiseWords(bool value) { SaveIfChanged(settings_.Index.IndexNoiseWords, value); }
+void CollectionImpl::SetMaxSearchThreads(int32_t value) {
+  SaveIfChanged(settings_.MaxSearchThreads, std::max(value, 1));
+}
+void CollectionImpl::SetWantRelatedWords(bool value) { SaveIfChanged(settings_.Index.WantRelatedWords, value); }
+void CollectionImpl::SetAutoRelatedFeedback(bool value) { SaveIfChanged(settings_.AutoRelatedFeedback, value); }
+void CollectionImpl::SetUsesSentences(bool value) { SaveIfChanged(settings_.Index.UsesSentences, value); }
+void CollectionImpl::SetExtraDataSize(int32_t value) { SaveIfChanged(settings_.Index.ExtraDataSize, value); }
+void CollectionImpl::SetMinPassageLength(int32_t value) { SaveIfChanged(settings_.MinPassageLength, value); }
+void CollectionImpl::SetMaxPassageLength(int32_t value) { SaveIfChanged(settings_.MaxPassageLength, value); }
+void CollectionImpl::SetSaveDeltaInformation(bool value) {
+  SaveIfChanged(settings_.Index.SaveDeltaInformation, value);
+}
+void CollectionImpl::SetLogLevel(int32_t level) { SaveIfChanged(settings_.LogLevel, level); }
+
+void CollectionImpl::SetReadOnly(bool value) {
+  {
+    MutexGuard guard(settingsLock_);
+    if (settings_.Index.ReadOnly == value) return;
+    settings_.Index.ReadOnly = value;
+    SaveSettings();
+  }
+  CollectionUse use(*this);
+  index_->ReleaseReaders();
+  index_->SetReadOnly(value);
+}
+
+void CollectionImpl::SaveSettings() { settingsFile_->Save(); }
+
+void CollectionImpl::SaveInternedValues() { settingsFile_->SaveValues(); }
+
+void CollectionImpl::ReleaseIndexReaders() {
+  // The constructor (the search side comes last) defines attributes before
+  // anyone else can use the collection, and must leave it closed.
+  if (!search_) {
+    index_->ReleaseReaders();
+    return;
+  }
+  CollectionUse use(*this);
+  index_->ReleaseReaders();
+}
+
+void CollectionImpl::ReplaceSettingsFile(Directory& source, const WString& name) {
+  settingsFile_->ReplaceFrom(source, name);
+}
+
+uint16_t CollectionImpl::GetInsertedSortKey() { return registry_.GetAttributeId(u"__inserted"); }
+
+// The log.
+
+void CollectionImpl::LogV(int level, std::string_view format, FormatArgs args) { log_.Write(level, format, args); }
+
+// Crawlers.
+
+void CollectionImpl::EnterCrawler(const WString& name, Ref<ICrawler> crawler) {
+  if (crawlers_.count(name) != 0) throw ServerRuntimeError(kErrorCrawlerExists, name);
+  crawlers_.emplace(name, std::move(crawler));
+}
+
+Ref<ICrawler> CollectionImpl::CreateCrawler(int32_t type, const WString& name) {
+  MutexGuard guard(settingsLock_);
+  if (crawlers_.count(name) != 0) throw ServerRuntimeError(kErrorCrawlerExists, name);
+  Ref<ICrawler> crawler = CreateCrawlerOfType(type, name, this);
+  EnterCrawler(name, crawler);
+  SaveSettings();
+  return crawler;
+}
+
+void CollectionImpl::AddCrawler(Ref<ICrawler> crawler) {
+  if (!crawler) throw ServerRuntimeError(kErrorNullArgument, u"AddCrawler");
+  MutexGuard guard(settingsLock_);
+  EnterCrawler(crawler->GetName(), crawler);
+  SaveSettings();
+}
+
+Ref<ICrawler> CollectionImpl::GetCrawler(const WString& name) {
+  MutexGuard guard(settingsLock_);
+  const auto found = crawlers_.find(name);
+  if (found == crawlers_.end()) throw ServerRuntimeError(kErrorNoSuchCrawler, name);
+  return found->second;
+}
+
+void CollectionImpl::DeleteCrawler(const WString& name) {
+  MutexGuard guard(settingsLock_);
+  const auto found = crawlers_.find(name);
+  if (found == crawlers_.end()) throw ServerRuntimeError(kErrorNoSuchCrawler, name);
+  crawlers_.erase(found);
+  SaveSettings();
+}
+
+void CollectionImpl::GetAllCrawlerStatus(std::vector<CrawlerInfo>& crawlers) {
+  MutexGuard guard(settingsLock_);
+  for (const auto& [name, crawler] : crawlers_) {
+    if (!crawler) {
+      crawlers.push_back({name, CRAWLER_STOPPED, -1, 0, 0});
+      continue;
+    }
+    crawlers.push_back({crawler->GetName(), crawler->GetStatus(), crawler->GetType(), crawler->GetLastCrawlTime(),
+                        crawler->GetNextScheduledTime()});
+  }
+}
+
+std::vector<WString> CollectionImpl::GetCrawlerNames() {
+  MutexGuard guard(settingsLock_);
+  std::vector<WString> names;
+  for (const auto& entry : crawlers_) names.push_back(entry.first);
+  return names;
+}
+
+void CollectionImpl::LoadCrawler(const WString& name) {
+  Ref<ICrawler> crawler = LoadCrawlerFromFolder(directory_, name, this);
+  MutexGuard guard(settingsLock_);
+  crawlers_[name] = std::move(crawler);
+}
+
+void CollectionImpl::AddUnloadedCrawler(const WString& name) {
+  MutexGuard guard(settingsLock_);
+  crawlers_[name] = nullptr;
+}
+
+void CollectionImpl::CreateFirstReleaseCrawler(const FirstReleaseCrawler& crawler) {
+  AddCrawler(Toveld::CreateFirstReleaseCrawler(crawler, this));
+}
+
+// Attributes.
+
+void CollectionImpl::AddAttribute(const WString& name) { registry_.AddAttribute(name, kAttributeString, kUserOwner); }
+
+void CollectionImpl::AddAttribute2(const WString& name, const WString& searchName, bool returnedWithResults,
+                                   bool sortable, bool tokenized, int32_t type, bool isDimension) {
+  registry_.AddAttributeExclusive(name, searchName, returnedWithResults, sortable, tokenized, type, isDimension,
+                                  kUserOwner);
+}
+
+void CollectionImpl::GetAllAttributes(std::vector<Ref<AttributeDefinition>>& definitions) {
+  registry_.GetAllAttributes(definitions);
+}
+
+Ref<AttributeDefinition> CollectionImpl::GetAttribute(WStringView name) { return registry_.GetAttribute(name); }
+
+void CollectionImpl::DeleteAttribute(const WString& name) { registry_.RemoveAttribute(name, kUserOwner); }
+
+void CollectionImpl::GetValuesForAttribute(const WString& name, std::vector<WString>& values) {
+  registry_.GetValuesForAttribute(name, values);
+}
+
+// Tags and URL mapping.
+
+void CollectionImpl::AddStartEnd(const WString& start, const WString& end) {
+  if (tags_.Add(start, end)) SaveSettings();
+}
+
+void CollectionImpl::RemoveStartEnd(const WString& start, const WString& end) {
+  if (tags_.Remove(start, end)) SaveSettings();
+}
+
+void CollectionImpl::GetStartEndTags(std::vector<StartEndTagPair>& pairs) { pairs = tags_.Pairs(); }
+
+bool CollectionImpl::IsStartTag(const WChar* text, int32_t length) {
+  return text != nullptr && length >= 0 && tags_.IsStartTag(WStringView(text, static_cast<size_t>(length)));
+}
+
+bool CollectionImpl::IsEndTag(const WChar* text, int32_t length) {
+  return text != nullptr && length >= 0 && tags_.IsEndTag(WStringView(text, static_cast<size_t>(length)));
+}
+
+void CollectionImpl::SetUrlMapping(const WString& prefix, const WString& replacement) {
+  urlMappings_.Set(prefix, replacement);
+}
+
+// Search.
+
+bool CollectionImpl::GetRelatedDocuments(const WString& url, SearchResultSet& results, int32_t count) {
+  CollectionUse use(*this);
+  return search_->GetRelatedDocuments(url, results, count);
+}
+
+void CollectionImpl::SearchXml(const QueryRequest& request, int32_t start, int32_t count, std::string& xml) {
+  CollectionUse use(*this);
+  xml = search_->SearchXml(request, start, count);
+}
+
+bool CollectionImpl::Search(const QueryRequest& request, int32_t start, int32_t count, SearchResultSet& results) {
+  CollectionUse use(*this);
+  return search_->Search(request, start, count, results);
+}
+
+void CollectionImpl::GetWordData(const QueryRequest& request, const WString& url, std::vector<WString>& words,
+                                 std::vector<WordDataPair>& pairs, std::vector<uint8_t>& data) {
+  CollectionUse use(*this);
+  search_->GetWordData(request, url, words, pairs, data);
+}
+
+bool CollectionImpl::CategorizeDocument(IDocument* document, std::vector<CategoryScore>& categories) {
+  if (document == nullptr) throw ServerRuntimeError(kErrorNullArgument, u"CategorizeDocument");
+  CollectionUse use(*this);
+  return search_->CategorizeDocument(*document, categories);
+}
+
+Ref<Topics> CollectionImpl::GetTopics() { return search_->GetTopics(); }
+
+void CollectionImpl::CreateCategorizationModel(int32_t language) {
+  CollectionUse use(*this);
+  search_->CreateCategorizationModel(language);
+}
+
+void CollectionImpl::GetWildcards(const WString& pattern, int32_t maximum, std::vector<WString>& words) {
+  CollectionUse use(*this);
+  search_->GetWildcards(pattern, maximum, words);
+}
+
+// The index.
+
+int32_t CollectionImpl::AddDocument(IDocumentBase* document) {
+  CollectionUse use(*this);
+  return index_->AddDocument(document);
+}
+
+void CollectionImpl::RemoveDocument(const WString& url) {
+  CollectionUse use(*this);
+  index_->RemoveDocument(url);
+}
+
+void CollectionImpl::RemoveDocumentsByAttribute(const WString& name, const WString& value) {
+  const WString term = ToLower(AttributeTermPrefix(name) + value);
+  CollectionUse use(*this);
+  index_->RemoveDocumentsByTerm(term);
+}
+
+void CollectionImpl::GetLanguages(std::vector<int32_t>&) { CollectionUse use(*this); }
+
+void CollectionImpl::Optimize(bool inBackground) {
+  CollectionUse use(*this);
+  index_->Optimize(inBackground);
+}
+
+void CollectionImpl::Flush(bool inBackground) {
+  CollectionUse use(*this);
+  index_->Flush(inBackground);
+}
+
+int32_t CollectionImpl::GetNumberOfDocuments(int32_t) {
+  CollectionUse use(*this);
+  Ref<IIndex> index = index_->GetIndexReader();
+  return index ? index->GetNumberOfDocuments() : 0;
+}
+
+int32_t CollectionImpl::GetNumberOfPartitions() { return index_->GetPartitionCount(); }
+
+void CollectionImpl::GetListOfPartitions(std::vector<PartitionInformation>& partitions) {
+  index_->GetPartitionInformation(partitions);
+}
+
+void CollectionImpl::AddPartition(const WString& path) {
+  index_->AddPartition(path);
+  SaveSettings();
+}
+
+void CollectionImpl::RunInBackground(std::function<void()> work) {
+  std::vector<Ref<ThreadInfoImplBase>> group;
+  group.push_back(MakeRef<CollectionJob>(Ref<Collection>(this), this, std::move(work)));
+  pool_.AddJobGroup(std::move(group));
+}
+
+void CollectionImpl::Rebalance(bool inBackground) {
+  if (inBackground) {
+    RunInBackground([this] { Rebalance(false); });
+    return;
+  }
+  index_->ReBalance();
+}
+
+void CollectionImpl::DeletePartitions(const std::vector<int32_t>& ids, bool inBackground) {
+  if (inBackground) {
+    RunInBackground([this, ids] { DeletePartitions(ids, false); });
+    return;
+  }
+  index_->DeletePartitions(ids);
+  SaveSettings();
+}
+
+void CollectionImpl::PurgeCollection() {
+  CollectionUse use(*this);
+  try {
+    OutputToLog(1, "Collection Purged");
+    index_->Purge();
+    registry_.ClearAttributes();
+    DefineReservedAttributes();
+    {
+      MutexGuard guard(settingsLock_);
+      for (const auto& entry : crawlers_) {
+        const Ref<ICrawler>& crawler = entry.second;
+        if (!crawler) continue;
+        crawler->RemoveCrawledArticles();
+        registry_.RemoveOwnerAttributes(crawler->GetName());
+        crawler->DeclareAttributes(&registry_);
+      }
+      settings_.LastPurgeTime = static_cast<int32_t>(std::time(nullptr));
+      SaveSettings();
+    }
+  } catch (...) {
+    OutputToLog(1, "Purging collection %ls failed: %ls", name_, CurrentErrorText());
+    throw;
+  }
+}
+
+void CollectionImpl::DeleteCollection() {
+  CollectionUse use(*this);
+  index_->Purge();
+  MutexGuard guard(settingsLock_);
+  for (const auto& entry : crawlers_) {
+    if (entry.second) entry.second->RemoveCrawledArticles();
+  }
+  log_.CloseForGood();
+  directory_->DeleteAll();
+}
+
+int32_t CollectionImpl::GetLastDocumentModificationTime() {
+  Ref<IIndex> index = index_->GetIndexReader();
+  if (!index || index->GetNumberOfDocuments() == 0) return 0;
+  const uint16_t key = registry_.GetAttributeId(u"__inserted");
+  if (key == kNoAttributeId) return 0;
+  return index->GetDocDataReader()->GetSortValue(index->GetMaxDocument() - 1, key);
+}
+
+void CollectionImpl::GetDocumentSummary(const WString& url, int32_t percentage, std::vector<WString>& summary) {
+  Ref<IIndex> index = index_->GetIndexReader();
+  const int32_t document = CollectionSearch::FindDocumentByUrl(index, url);
+  if (document < 0) return;
+  index->GetDocDataReader()->GetSummary(document, percentage, summary);
+}
+
+StringArrayRange CollectionImpl::GetDocumentsWithAttribute(const WString& name, const WString& start) {
+  CollectionUse use(*this);
+  const WString prefix = AttributeTermPrefix(name);
+  Ref<IIndex> index = index_->GetIndexReader();
+  if (!index || index->GetNumberOfDocuments() == 0) return {AttributeValueIterator(), AttributeValueIterator()};
+  Ref<IndexReader> reader = index->GetIndexReader();
+  if (!reader) return {AttributeValueIterator(), AttributeValueIterator()};
+  return {AttributeValueIterator(reader->GetWordStream(prefix + start), prefix, static_cast<int32_t>(prefix.size())),
+          AttributeValueIterator()};
+}
+
+void CollectionImpl::RemoveExpiredDocuments() {
+  CollectionUse use(*this);
+  const int32_t days = settings_.MaxDocumentAge;
+  if (days != 0) index_->PurgeOlderThan(days);
+}
+
+int32_t CollectionImpl::BuildCollectionDelta(int32_t since, const WString& path) {
+  CollectionUse use(*this);
+  return Toveld::BuildCollectionDelta(*this, since, path);
+}
+
+void CollectionImpl::ApplyCollectionDelta(const WString& path) {
+  CollectionUse use(*this);
+  Toveld::ApplyCollectionDelta(*this, path);
+}
+
+void CollectionImpl::MergeCollection(const WString&) {
+  throw ServerRuntimeError(kErrorInternal);
+}
+
+}  // namespace Toveld

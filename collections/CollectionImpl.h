@@ -1,0 +1,262 @@
+// CollectionImpl: the local collection: one folder that holds its settings
+// file "collections", its log (the name and ".log"), the index of its first
+// partition, its crawlers' files, its topic tree, thesaurus and
+// categorization model. It owns the index manager, the attribute registry,
+// the crawler table, the start and end tags, the URL mapping, the log and
+// the search side, and counts its users (CollectionState.h).
+//
+// Opening and creating are one constructor: the folder is opened, or
+// created when missing; the settings file is read (without usable settings
+// and without partitions, the folder becomes the first partition); the six
+// reserved attributes are defined where missing (owner "__internal":
+// "__title" by the simple add; "__url", "__raw_url", "__category" strings,
+// "__context" an integer and "__inserted" a sortable time, each returned
+// with results, by the full add); then the search side reads the topic tree
+// and the thesaurus. The collection is the calling thread's log sink while
+// the constructor runs and the previous sink comes back when it ends.
+// Failures of the folder (18, 19, 20) leave the constructor; an unreadable
+// settings file does not.
+//
+// Index operations run as one use (CollectionUse.h): a disabled collection
+// refuses them with 2 and the collection is the thread's log sink, so that
+// the index jobs they queue log into its log. The search operations run as
+// one use as well. Background rebalancing and partition deletion run as a
+// job group of one on the shared pool, holding a reference to the
+// collection until they have run.
+//
+// Locks: the settings lock guards the crawler table, the description and
+// every read and write of the settings file (CollectionSettingsFile.h
+// gives the order below it); the state, tag, URL-mapping and log locks are
+// taken alone. A purge and a deletion call the crawlers holding the
+// settings lock.
+//
+// Ownership: counted (Collection). The shared pool current at construction
+// (SharedPoolScope) must outlive the collection. Destruction clears the
+// thread's log sink when it is this collection, drops the search side and
+// the crawlers, then the index manager (which flushes every partition).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collections/AttributeRegistry.h"
+#include "collections/AttributeRegistryHost.h"
+#include "collections/Collection.h"
+#include "collections/CollectionDeltaHost.h"
+#include "collections/CollectionLog.h"
+#include "collections/CollectionSearchHost.h"
+#include "collections/CollectionSettings.h"
+#include "collections/CollectionSettingsFile.h"
+#include "collections/CollectionSettingsHost.h"
+#include "collections/CollectionState.h"
+#include "collections/CrawlerCollectionInterface.h"
+#include "collections/HTMLParserCollectionInterface.h"
+#include "collections/StartEndTags.h"
+#include "collections/UrlMappingTable.h"
+#include "index/partition/IndexManager.h"
+#include "runtime/Directory.h"
+#include "runtime/Log.h"
+#include "runtime/Mutex.h"
+#include "runtime/ThreadPoolThread.h"
+#include "search/CollectionSearch.h"
+
+namespace Toveld {
+
+class CollectionImpl final : public Collection,
+                             public CrawlerCollectionInterface,
+                             public HTMLParserCollectionInterface,
+                             public LogSink,
+                             public AttributeRegistryHost,
+                             public CollectionSettingsHost,
+                             public CollectionDeltaHost {
+ public:
+  // Opens (or creates) the collection `name` in the folder `path` (a
+  // trailing '/' or '\' is optional), with the collection manager's `id`.
+  CollectionImpl(const WString& path, const WString& name, int32_t id);
+  ~CollectionImpl() override;
+
+  // Collection.
+  WString GetName() override { return name_; }
+  WString GetPath() override { return path_; }
+  WString GetDescription() override;
+  int32_t GetId() override { return id_; }
+  void SetDescription(const WString& description) override;
+  int32_t AddDocument(IDocumentBase* document) override;
+  void RemoveDocument(const WString& url) override;
+  void GetLanguages(std::vector<int32_t>& languages) override;
+  int32_t GetMaxDocumentAge() override { return settings_.MaxDocumentAge; }
+  void SetMaxDocumentAge(int32_t days) override;
+  int32_t GetNumberOfPartitions() override;
+  int32_t GetMaxSearchThreads() override { return settings_.MaxSearchThreads; }
+  bool GetWantRelatedWords() override { return settings_.Index.WantRelatedWords; }
+  bool GetAutoRelatedFeedback() override { return settings_.AutoRelatedFeedback; }
+  bool GetUsesSentences() override { return settings_.Index.UsesSentences; }
+  int32_t GetExtraDataSize() override { return settings_.Index.ExtraDataSize; }
+  bool GetIndexNoiseWords() override { return settings_.Index.IndexNoiseWords; }
+  bool GetAllowDuplicateDocuments() override { return settings_.Index.AllowDuplicateDocuments; }
+  bool GetAllowEstimatedResultCount() override { return settings_.AllowEstimatedResultCount; }
+  void SetAllowEstimatedResultCount(bool value) override;
+  void SetAllowDuplicateDocuments(bool value) override;
+  void SetIndexNoiseWords(bool value) override;
+  void SetMaxSearchThreads(int32_t value) override;
+  void SetWantRelatedWords(bool value) override;
+  void SetAutoRelatedFeedback(bool value) override;
+  void SetUsesSentences(bool value) override;
+  void SetExtraDataSize(int32_t value) override;
+  int32_t GetMinPassageLength() override { return settings_.MinPassageLength; }
+  int32_t GetMaxPassageLength() override { return settings_.MaxPassageLength; }
+  void SetMinPassageLength(int32_t value) override;
+  void SetMaxPassageLength(int32_t value) override;
+  bool GetReadOnly() override { return settings_.Index.ReadOnly; }
+  void SetReadOnly(bool value) override;
+  bool GetSaveDeltaInformation() override { return settings_.Index.SaveDeltaInformation; }
+  void SetSaveDeltaInformation(bool value) override;
+  void Optimize(bool inBackground) override;
+  void Flush(bool inBackground) override;
+  bool GetRelatedDocuments(const WString& url, SearchResultSet& results, int32_t count) override;
+  void SearchXml(const QueryRequest& request, int32_t start, int32_t count, std::string& xml) override;
+  bool Search(const QueryRequest& request, int32_t start, int32_t count, SearchResultSet& results) override;
+  void GetWordData(const QueryRequest& request, const WString& url, std::vector<WString>& words,
+                   std::vector<WordDataPair>& pairs, std::vector<uint8_t>& data) override;
+  bool CategorizeDocument(IDocument* document, std::vector<CategoryScore>& categories) override;
+  Ref<Topics> GetTopics() override;
+  void CreateCategorizationModel(int32_t language) override;
+  // Writes "Collection Purged" at level 1, empties the index, keeps only
+  // the "__user" attributes and defines the reserved ones again, has every
+  // crawler remove its documents and declare its attributes anew, and
+  // saves with the last purge time set to now. A failure is written to the
+  // log at level 1 and passes on (the use ends).
+  void PurgeCollection() override;
+  // Empties the index (partition folders outside the collection folder
+  // stay, empty), has every crawler remove its documents, closes the log
+  // for good and deletes the folder's files and the folder.
+  void DeleteCollection() override;
+  CollectionStatus DisableCollection() override { return state_.Disable(); }
+  CollectionStatus EnableCollection() override { return state_.Enable(); }
+  CollectionStatus CloseCollection() override { return state_.Close(); }
+  CollectionStatus GetStatus() override { return state_.GetStatus(); }
+  Ref<ICrawler> CreateCrawler(int32_t type, const WString& name) override;
+  Ref<ICrawler> GetCrawler(const WString& name) override;
+  void DeleteCrawler(const WString& name) override;
+  void GetAllCrawlerStatus(std::vector<CrawlerInfo>& crawlers) override;
+  void AddAttribute(const WString& name) override;
+  void AddAttribute2(const WString& name, const WString& searchName, bool returnedWithResults, bool sortable,
+                     bool tokenized, int32_t type, bool isDimension) override;
+  void GetAllAttributes(std::vector<Ref<AttributeDefinition>>& definitions) override;
+  Ref<AttributeDefinition> GetAttribute(WStringView name) override;
+  void DeleteAttribute(const WString& name) override;
+  void GetValuesForAttribute(const WString& name, std::vector<WString>& values) override;
+  void GetWildcards(const WString& pattern, int32_t maximum, std::vector<WString>& words) override;
+  int32_t GetLogLevel() override { return settings_.LogLevel; }
+  void SetLogLevel(int32_t level) override;
+  int32_t GetNumberOfDocuments(int32_t language) override;
+  void AddStartEnd(const WString& start, const WString& end) override;
+  void RemoveStartEnd(const WString& start, const WString& end) override;
+  void GetStartEndTags(std::vector<StartEndTagPair>& pairs) override;
+  // Not available yet: raises 3 and brings nothing over.
+  void MergeCollection(const WString& path) override;
+  void GetListOfPartitions(std::vector<PartitionInformation>& partitions) override;
+  void AddPartition(const WString& path) override;
+  void Rebalance(bool inBackground) override;
+  void DeletePartitions(const std::vector<int32_t>& ids, bool inBackground) override;
+  int32_t BuildCollectionDelta(int32_t since, const WString& path) override;
+  void ApplyCollectionDelta(const WString& path) override;
+  int32_t GetLastDocumentModificationTime() override;
+  Ref<Collection> ReservedSlot76(const WString&, int32_t) override { return nullptr; }
+  void ReservedSlot77(const WString&, int32_t) override {}
+  void ReservedSlot78(std::vector<WString>& texts, int32_t, int32_t) override { texts.clear(); }
+  void ReservedSlot79(int32_t) override {}
+  void GetDocumentSummary(const WString& url, int32_t percentage, std::vector<WString>& summary) override;
+  // One use; with a maximum document age, removes the documents older than
+  // that many days.
+  void RemoveExpiredDocuments();
+
+  // CrawlerCollectionInterface.
+  void RemoveDocumentsByAttribute(const WString& name, const WString& value) override;
+  void SetUrlMapping(const WString& prefix, const WString& replacement) override;
+  Ref<Directory> GetDirectory() override { return directory_; }
+  void Acquire() override { state_.Acquire(); }
+  void Release() override { state_.Release(); }
+  StringArrayRange GetDocumentsWithAttribute(const WString& name, const WString& start) override;
+  LogSink* GetLogSink() override { return this; }
+  AttributeAndFieldManager* GetAttributeAndFieldManager() override { return &registry_; }
+  void AddCrawler(Ref<ICrawler> crawler) override;
+
+  // HTMLParserCollectionInterface.
+  bool IsStartTag(const WChar* text, int32_t length) override;
+  bool IsEndTag(const WChar* text, int32_t length) override;
+  bool HasStartEndTags() override { return tags_.HasPairs(); }
+
+  // LogSink: the collection log.
+  void LogV(int level, std::string_view format, FormatArgs args) override;
+
+  // AttributeRegistryHost.
+  void SaveSettings() override;
+  void SaveInternedValues() override;
+  void ReleaseIndexReaders() override;
+
+  // CollectionSettingsHost.
+  std::vector<WString> GetCrawlerNames() override;
+  void LoadCrawler(const WString& name) override;
+  void AddUnloadedCrawler(const WString& name) override;
+  void CreateFirstReleaseCrawler(const FirstReleaseCrawler& crawler) override;
+  std::vector<TagPair> GetTagPairs() override { return tags_.Pairs(); }
+  void AddTagPair(const WString& start, const WString& end) override { tags_.AddLoaded(start, end); }
+
+  // CollectionDeltaHost.
+  void OptimizeAndWait() override { Optimize(false); }
+  uint16_t GetInsertedSortKey() override;
+  int32_t GetLastPurgeTime() override { return settings_.LastPurgeTime; }
+  IndexManager& GetIndexManager() override { return *index_; }
+  WString GetFolderPath() override { return path_; }
+  Mutex& GetSettingsLock() override { return settingsLock_; }
+  void ReplaceSettingsFile(Directory& source, const WString& name) override;
+
+  // Appends the URL mapping, in order.
+  void CopyUrlMappings(std::vector<UrlMapping>& mappings) { urlMappings_.CopyTo(mappings); }
+  SharedThreadPool& GetThreadPool() { return pool_; }
+  // The collection as its search side reads it.
+  SearchHost& GetSearchHost() { return searchHost_; }
+  // Users of the collection now.
+  int32_t GetUsers() { return state_.GetUsers(); }
+
+ private:
+  // Stores `value` in `field` and saves when it differs, under the
+  // settings lock.
+  template <typename Field, typename Value>
+  void SaveIfChanged(Field& field, Value value);
+  // Defines the reserved attributes that are missing.
+  void DefineReservedAttributes();
+  // Runs `work` on the shared pool as a job group of one, with the
+  // collection as log sink and a reference to it until the work has run.
+  void RunInBackground(std::function<void()> work);
+  // Enters `crawler` under `name`; 6 when the name is in the table.
+  // REQUIRES: the settings lock.
+  void EnterCrawler(const WString& name, Ref<ICrawler> crawler);
+
+  const WString path_;
+  const WString name_;
+  const int32_t id_;
+  SharedThreadPool& pool_;
+  Ref<Directory> directory_;
+  CollectionSettings settings_;
+  Mutex settingsLock_;
+  CollectionLog log_;
+  CollectionState state_;
+  StartEndTags tags_;
+  UrlMappingTable urlMappings_;
+  AttributeRegistry registry_{*this};
+  // Guarded by the settings lock; a null entry is a crawler that could not
+  // be loaded.
+  std::map<WString, Ref<ICrawler>, NoCaseLess> crawlers_;
+  std::unique_ptr<IndexManager> index_;
+  std::unique_ptr<CollectionSettingsFile> settingsFile_;
+  CollectionSearchHost searchHost_{*this};
+  std::unique_ptr<CollectionSearch> search_;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,66 @@
+#include "collections/CollectionLog.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <exception>
+
+#include "runtime/FileSystem.h"
+#include "runtime/Log.h"
+
+namespace Toveld {
+
+CollectionLog::CollectionLog(WString filePath, const std::atomic<int32_t>& level)
+    : filePath_(NativePath(filePath)), level_(level) {}
+
+CollectionLog::~CollectionLog() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+size_t CollectionLog::CutOnSequenceBoundary(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  size_t end = limit;
+  // Back up over continuation bytes to the lead byte of the sequence that
+  // the limit cuts, and leave that sequence out.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
+void CollectionLog::Write(int level, std::string_view format, FormatArgs args) {
+  if (level > level_.load(std::memory_order_relaxed)) return;
+  std::string message;
+  try {
+    message = FormatV(format, args);
+  } catch (const std::exception&) {
+    return;  // out of memory: the line is lost, the caller is not
+  }
+  message.resize(CutOnSequenceBoundary(message, kMaxMessageBytes));
+
+  std::lock_guard guard(lock_);
+  if (closedForGood_) return;
+  if (file_ == nullptr) {
+    file_ = std::fopen(filePath_.c_str(), "ae");
+    if (file_ == nullptr) return;
+  }
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::string line;
+  try {
+    line = LogTimeOfDay(now) + Format(" (%x):", static_cast<uint32_t>(gettid()));
+  } catch (const std::exception&) {
+    return;
+  }
+  std::fwrite(line.data(), 1, line.size(), file_);
+  std::fwrite(message.data(), 1, message.size(), file_);
+  std::fputc('\n', file_);
+  std::fflush(file_);
+}
+
+void CollectionLog::CloseForGood() {
+  std::lock_guard guard(lock_);
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  closedForGood_ = true;
+}
+
+}  // namespace Toveld

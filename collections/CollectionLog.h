@@ -1,0 +1,54 @@
+// CollectionLog: the log file of one collection, the collection's name and
+// ".log" in its folder.
+//
+// Each line is "HH:MM:SS.<ms> (<thread id in hex>):" in local time (the
+// kernel's thread id), the formatted message cut to kMaxMessageBytes on a
+// UTF-8 sequence boundary, and "\n"; the file is flushed after each line.
+// The file opens for appending at the first line; a line that cannot open
+// it is dropped and the next one tries again. Lines of a level above the
+// collection's log level are dropped.
+//
+// Thread-safety: any thread may write; lines never interleave. Write never
+// throws.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "runtime/Format.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class CollectionLog {
+ public:
+  static constexpr size_t kMaxMessageBytes = 2047;
+
+  // `filePath` names the file; `level` (borrowed) is read at every line.
+  CollectionLog(WString filePath, const std::atomic<int32_t>& level);
+  ~CollectionLog();
+  CollectionLog(const CollectionLog&) = delete;
+  CollectionLog& operator=(const CollectionLog&) = delete;
+
+  void Write(int level, std::string_view format, FormatArgs args);
+  // Closes the file for good: its folder is being deleted, and no later
+  // line may create a file in it again.
+  void CloseForGood();
+
+  // The longest prefix of `text` of at most `limit` bytes that does not
+  // end inside a UTF-8 sequence.
+  static size_t CutOnSequenceBoundary(std::string_view text, size_t limit);
+
+ private:
+  const std::string filePath_;
+  const std::atomic<int32_t>& level_;
+  std::mutex lock_;
+  FILE* file_ = nullptr;
+  bool closedForGood_ = false;
+};
+
+}  // namespace Toveld

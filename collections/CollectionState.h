@@ -1,0 +1,57 @@
+// CollectionState: a collection's status and its count of users, so that
+// closing and disabling take effect when the last user leaves.
+//
+//   Acquire   closed                   -> in use (first use; see below)
+//             in use, close pending    -> unchanged, one more user
+//             disabled, disable pending -> raises 2 (the name); no user
+//   Release   one user less; at none, close pending -> closed and
+//             disable pending -> disabled
+//   Close     in use                   -> close pending
+//   Disable   any but disabled         -> disable pending
+//   Enable    disabled, disable pending -> closed
+// Close, Disable and Enable return the status seen before and change
+// nothing in the other states; they neither wait for users nor look at
+// their count.
+//
+// The first use of a closed collection runs `firstUse` (the categorization
+// model is read again); when that raises, "Collection %ls couldn't be
+// opened" goes to the thread's log at level 2, the collection becomes
+// disabled and the error passes on, no user taken.
+//
+// Thread-safety: every operation runs under the state lock, firstUse
+// included.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "collections/Collection.h"
+#include "runtime/Mutex.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class CollectionState {
+ public:
+  // `name` names the collection in errors; `firstUse` runs at the first
+  // use of a closed collection.
+  CollectionState(WString name, std::function<void()> firstUse);
+
+  void Acquire();
+  // REQUIRES: a user taken by Acquire.
+  void Release();
+  CollectionStatus Close();
+  CollectionStatus Disable();
+  CollectionStatus Enable();
+  CollectionStatus GetStatus();
+  int32_t GetUsers();
+
+ private:
+  const WString name_;
+  const std::function<void()> firstUse_;
+  Mutex lock_;
+  CollectionStatus status_ = COLLECTION_CLOSED;
+  int32_t users_ = 0;
+};
+
+}  // namespace Toveld
