@@ -10,6 +10,7 @@
 
 #include "collections/DotNetSearchFilter.h"
 #include "platform/EventLog.h"
+#include "platform/ModuleLock.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Log.h"
 #include "runtime/ServerDirectories.h"
@@ -42,6 +43,11 @@ void CreateFolder(const WString& folder) {
 }  // namespace
 
 void CServiceModule::Init(std::vector<ObjectMapEntry>* objectMap) {
+  // The objects and class objects of the COM runtime take the module lock
+  // through the platform's interface; it is this module's count.
+  static const ModuleLockHooks hooks{[] { return g_serviceModule.Lock(); }, [] { return g_serviceModule.Unlock(); },
+                                     [] { return g_serviceModule.GetLockCount(); }};
+  SetModuleLockHooks(&hooks);
   objectMap_ = objectMap;
   serviceName_ = kServiceName;
   {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/EventLog.h"
+#include "platform/ModuleLock.h"
 #include "platform/ServiceControl.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Log.h"
@@ -203,11 +204,13 @@ TEST_F(ServerRunTest, IdleTimeoutEndsALocalServerOnceTheLastLockIsReleased) {
   auto server = RunServer();
   ASSERT_TRUE(WaitForBanner());
   EXPECT_EQ(g_idleTimeout, 200u);
-  EXPECT_EQ(g_serviceModule.Lock(), 1);
-  EXPECT_EQ(g_serviceModule.Lock(), 2);
-  EXPECT_EQ(g_serviceModule.Unlock(), 1);
+  // Objects take the module lock through the platform's interface.
+  EXPECT_EQ(ModuleLock(), 1);
+  EXPECT_EQ(ModuleLock(), 2);
+  EXPECT_EQ(ModuleUnlock(), 1);
+  EXPECT_EQ(g_serviceModule.GetLockCount(), 1);
   EXPECT_FALSE(server->WaitDone(400));  // a client still holds the module
-  EXPECT_EQ(g_serviceModule.Unlock(), 0);
+  EXPECT_EQ(ModuleUnlock(), 0);
   EXPECT_TRUE(server->WaitDone());
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(exitCode_, 0);
