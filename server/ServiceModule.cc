@@ -8,9 +8,11 @@
 #include <cstring>
 #include <thread>
 
+#include "collections/CollectionManager.h"
 #include "collections/DotNetSearchFilter.h"
 #include "platform/EventLog.h"
 #include "platform/ModuleLock.h"
+#include "runtime/DroppedException.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Log.h"
 #include "runtime/ServerDirectories.h"
@@ -221,8 +223,14 @@ void CServiceModule::RevokeClassObjects() {
   }
 }
 
-void CServiceModule::CreateCollectionManager() { OutputToLog(3, "Creating the collection manager"); }
-
-void CServiceModule::DestroyCollectionManager() {
-  OutputToLog(3, "Destroying the collection manager, which flushes every collection");
+void CServiceModule::CreateCollectionManager() {
+  try {
+    CollectionManager::Instance();
+  } catch (...) {
+    // The server runs on; the first caller that needs the manager tries
+    // again and gets the error.
+    LogDroppedException("Creating the collection manager");
+  }
 }
+
+void CServiceModule::DestroyCollectionManager() { CollectionManager::Destroy(); }

@@ -183,6 +183,9 @@ TEST_F(ServerRunTest, ServiceStartedPrecedesTheBannerAndAMissingServerXmlIsLogge
                 "Can't find " + tree_.BinDir() + "server.xml.  Java interfaces are not available",
                 kBanner,
                 "Java interfaces are not available",
+                "Default collection path " + tree_.BinDir(),
+                "Working directory " + tree_.BinDir(),
+                "Warning Error Messages File Not Found",
             }));
 }
 

@@ -1,0 +1,316 @@
+#include "collections/CollectionManagerImpl.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "collections/CollectionFolders.h"
+#include "collections/CollectionImpl.h"
+#include "runtime/DroppedException.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/FSDirectory.h"
+#include "runtime/FileSystem.h"
+#include "runtime/Log.h"
+#include "runtime/ServerDirectories.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
+
+namespace Toveld {
+namespace {
+
+Ref<Directory> OpenWorkingDirectory(const WString& workingPath, const WString& defaultPath) {
+  OutputToGeneralLog("Default collection path %ls", defaultPath);
+  OutputToGeneralLog("Working directory %ls", workingPath);
+  return MakeFSDirectory(workingPath, false);
+}
+
+bool IsFolder(const WString& path) {
+  FileInfo info;
+  return !path.empty() && GetFileInfo(path, info) == 0 && info.mode == FileInfo::kFolder;
+}
+
+}  // namespace
+
+CollectionManagerImpl::CollectionManagerImpl()
+    : workingPath_(ServerDirectories::Instance().GetBinDir()),
+      defaultPath_(ServerDirectories::Instance().GetCollectionsDir()),
+      workingDirectory_(OpenWorkingDirectory(workingPath_, defaultPath_)),
+      services_(*workingDirectory_, workingPath_),
+      poolScope_(services_.Pool()),
+      listFile_(workingDirectory_, workingPath_, defaultPath_) {
+  try {
+    defaultDirectory_ = MakeFSDirectory(defaultPath_, false);
+  } catch (const ServerRuntimeError&) {
+    OutputToGeneralLog("Warning:  Default collection path not found");
+  }
+  Load();
+}
+
+CollectionManagerImpl::~CollectionManagerImpl() {
+  // A merge thread holds collections and takes the lock to list one again.
+  std::unique_lock merges(mergesLock_);
+  mergesEnded_.wait(merges, [this] { return runningMerges_ == 0; });
+}
+
+void CollectionManagerImpl::Load() {
+  MutexGuard guard(lock_);
+  CollectionListFile::List list = listFile_.Load();
+  for (CollectionListFile::Entry& entry : list.entries) {
+    if (entry.location == CollectionListFile::Location::kRemote) {
+      remoteEntries_.push_back(std::move(entry));
+      continue;
+    }
+    if (!IsFolder(entry.folder)) {
+      OutputToGeneralLog("Error reading collection %ls directory %ls", entry.name, entry.folder);
+      continue;
+    }
+    try {
+      // The name becomes the collection's log file name: a damaged list
+      // must not point it elsewhere.
+      CheckCollectionName(entry.name);
+      if (IsListed(entry.name)) throw ServerRuntimeError(kErrorCollectionExists, entry.name);
+      Ref<Collection> collection(new CollectionImpl(entry.folder, entry.name, static_cast<int32_t>(entry.id)));
+      Insert(entry.name, collection);
+      if (entry.disabled) collection->DisableCollection();
+    } catch (...) {
+      LogDroppedException("Opening collection " + ToUtf8String(entry.name));
+    }
+  }
+  nextId_ = list.nextId;
+}
+
+void CollectionManagerImpl::Save() {
+  MutexGuard guard(lock_);
+  CollectionListFile::List list;
+  list.nextId = nextId_;
+  for (const auto& [name, collection] : collections_) {
+    list.entries.push_back(listFile_.LocalEntry(name, collection->GetPath(),
+                                                collection->GetStatus() == COLLECTION_DISABLED,
+                                                static_cast<uint32_t>(collection->GetId())));
+  }
+  list.entries.insert(list.entries.end(), remoteEntries_.begin(), remoteEntries_.end());
+  std::stable_sort(list.entries.begin(), list.entries.end(),
+                   [](const auto& a, const auto& b) { return CompareNoCase(a.name, b.name) < 0; });
+  listFile_.Save(list);
+}
+
+CollectionManagerImpl::NameMap::iterator CollectionManagerImpl::Find(const WString& name) {
+  const auto found = collections_.find(name);
+  if (found == collections_.end()) throw ServerRuntimeError(kErrorNoSuchCollection, name);
+  return found;
+}
+
+Ref<Collection> CollectionManagerImpl::Lookup(const WString& name) {
+  MutexGuard guard(lock_);
+  return Find(name)->second;
+}
+
+bool CollectionManagerImpl::IsListed(const WString& name) const {
+  if (collections_.contains(name)) return true;
+  return std::any_of(remoteEntries_.begin(), remoteEntries_.end(),
+                     [&](const CollectionListFile::Entry& entry) { return EqualsNoCase(entry.name, name); });
+}
+
+void CollectionManagerImpl::Insert(const WString& name, const Ref<Collection>& collection) {
+  collections_.emplace(name, collection);
+  // An id already taken keeps its collection: ids of a damaged list or of
+  // another server may repeat.
+  byId_.emplace(collection->GetId(), collection);
+}
+
+Ref<Collection> CollectionManagerImpl::ListNew(const WString& name, const WString& folder) {
+  MutexGuard guard(lock_);
+  if (IsListed(name)) throw ServerRuntimeError(kErrorCollectionExists, name);
+  while (byId_.contains(static_cast<int32_t>(nextId_))) ++nextId_;
+  Ref<Collection> collection(new CollectionImpl(folder, name, static_cast<int32_t>(nextId_)));
+  Insert(name, collection);
+  ++nextId_;
+  Save();
+  return collection;
+}
+
+Ref<Collection> CollectionManagerImpl::CreateCollection(const WString& name, const WString& folder) {
+  CheckCollectionName(name);
+  Ref<Collection> collection = ListNew(name, NewCollectionFolder(folder, defaultPath_, name));
+  OutputToGeneralLog("Collection %ls created", name);
+  return collection;
+}
+
+Ref<Collection> CollectionManagerImpl::AddCollection(const WString& name, const WString& folder) {
+  CheckCollectionName(name);
+  // An empty folder would become the root folder.
+  if (folder.empty()) throw ServerRuntimeError(kErrorNotAFolder, folder);
+  Ref<Collection> collection = ListNew(name, WithTrailingSeparator(folder));
+  OutputToGeneralLog("Collection %ls added", name);
+  return collection;
+}
+
+Ref<Collection> CollectionManagerImpl::GetCollection(const WString& name) { return Lookup(name); }
+
+Ref<Collection> CollectionManagerImpl::GetCollectionById(int32_t id) {
+  MutexGuard guard(lock_);
+  const auto found = byId_.find(id);
+  if (found == byId_.end()) throw ServerRuntimeError(kErrorNoSuchCollectionId, id);
+  return found->second;
+}
+
+bool CollectionManagerImpl::CollectionExists(const WString& name) {
+  MutexGuard guard(lock_);
+  return collections_.contains(name);
+}
+
+int32_t CollectionManagerImpl::GetNumberOfCollections() {
+  MutexGuard guard(lock_);
+  return static_cast<int32_t>(collections_.size());
+}
+
+int32_t CollectionManagerImpl::GetNumDocsInAllCollections() {
+  MutexGuard guard(lock_);
+  int32_t count = 0;
+  for (const auto& entry : collections_) {
+    try {
+      count += entry.second->GetNumberOfDocuments(99);
+    } catch (const ServerRuntimeError&) {
+      // A disabled or failing collection counts nothing.
+    }
+  }
+  return count;
+}
+
+void CollectionManagerImpl::GetAllCollectionStatus(std::vector<CollectionInfo>& list) {
+  list.clear();
+  MutexGuard guard(lock_);
+  for (const auto& [name, collection] : collections_) {
+    list.push_back({name, collection->GetStatus(), collection->GetDescription()});
+  }
+}
+
+void CollectionManagerImpl::CloseCollection(const WString& name) { Lookup(name)->CloseCollection(); }
+
+void CollectionManagerImpl::DisableCollection(const WString& name) {
+  Lookup(name)->DisableCollection();
+  Save();
+}
+
+void CollectionManagerImpl::EnableCollection(const WString& name) {
+  Lookup(name)->EnableCollection();
+  Save();
+}
+
+void CollectionManagerImpl::PurgeCollection(const WString& name) {
+  MutexGuard guard(lock_);
+  // A failing purge is in the collection's log and goes to the caller.
+  Find(name)->second->PurgeCollection();
+  OutputToGeneralLog("Collection %ls Purged", name);
+}
+
+void CollectionManagerImpl::Unlist(NameMap::iterator entry) {
+  const WString name = entry->first;
+  const Ref<Collection> collection = entry->second;
+  const auto byId = byId_.find(collection->GetId());
+  const bool indexed = byId != byId_.end() && byId->second.get() == collection.get();
+  if (indexed) byId_.erase(byId);
+  collections_.erase(entry);
+  try {
+    Save();
+  } catch (...) {
+    // The list stays as collection.dat still has it.
+    collections_.emplace(name, collection);
+    if (indexed) byId_.emplace(collection->GetId(), collection);
+    throw;
+  }
+}
+
+void CollectionManagerImpl::DeleteCollection(const WString& name) {
+  MutexGuard guard(lock_);
+  const auto entry = Find(name);
+  entry->second->DeleteCollection();
+  Unlist(entry);
+  OutputToGeneralLog("Collection %ls deleted", name);
+}
+
+void CollectionManagerImpl::RemoveCollection(const WString& name) {
+  MutexGuard guard(lock_);
+  Unlist(Find(name));
+  OutputToGeneralLog("Collection %ls deleted", name);
+}
+
+bool CollectionManagerImpl::RenameCollection(const WString& oldName, const WString& newName) {
+  CheckCollectionName(newName);
+  MutexGuard guard(lock_);
+  const auto entry = Find(oldName);
+  // The same collection may take its name in another case.
+  const auto other = collections_.find(newName);
+  if ((other != collections_.end() && other != entry) || (other == collections_.end() && IsListed(newName))) {
+    throw ServerRuntimeError(kErrorCollectionExists, newName);
+  }
+  const Ref<Collection> collection = entry->second;
+  collections_.erase(entry);
+  collections_.emplace(newName, collection);
+  Save();
+  return true;
+}
+
+void CollectionManagerImpl::MergeCollections(const WString& name1, const WString& name2, bool asynchronous) {
+  if (EqualsNoCase(name1, name2)) throw ServerRuntimeError(kErrorMergeWithItself);
+  MutexGuard guard(lock_);
+  const Ref<Collection> into = Find(name1)->second;
+  const auto merged = Find(name2);
+  auto job = std::make_unique<MergeJob>(MergeJob{into, merged->second, merged->first});
+  job->merged->CloseCollection();
+  Unlist(merged);
+  if (!asynchronous) {
+    RunMerge(*job);
+    return;
+  }
+  {
+    std::lock_guard merges(mergesLock_);
+    ++runningMerges_;
+  }
+  Start(job.release());
+}
+
+void CollectionManagerImpl::Run(void* argument) {
+  std::unique_ptr<MergeJob> job(static_cast<MergeJob*>(argument));
+  try {
+    RunMerge(*job);
+  } catch (...) {
+    // Logged by RunMerge; nobody waits for this thread's result.
+  }
+  // Both collections go before the manager may.
+  job.reset();
+  std::lock_guard merges(mergesLock_);
+  --runningMerges_;
+  mergesEnded_.notify_all();
+}
+
+void CollectionManagerImpl::RunMerge(MergeJob& job) {
+  bool deleting = false;
+  try {
+    job.into->MergeCollection(job.merged->GetPath());
+    job.into->Optimize(false);
+    deleting = true;
+    job.merged->DeleteCollection();
+  } catch (...) {
+    LogDroppedException("Merging collection " + ToUtf8String(job.mergedName) + " into " +
+                        ToUtf8String(job.into->GetName()));
+    if (!deleting) ListAgain(job);
+    throw;
+  }
+}
+
+void CollectionManagerImpl::ListAgain(MergeJob& job) {
+  // Its documents are all still in its folder; unless the name was taken
+  // meanwhile it is listed again.
+  try {
+    MutexGuard guard(lock_);
+    if (IsListed(job.mergedName)) throw ServerRuntimeError(kErrorCollectionExists, job.mergedName);
+    Insert(job.mergedName, job.merged);
+    Save();
+  } catch (...) {
+    LogDroppedException("Listing collection " + ToUtf8String(job.mergedName) + " again");
+  }
+}
+
+}  // namespace Toveld

@@ -1,0 +1,157 @@
+// CollectionManagerImpl: the server's one list of collections, by name and
+// by id, kept in "collection.dat" in the bin folder (CollectionListFile.h),
+// and where a collection is created, added, looked up, closed, disabled,
+// enabled, purged, deleted, removed, renamed or merged into another.
+//
+// Construction sets up what every collection needs (CollectionServices.h)
+// and installs its pool as the process's shared pool, then reads the list
+// and opens each local collection: one whose folder is missing logs "Error
+// reading collection %ls directory %ls" and is left out; one that cannot be
+// opened is left out too. A collection listed as disabled is disabled
+// again. Entries of collections on other servers (no local object exists
+// for them) are kept as read: their names stay taken and they are written
+// back unchanged.
+//
+// Names compare without regard to ASCII case; the list is kept in that
+// order. A name must be one plain file name (CheckCollectionName, 64).
+// Every by-name operation raises 1 (the name) for a name not listed.
+// collection.dat is written after create, add, delete, remove, disable,
+// enable, merge and rename; a collection is written as disabled only when
+// its status is exactly disabled (3) then.
+//
+// Thread-safety: any thread may call any operation. One re-entrant lock
+// guards the list, the id index, the next id and the writing of the file;
+// close, disable and enable run the collection's own operation outside it,
+// every other operation (a synchronous merge included) holds it throughout.
+//
+// Destruction waits for running merges, drops every collection (each
+// flushes its partitions through the shared pool when the last reference
+// goes), then CollectionServices tears down in its order.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "collections/Collection.h"
+#include "collections/CollectionListFile.h"
+#include "collections/CollectionServices.h"
+#include "runtime/Directory.h"
+#include "runtime/Mutex.h"
+#include "runtime/Ref.h"
+#include "runtime/SharedPoolScope.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+
+namespace Toveld {
+
+// One line of the status list.
+struct CollectionInfo {
+  WString name;  // as listed
+  CollectionStatus status = COLLECTION_IN_USE;
+  WString description;
+};
+
+class CollectionManagerImpl final : public Thread {
+ public:
+  // Folders from ServerDirectories: the bin folder holds collection.dat, the
+  // collections folder is the default path.
+  CollectionManagerImpl();
+  ~CollectionManagerImpl() override;
+
+  // A new collection in the sub-folder `name` of `folder`, or of the
+  // default path when `folder` is empty, with the next id. 64 for a bad
+  // name, 0 (the name) for a listed one; what opening the folder raises.
+  // Logs "Collection %ls created".
+  Ref<Collection> CreateCollection(const WString& name, const WString& folder);
+  // Lists the collection in `folder` itself under `name`, with the next id.
+  // As create; 20 for an empty folder. Logs "Collection %ls added".
+  Ref<Collection> AddCollection(const WString& name, const WString& folder);
+
+  Ref<Collection> GetCollection(const WString& name);
+  // 34 (the id) for an id not in the index.
+  Ref<Collection> GetCollectionById(int32_t id);
+  bool CollectionExists(const WString& name);
+  int32_t GetNumberOfCollections();
+  // The collections folder, ending with '/'.
+  WString GetDefaultPath() const { return defaultPath_; }
+  // The documents of every listed collection; one that fails counts 0.
+  int32_t GetNumDocsInAllCollections();
+  // Replaces `list` by one line per listed collection, in name order.
+  void GetAllCollectionStatus(std::vector<CollectionInfo>& list);
+
+  // The collection's own operation; disable and enable then save.
+  void CloseCollection(const WString& name);
+  void DisableCollection(const WString& name);
+  void EnableCollection(const WString& name);
+  // Logs "Collection %ls Purged"; a failing purge is logged (level 1 of the
+  // collection's log) and passed on.
+  void PurgeCollection(const WString& name);
+  // Deletes the collection's documents and folder, then unlists it.
+  void DeleteCollection(const WString& name);
+  // Unlists the collection; its folder stays. Both log "Collection %ls
+  // deleted".
+  void RemoveCollection(const WString& name);
+  // Lists the collection under `newName` (its folder and its own name stay).
+  // 64 for a bad new name, 0 when another collection has it. True.
+  bool RenameCollection(const WString& oldName, const WString& newName);
+  // Brings the documents of `name2` into `name1` and deletes `name2`. 11
+  // for one name (in any case). `name2` is closed and unlisted first; then
+  // the merge runs here, or on a thread of its own when `asynchronous`. A
+  // merge that fails is logged and, when `name2` was not deleted yet, lists
+  // it again; a synchronous one then raises the failure.
+  void MergeCollections(const WString& name1, const WString& name2, bool asynchronous);
+
+  // The merge job; `argument` is a MergeJob it deletes.
+  void Run(void* argument) override;
+
+ private:
+  struct MergeJob {
+    Ref<Collection> into;
+    Ref<Collection> merged;
+    WString mergedName;
+  };
+  using NameMap = std::map<WString, Ref<Collection>, NoCaseLess>;
+
+  void Load();
+  void Save();
+  // REQUIRES: the lock is held. Raises 1 for a name not listed.
+  NameMap::iterator Find(const WString& name);
+  Ref<Collection> Lookup(const WString& name);
+  // True when `name` is listed in any case, remote entries included.
+  bool IsListed(const WString& name) const;
+  // Opens the collection in `folder`, lists it with the next id and saves.
+  Ref<Collection> ListNew(const WString& name, const WString& folder);
+  // Unlists the collection at `entry` (its id only when the index holds it
+  // under that id) and saves.
+  void Unlist(NameMap::iterator entry);
+  void Insert(const WString& name, const Ref<Collection>& collection);
+  // Runs the job; a failure is logged, `merged` listed again when it was
+  // not being deleted yet, and the failure raised.
+  void RunMerge(MergeJob& job);
+  void ListAgain(MergeJob& job);
+
+  const WString workingPath_;
+  const WString defaultPath_;
+  Ref<Directory> workingDirectory_;
+  // Destroyed after every member below: the collections go before it.
+  CollectionServices services_;
+  SharedPoolScope poolScope_;
+  Ref<Directory> defaultDirectory_;  // null when it did not open
+  CollectionListFile listFile_;
+  NameMap collections_;
+  std::unordered_map<int32_t, Ref<Collection>> byId_;
+  std::vector<CollectionListFile::Entry> remoteEntries_;
+  uint32_t nextId_ = 0;
+  Mutex lock_;
+
+  // Asynchronous merges still running.
+  std::mutex mergesLock_;
+  std::condition_variable mergesEnded_;
+  int32_t runningMerges_ = 0;
+};
+
+}  // namespace Toveld
