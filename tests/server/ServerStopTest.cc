@@ -1,0 +1,78 @@
+// A server process stopped by a stop signal while documents it was given
+// are still queued: the stop sequence destroys the collection manager,
+// which flushes every collection, before the process ends.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "collections/CollectionManager.h"
+#include "runtime/FileSystem.h"
+#include "runtime/Text.h"
+#include "server/ProcessEntry.h"
+#include "server/ServiceModule.h"
+#include "server/StopSignals.h"
+#include "tests/support/ManagerTree.h"
+
+namespace Toveld::Testing {
+namespace {
+
+constexpr int32_t kDocuments = 40;
+
+// The child: the server's entry on its main thread, as the program runs
+// it, and a thread that adds documents through the collection manager
+// without flushing them, then writes `addedMarker`.
+[[noreturn]] void RunChild(const std::string& addedMarker) {
+  BlockStopSignals();
+  g_stopPause = 1000;
+  std::thread adder([&] {
+    std::string outcome = "added";
+    try {
+      Ref<Collection> collection = CollectionManager::Instance().CreateCollection(u"Queued", u"");
+      for (int32_t i = 0; i < kDocuments; ++i) {
+        const WString number = WidenLatin1(std::to_string(i));
+        if (AddTo(*collection, NewDocument(u"Queued text " + number, u"http://queued/" + number)) != 0) {
+          outcome = "refused";
+        }
+      }
+    } catch (...) {
+      outcome = "failed";
+    }
+    // Whole or not at all for the parent.
+    WriteWholeFile(addedMarker + ".tmp", outcome);
+    std::filesystem::rename(addedMarker + ".tmp", addedMarker);
+  });
+  const int code = WinMain("");
+  adder.join();
+  _exit(code);
+}
+
+TEST(ServerStopTest, DocumentsAddedWithoutAFlushAreOnDiskAfterAStopSignal) {
+  ManagerTree tree;
+  ASSERT_EQ(WinMain("-RegServer"), 0);
+  const std::string marker = tree.tree().Child("added");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) RunChild(marker);
+
+  for (int i = 0; i < 3000 && !FileExists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadWholeFile(marker), "added");
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::optional<CollectionManagerImpl> manager(std::in_place);
+  EXPECT_EQ(manager->GetCollection(u"Queued")->GetNumberOfDocuments(99), kDocuments);
+}
+
+}  // namespace
+}  // namespace Toveld::Testing
