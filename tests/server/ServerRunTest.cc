@@ -177,7 +177,11 @@ TEST_F(ServerRunTest, ServiceStartedPrecedesTheBannerAndAMissingServerXmlIsLogge
   close(savedStdout);
   ASSERT_TRUE(started);
   ASSERT_TRUE(done);
-  EXPECT_EQ(Lines(tree_.GeneralLogLines()),
+  std::vector<std::string> lines = Lines(tree_.GeneralLogLines());
+  // The search filter registry, which the collection manager installs,
+  // reports a missing filters.xml once per process.
+  if (!lines.empty() && lines.back() == "No search filters found.") lines.pop_back();
+  EXPECT_EQ(lines,
             (std::vector<std::string>{
                 "Service started",
                 "Can't find " + tree_.BinDir() + "server.xml.  Java interfaces are not available",
