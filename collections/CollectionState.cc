@@ -39,14 +39,14 @@ void CollectionState::Release() {
 CollectionStatus CollectionState::Close() {
   MutexGuard guard(lock_);
   const CollectionStatus seen = status_;
-  if (seen == COLLECTION_IN_USE) status_ = COLLECTION_CLOSE_PENDING;
+  if (seen == COLLECTION_IN_USE) status_ = users_ > 0 ? COLLECTION_CLOSE_PENDING : COLLECTION_CLOSED;
   return seen;
 }
 
 CollectionStatus CollectionState::Disable() {
   MutexGuard guard(lock_);
   const CollectionStatus seen = status_;
-  if (seen != COLLECTION_DISABLED) status_ = COLLECTION_DISABLE_PENDING;
+  if (seen != COLLECTION_DISABLED) status_ = users_ > 0 ? COLLECTION_DISABLE_PENDING : COLLECTION_DISABLED;
   return seen;
 }
 

@@ -6,12 +6,15 @@
 //             disabled, disable pending -> raises 2 (the name); no user
 //   Release   one user less; at none, close pending -> closed and
 //             disable pending -> disabled
-//   Close     in use                   -> close pending
-//   Disable   any but disabled         -> disable pending
+//   Close     in use                   -> close pending (closed at once
+//                                          when nobody uses it)
+//   Disable   any but disabled         -> disable pending (disabled at
+//                                          once when nobody uses it)
 //   Enable    disabled, disable pending -> closed
 // Close, Disable and Enable return the status seen before and change
-// nothing in the other states; they neither wait for users nor look at
-// their count.
+// nothing in the other states; they never wait for users. A collection
+// nobody uses takes a close or disable at once: no last user would ever
+// complete it, and a disable left pending would be saved as enabled.
 //
 // The first use of a closed collection runs `firstUse` (the categorization
 // model is read again); when that raises, "Collection %ls couldn't be

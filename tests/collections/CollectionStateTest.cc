@@ -60,17 +60,18 @@ TEST(CollectionStateTest, EveryTransitionOfTheTable) {
       {"use while in use", {Acquire}, Acquire, COLLECTION_IN_USE, 2, kNoError},
       {"use while close pending", {Acquire, Close}, Acquire, COLLECTION_CLOSE_PENDING, 2, kNoError},
       {"use while disabled", {Acquire, Disable, Release}, Acquire, COLLECTION_DISABLED, 0, kErrorCollectionDisabled},
-      {"use while disable pending", {Disable}, Acquire, COLLECTION_DISABLE_PENDING, 0, kErrorCollectionDisabled},
+      {"use while disable pending", {Acquire, Disable}, Acquire, COLLECTION_DISABLE_PENDING, 1, kErrorCollectionDisabled},
       {"last user leaves a pending close", {Acquire, Close}, Release, COLLECTION_CLOSED, 0, kNoError},
       {"last user leaves a pending disable", {Acquire, Disable}, Release, COLLECTION_DISABLED, 0, kNoError},
       {"a user leaves, one stays", {Acquire, Acquire, Close}, Release, COLLECTION_CLOSE_PENDING, 1, kNoError},
       {"last user leaves an open collection", {Acquire}, Release, COLLECTION_IN_USE, 0, kNoError},
       {"close in use", {Acquire}, Close, COLLECTION_CLOSE_PENDING, 1, COLLECTION_IN_USE},
-      {"close unused but open", {Acquire, Release}, Close, COLLECTION_CLOSE_PENDING, 0, COLLECTION_IN_USE},
+      {"close unused but open", {Acquire, Release}, Close, COLLECTION_CLOSED, 0, COLLECTION_IN_USE},
       {"close closed", {}, Close, COLLECTION_CLOSED, 0, COLLECTION_CLOSED},
-      {"close disable pending", {Disable}, Close, COLLECTION_DISABLE_PENDING, 0, COLLECTION_DISABLE_PENDING},
+      {"close disable pending", {Acquire, Disable}, Close, COLLECTION_DISABLE_PENDING, 1, COLLECTION_DISABLE_PENDING},
       {"close disabled", {Acquire, Disable, Release}, Close, COLLECTION_DISABLED, 0, COLLECTION_DISABLED},
-      {"disable closed", {}, Disable, COLLECTION_DISABLE_PENDING, 0, COLLECTION_CLOSED},
+      {"disable closed", {}, Disable, COLLECTION_DISABLED, 0, COLLECTION_CLOSED},
+      {"disable unused but open", {Acquire, Release}, Disable, COLLECTION_DISABLED, 0, COLLECTION_IN_USE},
       {"disable close pending", {Acquire, Close}, Disable, COLLECTION_DISABLE_PENDING, 1, COLLECTION_CLOSE_PENDING},
       {"disable disabled", {Acquire, Disable, Release}, Disable, COLLECTION_DISABLED, 0, COLLECTION_DISABLED},
       {"enable disabled", {Acquire, Disable, Release}, Enable, COLLECTION_CLOSED, 0, COLLECTION_DISABLED},
@@ -114,13 +115,14 @@ TEST(CollectionStateTest, TheModelIsReadAtEachFirstUseAndAFailedReadDisables) {
   state.Release();
   EXPECT_EQ(loads, 2);
 
-  // A close with no user inside waits for the next use to end.
+  // A close with no user inside takes effect at once: the next use reads
+  // the model again.
   state.Close();
-  EXPECT_EQ(state.GetStatus(), COLLECTION_CLOSE_PENDING);
+  EXPECT_EQ(state.GetStatus(), COLLECTION_CLOSED);
   state.Acquire();
   state.Release();
-  EXPECT_EQ(state.GetStatus(), COLLECTION_CLOSED);
-  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(loads, 3);
+  state.Close();
   fail = true;
   CapturingLogSink log;
   LogSinkScope scope(&log);
