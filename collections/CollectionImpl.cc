@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "collections/CollectionDelta.h"
 #include "collections/CollectionUse.h"
+#include "collections/CollectionValueTranslation.h"
+#include "collections/DeltaWorkingFolder.h"
 #include "crawlers/CrawlerTypeHook.h"
 #include "index/ReservedTerms.h"
 #include "runtime/ErrorCodes.h"
@@ -25,6 +29,19 @@ WString FolderPath(const WString& path) {
   if (folder.back() == u'\\') folder.back() = u'/';
   if (folder.back() != u'/') folder.push_back(u'/');
   return folder;
+}
+
+// The last name of a folder path that ends with '/'.
+WString FolderName(const WString& folder) {
+  const size_t end = folder.size() - 1;
+  const size_t slash = folder.find_last_of(u'/', end - 1);
+  return slash == WString::npos ? folder.substr(0, end) : folder.substr(slash + 1, end - slash - 1);
+}
+
+// Whether two existing folder paths name one folder.
+bool IsSameFolder(const WString& a, const WString& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(NativePath(a), NativePath(b), error);
 }
 
 // The folder, opened when it exists, created (one level) when it does not.
@@ -502,8 +519,50 @@ void CollectionImpl::ApplyCollectionDelta(const WString& path) {
   Toveld::ApplyCollectionDelta(*this, path);
 }
 
-void CollectionImpl::MergeCollection(const WString&) {
-  throw ServerRuntimeError(kErrorInternal);
+void CollectionImpl::MergeCollection(const WString& path) {
+  CollectionUse use(*this);
+  const WString folder = FolderPath(path);
+  FileInfo info;
+  if (folder.empty() || GetFileInfo(folder, info) != 0 || info.mode != FileInfo::kFolder)
+    throw ServerRuntimeError(kErrorNotAFolder, path);
+  if (IsSameFolder(folder, path_)) throw ServerRuntimeError(kErrorMergeWithItself);
+
+  const Ref<CollectionImpl> other = MakeRef<CollectionImpl>(folder, FolderName(folder), -1);
+  const int32_t partitions = other->index_->GetPartitionCount();
+  if (partitions > 1) throw ServerRuntimeError(kErrorMergeSeveralPartitions, folder, partitions);
+  other->Optimize(false);
+
+  AdoptDefinitions(other->registry_);
+  CollectionValueTranslation translation(other->registry_, registry_);
+  DeltaWorkingFolder working(path_);
+  other->index_->WriteMergedCopy(working.directory(), 0, &translation);
+  // A URL names one document: the other collection's copy replaces this
+  // one's, as a changed document that is added again does.
+  const WString urlPrefix = AttributeTermPrefix(u"__url");
+  const StringArrayRange urls = other->GetDocumentsWithAttribute(u"__url", u"");
+  for (AttributeValueIterator url = urls.begin; !(url == urls.end); ++url)
+    index_->RemoveDocumentsByTerm(urlPrefix + *url);
+  // The copied segments stay in the working folder until the optimization
+  // moves their documents into the partition, before the folder goes.
+  index_->ReloadSegments(working.path());
+  index_->Optimize(false);
+}
+
+void CollectionImpl::AdoptDefinitions(AttributeRegistry& source) {
+  std::vector<Ref<AttributeDefinition>> definitions = source.CopyTables().definitions;
+  Ref<AttributeDefinition> existing;
+  for (const Ref<AttributeDefinition>& definition : definitions) {
+    if (registry_.FindAttribute(definition->name, existing)) continue;
+    for (const WString& owner : definition->owners) {
+      if (definition->searchable) {
+        registry_.AddAttributeExclusive(definition->name, definition->searchName, definition->returnedWithResults,
+                                        definition->sortable, definition->tokenized, definition->type,
+                                        definition->dimension != 0, owner);
+      } else {
+        registry_.AddAttribute(definition->name, definition->type, owner);
+      }
+    }
+  }
 }
 
 }  // namespace Toveld

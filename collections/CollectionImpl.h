@@ -157,7 +157,19 @@ class CollectionImpl final : public Collection,
   void AddStartEnd(const WString& start, const WString& end) override;
   void RemoveStartEnd(const WString& start, const WString& end) override;
   void GetStartEndTags(std::vector<StartEndTagPair>& pairs) override;
-  // Not available yet: raises 3 and brings nothing over.
+  // Brings the live documents of the collection in the folder `path` into
+  // this one, one use: the other collection is opened and optimized; the
+  // definitions this collection lacks are taken over with their owners
+  // (those it has stay as they are); its documents are written as one
+  // segment into a working folder inside this collection, their sort
+  // values and dimension values numbered anew in this collection
+  // (CollectionValueTranslation.h); this collection's documents with the
+  // same URLs are removed; then the segment is taken in and this collection
+  // optimized. The other folder keeps its documents. Raises 20 when the
+  // folder does not exist, 11 when it is this collection's, 69 when the
+  // other collection has more than one partition (nothing changed then), and
+  // the errors of opening, copying and optimizing; definitions taken over
+  // and removals made before such an error stay.
   void MergeCollection(const WString& path) override;
   void GetListOfPartitions(std::vector<PartitionInformation>& partitions) override;
   void AddPartition(const WString& path) override;
@@ -234,6 +246,9 @@ class CollectionImpl final : public Collection,
   // Runs `work` on the shared pool as a job group of one, with the
   // collection as log sink and a reference to it until the work has run.
   void RunInBackground(std::function<void()> work);
+  // Defines the attributes of `source` that this collection does not
+  // define, with each of their owners.
+  void AdoptDefinitions(AttributeRegistry& source);
   // Enters `crawler` under `name`; 6 when the name is in the table.
   // REQUIRES: the settings lock.
   void EnterCrawler(const WString& name, Ref<ICrawler> crawler);

@@ -1,4 +1,5 @@
-// DeltaWorkingFolder: the temporary folder of one delta package operation:
+// DeltaWorkingFolder: the temporary folder of one delta package operation
+// or collection merge:
 // "delta%d" inside the collection folder, numbered by a process-wide counter
 // (the first is "delta1"), so that no two operations share files.
 //

@@ -45,7 +45,7 @@ void SegmentMerger::WriteSegment(Directory& directory, const WString& name) {
     stored.push_back(StoredDataMergeSource{sources_[static_cast<size_t>(window.source)].get(), &window});
   // The list's first source gives the payload size of the new segment.
   const int32_t payloadSize = sources_.front()->GetFormat().payloadSize;
-  MergeStoredData(directory, name, stored, window_.documentsWritten, payloadSize);
+  MergeStoredData(directory, name, stored, window_.documentsWritten, payloadSize, translation_);
   WritePostings(directory, name);
   WriteDimensions(directory, name);
 }
@@ -75,8 +75,9 @@ void SegmentMerger::WritePostings(Directory& directory, const WString& name) {
 
 void SegmentMerger::WriteDimensions(Directory& directory, const WString& name) {
   // Each source's rows have the width of its own files. The new rows have
-  // the collection's current dimension count (or a wider source's); without
-  // rows in any source, the new segment has no dimension files.
+  // the collection's current dimension count (or a wider source's), or the
+  // translation's; without rows in any source, the new segment has no
+  // dimension files.
   std::vector<Ref<SegmentDimData>> dimensions;
   int32_t dimensionCount = 0;
   for (const MergeSourceWindow& window : window_.sources) {
@@ -85,8 +86,12 @@ void SegmentMerger::WriteDimensions(Directory& directory, const WString& name) {
     dimensions.push_back(std::move(data));
   }
   if (dimensionCount == 0) return;
-  if (AttributeAndFieldManager* attributes = sources_.front()->GetAttributeManager())
+  if (translation_ != nullptr) {
+    dimensionCount = translation_->DimensionCount();
+    if (dimensionCount == 0) return;
+  } else if (AttributeAndFieldManager* attributes = sources_.front()->GetAttributeManager()) {
     dimensionCount = std::max(dimensionCount, attributes->GetDimensionCount());
+  }
 
   DimensionMerge merge(dimensionCount, window_.documentsWritten);
   // Documents of a source without dimension data (or that its map does not
@@ -94,6 +99,7 @@ void SegmentMerger::WriteDimensions(Directory& directory, const WString& name) {
   // a narrower source's rows have no value in the dimensions they lack.
   const std::vector<int32_t> noValues(static_cast<size_t>(dimensionCount), 0);
   std::vector<int32_t> values(static_cast<size_t>(dimensionCount));
+  std::vector<int32_t> sourceValues;
   for (size_t i = 0; i < window_.sources.size(); ++i) {
     const MergeSourceWindow& window = window_.sources[i];
     SegmentDimData& data = *dimensions[i];
@@ -110,8 +116,14 @@ void SegmentMerger::WriteDimensions(Directory& directory, const WString& name) {
       }
       int32_t& id = rowIds[static_cast<size_t>(row)];
       if (id < 0) {
-        for (int32_t k = 0; k < dimensionCount; ++k)
-          values[static_cast<size_t>(k)] = k < sourceCount ? data.Rows().Value(row, k) : 0;
+        if (translation_ != nullptr) {
+          sourceValues.resize(static_cast<size_t>(sourceCount));
+          for (int32_t k = 0; k < sourceCount; ++k) sourceValues[static_cast<size_t>(k)] = data.Rows().Value(row, k);
+          translation_->TranslateDimensionRow(sourceValues, values);
+        } else {
+          for (int32_t k = 0; k < dimensionCount; ++k)
+            values[static_cast<size_t>(k)] = k < sourceCount ? data.Rows().Value(row, k) : 0;
+        }
         id = merge.AddRow(values);
       }
       merge.SetDocumentRow(document, id);

@@ -22,6 +22,10 @@
 // written before the collection gained dimensions keeps its own row width,
 // and its documents get 0 (no value) in the dimensions it lacks.
 //
+// A merger given a ValueNumberTranslation writes the new segment for
+// another collection: the translation rewrites its interned sort values and
+// gives the width and values of its dimension rows.
+//
 // The merger lives on its caller's stack for one merge or one series of
 // windows; it holds counted references to its sources and only reads them,
 // so the partition may go on serving searches from them. One thread.
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "index/merge/MergeWindow.h"
+#include "index/merge/ValueNumberTranslation.h"
 #include "index/segment/Segment.h"
 #include "runtime/Directory.h"
 #include "runtime/Ref.h"
@@ -46,6 +51,9 @@ class SegmentMerger {
   // Appends a source; sources are merged in the order they are added.
   void AddSource(Ref<Segment> segment) { sources_.push_back(std::move(segment)); }
   int32_t GetSourceCount() const { return static_cast<int32_t>(sources_.size()); }
+  // Merges from now on write for another collection through `translation`
+  // (borrowed; it outlives the merges); null for none.
+  void SetTranslation(ValueNumberTranslation* translation) { translation_ = translation; }
 
   // Writes segment `name` into `directory` from the window that starts at
   // document firstDocument of source firstSource and takes at most
@@ -83,6 +91,7 @@ class SegmentMerger {
 
   std::vector<Ref<Segment>> sources_;
   MergeWindow window_;
+  ValueNumberTranslation* translation_ = nullptr;
 };
 
 }  // namespace Toveld

@@ -43,7 +43,7 @@ struct Source {
 class StoredDataWriter {
  public:
   StoredDataWriter(Directory& directory, const WString& name, std::span<const StoredDataMergeSource> sources,
-                   int32_t documentCount, int32_t payloadSize);
+                   int32_t documentCount, int32_t payloadSize, ValueNumberTranslation* translation);
   void Write();
 
  private:
@@ -58,6 +58,7 @@ class StoredDataWriter {
   WString name_;
   int32_t documentCount_;
   int32_t payloadSize_;
+  ValueNumberTranslation* translation_;
   std::vector<Source> sources_;
 
   AttributeName2Integer attributes_;
@@ -81,8 +82,12 @@ class StoredDataWriter {
 
 StoredDataWriter::StoredDataWriter(Directory& directory, const WString& name,
                                    std::span<const StoredDataMergeSource> sources, int32_t documentCount,
-                                   int32_t payloadSize)
-    : directory_(directory), name_(name), documentCount_(documentCount), payloadSize_(payloadSize) {
+                                   int32_t payloadSize, ValueNumberTranslation* translation)
+    : directory_(directory),
+      name_(name),
+      documentCount_(documentCount),
+      payloadSize_(payloadSize),
+      translation_(translation) {
   sources_.reserve(sources.size());
   for (const StoredDataMergeSource& source : sources) {
     sources_.push_back(Source{.segment = source.segment,
@@ -203,8 +208,11 @@ void StoredDataWriter::WriteDocument(Source& source, int32_t document, OutputStr
     sortRow_.assign(sortedNames_.size(), kNoSortValue);
     for (size_t j = 0; j < source.sortColumns.size(); ++j) {
       const int32_t column = source.sortColumns[j];
-      if (column >= 0)
-        sortRow_[static_cast<size_t>(column)] = index.SortData().Get(document, static_cast<int32_t>(j));
+      if (column < 0) continue;
+      const int32_t value = index.SortData().Get(document, static_cast<int32_t>(j));
+      sortRow_[static_cast<size_t>(column)] =
+          translation_ != nullptr ? translation_->TranslateSortValue(sortedNames_[static_cast<size_t>(column)], value)
+                                  : value;
     }
     WriteInt32Row(*sortData, sortRow_);
   }
@@ -263,8 +271,8 @@ void StoredDataWriter::WriteFingerprints(CompoundFileWriter& ddi, WStringView su
 }  // namespace
 
 void MergeStoredData(Directory& directory, const WString& name, std::span<const StoredDataMergeSource> sources,
-                     int32_t documentCount, int32_t payloadSize) {
-  StoredDataWriter writer(directory, name, sources, documentCount, payloadSize);
+                     int32_t documentCount, int32_t payloadSize, ValueNumberTranslation* translation) {
+  StoredDataWriter writer(directory, name, sources, documentCount, payloadSize, translation);
   writer.Write();
 }
 

@@ -34,6 +34,7 @@
 #include <span>
 
 #include "index/merge/MergeWindow.h"
+#include "index/merge/ValueNumberTranslation.h"
 #include "index/segment/Segment.h"
 #include "runtime/Directory.h"
 #include "runtime/Text.h"
@@ -49,8 +50,9 @@ struct StoredDataMergeSource {
 // that the windows of `sources` take, and closes them. Raises what the
 // sources' document indexes, decoders and streams raise (12, 15, also for
 // a stored attribute number outside a source's table) and the directory's
-// errors (14); what was written then stays.
+// errors (14); what was written then stays. With a `translation`, every
+// sort value written passes through it (ValueNumberTranslation.h).
 void MergeStoredData(Directory& directory, const WString& name, std::span<const StoredDataMergeSource> sources,
-                     int32_t documentCount, int32_t payloadSize);
+                     int32_t documentCount, int32_t payloadSize, ValueNumberTranslation* translation = nullptr);
 
 }  // namespace Toveld

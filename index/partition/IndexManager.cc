@@ -598,14 +598,15 @@ void IndexManager::RebalanceHeld() {
   rebalance.Commit();
 }
 
-void IndexManager::WriteMergedCopy(const Ref<Directory>& target, int32_t first) {
+void IndexManager::WriteMergedCopy(const Ref<Directory>& target, int32_t first,
+                                   ValueNumberTranslation* translation) {
   ReadGuard guard(partitionLock_);
   const std::vector<std::pair<int32_t, Ref<PartitionManager>>> opened = OpenedPartitions();
   if (opened.size() > 1) {
     throw ServerRuntimeError::WithText(
         kErrorInternal, u"The index part of a delta package is only written for a collection with one partition");
   }
-  for (const auto& [key, partition] : opened) partition->WriteMergedCopy(target, first);
+  for (const auto& [key, partition] : opened) partition->WriteMergedCopy(target, first, translation);
 }
 
 bool IndexManager::ExportDeletedUrls(const Ref<Directory>& target, int32_t time) {

@@ -197,10 +197,11 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
 
   // Delta packages. WriteMergedCopy writes the live documents from number
   // `first` on as one segment with its segments file into `target`
-  // (PartitionManager::WriteMergedCopy); raises 3 when more than one
-  // partition is open (their copies would overwrite each other's files and
-  // list), and the errors of the copy.
-  void WriteMergedCopy(const Ref<Directory>& target, int32_t first);
+  // (PartitionManager::WriteMergedCopy, with the `translation` when the
+  // copy is for another collection); raises 3 when more than one partition
+  // is open (their copies would overwrite each other's files and list), and
+  // the errors of the copy.
+  void WriteMergedCopy(const Ref<Directory>& target, int32_t first, ValueNumberTranslation* translation = nullptr);
   // Writes the words every partition journalled after `time` into one
   // "Deleted.txt" in `target`; no file when no partition has a journal.
   // True when any word was written. Raises the target's errors (12, 14),

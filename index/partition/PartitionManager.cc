@@ -375,11 +375,13 @@ void PartitionManager::SetReadOnly(bool readOnly) {
   for (const Ref<Segment>& segment : segments_) segment->SetReadOnly(readOnly);
 }
 
-void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t first) {
+void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t first,
+                                       ValueNumberTranslation* translation) {
   SharedHold shared(operationLock_);
   if (segments_.empty()) return;
   SegmentMerger merger;
   merger.AddSource(segments_.front());
+  merger.SetTranslation(translation);
   const WString name = NewSegmentName();
   const WString listName = list_.FileName(u"");
   // Only a fresh name is written: the target may hold files of the name.

@@ -39,6 +39,7 @@
 #include "index/partition/OrderedAppends.h"
 #include "index/IIndex.h"
 #include "index/IndexSettings.h"
+#include "index/merge/ValueNumberTranslation.h"
 #include "index/partition/PartitionChangeEvent.h"
 #include "index/partition/SegmentList.h"
 #include "index/segment/Segment.h"
@@ -187,10 +188,12 @@ class PartitionManager : public Referable<AtomicCounter> {
   // partition, and writes target's prefix + "0segments" directly (format
   // -5, this partition's counter) listing that segment with an empty
   // folder; the list is empty when no document was copied. Nothing is
-  // written for a partition without segments. Raises the errors of the
-  // merge and of the target (12, 14, 15) and of MakeValuesDurable; the
-  // copy's files and the list are then deleted again.
-  void WriteMergedCopy(const Ref<Directory>& target, int32_t first);
+  // written for a partition without segments. With a `translation`
+  // (borrowed), the copy is written for another collection
+  // (SegmentMerger::SetTranslation). Raises the errors of the merge and of
+  // the target (12, 14, 15) and of MakeValuesDurable; the copy's files and
+  // the list are then deleted again.
+  void WriteMergedCopy(const Ref<Directory>& target, int32_t first, ValueNumberTranslation* translation = nullptr);
   // Applying a delta package: takes the segments listed in the segments
   // file of the folder `path` (stored folders ignored) into the list, after
   // the segments on disk and before those still in memory; their files stay

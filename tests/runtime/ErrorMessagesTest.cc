@@ -46,6 +46,7 @@ constexpr std::string_view kArguments[] = {
     /* 55 */ "",   /* 56 */ "w",  /* 57 */ "ii", /* 58 */ "ii",
     /* 59 */ "qq", /* 60 */ "ii",
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
+    /* 65 */ "",   /* 66 */ "",   /* 67 */ "",   /* 68 */ "",   /* 69 */ "wi",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -150,8 +151,11 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
             u"dimensions 1 to 32");
   EXPECT_EQ(ServerRuntimeError(64, u"../x").message,
             u"The collection name \"../x\" is empty, \".\" or \"..\", or holds a separator or a control character");
-  // The highest code is 64; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(65).message, u"An Unknown error occured (id=65)");
+  EXPECT_EQ(ServerRuntimeError(69, u"/c/other/", 2).message,
+            u"The collection in /c/other/ has 2 partitions; only a collection with one partition can be merged into "
+            u"another");
+  // The highest code is 69; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(70).message, u"An Unknown error occured (id=70)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes
