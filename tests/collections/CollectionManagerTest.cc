@@ -279,14 +279,37 @@ TEST_F(CollectionManagerTest, CountsAndAPurgeThatFailsWritesNoPurgedLine) {
   manager.reset();
 }
 
-// MergeCollection is not available in the collection, so every merge fails
-// before anything was deleted: the merged-away collection comes back.
+// A synchronous merge moves y's documents into x and y leaves the list,
+// collection.dat and the disk.
+TEST_F(CollectionManagerTest, AMergeMovesTheDocumentsAndDeletesTheSecondCollection) {
+  Ref<Collection> x = manager->CreateCollection(u"x", u"");
+  Ref<Collection> y = manager->CreateCollection(u"y", u"");
+  AddTo(*x, NewDocument(u"Ex.", u"http://x/"));
+  AddTo(*y, NewDocument(u"Why.", u"http://y/"));
+  AddTo(*y, NewDocument(u"Why again.", u"http://y/2"));
+  x->Flush(false);
+  y->Flush(false);
+  const WString yFolder = y->GetPath();
+  y = nullptr;
+  manager->MergeCollections(u"X", u"Y", false);
+  EXPECT_FALSE(manager->CollectionExists(u"y"));
+  EXPECT_EQ(ListedEntry(tree.Listed(), u"y"), nullptr);
+  EXPECT_EQ(x->GetNumberOfDocuments(99), 3);
+  EXPECT_FALSE(IsFolder(yFolder));
+  x = nullptr;
+  Restart();
+  EXPECT_EQ(manager->GetCollection(u"x")->GetNumberOfDocuments(99), 3);
+}
+
+// A collection of two partitions cannot be merged, so the merge fails before
+// anything was deleted: the merged-away collection comes back.
 TEST_F(CollectionManagerTest, AFailedMergeListsTheSecondCollectionAgain) {
   size_t failures = 0;
   for (const bool asynchronous : {false, true}) {
     SCOPED_TRACE(asynchronous ? "asynchronous" : "synchronous");
     Ref<Collection> x = manager->CreateCollection(u"x", u"");
     Ref<Collection> y = manager->CreateCollection(u"y", u"");
+    y->AddPartition(y->GetPath() + u"second/");
     AddTo(*y, NewDocument(u"Why.", u"http://y/"));
     y->Flush(false);
     const int32_t yId = y->GetId();
@@ -296,14 +319,14 @@ TEST_F(CollectionManagerTest, AFailedMergeListsTheSecondCollectionAgain) {
       manager->MergeCollections(u"X", u"Y", true);
       Restart();  // waits for the merge thread
     } else {
-      EXPECT_EQ(ErrorCodeOf([&] { manager->MergeCollections(u"X", u"Y", false); }), kErrorInternal);
+      EXPECT_EQ(ErrorCodeOf([&] { manager->MergeCollections(u"X", u"Y", false); }), kErrorMergeSeveralPartitions);
     }
     ASSERT_TRUE(manager->CollectionExists(u"y"));
     EXPECT_EQ(manager->GetCollectionById(yId)->GetNumberOfDocuments(99), 1);
     EXPECT_NE(ListedEntry(tree.Listed(), u"y"), nullptr);
     const std::string log = tree.GeneralLogLines();
     size_t logged = 0;
-    for (size_t at = log.find("Merging collection y into x ended by error 3"); at != std::string::npos;
+    for (size_t at = log.find("Merging collection y into x ended by error 69"); at != std::string::npos;
          at = log.find("Merging collection y into x", at + 1)) {
       ++logged;
     }
