@@ -12,6 +12,10 @@
 // differ or a direction does not fit the C++ type, so that a table that
 // does not match its interface fails where it is built.
 //
+// A row may also be described first without its call (Describe, as a type
+// library describes its interfaces) and bound to the function later:
+// BindMember(row, Bind<&Interface::Function>()) makes the same checks.
+//
 // How a function's C++ parameters are passed, from a VARIANT of the row's
 // type: a pointer to an interface, a BSTR and a SAFEARRAY* are values read;
 // a VARIANT (by value or const reference) is the argument itself; any other
@@ -41,15 +45,36 @@ struct DispatchParam {
   VARTYPE type;
   ParamDirection direction;
   const IID* iid;        // an interface parameter: the face it is passed as
+  const GUID* record;    // a record (or array of records): its type
+  bool optional;         // an in parameter the caller may leave out
 };
 
-inline DispatchParam In(const char16_t* name, VARTYPE type) { return {name, type, ParamDirection::In, nullptr}; }
-inline DispatchParam InObject(const char16_t* name, const IID& iid) {
-  return {name, VT_DISPATCH, ParamDirection::In, &iid};
+inline DispatchParam In(const char16_t* name, VARTYPE type) {
+  return {name, type, ParamDirection::In, nullptr, nullptr, false};
 }
-inline DispatchParam Out(const char16_t* name, VARTYPE type) { return {name, type, ParamDirection::Out, nullptr}; }
+inline DispatchParam InOptional(const char16_t* name, VARTYPE type) {
+  return {name, type, ParamDirection::In, nullptr, nullptr, true};
+}
+inline DispatchParam InObject(const char16_t* name, const IID& iid) {
+  return {name, VT_DISPATCH, ParamDirection::In, &iid, nullptr, false};
+}
+inline DispatchParam InRecord(const char16_t* name, VARTYPE type, const GUID& record) {
+  return {name, type, ParamDirection::In, nullptr, &record, false};
+}
+inline DispatchParam Out(const char16_t* name, VARTYPE type) {
+  return {name, type, ParamDirection::Out, nullptr, nullptr, false};
+}
+inline DispatchParam OutRecord(const char16_t* name, VARTYPE type, const GUID& record) {
+  return {name, type, ParamDirection::Out, nullptr, &record, false};
+}
 inline DispatchParam Retval(const char16_t* name, VARTYPE type) {
-  return {name, type, ParamDirection::Retval, nullptr};
+  return {name, type, ParamDirection::Retval, nullptr, nullptr, false};
+}
+inline DispatchParam RetvalObject(const char16_t* name, const IID& iid) {
+  return {name, VT_DISPATCH, ParamDirection::Retval, &iid, nullptr, false};
+}
+inline DispatchParam RetvalRecord(const char16_t* name, VARTYPE type, const GUID& record) {
+  return {name, type, ParamDirection::Retval, nullptr, &record, false};
 }
 
 // Calls the member on `object` with one VARIANT per parameter: an in
@@ -62,7 +87,14 @@ struct DispatchMember {
   FUNCDESC description;
   std::vector<DispatchParam> params;
   const char16_t* help;  // null when the member has none
+  MemberCall call;       // null in a row that is only a description
+};
+
+// How a C++ member function is reached, for binding a described row to it.
+struct MemberBinding {
   MemberCall call;
+  const bool* written;  // per parameter: whether the function writes it
+  size_t arity;
 };
 
 namespace dispatch_detail {
@@ -117,6 +149,20 @@ DispatchMember MakeMember(const char16_t* name, MEMBERID id, INVOKEKIND kind, st
                           const char16_t* help, MemberCall call, const bool* written, size_t arity);
 
 }  // namespace dispatch_detail
+
+// A row without its call: name, identifier, kind, parameters and help.
+DispatchMember Describe(const char16_t* name, MEMBERID id, INVOKEKIND kind, std::vector<DispatchParam> params,
+                        const char16_t* help);
+
+template <auto Function>
+MemberBinding Bind() {
+  using Thunk = dispatch_detail::MemberThunk<Function>;
+  return {&Thunk::Call, Thunk::kWrittenArgs, Thunk::kArity};
+}
+
+// The described row calling the bound function; throws std::logic_error as
+// Member does when they do not match.
+DispatchMember BindMember(const DispatchMember& row, const MemberBinding& binding);
 
 template <auto Function>
 DispatchMember Member(const char16_t* name, MEMBERID id, INVOKEKIND kind, std::initializer_list<DispatchParam> params,

@@ -31,7 +31,8 @@ size_t ValueSize(VARTYPE type) {
     case VT_UI1: return 1;
     case VT_I2:
     case VT_BOOL: return 2;
-    case VT_I4: return 4;
+    case VT_I4:
+    case VT_UI4: return 4;
     case VT_R8:
     case VT_DATE: return 8;
     case VT_BSTR:
@@ -210,7 +211,7 @@ HRESULT DispatchTable::Invoke(IDispatch* object, DISPID id, REFIID iid, uint16_t
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   if (params == nullptr) return E_INVALIDARG;
   const DispatchMember* member = FindCallable(id, flags);
-  if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
+  if (member == nullptr || member->call == nullptr) return DISP_E_MEMBERNOTFOUND;
 
   const std::vector<DispatchParam>& declared = member->params;
   const bool returns = !declared.empty() && declared.back().direction == ParamDirection::Retval;

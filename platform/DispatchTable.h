@@ -5,13 +5,14 @@
 // Names are found without regard to ASCII letter case. Invoke takes the
 // member with the identifier whose kind the flags allow, checks the
 // argument count strictly (every parameter but the return value must be
-// passed; DISP_E_BADPARAMCOUNT otherwise), converts each in argument to its
+// passed, those described as optional too; DISP_E_BADPARAMCOUNT otherwise), converts each in argument to its
 // parameter's type (VariantChangeType; a VT_BYREF argument is read through;
 // an interface argument is asked for the parameter's face), calls the
 // member and hands out its out parameters (into the caller's VT_BYREF
 // arguments) and its return value. Results:
 //   DISP_E_UNKNOWNINTERFACE  an interface other than IID_NULL;
-//   DISP_E_MEMBERNOTFOUND    no member with that identifier and kind;
+//   DISP_E_MEMBERNOTFOUND    no member with that identifier and kind, or
+//                            one described without its call;
 //   DISP_E_BADPARAMCOUNT     too few or too many arguments;
 //   DISP_E_PARAMNOTFOUND     a put without its DISPID_PROPERTYPUT argument;
 //   DISP_E_NONAMEDARGS       named arguments to a method or a get;

@@ -49,6 +49,11 @@ inline constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHResult(0x80040154);
 inline constexpr HRESULT CO_E_OBJNOTREG = MakeHResult(0x800401FB);
 inline constexpr HRESULT CONNECT_E_NOCONNECTION = MakeHResult(0x80040200);
 
+// A Win32 error code (0: success) as an HRESULT (HRESULT_FROM_WIN32).
+constexpr HRESULT HResultFromWin32(int32_t code) {
+  return code <= 0 ? code : static_cast<HRESULT>(0x80070000u | (static_cast<uint32_t>(code) & 0xFFFFu));
+}
+
 constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
 constexpr bool FAILED(HRESULT result) { return result < 0; }
 

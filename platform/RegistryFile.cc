@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/DurableFile.h"
+
 namespace Toveld {
 namespace {
 
@@ -167,35 +169,6 @@ int32_t ReadUnlocked(const std::string& path, RegistryTree& tree) {
   return Parse(text, tree) ? ERROR_SUCCESS : ERROR_BADDB;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-bool ReplaceDurably(const std::string& path, const std::string& bytes) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
-  const bool synced = ::fsync(dir) == 0;
-  ::close(dir);
-  return synced;
-}
-
 }  // namespace
 
 std::string RegistryKeyId(std::string_view path) {
@@ -216,7 +189,7 @@ int32_t RegistryFile::Update(const std::function<int32_t(RegistryTree&)>& change
   RegistryTree tree;
   if (const int32_t read = ReadUnlocked(path_, tree); read != ERROR_SUCCESS) return read;
   if (const int32_t changed = change(tree); changed != ERROR_SUCCESS) return changed;
-  return ReplaceDurably(path_, Serialize(tree)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return WriteFileDurably(path_, Serialize(tree), 0600) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 }  // namespace Toveld

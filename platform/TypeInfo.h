@@ -37,6 +37,7 @@ struct FUNCDESC {
   MEMBERID memid;
   INVOKEKIND invkind;
   int16_t cParams;   // the return value included
+  int16_t cParamsOpt;  // of them, those marked optional
 };
 
 // {00020401-0000-0000-C000-000000000046}

@@ -20,6 +20,7 @@ inline constexpr VARTYPE VT_BOOL = 11;
 inline constexpr VARTYPE VT_VARIANT = 12;  // element type of arrays only
 inline constexpr VARTYPE VT_UNKNOWN = 13;
 inline constexpr VARTYPE VT_UI1 = 17;
+inline constexpr VARTYPE VT_UI4 = 19;
 inline constexpr VARTYPE VT_LPSTR = 30;   // 8-bit text
 inline constexpr VARTYPE VT_LPWSTR = 31;  // UTF-16 text
 inline constexpr VARTYPE VT_RECORD = 36;

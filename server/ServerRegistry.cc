@@ -7,10 +7,17 @@
 
 namespace Toveld {
 
-RegistryKey ClassesRoot() {
-  const WString file = WString(ServerDirectories::Instance().GetBaseDir()) + u"registry.dat";
-  return RegistryKey::Root(RegistryFile(NativePath(file)), "HKEY_CLASSES_ROOT");
-}
+namespace {
+
+std::string BaseFolder() { return NativePath(WString(ServerDirectories::Instance().GetBaseDir())); }
+
+}  // namespace
+
+RegistryKey ClassesRoot() { return RegistryKey::Root(RegistryFile(BaseFolder() + "registry.dat"), "HKEY_CLASSES_ROOT"); }
+
+ServiceManager InstalledServices() { return ServiceManager(BaseFolder()); }
+
+std::string PrivateDataFolder() { return BaseFolder(); }
 
 const std::vector<RegistrarKey>& ApplicationScript() {
   static const std::vector<RegistrarKey> script = {

@@ -1,17 +1,27 @@
-// ServerRegistry: the registry the server registers itself in, the file
-// "registry.dat" in the base folder of the running program's layout, and
-// the application's own registration script.
+// ServerRegistry: where the server registers itself on the machine, all in
+// the base folder of the running program's layout: the registry (the file
+// "registry.dat"), the service manager's database and units, and the
+// security authority's private data; and the application's own
+// registration script.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/Registrar.h"
 #include "platform/RegistryKey.h"
+#include "platform/ServiceManager.h"
 
 namespace Toveld {
 
 // HKEY_CLASSES_ROOT of the server's registry.
 RegistryKey ClassesRoot();
+
+// The service manager of the server's services.
+ServiceManager InstalledServices();
+
+// The folder of the security authority's private data.
+std::string PrivateDataFolder();
 
 // The application script: under HKEY_CLASSES_ROOT, "AppID" (never removed)
 // holding the AppID key (default value "Toveld") and "Toveld.EXE" (value

@@ -1,6 +1,7 @@
 #include "server/ServiceModule.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -19,8 +20,11 @@
 #include "runtime/Utf8.h"
 #include "server/ServerConfig.h"
 #include "server/ServerIdentity.h"
+#include "server/ServerRegistry.h"
 #include "server/StartJavaVM.h"
 #include "server/StopSignals.h"
+#include "server/typelib/ToveldLib.h"
+#include "server/typelib/TypeLibraryRegistration.h"
 
 using namespace Toveld;
 
@@ -81,6 +85,8 @@ void CServiceModule::ServiceMain(uint32_t, char**) {
     LogEvent("Handler not installed");
     return;
   }
+  // Where a stop control of the service manager finds the service.
+  InstalledServices().SetProcess(serviceName_, ::getpid());
   ReportStatus(SERVICE_START_PENDING);
   {
     std::lock_guard lock(statusMutex_);
@@ -126,6 +132,8 @@ void CServiceModule::Run() {
     shutdownEvent_ = shutdownEvent;
   }
   std::thread([this, shutdownEvent] { MonitorShutdown(shutdownEvent); }).detach();
+  // Record arrays need the records of the registered type library.
+  LoadRegisteredRecords(ToveldLibrary(), ClassesRoot());
   RegisterClassObjects();
   LogEvent("Service started");
   if (service_) ReportStatus(SERVICE_RUNNING);
@@ -213,7 +221,9 @@ uint32_t CServiceModule::GetWin32ExitCode() {
 }
 
 void CServiceModule::RegisterClassObjects() {
-  for (ObjectMapEntry& entry : *objectMap_) entry.registerClassObject(&entry.cookie);
+  for (ObjectMapEntry& entry : *objectMap_) {
+    if (entry.registerClassObject != nullptr) entry.registerClassObject(&entry.cookie);
+  }
 }
 
 void CServiceModule::RevokeClassObjects() {

@@ -75,14 +75,29 @@ class CServiceModule {
   void LogLastError(const std::string& text);
 
   // Registration (RegisterServerFromCommandLine and the unregistration
-  // switch). Writes the application script, removes "LocalService" and,
-  // for a service, writes "LocalService" and "ServiceParameters"; then
-  // registers the object map's classes. 0 or the HRESULT of the class
-  // registration, or the registry error of opening the AppID key.
+  // switch). RegisterServer removes an installed service, writes the
+  // application script, removes "LocalService" and, for a service, writes
+  // "LocalService" and "ServiceParameters" and installs the service under
+  // the account; then registers the object map's classes and the type
+  // library. S_OK, or the first failure: E_FAIL when the service could not
+  // be removed or installed, the registry's error (as an HRESULT) or the
+  // class or type-library registration's HRESULT. The password is never
+  // logged nor stored.
   int32_t RegisterServer(bool registerTypeLibrary, bool service, const std::optional<std::string>& account,
                          const std::optional<std::string>& password);
-  // Removes the application script's keys and the object map's classes.
+  // Removes the application script's keys, the service, the object map's
+  // classes and the type library. 0, or E_FAIL when the service could not
+  // be removed (everything else is removed all the same).
   int32_t UnregisterServer();
+
+  // Installs the service under the account (LocalSystem when none): true
+  // when it exists already or was created. An account that cannot run the
+  // service is refused: nothing is installed and the result is false.
+  // Failures are logged and shown.
+  bool Install(const std::optional<std::string>& account, const std::optional<std::string>& password);
+  // Stops and deletes the service: true when there is none or it was
+  // deleted. Failures are logged and shown.
+  bool Uninstall();
 
   bool IsService() const { return service_; }
   void SetServiceFlag(bool service) { service_ = service; }
@@ -90,6 +105,9 @@ class CServiceModule {
 
  private:
   void WriteEvent(std::string text);
+  // Logs "<text>: error <code>" and shows "<text>.  See Toveld.log for more
+  // details".
+  void ReportInstallFailure(const std::string& text, int32_t code);
   void ReportStatus(uint32_t state);
   void MonitorShutdown(std::shared_ptr<Toveld::Event> shutdownEvent);
   void RegisterClassObjects();

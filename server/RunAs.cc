@@ -1,0 +1,28 @@
+#include "server/RunAs.h"
+
+#include "platform/AccountRights.h"
+#include "platform/LsaPrivateData.h"
+#include "runtime/Utf8.h"
+#include "server/ServerRegistry.h"
+
+namespace Toveld {
+
+int32_t SetRunAs(const std::string& appId, const std::string& account, const std::string& password) {
+  const std::string braced = !appId.empty() && appId[0] == '{' ? appId : "{" + appId + "}";
+  RegistryKey key;
+  if (const int32_t opened = key.Open(ClassesRoot(), "AppID\\" + braced, kKeyAllAccess); opened != ERROR_SUCCESS) {
+    return opened;
+  }
+  if (const int32_t written = key.SetString("RunAs", account); written != ERROR_SUCCESS) return written;
+  key.Close();
+  return SetRunAsPassword(braced, account, password);
+}
+
+int32_t SetRunAsPassword(const std::string& appId, const std::string& account, const std::string& password) {
+  const WString wide = UTF8ToWide(password);
+  if (wide.size() > kMaxRunAsPassword) return ERROR_INVALID_PARAMETER;
+  if (const int32_t stored = StorePrivateData(PrivateDataFolder(), "SCM:" + appId, wide); stored != 0) return stored;
+  return GrantLogonRight(account, "SeServiceLogonRight");
+}
+
+}  // namespace Toveld
