@@ -7,7 +7,7 @@
 
 #include "collections/CollectionDelta.h"
 #include "collections/CollectionUse.h"
-#include "crawlers/CrawlerTypeHook.h"
+#include "collections/CrawlerTypeHook.h"
 #include "index/ReservedTerms.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"

@@ -46,6 +46,7 @@ constexpr std::string_view kArguments[] = {
     /* 55 */ "",   /* 56 */ "w",  /* 57 */ "ii", /* 58 */ "ii",
     /* 59 */ "qq", /* 60 */ "ii",
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
+    /* 65 */ "ii", /* 66 */ "w",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -150,8 +151,13 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
             u"dimensions 1 to 32");
   EXPECT_EQ(ServerRuntimeError(64, u"../x").message,
             u"The collection name \"../x\" is empty, \".\" or \"..\", or holds a separator or a control character");
-  // The highest code is 64; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(65).message, u"An Unknown error occured (id=65)");
+  EXPECT_EQ(ServerRuntimeError(65, 3, 0).message,
+            u"The crawl schedule type 3 with parameter 0 cannot run: the type is 0 to 3, and a schedule every N "
+            u"minutes needs N of at least 1");
+  EXPECT_EQ(ServerRuntimeError(66, u"a/b").message,
+            u"The crawler name \"a/b\" is empty, \".\" or \"..\", or holds a separator or a control character");
+  // The highest code is 66; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(67).message, u"An Unknown error occured (id=67)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

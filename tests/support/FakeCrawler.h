@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "crawlers/CrawlerTypeHook.h"
+#include "collections/CrawlerTypeHook.h"
 #include "crawlers/ICrawler.h"
 
 namespace Toveld::Testing {
