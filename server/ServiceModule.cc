@@ -11,6 +11,7 @@
 
 #include "collections/CollectionManager.h"
 #include "collections/DotNetSearchFilter.h"
+#include "crawlers/CrawlerManager.h"
 #include "platform/EventLog.h"
 #include "platform/ModuleLock.h"
 #include "runtime/DroppedException.h"
@@ -235,6 +236,9 @@ void CServiceModule::RevokeClassObjects() {
 
 void CServiceModule::CreateCollectionManager() {
   try {
+    // The crawler types are registered before any collection loads its
+    // crawlers.
+    CrawlerManager::Instance();
     CollectionManager::Instance();
   } catch (...) {
     // The server runs on; the first caller that needs the manager tries

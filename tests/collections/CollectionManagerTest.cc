@@ -326,7 +326,7 @@ TEST_F(CollectionManagerTest, AFailedMergeListsTheSecondCollectionAgain) {
     EXPECT_NE(ListedEntry(tree.Listed(), u"y"), nullptr);
     const std::string log = tree.GeneralLogLines();
     size_t logged = 0;
-    for (size_t at = log.find("Merging collection y into x ended by error 69"); at != std::string::npos;
+    for (size_t at = log.find("Merging collection y into x ended by error 67"); at != std::string::npos;
          at = log.find("Merging collection y into x", at + 1)) {
       ++logged;
     }

@@ -46,7 +46,7 @@ constexpr std::string_view kArguments[] = {
     /* 55 */ "",   /* 56 */ "w",  /* 57 */ "ii", /* 58 */ "ii",
     /* 59 */ "qq", /* 60 */ "ii",
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
-    /* 65 */ "",   /* 66 */ "",   /* 67 */ "",   /* 68 */ "",   /* 69 */ "wi",
+    /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -151,11 +151,16 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
             u"dimensions 1 to 32");
   EXPECT_EQ(ServerRuntimeError(64, u"../x").message,
             u"The collection name \"../x\" is empty, \".\" or \"..\", or holds a separator or a control character");
-  EXPECT_EQ(ServerRuntimeError(69, u"/c/other/", 2).message,
+  EXPECT_EQ(ServerRuntimeError(65, 3, 0).message,
+            u"The crawl schedule type 3 with parameter 0 cannot run: the type is 0 to 3, and a schedule every N "
+            u"minutes needs N of at least 1");
+  EXPECT_EQ(ServerRuntimeError(66, u"a/b").message,
+            u"The crawler name \"a/b\" is empty, \".\" or \"..\", or holds a separator or a control character");
+  EXPECT_EQ(ServerRuntimeError(67, u"/c/other/", 2).message,
             u"The collection in /c/other/ has 2 partitions; only a collection with one partition can be merged into "
             u"another");
-  // The highest code is 69; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(70).message, u"An Unknown error occured (id=70)");
+  // The highest code is 67; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(68).message, u"An Unknown error occured (id=68)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

@@ -187,6 +187,7 @@ TEST_F(ServerRunTest, ServiceStartedPrecedesTheBannerAndAMissingServerXmlIsLogge
                 "Can't find " + tree_.BinDir() + "server.xml.  Java interfaces are not available",
                 kBanner,
                 "Java interfaces are not available",
+                "No custom crawlers found.",
                 "Default collection path " + tree_.BinDir(),
                 "Working directory " + tree_.BinDir(),
                 "Warning Error Messages File Not Found",

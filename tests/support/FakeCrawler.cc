@@ -15,6 +15,13 @@ namespace {
 
 }  // namespace
 
+void FakeCrawler::Start(bool smartRecrawl) {
+  lastSmartRecrawl = smartRecrawl;
+  ++starts;
+  CrawlerStatus stopped = CRAWLER_STOPPED;
+  status.compare_exchange_strong(stopped, CRAWLER_RUNNING);
+}
+
 void FakeCrawler::RemoveCrawledArticles() {
   ++removals;
   if (failRemoval) throw ServerRuntimeError(kErrorInternal);

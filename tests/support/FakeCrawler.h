@@ -1,7 +1,8 @@
 // FakeCrawler: a crawler that crawls nothing, for collection tests: it
 // keeps its settings in memory, counts RemoveCrawledArticles (which raises
 // 3 when `failRemoval` is set) and declares one attribute, its name and
-// "_seen", owned by itself.
+// "_seen", owned by itself. Start counts its calls, remembers the flag and
+// makes a stopped crawler `status` running; nothing else moves `status`.
 //
 // FakeCrawlerTypes: a crawler-type hook that knows the type kType only
 // ("Fake"): it creates FakeCrawlers and restores none (a ".crawler" file
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "crawlers/CrawlerTypeHook.h"
+#include "collections/CrawlerTypeHook.h"
 #include "crawlers/ICrawler.h"
 
 namespace Toveld::Testing {
@@ -25,7 +26,7 @@ class FakeCrawler final : public ICrawler {
 
   void InitializeFromStream(Ref<InputStream>) override {}
   void InitializeCrawler(const CrawlerSettings*) override {}
-  CrawlerStatus GetStatus() override { return CRAWLER_STOPPED; }
+  CrawlerStatus GetStatus() override { return status; }
   WString GetName() override { return name_; }
   int32_t GetLastCrawlTime() override { return 1000; }
   int32_t GetType() override { return type_; }
@@ -40,7 +41,7 @@ class FakeCrawler final : public ICrawler {
   void Stop() override {}
   void Pause() override {}
   void Resume() override {}
-  void Start(bool) override {}
+  void Start(bool smartRecrawl) override;
   void RemoveCrawledArticles() override;
   void ReloadFilters() override {}
   std::vector<std::string> GetURLFilters() override { return {}; }
@@ -52,6 +53,9 @@ class FakeCrawler final : public ICrawler {
   int32_t GetNextScheduledTime() override { return 2000; }
   void DeclareAttributes(AttributeAndFieldManager* attributes) override;
 
+  std::atomic<CrawlerStatus> status{CRAWLER_STOPPED};
+  std::atomic<int> starts{0};
+  std::atomic<bool> lastSmartRecrawl{false};
   std::atomic<int> removals{0};
   std::atomic<bool> failRemoval{false};
 

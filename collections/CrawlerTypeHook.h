@@ -8,6 +8,10 @@
 // type, the collection's name) to the general log and raises 10 (the
 // crawler's name, the type).
 //
+// Crawler names become file names in the collection folder: a name that is
+// not a plain file name (IsPlainFileName) is refused with 66 before any file
+// is touched.
+//
 // Hooks nest (as tests may): the newest scope's hook is the one used, and
 // ending the scope brings back the one before (REQUIRES: scopes end in the
 // reverse order they began). Installing must not race with the functions
@@ -54,16 +58,26 @@ class CrawlerTypeHookScope {
   CrawlerTypeHook* const previous_;
 };
 
-// A new crawler through the hook; 10 when no hook is installed.
+// Raises 66 (the name) when `name` is not a plain file name.
+void RequirePlainCrawlerName(const WString& name);
+// Writes "Unknown cralwer type ..." and raises 10 for crawler `name` of
+// `collection` (which may be null).
+[[noreturn]] void RaiseUnknownCrawlerType(int32_t type, const WString& name, CrawlerCollectionInterface* collection);
+// Opens `name` + ".crawler" in `folder` (1024-byte buffer) and reads its
+// type id into `type`; the stream stands after it. Raises 66 for a name
+// that is not plain, and the folder's and the stream's errors for a
+// missing or short file.
+Ref<InputStream> OpenCrawlerFile(const Ref<Directory>& folder, const WString& name, int32_t& type);
+
+// A new crawler through the hook (66 for a name that is not plain); 10 when
+// no hook is installed.
 Ref<ICrawler> CreateCrawlerOfType(int32_t type, const WString& name, CrawlerCollectionInterface* collection);
-// Reads the type id (VInt) of `name` + ".crawler" in `folder` (1024-byte
-// buffer) and restores the crawler through the hook; 10 when no hook is
-// installed. Raises the folder's and the stream's errors for a missing or
-// short file.
+// Reads the type id of the crawler's file (OpenCrawlerFile) and restores
+// the crawler through the hook; 10 when no hook is installed.
 Ref<ICrawler> LoadCrawlerFromFolder(const Ref<Directory>& folder, const WString& name,
                                     CrawlerCollectionInterface* collection);
-// The first release's crawler through the hook; 10 when no hook is
-// installed.
+// The first release's crawler through the hook (66 for a name that is not
+// plain); 10 when no hook is installed.
 Ref<ICrawler> CreateFirstReleaseCrawler(const FirstReleaseCrawler& crawler, CrawlerCollectionInterface* collection);
 
 }  // namespace Toveld

@@ -1,8 +1,9 @@
-#include "crawlers/CrawlerTypeHook.h"
+#include "collections/CrawlerTypeHook.h"
 
 #include <atomic>
 
 #include "runtime/ErrorCodes.h"
+#include "runtime/FileSystem.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
 
@@ -15,13 +16,24 @@ constexpr int32_t kWebCrawlerType = 0;
 
 std::atomic<CrawlerTypeHook*> currentHook{nullptr};
 
-[[noreturn]] void UnknownType(int32_t type, const WString& name, CrawlerCollectionInterface* collection) {
+}  // namespace
+
+void RequirePlainCrawlerName(const WString& name) {
+  if (!IsPlainFileName(name)) throw ServerRuntimeError(kErrorBadCrawlerName, name);
+}
+
+void RaiseUnknownCrawlerType(int32_t type, const WString& name, CrawlerCollectionInterface* collection) {
   const WString collectionName = collection != nullptr ? collection->GetName() : WString();
   OutputToGeneralLog("Unknown cralwer type %d in collection %ls", type, collectionName);
   throw ServerRuntimeError(kErrorUnknownCrawlerType, name, type);
 }
 
-}  // namespace
+Ref<InputStream> OpenCrawlerFile(const Ref<Directory>& folder, const WString& name, int32_t& type) {
+  RequirePlainCrawlerName(name);
+  Ref<InputStream> stream = folder->OpenInput(name + u".crawler", kCrawlerFileBuffer);
+  type = static_cast<int32_t>(stream->ReadVInt());
+  return stream;
+}
 
 CrawlerTypeHookScope::CrawlerTypeHookScope(CrawlerTypeHook& hook)
     : hook_(&hook), previous_(currentHook.load(std::memory_order_acquire)) {
@@ -34,25 +46,27 @@ CrawlerTypeHookScope::~CrawlerTypeHookScope() {
 }
 
 Ref<ICrawler> CreateCrawlerOfType(int32_t type, const WString& name, CrawlerCollectionInterface* collection) {
+  RequirePlainCrawlerName(name);
   CrawlerTypeHook* hook = currentHook.load(std::memory_order_acquire);
-  if (hook == nullptr) UnknownType(type, name, collection);
+  if (hook == nullptr) RaiseUnknownCrawlerType(type, name, collection);
   return hook->CreateCrawler(type, name, collection);
 }
 
 Ref<ICrawler> LoadCrawlerFromFolder(const Ref<Directory>& folder, const WString& name,
                                     CrawlerCollectionInterface* collection) {
-  Ref<InputStream> stream = folder->OpenInput(name + u".crawler", kCrawlerFileBuffer);
-  const auto type = static_cast<int32_t>(stream->ReadVInt());
+  int32_t type = 0;
+  Ref<InputStream> stream = OpenCrawlerFile(folder, name, type);
   CrawlerTypeHook* hook = currentHook.load(std::memory_order_acquire);
-  if (hook == nullptr) UnknownType(type, name, collection);
+  if (hook == nullptr) RaiseUnknownCrawlerType(type, name, collection);
   return hook->LoadCrawler(type, stream, collection);
 }
 
 Ref<ICrawler> CreateFirstReleaseCrawler(const FirstReleaseCrawler& crawler, CrawlerCollectionInterface* collection) {
+  RequirePlainCrawlerName(crawler.name);
   CrawlerTypeHook* hook = currentHook.load(std::memory_order_acquire);
   if (hook == nullptr) {
-    UnknownType(crawler.type == kDirectoryCrawlerType ? kDirectoryCrawlerType : kWebCrawlerType, crawler.name,
-                collection);
+    const int32_t type = crawler.type == kDirectoryCrawlerType ? kDirectoryCrawlerType : kWebCrawlerType;
+    RaiseUnknownCrawlerType(type, crawler.name, collection);
   }
   return hook->CreateFirstReleaseCrawler(crawler, collection);
 }

@@ -1,0 +1,42 @@
+// JavaCrawlerTypes: the crawler types that crawlers.xml declares, each a
+// Java class in a jar of the crawlers folder.
+//
+// RegisterJavaCrawlerType takes the first "Location" child of the type's
+// "Crawler" element; without one, without attributes on it, or without
+// "Jar" or "Class", it writes "Missing Location Element for Crawler <name>",
+// "Missing Location Attributes ...", "Missing Jar Attribute ..." or
+// "Missing Class Attribute ..." to the general log and registers nothing.
+// Otherwise it enters {jar, class} for the id in the Java type table and
+// registers the type with the registry.
+//
+// The table lives for the whole process and is never emptied: an id whose
+// entry leaves crawlers.xml keeps its jar and class here after a reload of
+// the registry, but is no longer registered.
+//
+// Thread-safety: the table has a lock of its own; any thread may use it.
+#pragma once
+
+#include <cstdint>
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class CrawlerManager;
+
+struct JavaCrawlerLocation {
+  WString jar;        // relative to the crawlers folder
+  WString className;  // fully qualified
+
+  friend bool operator==(const JavaCrawlerLocation&, const JavaCrawlerLocation&) = default;
+};
+
+void RegisterJavaCrawlerType(CrawlerManager& registry, int32_t id, const WString& name,
+                             const xercesc::DOMElement& crawler);
+
+// The jar and class of Java type `id`; false when the table has no entry.
+bool FindJavaCrawlerType(int32_t id, JavaCrawlerLocation& location);
+
+}  // namespace Toveld

@@ -1,0 +1,134 @@
+#include "crawlers/Scheduler.h"
+
+#include <loki/Singleton.h>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <stdexcept>
+
+#include "crawlers/CrawlSchedule.h"
+#include "crawlers/ScheduleTimes.h"
+
+namespace Toveld {
+namespace {
+
+constexpr unsigned int kLongevity = 50;
+// The longest single wait (about 12.4 days): also the wait with no jobs,
+// and within the 32-bit milliseconds a wait takes.
+constexpr int64_t kLongestWaitSeconds = 1073741;
+
+std::atomic<Scheduler*> instance{nullptr};
+bool destroyed = false;  // guarded by CreationLock()
+
+std::mutex& CreationLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void DestroyInstance(Scheduler* scheduler) {
+  {
+    std::lock_guard guard(CreationLock());
+    instance.store(nullptr, std::memory_order_release);
+    destroyed = true;
+  }
+  delete scheduler;
+}
+
+// Heap order: the earliest next run time at the top.
+bool RunsLater(const ScheduledJob& a, const ScheduledJob& b) { return a.nextRunTime > b.nextRunTime; }
+
+uint32_t WaitMilliseconds(int64_t seconds) {
+  return static_cast<uint32_t>(std::min(seconds, kLongestWaitSeconds) * 1000);
+}
+
+}  // namespace
+
+Scheduler& Scheduler::Instance() {
+  Scheduler* scheduler = instance.load(std::memory_order_acquire);
+  if (scheduler != nullptr) return *scheduler;
+  std::lock_guard guard(CreationLock());
+  scheduler = instance.load(std::memory_order_relaxed);
+  if (scheduler == nullptr) {
+    if (destroyed) throw std::logic_error("Dead Reference Detected");
+    scheduler = new Scheduler();
+    Loki::SetLongevity<Scheduler, void (*)(Scheduler*)>(scheduler, kLongevity, &DestroyInstance);
+    instance.store(scheduler, std::memory_order_release);
+  }
+  return *scheduler;
+}
+
+Scheduler::Scheduler() : Scheduler([] { return static_cast<int64_t>(time(nullptr)); }) {}
+
+Scheduler::Scheduler(Clock clock) : clock_(std::move(clock)) { thread_ = std::thread([this] { Run(); }); }
+
+Scheduler::~Scheduler() {
+  {
+    MutexGuard guard(lock_);
+    stop_ = true;
+    wake_.Signal();
+  }
+  thread_.join();
+}
+
+int32_t Scheduler::AddJob(ScheduledJob& job) {
+  ComputeFirstRun(job, static_cast<time_t>(clock_()));
+  MutexGuard guard(lock_);
+  job.jobId = nextId_++;
+  jobs_.push_back(job);
+  std::push_heap(jobs_.begin(), jobs_.end(), RunsLater);
+  wake_.Signal();
+  return job.jobId;
+}
+
+void Scheduler::RemoveJob(int32_t jobId) {
+  MutexGuard guard(lock_);
+  const auto found = std::find_if(jobs_.begin(), jobs_.end(), [&](const ScheduledJob& j) { return j.jobId == jobId; });
+  if (found == jobs_.end()) return;
+  jobs_.erase(found);
+  std::make_heap(jobs_.begin(), jobs_.end(), RunsLater);
+  wake_.Signal();
+}
+
+int32_t Scheduler::GetNextRunTime(int32_t jobId) {
+  MutexGuard guard(lock_);
+  for (const ScheduledJob& job : jobs_) {
+    if (job.jobId == jobId) return job.nextRunTime;
+  }
+  return 0;
+}
+
+void Scheduler::Run() {
+  MutexGuard guard(lock_);
+  while (!stop_) {
+    if (jobs_.empty()) {
+      wake_.Wait(lock_, WaitMilliseconds(kLongestWaitSeconds));
+      continue;
+    }
+    const int64_t due = jobs_.front().nextRunTime - clock_();
+    if (due > 0) {
+      wake_.Wait(lock_, WaitMilliseconds(due));
+      continue;
+    }
+    RunTopJob();
+  }
+}
+
+void Scheduler::RunTopJob() {
+  std::pop_heap(jobs_.begin(), jobs_.end(), RunsLater);
+  ScheduledJob job = std::move(jobs_.back());
+  jobs_.pop_back();
+  if (job.work) StartJobThread(job.work);
+  if (job.interval > 0) {
+    job.nextRunTime = static_cast<int32_t>(std::min<int64_t>(int64_t{job.nextRunTime} + job.interval, INT32_MAX));
+  } else if (job.interval == kNoInterval && job.kind == kScheduleMonthly) {
+    job.nextRunTime = NextMonthlyRun(job.nextRunTime);
+  } else {
+    return;  // runs once: dropped with its work item
+  }
+  jobs_.push_back(std::move(job));
+  std::push_heap(jobs_.begin(), jobs_.end(), RunsLater);
+}
+
+}  // namespace Toveld
