@@ -16,27 +16,18 @@
 // another URL, for one), whose work the index did not do.
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "collections/Document.h"
+#include "bench/support/CorpusIndex.h"
 #include "index/partition/IndexManager.h"
-#include "index/IndexSettings.h"
-#include "index/analysis/LanguageProcessorTable.h"
-#include "runtime/FSDirectory.h"
 #include "runtime/Format.h"
 #include "runtime/ServerRuntimeError.h"
-#include "runtime/Utf8.h"
-#include "tests/support/TestAttributeManager.h"
 
 namespace {
 
@@ -47,63 +38,26 @@ int Usage() {
   return 2;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 int Run(const std::string& corpus, const std::string& out, int partitions) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".txt") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-
-  LanguageProcessorTable languages{WidenLatin1(TOVELD_BIN_DIR)};
-  TestAttributeManager attributes;
-  attributes.Define(u"__url", {.searchable = true});
-  attributes.Define(u"__title", {});
-  IndexSettings settings;
-  settings.AttributeManager = &attributes;
-
-  std::vector<WString> paths;
-  std::filesystem::create_directories(out);
-  for (int i = 0; i < partitions; ++i) {
-    const std::string path = out + "/partition" + std::to_string(i);
-    MakeFSDirectory(UTF8ToWide(path.data(), path.size()), true);
-    paths.push_back(UTF8ToWide(path.data(), path.size()));
-  }
-
-  const uint32_t threads = static_cast<uint32_t>(partitions) + 2;
-  SharedThreadPool pool(threads, 1, threads, threads, 1000, 5);
-  pool.Start();
+  const std::vector<std::filesystem::path> files = ListCorpusFiles(corpus);
+  CorpusIndex index(out, partitions, true);
   uint64_t bytes = 0;
   int documents = 0;
   uint64_t rejectedBytes = 0;
   int rejected = 0;
   double seconds = 0;
   {
-    IndexManager manager(&settings, pool);
-    manager.OpenPartitions(paths);
+    IndexManager manager(&index.settings, index.pool);
+    manager.OpenPartitions(index.partitionPaths);
     const auto start = std::chrono::steady_clock::now();
     for (const std::filesystem::path& file : files) {
-      const std::string content = ReadFile(file);
-      const WString text = UTF8ToWide(content.data(), content.size());
-      const std::string pathText = file.string();
-      const WString url = UTF8ToWide(pathText.data(), pathText.size());
-      // The first line ends at a line break, or at the paragraph separator
-      // that the UTF-8 decoding makes of two line feeds.
-      const WString title = text.substr(0, text.find_first_of(u"\r\n\u2029"));
-      auto* document = new Document(text.c_str(), 0);
-      document->AddStringAttribute(u"__url", url.c_str());
-      document->AddStringAttribute(u"__title", title.c_str());
-      if (manager.AddDocument(document) == IndexManager::kAddAccepted) {
+      uint64_t size = 0;
+      if (AddCorpusFile(manager, file, size)) {
         ++documents;
-        bytes += content.size();
+        bytes += size;
       } else {
         ++rejected;
-        rejectedBytes += content.size();
-        document->Release();
+        rejectedBytes += size;
       }
     }
     manager.Flush(false);

@@ -33,13 +33,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "collections/Document.h"
+#include "bench/support/CorpusIndex.h"
 #include "index/IndexReader.h"
 #include "index/IndexSettings.h"
 #include "index/ReservedTerms.h"
@@ -161,35 +160,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Adds the corpus as index_corpus does; the number of documents accepted.
-int AddCorpus(IndexManager& manager, const std::string& corpus) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".txt") files.push_back(entry.path());
+// Adds the corpus as index_corpus does.
+void AddCorpus(IndexManager& manager, const std::string& corpus) {
+  for (const std::filesystem::path& file : ListCorpusFiles(corpus)) {
+    uint64_t bytes = 0;
+    AddCorpusFile(manager, file, bytes);
   }
-  std::sort(files.begin(), files.end());
-  int documents = 0;
-  for (const std::filesystem::path& file : files) {
-    const std::string content = ReadFile(file);
-    const WString text = UTF8ToWide(content.data(), content.size());
-    const std::string pathText = file.string();
-    const WString url = UTF8ToWide(pathText.data(), pathText.size());
-    const WString title = text.substr(0, text.find_first_of(u"\r\n\u2029"));
-    auto* document = new Document(text.c_str(), 0);
-    document->AddStringAttribute(u"__url", url.c_str());
-    document->AddStringAttribute(u"__title", title.c_str());
-    if (manager.AddDocument(document) == IndexManager::kAddAccepted) {
-      ++documents;
-    } else {
-      document->Release();
-    }
-  }
-  return documents;
 }
 
 // SplitMix64, so that the drawn queries are the same on every machine.
@@ -255,27 +231,11 @@ double Percentile(std::vector<double> sorted, double share) {
 }
 
 int Run(const Options& options) {
-  LanguageProcessorTable languages{WidenLatin1(TOVELD_BIN_DIR)};
-  TestAttributeManager attributes;
-  attributes.Define(u"__url", {.searchable = true});
-  attributes.Define(u"__title", {});
-  IndexSettings settings;
-  settings.AttributeManager = &attributes;
-
-  std::vector<WString> paths;
-  std::filesystem::create_directories(options.out);
-  for (int i = 0; i < options.partitions; ++i) {
-    const std::string path = options.out + "/partition" + std::to_string(i);
-    if (!options.reuse) MakeFSDirectory(UTF8ToWide(path.data(), path.size()), true);
-    paths.push_back(UTF8ToWide(path.data(), path.size()));
-  }
-  const uint32_t threads = static_cast<uint32_t>(options.partitions) + 2;
-  SharedThreadPool pool(threads, 1, threads, threads, 1000, 5);
-  pool.Start();
-  IndexManager manager(&settings, pool);
+  CorpusIndex corpus(options.out, options.partitions, !options.reuse);
+  IndexManager manager(&corpus.settings, corpus.pool);
 
   const auto indexStart = std::chrono::steady_clock::now();
-  manager.OpenPartitions(paths);
+  manager.OpenPartitions(corpus.partitionPaths);
   int documents = 0;
   if (!options.reuse) {
     AddCorpus(manager, options.corpus);
@@ -292,7 +252,7 @@ int Run(const Options& options) {
       options.queries.empty() ? DrawQueries(*index, options.out + "/queries.txt") : ReadQueries(options.queries);
   index = nullptr;
 
-  BenchHost host(settings, manager, attributes, pool, options.out, options.related);
+  BenchHost host(corpus.settings, manager, corpus.attributes, corpus.pool, options.out, options.related);
   CollectionSearch search(host);
   std::map<int, std::vector<double>> milliseconds;
   std::map<int, int> counts;

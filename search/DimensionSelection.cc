@@ -60,6 +60,19 @@ uint16_t& DimensionSelection::Entry(int32_t dimension, int32_t value) {
   return table_[static_cast<size_t>(dimension - 1) * static_cast<size_t>(values_) + static_cast<size_t>(value - 1)];
 }
 
+bool DimensionSelection::MarkSelected(AttributeAndFieldManager& manager, int32_t dimension, int32_t value) {
+  uint16_t& entry = Entry(dimension, value);
+  if (entry == DimensionCounts::kSelected) return false;
+  int32_t& distinct = selectedCounts_[static_cast<size_t>(dimension - 1)];
+  if (distinct == kMaxSelectedValues) {
+    throw ServerRuntimeError(kErrorDimensionSelection, manager.GetDimensionName(dimension), kMaxSelectedValues,
+                             std::min(dimensions_, kMaxDimensions));
+  }
+  selected_[static_cast<size_t>(dimension - 1)][static_cast<size_t>(distinct++)] = value;
+  entry = DimensionCounts::kSelected;
+  return true;
+}
+
 void DimensionSelection::GiveLists(SearchResultSet& results) const {
   results.topicsResults.assign(static_cast<size_t>(dimensions_), {});
   results.topicsSelected.assign(static_cast<size_t>(dimensions_), {});
@@ -71,16 +84,7 @@ void DimensionSelection::SelectForSearch(SearchHost& host, WStringView text, Sea
   Scan(
       host, text,
       [&](int32_t dimension, int32_t value) {
-        uint16_t& entry = Entry(dimension, value);
-        int32_t& distinct = selectedCounts_[static_cast<size_t>(dimension - 1)];
-        if (entry != DimensionCounts::kSelected) {
-          if (distinct == kMaxSelectedValues) {
-            throw ServerRuntimeError(kErrorDimensionSelection, manager.GetDimensionName(dimension),
-                                     kMaxSelectedValues, std::min(dimensions_, kMaxDimensions));
-          }
-          selected_[static_cast<size_t>(dimension - 1)][static_cast<size_t>(distinct++)] = value;
-          entry = DimensionCounts::kSelected;
-        }
+        MarkSelected(manager, dimension, value);
         const WString valueText = manager.GetNumberedValueEntry(value).text;
         results.topicsSelected[static_cast<size_t>(dimension - 1)].emplace_back(valueText, value, 0);
         terms_.push_back(DimensionTermPrefix(manager.GetDimensionName(dimension)) + ToLower(valueText));
@@ -93,15 +97,7 @@ void DimensionSelection::SelectForCounting(SearchHost& host, WStringView text, S
   Scan(
       host, text,
       [&](int32_t dimension, int32_t value) {
-        uint16_t& entry = Entry(dimension, value);
-        if (entry == DimensionCounts::kSelected) return;
-        int32_t& distinct = selectedCounts_[static_cast<size_t>(dimension - 1)];
-        if (distinct == kMaxSelectedValues) {
-          throw ServerRuntimeError(kErrorDimensionSelection, manager.GetDimensionName(dimension), kMaxSelectedValues,
-                                   std::min(dimensions_, kMaxDimensions));
-        }
-        selected_[static_cast<size_t>(dimension - 1)][static_cast<size_t>(distinct++)] = value;
-        entry = DimensionCounts::kSelected;
+        if (!MarkSelected(manager, dimension, value)) return;
         const WString valueText = manager.GetNumberedValueEntry(value).text;
         results.topicsSelected[static_cast<size_t>(dimension - 1)].emplace_back(valueText, value, 0);
       });

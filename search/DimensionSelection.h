@@ -87,6 +87,10 @@ class DimensionSelection {
   // The dimension number of the attribute named `name`, checked.
   int32_t DimensionOf(SearchHost& host, WStringView name) const;
   uint16_t& Entry(int32_t dimension, int32_t value);
+  // Marks value `value` of `dimension` selected and keeps it in the
+  // dimension's selected values; false when it already was. Raises when
+  // the dimension already has kMaxSelectedValues distinct values.
+  bool MarkSelected(AttributeAndFieldManager& manager, int32_t dimension, int32_t value);
   void GiveLists(SearchResultSet& results) const;
 
   int32_t dimensions_;

@@ -13,6 +13,7 @@
 #include "search/CollectionSearch.h"
 #include "search/SearchFilter.h"
 #include "tests/search/PartitionSearchRun.h"
+#include "tests/support/InstalledSearchFilterSource.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -31,17 +32,6 @@ class SevensFilterSource final : public SearchFilterSource {
   std::shared_ptr<ISearchFilter> GetFilter(int32_t id) override {
     return id == kId ? ShareSearchFilter(new SevensFilter) : nullptr;
   }
-};
-
-class InstalledSource {
- public:
-  explicit InstalledSource(SearchFilterSource* source) : previous_(SetSearchFilterSource(source)) {}
-  ~InstalledSource() { SetSearchFilterSource(previous_); }
-  InstalledSource(const InstalledSource&) = delete;
-  InstalledSource& operator=(const InstalledSource&) = delete;
-
- private:
-  SearchFilterSource* previous_;
 };
 
 // The document numbers of the hits, read back from their numbered URLs.
@@ -82,7 +72,7 @@ TEST_F(WalkTest, AWalkOfEveryDocumentStopsAtAFullHeapAndCountsTheLiveDocuments) 
   // With a search filter every document is walked, and the accepted ones
   // count.
   SevensFilterSource source;
-  InstalledSource installed(&source);
+  InstalledSearchFilterSource installed(&source);
   request.filterID = SevensFilterSource::kId;
   SearchResultSet filtered;
   ASSERT_TRUE(search_.Search(request, 1, 10, filtered));

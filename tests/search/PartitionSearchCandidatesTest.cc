@@ -14,6 +14,7 @@
 #include "search/SearchFilter.h"
 #include "tests/search/PartitionSearchRun.h"
 #include "tests/support/ErrorCodeOf.h"
+#include "tests/support/InstalledSearchFilterSource.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -39,19 +40,6 @@ class RefusingFilterSource final : public SearchFilterSource {
   static constexpr int32_t kRefusedContext = 2;
 };
 
-// Installs the fake source for the test's lifetime and restores the one
-// installed before.
-class InstalledSource {
- public:
-  explicit InstalledSource(SearchFilterSource* source) : previous_(SetSearchFilterSource(source)) {}
-  ~InstalledSource() { SetSearchFilterSource(previous_); }
-  InstalledSource(const InstalledSource&) = delete;
-  InstalledSource& operator=(const InstalledSource&) = delete;
-
- private:
-  SearchFilterSource* previous_;
-};
-
 class DimensionCountsFilterTest : public testing::TestWithParam<int32_t> {};
 
 TEST_P(DimensionCountsFilterTest, DocumentsTheFilterRefusesAreNeitherCountedNorScored) {
@@ -71,7 +59,7 @@ TEST_P(DimensionCountsFilterTest, DocumentsTheFilterRefusesAreNeitherCountedNorS
   host.Flush();
 
   RefusingFilterSource source;
-  InstalledSource installed(&source);
+  InstalledSearchFilterSource installed(&source);
   PartitionSearchRun run(host);
   run.request.query = u"apple";
   run.request.queryType = kQueryTypeAnyWord;

@@ -19,6 +19,7 @@
 #include "search/SearchFilter.h"
 #include "tests/search/PartitionSearchRun.h"
 #include "tests/support/ErrorCodeOf.h"
+#include "tests/support/InstalledSearchFilterSource.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -46,17 +47,6 @@ class ContextFilterSource final : public SearchFilterSource {
   std::shared_ptr<ISearchFilter> GetFilter(int32_t id) override {
     return id == kId ? ShareSearchFilter(new ContextFilter) : nullptr;
   }
-};
-
-class InstalledSource {
- public:
-  explicit InstalledSource(SearchFilterSource* source) : previous_(SetSearchFilterSource(source)) {}
-  ~InstalledSource() { SetSearchFilterSource(previous_); }
-  InstalledSource(const InstalledSource&) = delete;
-  InstalledSource& operator=(const InstalledSource&) = delete;
-
- private:
-  SearchFilterSource* previous_;
 };
 
 TEST(SearchEchoTest, EmptyOrDeletedCollectionsReturnTheEchoAndNothingElse) {
@@ -151,7 +141,7 @@ TEST(SearchAdmissionDriverTest, AFailingPassFreesItsSlotAndEveryScope) {
   collection.host.AddDocument(u"An apple that fails.", NumberedUrl(99), {{u"__context", u"99"}});
   collection.host.Flush();
   ContextFilterSource source;
-  InstalledSource installed(&source);
+  InstalledSearchFilterSource installed(&source);
   CapturingLogSink callerLog;
   LogSinkScope callerScope(&callerLog);
   QueryRequest request;
@@ -171,7 +161,7 @@ TEST(SearchAdmissionDriverTest, AFailingPassFreesItsSlotAndEveryScope) {
 
 TEST(SearchFilterDriverTest, ANamedFilterIsAppliedOrTheSearchFails) {
   ContextFilterSource source;
-  InstalledSource installed(&source);
+  InstalledSearchFilterSource installed(&source);
   SmallCollection collection(2);
   QueryRequest request;
   request.query = u"apple";

@@ -4,6 +4,7 @@
 #include "runtime/ErrorMessagesFile.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/ServerRuntimeError.h"
+#include "tests/support/AddTo.h"
 
 namespace Toveld::Testing {
 
@@ -30,16 +31,6 @@ Document* CollectionFixture::MakeDocument(const WString& text, const WString& ur
   return document;
 }
 
-int32_t CollectionFixture::Add(Collection& collection, Document* document) {
-  int32_t answer;
-  try {
-    answer = collection.AddDocument(document);
-  } catch (...) {
-    document->Release();
-    throw;
-  }
-  if (answer != IndexManager::kAddAccepted) document->Release();
-  return answer;
-}
+int32_t CollectionFixture::Add(Collection& collection, Document* document) { return AddTo(collection, document); }
 
 }  // namespace Toveld::Testing

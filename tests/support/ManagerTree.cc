@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "index/partition/IndexManager.h"
 #include "runtime/FSDirectory.h"
 
 namespace Toveld::Testing {
@@ -35,18 +34,6 @@ Document* NewDocument(const WString& text, const WString& url, const WString& ti
   document->AddStringAttribute(u"__url", url.c_str());
   if (!title.empty()) document->AddStringAttribute(u"__title", title.c_str());
   return document;
-}
-
-int32_t AddTo(Collection& collection, Document* document) {
-  int32_t answer;
-  try {
-    answer = collection.AddDocument(document);
-  } catch (...) {
-    document->Release();
-    throw;
-  }
-  if (answer != IndexManager::kAddAccepted) document->Release();
-  return answer;
 }
 
 }  // namespace Toveld::Testing

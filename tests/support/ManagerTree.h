@@ -9,10 +9,10 @@
 
 #include <string>
 
-#include "collections/Collection.h"
 #include "collections/CollectionListFile.h"
 #include "collections/Document.h"
 #include "runtime/Text.h"
+#include "tests/support/AddTo.h"
 #include "tests/support/ServerTree.h"
 
 namespace Toveld::Testing {
@@ -32,8 +32,5 @@ class ManagerTree : public ScopedServerTree {
 
 // A new text document with "__url" and, when not empty, "__title".
 Document* NewDocument(const WString& text, const WString& url, const WString& title = {});
-// Adds the document and releases it unless the collection took it; the
-// collection's answer.
-int32_t AddTo(Collection& collection, Document* document);
 
 }  // namespace Toveld::Testing
