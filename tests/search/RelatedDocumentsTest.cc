@@ -2,8 +2,8 @@
 // partition and over several.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
-#include <string>
 
 #include "search/CollectionSearch.h"
 #include "tests/search/PartitionSearchRun.h"
@@ -14,7 +14,14 @@ namespace {
 
 class RelatedDocumentsTest : public testing::TestWithParam<int32_t> {
  protected:
-  // Documents 0 to 3 are about fruit, 4 to 6 about engines.
+  // Documents 0 to 3 are about fruit, 4 to 8 about engines. A document's
+  // words are weighed by the statistics of its own segment, and the index
+  // manager gives each new document to the partition holding the fewest, so
+  // the documents go in three flushed rounds of three and the partitions are
+  // then optimized into one segment each: with three partitions, each holds
+  // one document of every round, so document 0 shares its segment with
+  // exactly one other fruit document and one engine document, whichever
+  // partition each document went to.
   void AddDocuments() {
     const char16_t* texts[] = {
         u"Apple orchard harvest. The apple harvest fills the orchard barn.",
@@ -24,9 +31,14 @@ class RelatedDocumentsTest : public testing::TestWithParam<int32_t> {
         u"Engine piston and motor.",
         u"A motor with a piston engine.",
         u"The piston engine of a motor boat.",
+        u"Diesel engine and gearbox.",
+        u"The motor of a tractor.",
     };
-    for (int32_t i = 0; i < 7; ++i) ASSERT_EQ(host.AddDocument(texts[i], NumberedUrl(i)), 0);
-    host.Flush();
+    for (const auto& round : {std::array{0, 4, 5}, std::array{1, 2, 3}, std::array{6, 7, 8}}) {
+      for (int32_t i : round) ASSERT_EQ(host.AddDocument(texts[i], NumberedUrl(i)), 0);
+      host.Flush();
+    }
+    host.GetIndexManager().Optimize(false);
   }
 
   static std::set<WString> RawUrls(const SearchResultSet& results) {
@@ -45,11 +57,9 @@ TEST_P(RelatedDocumentsTest, FindsTheDocumentItselfAndItsLikesWithMappedUrls) {
   SearchResultSet results;
   ASSERT_TRUE(search.GetRelatedDocuments(NumberedUrl(0), results, 10));
 
-  EXPECT_TRUE(RawUrls(results).contains(NumberedUrl(0)));
-  for (const WString& url : RawUrls(results)) {
-    EXPECT_TRUE(url == NumberedUrl(0) || url == NumberedUrl(1) || url == NumberedUrl(2) || url == NumberedUrl(3))
-        << std::string(url.begin(), url.end());
-  }
+  // Every fruit document shares its words, whichever partition holds it;
+  // no engine document does.
+  EXPECT_EQ(RawUrls(results), (std::set<WString>{NumberedUrl(0), NumberedUrl(1), NumberedUrl(2), NumberedUrl(3)}));
   EXPECT_EQ(results.numberOfResults, static_cast<int32_t>(results.results.size()));
   for (const ResultHit& hit : results.results) {
     EXPECT_TRUE(hit.passage.empty());
