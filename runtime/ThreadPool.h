@@ -155,8 +155,12 @@ class ThreadPool {
         try {
           // Idle workers take group jobs before anything else; the rest get
           // workers of their own.
-          for (size_t waiting = s.groupQueue.size(); waiting > idle; --waiting) StartWorker(state_);
-          if (idle > 0) s.workerCond.Broadcast();
+          const size_t waiting = s.groupQueue.size();
+          for (size_t n = waiting; n > idle; --n) StartWorker(state_);
+          // One wake-up per job an idle worker is to take. A broadcast would
+          // keep the lock until every idle worker had woken, delaying the
+          // caller and the group's start by the slowest of them.
+          for (size_t n = std::min<size_t>(waiting, idle); n > 0; --n) s.workerCond.Signal();
           return;
         } catch (...) {
           // No job of the group can have been taken while the lock is held,

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "index/IndexReader.h"
 #include "index/RelatedWordTable.h"
 #include "runtime/Log.h"
+#include "runtime/ThreadInfo.h"
 #include "runtime/Text.h"
 #include "search/StoredWordsHitOf.h"
 
@@ -93,6 +96,69 @@ bool IsQueryWordVariant(const WString& word, int32_t inHits, int32_t docFreq, in
   return false;
 }
 
+// The document frequencies of words in one partition's index.
+class PartitionDocFreqs {
+ public:
+  PartitionDocFreqs(IIndex& index, const std::vector<const WString*>& words) : index_(index), words_(words) {}
+
+  // Looks every word up once; an error is kept for the caller.
+  void Run() {
+    ran = true;
+    try {
+      counts.assign(words_.size(), 0);
+      Ref<IndexReader> reader = index_.GetIndexReader();
+      if (!reader) return;
+      for (size_t i = 0; i < words_.size(); ++i) counts[i] = reader->GetDocFreq(*words_[i]);
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+
+  bool ran = false;
+  std::vector<int32_t> counts;
+  std::exception_ptr error;
+
+ private:
+  IIndex& index_;
+  const std::vector<const WString*>& words_;
+};
+
+// The document frequencies of `words` in the whole index. With several
+// partitions and a pool, each partition looks them up in its own index at
+// the same time (partition 0 on this thread) and the counts are summed; a
+// partition whose job the pool could not run is looked up here.
+std::vector<int32_t> DocumentFrequencies(SearchParameters& p, const std::vector<const WString*>& words) {
+  SearchContext& context = *p.context;
+  if (context.pool == nullptr || p.partitionCount <= 1 || words.empty()) {
+    Ref<IndexReader> reader = context.index->GetIndexReader();
+    std::vector<int32_t> counts;
+    counts.reserve(words.size());
+    for (const WString* word : words) counts.push_back(reader->GetDocFreq(*word));
+    return counts;
+  }
+  const std::span<SearchParameters> records(&p - p.partitionNumber, static_cast<size_t>(p.partitionCount));
+  std::vector<PartitionDocFreqs> parts;
+  parts.reserve(records.size());
+  for (SearchParameters& r : records) parts.emplace_back(*r.index, words);
+  std::vector<Ref<ThreadInfoImplBase>> jobs;
+  for (size_t k = 1; k < parts.size(); ++k) jobs.push_back(MakeThreadInfo(&parts[k], &PartitionDocFreqs::Run));
+  try {
+    context.pool->AddJobGroup(jobs);
+  } catch (...) {
+    // No job of the group ran; every partition is looked up below.
+  }
+  parts[0].Run();
+  std::vector<int32_t> counts(words.size(), 0);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) jobs[k - 1]->event.Wait();
+    PartitionDocFreqs& part = parts[k];
+    if (!part.ran) part.Run();
+    if (part.error) std::rethrow_exception(part.error);
+    for (size_t i = 0; i < words.size(); ++i) counts[i] += part.counts[i];
+  }
+  return counts;
+}
+
 struct Candidates {
   std::vector<ResultEntry> entries;
   // The largest G (NaN never counts) and R of the candidates.
@@ -103,13 +169,22 @@ struct Candidates {
 // The table's words that qualify, one per spelling without case, best R
 // first.
 Candidates RankCandidates(const RelatedWordTable& table, const BestHits& best, int32_t maxDocument,
-                          IndexReader& reader, std::vector<FieldRecord>& words) {
+                          SearchParameters& p, std::vector<FieldRecord>& words) {
   Candidates candidates;
   const int32_t maxDocFreq = RelatedWordMaxDocFreq(maxDocument);
+  std::vector<const WString*> held;
+  std::vector<const RelatedWordEntry*> heldEntries;
   for (const auto& [word, entry] : table) {
+    if (entry.documentCount < kMinHitsHoldingWord) continue;
+    held.push_back(&word);
+    heldEntries.push_back(&entry);
+  }
+  const std::vector<int32_t> docFreqs = DocumentFrequencies(p, held);
+  for (size_t h = 0; h < held.size(); ++h) {
+    const WString& word = *held[h];
+    const RelatedWordEntry& entry = *heldEntries[h];
     const int32_t k = entry.documentCount;
-    if (k < kMinHitsHoldingWord) continue;
-    const int32_t docFreq = reader.GetDocFreq(word);
+    const int32_t docFreq = docFreqs[h];
     if (docFreq < kMinDocFreq || docFreq > maxDocFreq) continue;
     if (IsQueryWordVariant(word, k, docFreq, best.count, maxDocument, words)) continue;
     const double likelihood = RelatedWordLikelihood(k, best.count, docFreq, maxDocument);
@@ -205,7 +280,7 @@ bool ComputeRelatedWords(SearchParameters& p) {
   const BestHits best = CollectBestHitWords(p, table);
   if (!table.empty()) {
     Ref<IndexReader> reader = context.index->GetIndexReader();
-    const Candidates candidates = RankCandidates(table, best, context.maxDocument, *reader, *context.words);
+    const Candidates candidates = RankCandidates(table, best, context.maxDocument, p, *context.words);
     ChooseRelatedWords(candidates, context.maxDocument, *reader, *context.words, p.results->relatedWords);
   }
   OutputToLog(3, "Related Words - %f", MillisecondsSince(started));

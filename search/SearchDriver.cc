@@ -155,6 +155,7 @@ void SearchDriver::FillContext(const Ref<IIndex>& index, bool countDuringSearch)
   context_.request = &request_;
   context_.words = &prepared_.words;
   context_.index = index;
+  context_.pool = &host.GetThreadPool();
   context_.hitOrder = orders.hitOrder;
   context_.betterScore = orders.betterScore;
   context_.worseScore = orders.worseScore;

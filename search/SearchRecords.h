@@ -40,6 +40,7 @@
 #include "runtime/Mutex.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
+#include "runtime/ThreadPoolThread.h"
 #include "search/QueryNode.h"
 #include "search/SearchFilter.h"
 
@@ -238,6 +239,9 @@ struct SearchContext {
   const QueryRequest* request = nullptr;
   std::vector<FieldRecord>* words = nullptr;
   Ref<IIndex> index;
+  // The pool the partitions of the search run on; null for none (work
+  // that could be spread over the partitions then runs on the caller).
+  SharedThreadPool* pool = nullptr;
   // Empty when the search has no filter.
   std::shared_ptr<ISearchFilter> searchFilter;
   HitOrder hitOrder = nullptr;
