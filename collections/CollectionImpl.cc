@@ -103,6 +103,7 @@ CollectionImpl::CollectionImpl(const WString& path, const WString& name, int32_t
 }
 
 CollectionImpl::~CollectionImpl() {
+  EndCrawls();
   if (GetThreadLogSink() == static_cast<LogSink*>(this)) SetThreadLogSink(nullptr);
   search_.reset();
   {
@@ -110,6 +111,18 @@ CollectionImpl::~CollectionImpl() {
     crawlers_.clear();
   }
   index_.reset();
+}
+
+void CollectionImpl::EndCrawls() {
+  std::vector<Ref<ICrawler>> crawlers;
+  {
+    MutexGuard guard(settingsLock_);
+    for (const auto& entry : crawlers_) {
+      if (entry.second) crawlers.push_back(entry.second);
+    }
+  }
+  // Without the settings lock: a crawl's last steps may still need it.
+  for (const Ref<ICrawler>& crawler : crawlers) crawler->EndCrawlAndWait();
 }
 
 void CollectionImpl::DefineReservedAttributes() {

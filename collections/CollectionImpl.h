@@ -31,9 +31,11 @@
 // settings lock.
 //
 // Ownership: counted (Collection). The shared pool current at construction
-// (SharedPoolScope) must outlive the collection. Destruction clears the
-// thread's log sink when it is this collection, drops the search side and
-// the crawlers, then the index manager (which flushes every partition).
+// (SharedPoolScope) must outlive the collection. Destruction first stops
+// the crawlers' running crawls and waits for their threads (a paused crawl
+// is resumed to see the stop), then clears the thread's log sink when it
+// is this collection, drops the search side and the crawlers, then the
+// index manager (which flushes every partition).
 #pragma once
 
 #include <cstdint>
@@ -243,6 +245,9 @@ class CollectionImpl final : public Collection,
   void SaveIfChanged(Field& field, Value value);
   // Defines the reserved attributes that are missing.
   void DefineReservedAttributes();
+  // Stops every running crawl of the collection's crawlers and waits for
+  // their crawl threads, which use the collection until they end.
+  void EndCrawls();
   // Runs `work` on the shared pool as a job group of one, with the
   // collection as log sink and a reference to it until the work has run.
   void RunInBackground(std::function<void()> work);

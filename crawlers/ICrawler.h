@@ -84,6 +84,12 @@ class ICrawler : public Referable<AtomicCounter> {
   // Declares in `attributes` the attributes this crawler type sets on its
   // documents, with the crawler's name as owner.
   virtual void DeclareAttributes(AttributeAndFieldManager* attributes) = 0;
+
+  // Stops a running crawl (a paused one is resumed first, so that it sees
+  // the stop) and waits until no crawl thread of this crawler uses its
+  // collection any more. The collection calls it before it tears itself
+  // down. A crawler without a crawl thread of its own has nothing to do.
+  virtual void EndCrawlAndWait() {}
 };
 
 }  // namespace Toveld

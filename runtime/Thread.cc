@@ -6,7 +6,7 @@
 
 namespace Toveld {
 
-void Thread::Start(void* argument) {
+bool Thread::Start(void* argument) {
   try {
     std::thread([this, argument] {
       try {
@@ -15,8 +15,10 @@ void Thread::Start(void* argument) {
         LogDroppedException("Thread");
       }
     }).detach();
+    return true;
   } catch (...) {
     // No thread could be started (out of resources).
+    return false;
   }
 }
 

@@ -19,9 +19,9 @@ class Thread {
 
   virtual void Run(void* argument) = 0;
 
-  // Starts a thread that calls Run(argument). When no thread can be started
-  // nothing happens and nothing is reported.
-  void Start(void* argument);
+  // Starts a thread that calls Run(argument). False when no thread could be
+  // started (nothing runs then).
+  bool Start(void* argument);
 };
 
 }  // namespace Toveld

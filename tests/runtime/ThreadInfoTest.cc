@@ -123,8 +123,8 @@ TEST(ThreadInfoTest, ThreadRunsWithItsArgumentOnEachStartAndLogsWhatItThrows) {
   Thrower thrower;
   Started first;
   Started second;
-  thrower.Start(&first);
-  thrower.Start(&second);
+  EXPECT_TRUE(thrower.Start(&first));
+  EXPECT_TRUE(thrower.Start(&second));
   const bool ran = first.running.Wait(kTestWaitMs) && second.running.Wait(kTestWaitMs);
   const bool ended = first.probe.WaitUntilEnded() && second.probe.WaitUntilEnded();
   const std::string log = server.GeneralLogLines();
