@@ -268,7 +268,10 @@ void CollectionManagerImpl::MergeCollections(const WString& name1, const WString
     std::lock_guard merges(mergesLock_);
     ++runningMerges_;
   }
-  Start(job.release());
+  // Without a thread of its own the merge runs here rather than being lost
+  // with the count of running merges left up.
+  MergeJob* started = job.release();
+  if (!Start(started)) Run(started);
 }
 
 void CollectionManagerImpl::Run(void* argument) {
