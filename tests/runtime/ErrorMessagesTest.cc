@@ -46,7 +46,8 @@ constexpr std::string_view kArguments[] = {
     /* 55 */ "",   /* 56 */ "w",  /* 57 */ "ii", /* 58 */ "ii",
     /* 59 */ "qq", /* 60 */ "ii",
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
-    /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi",
+    /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "",   /* 69 */ "",
+    /* 70 */ "",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -159,8 +160,9 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(67, u"/c/other/", 2).message,
             u"The collection in /c/other/ has 2 partitions; only a collection with one partition can be merged into "
             u"another");
-  // The highest code is 67; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(68).message, u"An Unknown error occured (id=68)");
+  EXPECT_EQ(ServerRuntimeError(70).message, u"The collection object has been released");
+  // The highest code is 70; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(71).message, u"An Unknown error occured (id=71)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

@@ -13,7 +13,7 @@ namespace Toveld {
 namespace {
 
 JavaVM* CreateVM() {
-  std::string classPath = "-Djava.class.path=" TOVELD_JAVA_DIR "/ToveldServer.jar";
+  std::string classPath = "-Djava.class.path=" TOVELD_LIB_DIR "/ToveldServer.jar";
   JavaVMOption options[] = {
       {classPath.data(), nullptr},
       {const_cast<char*>("-Xrs"), nullptr},
