@@ -33,10 +33,8 @@ void OnName(JNIEnv* env, const char* native, jstring name, Operation operation) 
 
 }  // namespace
 
-}  // namespace Toveld
-
-using namespace Toveld;
-
+// The natives, exported under their JNI names (C linkage, so the
+// namespace does not enter the symbol).
 extern "C" {
 
 JNIEXPORT jobject JNICALL Java_com_toveld_server_CollectionManagerImpl_createCollection(JNIEnv* env, jobject,
@@ -141,8 +139,6 @@ JNIEXPORT jint JNICALL Java_com_toveld_server_CollectionManagerImpl_getNumDocsIn
 }
 
 }  // extern "C"
-
-namespace Toveld {
 
 namespace {
 

@@ -35,10 +35,8 @@ Ref<Collection> CollectionOfWrapper(JNIEnv* env, jobject wrapper) {
   return collection;
 }
 
-}  // namespace Toveld
-
-using namespace Toveld;
-
+// The natives, exported under their JNI names (C linkage, so the
+// namespace does not enter the symbol).
 extern "C" {
 
 JNIEXPORT jstring JNICALL Java_com_toveld_server_CollectionImpl_getName(JNIEnv* env, jobject self) {
@@ -56,8 +54,6 @@ JNIEXPORT void JNICALL Java_com_toveld_server_CollectionImpl_release(JNIEnv* env
 }
 
 }  // extern "C"
-
-namespace Toveld {
 
 namespace {
 

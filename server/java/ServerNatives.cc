@@ -46,10 +46,8 @@ InfoClass CacheInfoClass(JNIEnv* env, const char* slashName, const char* dottedN
 
 }  // namespace
 
-}  // namespace Toveld
-
-using namespace Toveld;
-
+// The natives, exported under their JNI names (C linkage, so the
+// namespace does not enter the symbol).
 extern "C" {
 
 JNIEXPORT jobjectArray JNICALL Java_com_toveld_server_ServerImpl_getAvailableCrawlers(JNIEnv* env, jobject) {
@@ -137,8 +135,6 @@ JNIEXPORT void JNICALL Java_com_toveld_server_ServerImpl_reloadSearchFilters(JNI
 }
 
 }  // extern "C"
-
-namespace Toveld {
 
 namespace {
 
