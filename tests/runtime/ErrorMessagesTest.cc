@@ -46,7 +46,7 @@ constexpr std::string_view kArguments[] = {
     /* 55 */ "",   /* 56 */ "w",  /* 57 */ "ii", /* 58 */ "ii",
     /* 59 */ "qq", /* 60 */ "ii",
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
-    /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "w",
+    /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "w",  /* 69 */ "",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -161,8 +161,9 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
             u"another");
   EXPECT_EQ(ServerRuntimeError(68, u"web.crawler").message,
             u"The file web.crawler could not be replaced by its new content");
-  // The highest code is 68; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(69).message, u"An Unknown error occured (id=69)");
+  EXPECT_EQ(ServerRuntimeError(69).message, u"The collection object has been released");
+  // The highest code is 69; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(70).message, u"An Unknown error occured (id=70)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

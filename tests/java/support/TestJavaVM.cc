@@ -12,8 +12,8 @@ extern "C" const char* __asan_default_options() {
 namespace Toveld {
 namespace {
 
-JavaVM* CreateVM() {
-  std::string classPath = "-Djava.class.path=" TOVELD_JAVA_DIR "/ToveldServer.jar";
+JavaVM* CreateVM(const std::string& classes) {
+  std::string classPath = "-Djava.class.path=" + classes;
   JavaVMOption options[] = {
       {classPath.data(), nullptr},
       {const_cast<char*>("-Xrs"), nullptr},
@@ -35,10 +35,12 @@ JavaVM* CreateVM() {
 
 }  // namespace
 
-JavaVM* StartTestJavaVM() {
-  static JavaVM* const vm = CreateVM();
+JavaVM* StartTestJavaVM(const std::string& classPath) {
+  static JavaVM* const vm = CreateVM(classPath);
   return vm;
 }
+
+JavaVM* StartTestJavaVM() { return StartTestJavaVM(TOVELD_LIB_DIR "/ToveldServer.jar"); }
 
 std::string TestFiltersJarPath() { return TOVELD_JAVA_DIR "/TestFilters.jar"; }
 

@@ -17,6 +17,9 @@
 namespace Toveld {
 
 JavaVM* StartTestJavaVM();
+// As StartTestJavaVM, with `classPath` in place of the server's jar when
+// this call starts the VM.
+JavaVM* StartTestJavaVM(const std::string& classPath);
 
 // The jar of the test search filters (com.toveld.test).
 std::string TestFiltersJarPath();

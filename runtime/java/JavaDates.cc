@@ -1,0 +1,17 @@
+#include "runtime/java/JavaDates.h"
+
+#include "runtime/java/JavaCoreClasses.h"
+
+namespace Toveld {
+
+jobject TimeToJavaDate(JNIEnv* env, int32_t time) {
+  return env->NewObject(g_javaCoreClasses.date, g_javaCoreClasses.dateInit,
+                        static_cast<jlong>(TimeToJavaMilliseconds(time)));
+}
+
+int32_t JavaDateToTime(JNIEnv* env, jobject date) {
+  if (date == nullptr) return 0;
+  return JavaMillisecondsToTime(env->CallLongMethod(date, g_javaCoreClasses.dateGetTime));
+}
+
+}  // namespace Toveld

@@ -1,0 +1,36 @@
+#include "runtime/java/JavaNativeGuard.h"
+
+#include <exception>
+
+#include "runtime/Log.h"
+#include "runtime/java/ThrowJavaException.h"
+
+namespace Toveld {
+
+namespace {
+
+void ThrowServerException(JNIEnv* env, WStringView message) {
+  // The server's exception replaces whatever the VM had pending.
+  env->ExceptionClear();
+  ThrowJavaException(env, kServerExceptionClass, message);
+}
+
+}  // namespace
+
+void ThrowCurrentFailureToJava(JNIEnv* env, const char* native) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const ServerRuntimeError& error) {
+      ThrowServerException(env, error.message);
+    } catch (...) {
+      OutputToLog(1, "Unknown error in the native %s", native);
+      ThrowServerException(env, u"An unknown error has occured");
+    }
+  } catch (...) {
+    // The exception class is missing (or no memory is left to build it):
+    // the native returns its empty result with nothing thrown.
+  }
+}
+
+}  // namespace Toveld

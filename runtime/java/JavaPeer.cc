@@ -1,0 +1,10 @@
+#include "runtime/java/JavaPeer.h"
+
+namespace Toveld {
+
+std::mutex& JavaPeerLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace Toveld

@@ -1,0 +1,34 @@
+// CollectionNatives: com.toveld.server.CollectionImpl, the Java wrapper of
+// one collection. A wrapper owns a peer cell (JavaPeer.h) with a counted
+// reference to the collection from the native that made it
+// (NewJavaCollection) until its `release`; then its "peer" is 0, a second
+// release does nothing, and every other native throws ServerException
+// (code 69) without reaching any collection.
+#pragma once
+
+#include <jni.h>
+
+#include <span>
+
+#include "collections/Collection.h"
+#include "runtime/Ref.h"
+
+namespace Toveld {
+
+// A new wrapper with a cell of its own holding `collection`; null when the
+// VM cannot make it (its exception pending; the reference is dropped).
+jobject NewJavaCollection(JNIEnv* env, Ref<Collection> collection);
+
+// The collection of `wrapper`, as a reference of the caller's own; raises
+// 70 after the wrapper's release.
+Ref<Collection> CollectionOfWrapper(JNIEnv* env, jobject wrapper);
+
+// The registration table of CollectionImpl, in its order.
+std::span<const JNINativeMethod> CollectionNativeTable();
+
+// Caches CollectionImpl and the java.lang and java.util classes every
+// server class's natives use (JavaCoreClasses.h), and binds the table; any
+// failure ends the process (exit code 1) with a line in the general log.
+void RegisterCollectionNatives(JNIEnv* env);
+
+}  // namespace Toveld

@@ -1,0 +1,45 @@
+// The program exports every native of the Java server classes under its JNI
+// name, so that a VM binding natives by name finds them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace Toveld {
+namespace {
+
+// The dynamic symbols the program defines that begin with `prefix`.
+std::set<std::string> ExportedWith(const std::string& prefix) {
+  std::set<std::string> names;
+  FILE* nm = popen("nm -D --defined-only " TOVELD_PROGRAM, "r");
+  if (nm == nullptr) return names;
+  char line[1024];
+  while (std::fgets(line, sizeof line, nm) != nullptr) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    const std::string name = text.substr(text.rfind(' ') + 1);
+    if (name.rfind(prefix, 0) == 0) names.insert(name.substr(prefix.size()));
+  }
+  pclose(nm);
+  return names;
+}
+
+TEST(JavaExportsTest, ServerClassNativesAreExportedUnderTheirJniNames) {
+  const std::set<std::string> server = {"getAvailableCrawlers", "getAvailableLanguages", "getAvailableEncodings",
+                                        "getMimeTypes", "getExtensionMimeTypeMapping", "reloadCrawlers",
+                                        "reloadParsers", "getAvailableSearchFilters", "reloadSearchFilters"};
+  EXPECT_EQ(ExportedWith("Java_com_toveld_server_ServerImpl_"), server);
+
+  const std::set<std::string> manager = {
+      "createCollection", "addCollection",          "deleteCollection", "removeCollection",
+      "mergeCollection",  "purgeCollection",        "collectionExists", "closeCollection",
+      "disableCollection", "enableCollection",      "getNumberOfCollections", "getDefaultPath",
+      "getAllCollectionStatus", "getCollection",    "renameCollection", "getNumDocsInAllCollections"};
+  EXPECT_EQ(ExportedWith("Java_com_toveld_server_CollectionManagerImpl_"), manager);
+
+  EXPECT_EQ(ExportedWith("Java_com_toveld_server_CollectionImpl_"), (std::set<std::string>{"getName", "release"}));
+}
+
+}  // namespace
+}  // namespace Toveld
