@@ -47,6 +47,7 @@ constexpr std::string_view kArguments[] = {
     /* 59 */ "qq", /* 60 */ "ii",
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
     /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi",
+    /* 68 */ "",   /* 69 */ "",   /* 70 */ "",   /* 71 */ "",   /* 72 */ "w",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -159,8 +160,10 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(67, u"/c/other/", 2).message,
             u"The collection in /c/other/ has 2 partitions; only a collection with one partition can be merged into "
             u"another");
-  // The highest code is 67; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(68).message, u"An Unknown error occured (id=68)");
+  EXPECT_EQ(ServerRuntimeError(72, u"far").message,
+            u"The remote collection far cannot be added: this server does not host collections of other servers");
+  // The highest code is 72; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(73).message, u"An Unknown error occured (id=73)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes
