@@ -1,5 +1,6 @@
 #include "server/com/CollectionManagerObject.h"
 
+#include <utility>
 #include <vector>
 
 #include "collections/CollectionManager.h"
@@ -33,16 +34,16 @@ const DispatchTable& CollectionManagerObjectTable() {
   static const TypeLibInterface& face = ToveldLibInterface(IID_ICollectionManager);
   static const DispatchTable table(
       IID_ICollectionManager, face.name, face.help,
-      BindMembers(face, {Bind<&ICollectionManager::CreateCollection>(), Bind<&ICollectionManager::DeleteCollection>(),
-                         Bind<&ICollectionManager::CloseCollection>(), Bind<&ICollectionManager::DisableCollection>(),
-                         Bind<&ICollectionManager::EnableCollection>(), Bind<&ICollectionManager::GetCollection>(),
-                         Bind<&ICollectionManager::GetAllCollectionStatus>(),
-                         Bind<&ICollectionManager::get_NumberOfCollections>(), Bind<&ICollectionManager::Shutdown>(),
-                         Bind<&ICollectionManager::PurgeCollection>(), Bind<&ICollectionManager::CollectionExists>(),
-                         Bind<&ICollectionManager::GetAllCollectionStatus2>(),
-                         Bind<&ICollectionManager::get_DefaultPath>(), Bind<&ICollectionManager::AddCollection>(),
-                         Bind<&ICollectionManager::RemoveCollection>(), Bind<&ICollectionManager::MergeCollections>(),
-                         Bind<&ICollectionManager::AddRemoteCollection>()}));
+      BindMembers(face,
+                  {Bind<&ICollectionManager::CreateCollection>(), Bind<&ICollectionManager::DeleteCollection>(),
+                   Bind<&ICollectionManager::CloseCollection>(), Bind<&ICollectionManager::DisableCollection>(),
+                   Bind<&ICollectionManager::EnableCollection>(), Bind<&ICollectionManager::GetCollection>(),
+                   Bind<&ICollectionManager::GetAllCollectionStatus>(),
+                   Bind<&ICollectionManager::get_NumberOfCollections>(), Bind<&ICollectionManager::Shutdown>(),
+                   Bind<&ICollectionManager::PurgeCollection>(), Bind<&ICollectionManager::CollectionExists>(),
+                   Bind<&ICollectionManager::GetAllCollectionStatus2>(), Bind<&ICollectionManager::get_DefaultPath>(),
+                   Bind<&ICollectionManager::AddCollection>(), Bind<&ICollectionManager::RemoveCollection>(),
+                   Bind<&ICollectionManager::MergeCollections>(), Bind<&ICollectionManager::AddRemoteCollection>()}));
   return table;
 }
 
@@ -104,7 +105,9 @@ HRESULT CollectionManagerObject::GetAllCollectionStatus(Recordset** status) {
     std::vector<CollectionInfo> list;
     Manager().GetAllCollectionStatus(list);
     std::vector<std::vector<ListCell>> rows;
-    for (const CollectionInfo& info : list) rows.push_back({info.name, static_cast<int32_t>(info.status), info.description});
+    for (const CollectionInfo& info : list) {
+      rows.push_back({info.name, static_cast<int32_t>(info.status), info.description});
+    }
     RecordsetOfList({{"CollectionName", VT_BSTR}, {"Status", VT_I2}, {"Description", VT_BSTR}}, rows, status);
     return S_OK;
   });
@@ -184,7 +187,8 @@ HRESULT CollectionManagerObject::MergeCollections(BSTR collection1, BSTR collect
 }
 
 HRESULT CollectionManagerObject::AddRemoteCollection(BSTR collectionName, BSTR, int32_t) {
-  return Run([&]() -> HRESULT { throw ServerRuntimeError(kErrorRemoteCollectionUnsupported, BstrText(collectionName)); });
+  return Run(
+      [&]() -> HRESULT { throw ServerRuntimeError(kErrorRemoteCollectionUnsupported, BstrText(collectionName)); });
 }
 
 }  // namespace Toveld

@@ -44,6 +44,7 @@ class CollectionManagerObject : public DispatchImpl<ToveldLib::ICollectionManage
   HRESULT Shutdown() override;
   HRESULT PurgeCollection(BSTR collectionName) override;
   HRESULT CollectionExists(BSTR collectionName, VARIANT_BOOL* exists) override;
+  // The HRESULT of MakeRecordArray when the record is not registered.
   HRESULT GetAllCollectionStatus2(SAFEARRAY** status) override;
   HRESULT get_DefaultPath(BSTR* path) override;
   HRESULT AddCollection(BSTR collectionName, BSTR collectionPath) override;

@@ -54,10 +54,9 @@ HRESULT DocParserObject::ParseFileFromMime(int16_t encoding, BSTR mimeType, BSTR
   });
 }
 
-HRESULT DocParserObject::ParseFile(int16_t encoding, BSTR fileName, int32_t language,
-                                   ToveldLib::IDocument** document) {
-  return ParseInto(document,
-                   [&] { return DocParser::Instance().ParseDocumentByExtension(encoding, BstrText(fileName), language); });
+HRESULT DocParserObject::ParseFile(int16_t encoding, BSTR fileName, int32_t language, ToveldLib::IDocument** document) {
+  return ParseInto(
+      document, [&] { return DocParser::Instance().ParseDocumentByExtension(encoding, BstrText(fileName), language); });
 }
 
 HRESULT DocParserObject::ParseRemoteFile(int16_t, IDispatch*, int32_t, ToveldLib::IDocument** document) {

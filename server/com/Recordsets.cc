@@ -13,7 +13,7 @@ namespace Toveld {
 
 namespace {
 
-constexpr FieldAttributeEnum kNullableColumn = static_cast<FieldAttributeEnum>(0x60);  // IsNullable | MayBeNull
+constexpr auto kNullableColumn = static_cast<FieldAttributeEnum>(adFldIsNullable | adFldMayBeNull);
 
 VARIANT Missing() {
   VARIANT value;

@@ -1,5 +1,3 @@
-#include "server/com/MemberFrame.h"
-
 #include <gtest/gtest.h>
 
 #include <new>
@@ -9,6 +7,7 @@
 #include "platform/ErrorInfo.h"
 #include "platform/ToveldGuids.h"
 #include "server/com/ComError.h"
+#include "server/com/MemberFrame.h"
 
 namespace Toveld {
 namespace {
@@ -43,7 +42,8 @@ TEST(MemberFrameTest, ServerErrorsBecomeTheirResultWithTheMessage) {
   };
   for (const Case& c : {Case{-1, 0x800401FF}, Case{0, 0x80040200}, Case{1, 0x80040201}, Case{11, 0x8004020B}}) {
     const ServerRuntimeError error = ServerRuntimeError::WithText(c.code, u"what went wrong");
-    const HRESULT result = RunMember(IID_ICollectionManager, u"Toveld.CollectionManager.1", [&]() -> HRESULT { throw error; });
+    const HRESULT result =
+        RunMember(IID_ICollectionManager, u"Toveld.CollectionManager.1", [&]() -> HRESULT { throw error; });
     EXPECT_EQ(static_cast<uint32_t>(result), c.result) << c.code;
     const TakenError taken = TakeError();
     EXPECT_EQ(taken.guid, IID_ICollectionManager);
