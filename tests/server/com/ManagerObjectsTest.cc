@@ -10,6 +10,7 @@
 #include "platform/ComObject.h"
 #include "platform/ComPtr.h"
 #include "platform/ErrorInfo.h"
+#include "platform/MemoryRecordset.h"
 #include "platform/RecordInfoRegistry.h"
 #include "platform/SafeArray.h"
 #include "platform/ToveldGuids.h"
@@ -105,6 +106,15 @@ TEST_F(ManagerObjectTest, ManagerErrorsReachTheClientWithTheirMessages) {
   EXPECT_EQ(manager->AddRemoteCollection(Arg(u"Far"), Arg(u"host"), 9000), MakeHResult(0x80040248));
   EXPECT_EQ(TakenDescription(), ServerRuntimeError(72, u"Far").message);
   EXPECT_EQ(manager->DeleteCollection(Arg(u"A")), S_OK);
+
+  // A recordset that cannot be built is the unknown error.
+  MemoryRecordset::FailCall(RecordsetCall::AddNew, E_FAIL);
+  manager->CreateCollection(Arg(u"B"), nullptr);
+  Recordset* status = reinterpret_cast<Recordset*>(&tree);
+  EXPECT_EQ(manager->GetAllCollectionStatus(&status), DISP_E_EXCEPTION);
+  MemoryRecordset::ClearFailures();
+  EXPECT_EQ(status, nullptr);
+  EXPECT_EQ(TakenDescription(), u"An unknown error has occured");
 }
 
 TEST_F(ManagerObjectTest, StatusListsOfNoCollectionAndOfTwo) {
