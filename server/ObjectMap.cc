@@ -1,12 +1,20 @@
 #include "server/ObjectMap.h"
 
 #include "server/ServerRegistry.h"
+#include "server/com/ClassObjects.h"
 
 namespace Toveld {
 
 std::vector<ObjectMapEntry> g_objectMap = [] {
   std::vector<ObjectMapEntry> entries;
-  for (const RegisteredClass& registration : RegisteredClasses()) entries.push_back({&registration});
+  for (const RegisteredClass& registration : RegisteredClasses()) {
+    ObjectMapEntry entry{&registration};
+    if (const ClassObjectHooks* hooks = FindClassObjectHooks(*registration.coclass->clsid)) {
+      entry.registerClassObject = hooks->registerClassObject;
+      entry.revokeClassObject = hooks->revokeClassObject;
+    }
+    entries.push_back(entry);
+  }
   return entries;
 }();
 

@@ -14,15 +14,19 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ClassTable.h"
+#include "platform/ComPtr.h"
 #include "platform/EventLog.h"
 #include "platform/ModuleLock.h"
 #include "platform/ServiceControl.h"
+#include "platform/ToveldGuids.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Log.h"
 #include "server/ProcessEntry.h"
 #include "server/ServerIdentity.h"
 #include "server/ServerRegistry.h"
 #include "server/ServiceModule.h"
+#include "server/com/ServerFaces.h"
 #include "tests/support/ServerTree.h"
 #include "tests/support/TestThread.h"
 
@@ -219,6 +223,25 @@ TEST_F(ServerRunTest, IdleTimeoutEndsALocalServerOnceTheLastLockIsReleased) {
   EXPECT_EQ(g_serviceModule.GetLockCount(), 1);
   EXPECT_FALSE(server->WaitDone(400));  // a client still holds the module
   EXPECT_EQ(ModuleUnlock(), 0);
+  EXPECT_TRUE(server->WaitDone());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(exitCode_, 0);
+}
+
+// A client's Shutdown lets a local server without a time-out end as soon
+// as the client lets go of its last object.
+TEST_F(ServerRunTest, ShutdownEndsALocalServerAtTheLastRelease) {
+  ASSERT_EQ(WinMain("-RegServer"), 0);
+  testing::internal::CaptureStdout();
+  auto server = RunServer();
+  ASSERT_TRUE(WaitForBanner());
+  ComPtr<ToveldLib::ICollectionManager> manager;
+  ASSERT_EQ(CoCreateInstance(CLSID_CollectionManager, nullptr, CLSCTX_LOCAL_SERVER, IID_ICollectionManager,
+                             manager.OutVoid()),
+            S_OK);
+  EXPECT_EQ(g_serviceModule.GetLockCount(), 1);
+  EXPECT_EQ(manager->Shutdown(), S_OK);
+  manager.Reset();
   EXPECT_TRUE(server->WaitDone());
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(exitCode_, 0);

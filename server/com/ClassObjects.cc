@@ -1,0 +1,51 @@
+#include "server/com/ClassObjects.h"
+
+#include "platform/ClassFactory.h"
+#include "platform/ClassTable.h"
+#include "platform/ComPtr.h"
+#include "platform/SingletonFactory.h"
+#include "platform/ToveldGuids.h"
+#include "server/com/CollectionManagerObject.h"
+#include "server/com/DocParserObject.h"
+#include "server/com/Document2Object.h"
+#include "server/com/DocumentObject.h"
+#include "server/com/ServerObject.h"
+
+namespace Toveld {
+
+namespace {
+
+template <typename Factory, const CLSID& clsid>
+HRESULT RegisterFactory(uint32_t* cookie) {
+  ComPtr<IClassFactory> factory;
+  const HRESULT made = Factory::Create(factory.Out());
+  if (FAILED(made)) return made;
+  return CoRegisterClassObject(clsid, factory.get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, cookie);
+}
+
+void Revoke(uint32_t cookie) { CoRevokeClassObject(cookie); }
+
+struct ClassObjectEntry {
+  const CLSID* clsid;
+  ClassObjectHooks hooks;
+};
+
+const ClassObjectEntry kEntries[] = {
+    {&CLSID_Server, {&RegisterFactory<SingletonFactory<ServerObject>, CLSID_Server>, &Revoke}},
+    {&CLSID_CollectionManager,
+     {&RegisterFactory<SingletonFactory<CollectionManagerObject>, CLSID_CollectionManager>, &Revoke}},
+    {&CLSID_document, {&RegisterFactory<ObjectFactory<DocumentObject>, CLSID_document>, &Revoke}},
+    {&CLSID_Document2, {&RegisterFactory<ObjectFactory<Document2Object>, CLSID_Document2>, &Revoke}},
+    {&CLSID_DocParser, {&RegisterFactory<ObjectFactory<DocParserObject>, CLSID_DocParser>, &Revoke}},
+};
+
+}  // namespace
+
+const ClassObjectHooks* FindClassObjectHooks(const CLSID& clsid) {
+  for (const ClassObjectEntry& entry : kEntries) {
+    if (*entry.clsid == clsid) return &entry.hooks;
+  }
+  return nullptr;
+}
+
+}  // namespace Toveld

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "collections/CollectionManager.h"
+#include "collections/CollectionManagerImpl.h"
+#include "crawlers/CrawlerManager.h"
+#include "platform/ComObject.h"
+#include "platform/ComPtr.h"
+#include "platform/ErrorInfo.h"
+#include "platform/MemoryRecordset.h"
+#include "platform/RecordInfoRegistry.h"
+#include "platform/SafeArray.h"
+#include "platform/ToveldGuids.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
+#include "server/ServiceModule.h"
+#include "server/com/CollectionManagerObject.h"
+#include "server/com/ServerObject.h"
+#include "server/typelib/ToveldLib.h"
+#include "server/typelib/ToveldLibRecords.h"
+#include "tests/server/com/RecordsetView.h"
+#include "tests/support/ManagerTree.h"
+
+namespace Toveld::Testing {
+namespace {
+
+using ToveldLib::ICollectionManager;
+
+// A BSTR argument for one call.
+class Arg {
+ public:
+  explicit Arg(const char16_t* text) : text_(SysAllocString(text)) {}
+  ~Arg() { SysFreeString(text_); }
+  Arg(const Arg&) = delete;
+  Arg& operator=(const Arg&) = delete;
+  operator BSTR() const { return text_; }
+
+ private:
+  BSTR text_;
+};
+
+WString TakenDescription() {
+  ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.Out()) != S_OK) return u"(none)";
+  BSTR text = nullptr;
+  info->GetDescription(&text);
+  WString description = text == nullptr ? u"" : text;
+  SysFreeString(text);
+  return description;
+}
+
+// A collection manager object over the process's manager in a fresh tree.
+class ManagerObjectTest : public ::testing::Test {
+ protected:
+  ManagerObjectTest() {
+    EXPECT_EQ(ComObjectOf<CollectionManagerObject>::Create(IID_ICollectionManager, manager.OutVoid()), S_OK);
+  }
+  ~ManagerObjectTest() override {
+    manager.Reset();
+    CollectionManager::Destroy();
+  }
+
+  ManagerTree tree;
+  ComPtr<ICollectionManager> manager;
+};
+
+TEST_F(ManagerObjectTest, CreateAndAddReachTheManager) {
+  std::filesystem::create_directories(tree.tree().Child("elsewhere"));
+  EXPECT_EQ(manager->CreateCollection(Arg(u"Plain"), nullptr), S_OK);
+  EXPECT_EQ(manager->CreateCollection(Arg(u"Placed"), Arg(WidenLatin1(tree.tree().Child("elsewhere")).c_str())),
+            S_OK);
+  BSTR defaultPath = nullptr;
+  ASSERT_EQ(manager->get_DefaultPath(&defaultPath), S_OK);
+  EXPECT_EQ(WString(defaultPath), tree.Bin());
+  SysFreeString(defaultPath);
+  EXPECT_TRUE(std::filesystem::is_directory(tree.BinDir() + "Plain"));
+  EXPECT_TRUE(std::filesystem::is_directory(tree.tree().Child("elsewhere/Placed")));
+
+  EXPECT_EQ(manager->AddCollection(Arg(u"Again"), nullptr), E_POINTER);
+  EXPECT_EQ(manager->AddCollection(nullptr, Arg(u"/x")), E_POINTER);
+  int32_t count = 0;
+  ASSERT_EQ(manager->get_NumberOfCollections(&count), S_OK);
+  EXPECT_EQ(count, 2);
+
+  VARIANT_BOOL exists = VARIANT_FALSE;
+  ASSERT_EQ(manager->CollectionExists(Arg(u"pLAIN"), &exists), S_OK);
+  EXPECT_EQ(exists, VARIANT_TRUE);
+  ASSERT_EQ(manager->CollectionExists(Arg(u"Other"), &exists), S_OK);
+  EXPECT_EQ(exists, VARIANT_FALSE);
+}
+
+TEST_F(ManagerObjectTest, ManagerErrorsReachTheClientWithTheirMessages) {
+  ASSERT_EQ(manager->CreateCollection(Arg(u"A"), nullptr), S_OK);
+  IDispatch* collection = reinterpret_cast<IDispatch*>(&tree);
+  EXPECT_EQ(manager->GetCollection(Arg(u"Unknown"), &collection), MakeHResult(0x80040201));
+  EXPECT_EQ(collection, nullptr);
+  EXPECT_EQ(TakenDescription(), ServerRuntimeError(1, u"Unknown").message);
+
+  EXPECT_EQ(manager->CreateCollection(Arg(u"a"), nullptr), MakeHResult(0x80040200));
+  EXPECT_EQ(TakenDescription(), ServerRuntimeError(0, u"a").message);
+  EXPECT_EQ(manager->MergeCollections(Arg(u"A"), Arg(u"A"), VARIANT_FALSE), MakeHResult(0x8004020B));
+  EXPECT_EQ(manager->DeleteCollection(Arg(u"Gone")), MakeHResult(0x80040201));
+  EXPECT_EQ(manager->AddRemoteCollection(Arg(u"Far"), Arg(u"host"), 9000), MakeHResult(0x80040246));
+  EXPECT_EQ(TakenDescription(), ServerRuntimeError(kErrorRemoteCollectionUnsupported, u"Far").message);
+  EXPECT_EQ(manager->DeleteCollection(Arg(u"A")), S_OK);
+
+  // A recordset that cannot be built is the unknown error.
+  MemoryRecordset::FailCall(RecordsetCall::AddNew, E_FAIL);
+  manager->CreateCollection(Arg(u"B"), nullptr);
+  Recordset* status = reinterpret_cast<Recordset*>(&tree);
+  EXPECT_EQ(manager->GetAllCollectionStatus(&status), DISP_E_EXCEPTION);
+  MemoryRecordset::ClearFailures();
+  EXPECT_EQ(status, nullptr);
+  EXPECT_EQ(TakenDescription(), u"An unknown error has occured");
+}
+
+TEST_F(ManagerObjectTest, StatusListsOfNoCollectionAndOfTwo) {
+  ComPtr<IRecordInfo> info;
+  ASSERT_EQ(CreateRecordInfo(*ToveldLibrary().FindRecord(u"CollectionInfo"), info.Out()), S_OK);
+  ASSERT_EQ(RegisterRecordInfo(LIBID_ToveldLib, 1, 0, info.get()), S_OK);
+  const auto statusRows = [&] {
+    ComPtr<Recordset> status;
+    EXPECT_EQ(manager->GetAllCollectionStatus(status.Out()), S_OK);
+    const RecordsetView view(status.get());
+    return std::make_pair(view.Columns(), view.Rows());
+  };
+  const auto statusArray = [&] {
+    SAFEARRAY* array = nullptr;
+    EXPECT_EQ(manager->GetAllCollectionStatus2(&array), S_OK);
+    std::vector<std::pair<WString, int32_t>> items;
+    int32_t upper = -1;
+    SafeArrayGetUBound(array, 1, &upper);
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    for (int32_t i = 0; i <= upper; ++i) {
+      const auto& record = static_cast<ToveldLib::CollectionInfo*>(data)[i];
+      items.emplace_back(record.collectionName, record.Status);
+    }
+    SafeArrayUnaccessData(array);
+    SafeArrayDestroy(array);
+    return items;
+  };
+
+  auto [columns, rows] = statusRows();
+  EXPECT_EQ(columns, (std::vector<ColumnView>{
+                         {u"CollectionName", adBSTR, 1}, {u"Status", adInteger, -1}, {u"Description", adBSTR, 1}}));
+  EXPECT_TRUE(rows.empty());
+  EXPECT_TRUE(statusArray().empty());
+
+  manager->CreateCollection(Arg(u"Second"), nullptr);
+  manager->CreateCollection(Arg(u"first"), nullptr);
+  manager->DisableCollection(Arg(u"Second"));
+  std::tie(columns, rows) = statusRows();
+  EXPECT_EQ(columns[0], (ColumnView{u"CollectionName", adBSTR, 6}));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], u"first");
+  EXPECT_EQ(rows[0][1], u"I4:1");
+  EXPECT_EQ(rows[1][0], u"Second");
+  EXPECT_EQ(rows[1][1], u"I4:3");
+  EXPECT_EQ(statusArray(), (std::vector<std::pair<WString, int32_t>>{{u"first", 1}, {u"Second", 3}}));
+  UnregisterRecordInfo(LIBID_ToveldLib, 1, 0, GUID_CollectionInfo);
+}
+
+TEST_F(ManagerObjectTest, ShutdownDropsTheIdleWait) {
+  const uint32_t saved = g_idleTimeout;
+  g_idleTimeout = 60000;
+  EXPECT_EQ(manager->Shutdown(), S_OK);
+  EXPECT_EQ(g_idleTimeout, 0u);
+  g_idleTimeout = saved;
+}
+
+TEST(ServerObjectTest, AvailableCrawlersListsTheTypesInIdOrder) {
+  ManagerTree tree;
+  CrawlerManager::Instance().ResetForTesting();
+  CrawlerManager& registry = CrawlerManager::Instance();
+  CrawlerTypeInfo longest;
+  longest.name = u"Longest name";
+  registry.RegisterType(70002, std::move(longest));
+  CrawlerTypeInfo shorter;
+  shorter.name = u"Dir";
+  registry.RegisterType(1, std::move(shorter));
+
+  ComPtr<ToveldLib::IServer> server;
+  ASSERT_EQ(ComObjectOf<ServerObject>::Create(IID_IServer, server.OutVoid()), S_OK);
+  ComPtr<Recordset> crawlers;
+  ASSERT_EQ(server->get_AvailableCrawlers(crawlers.Out()), S_OK);
+  const RecordsetView view(crawlers.get());
+  // The ids travel as 16-bit numbers: 70002 arrives as 4466.
+  EXPECT_EQ(view.Columns(), (std::vector<ColumnView>{{u"Name", adBSTR, 12}, {u"ID", adInteger, -1}}));
+  EXPECT_EQ(view.Rows(),
+            (std::vector<std::vector<std::u16string>>{{u"Dir", u"I4:1"}, {u"Longest name", u"I4:4466"}}));
+  registry.ResetForTesting();
+}
+
+}  // namespace
+}  // namespace Toveld::Testing
