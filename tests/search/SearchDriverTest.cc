@@ -249,9 +249,13 @@ TEST(SearchKindTest, AnUnknownSortAttributeSortsByScore) {
   EXPECT_EQ(Urls(byPrice), (std::vector<WString>{NumberedUrl(11), NumberedUrl(10), NumberedUrl(9)}));
 }
 
-// 300 documents; the one in ten holding "apple pie" mostly come "from the
-// orchard", which only one other document (5) mentions; colour red for
-// every third document, shelf odd or even, price the number.
+// 300 documents; one in ten holds "apple pie" (below 200) or "apple tart",
+// two in three of them "from the orchard", which only one other document (5)
+// mentions; colour red for every third document, shelf odd or even, price
+// the number. The twenty "apple pie" documents outscore all others and tie
+// among themselves, so they are exactly the best hits related words are
+// drawn from, whichever partition each document lands in; thirteen of them
+// hold "orchard".
 class WholeSearchTest : public testing::TestWithParam<int32_t> {
  protected:
   WholeSearchTest() : host_(GetParam()), search_(host_) {
@@ -266,7 +270,7 @@ class WholeSearchTest : public testing::TestWithParam<int32_t> {
     for (int32_t i = 0; i < 300; ++i) {
       std::string text = "Item " + std::to_string(i) + ".\n\n";
       if (i % 10 == 0) {
-        text += i % 30 != 0 ? "A sweet apple pie from the orchard. " : "A sweet apple pie. ";
+        text += std::string("A sweet apple ") + (i < 200 ? "pie" : "tart") + (i % 30 != 0 ? " from the orchard. " : ". ");
       } else if (i % 10 == 1) {
         text += "An apple a day. ";
       } else if (i == 5) {
