@@ -70,6 +70,8 @@ Scheduler::~Scheduler() {
     wake_.Signal();
   }
   thread_.join();
+  std::unique_lock guard(workLock_);
+  workEnded_.wait(guard, [this] { return runningWork_ == 0; });
 }
 
 int32_t Scheduler::AddJob(ScheduledJob& job) {
@@ -119,7 +121,7 @@ void Scheduler::RunTopJob() {
   std::pop_heap(jobs_.begin(), jobs_.end(), RunsLater);
   ScheduledJob job = std::move(jobs_.back());
   jobs_.pop_back();
-  if (job.work) StartJobThread(job.work);
+  if (job.work) StartWork(job.work);
   if (job.interval > 0) {
     job.nextRunTime = static_cast<int32_t>(std::min<int64_t>(int64_t{job.nextRunTime} + job.interval, INT32_MAX));
   } else if (job.interval == kNoInterval && job.kind == kScheduleMonthly) {
@@ -129,6 +131,18 @@ void Scheduler::RunTopJob() {
   }
   jobs_.push_back(std::move(job));
   std::push_heap(jobs_.begin(), jobs_.end(), RunsLater);
+}
+
+void Scheduler::StartWork(Ref<ThreadInfoImplBase> work) {
+  {
+    std::lock_guard guard(workLock_);
+    ++runningWork_;
+  }
+  std::thread([this, work] {
+    RunJob(*work);
+    std::lock_guard guard(workLock_);
+    if (--runningWork_ == 0) workEnded_.notify_all();
+  }).detach();
 }
 
 }  // namespace Toveld

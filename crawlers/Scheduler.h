@@ -3,7 +3,7 @@
 // Jobs are kept in order of their next run time on one thread of the
 // scheduler's own, which sleeps until the earliest job is due or the job set
 // changes. A due job's work item is started on a new thread of its own (the
-// scheduler does not wait for it), and the job then moves on by its
+// scheduler's thread does not wait for it), and the job then moves on by its
 // interval, by one month (a monthly job), or is dropped: a job whose
 // interval is 0 or negative would be due again at once after every run, so
 // it runs once. A job that has fallen behind (the clock jumped, the machine
@@ -14,22 +14,27 @@
 // Process-wide singleton: created, with its thread, by the first Instance;
 // destroyed at exit with longevity 50 (before the other singletons), after
 // which Instance throws std::logic_error("Dead Reference Detected").
-// Destruction stops the thread and waits for it; work items already
-// started run on. Tests make schedulers of their own.
+// Destruction stops the thread and waits for it and for the work items
+// already started, so that none runs on while the process's singletons go.
+// Tests make schedulers of their own.
 //
 // Thread-safety: every operation may be called from any thread. The
 // scheduler never calls into a crawler; crawlers call it under their own
 // lock (crawler lock before scheduler lock).
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "crawlers/ScheduledJob.h"
 #include "runtime/Condition.h"
 #include "runtime/Mutex.h"
+#include "runtime/Ref.h"
+#include "runtime/ThreadInfo.h"
 
 namespace Toveld {
 
@@ -62,6 +67,8 @@ class Scheduler {
   // Starts the top job's work item and moves the job on or drops it.
   // REQUIRES: lock_ held, jobs_ not empty.
   void RunTopJob();
+  // Runs a job's work item on a thread of its own, counted in runningWork_.
+  void StartWork(Ref<ThreadInfoImplBase> work);
 
   const Clock clock_;
   Mutex lock_;
@@ -70,6 +77,11 @@ class Scheduler {
   std::vector<ScheduledJob> jobs_;  // a heap, earliest first; guarded by lock_
   bool stop_ = false;               // guarded by lock_
   std::thread thread_;
+  // Work items still running; the scheduler waits for them when it goes, so
+  // that no crawl trigger outlives it (and the process's singletons).
+  std::mutex workLock_;
+  std::condition_variable workEnded_;
+  int32_t runningWork_ = 0;  // guarded by workLock_
 };
 
 }  // namespace Toveld
