@@ -82,7 +82,8 @@ void CacheAttributeInformationClass(JNIEnv* env) {
 void CacheCrawlerInfoClass(JNIEnv* env) {
   constexpr char kName[] = "com.toveld.server.CrawlerInfo";
   CrawlerInfoClass& c = g_crawlerClass;
-  c.type = FindGlobalClassOrAbort(env, "com/toveld/server/CrawlerInfo", "Can't find com.toveld.server.CrawlerInfo. Aborted.");
+  c.type = FindGlobalClassOrAbort(env, "com/toveld/server/CrawlerInfo",
+                                  "Can't find com.toveld.server.CrawlerInfo. Aborted.");
   c.name = FieldOrAbort(env, c.type, kName, "name", "Ljava/lang/String;");
   c.status = FieldOrAbort(env, c.type, kName, "status", "I");
   c.crawlerType = FieldOrAbort(env, c.type, kName, "type", "I");
