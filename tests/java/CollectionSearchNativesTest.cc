@@ -3,6 +3,9 @@
 // into Java objects.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -252,6 +255,37 @@ TEST(SearchResultConversionTest, HitsAttributesTopicsAndClustersKeepTheirValuesA
   }
   env->DeleteLocalRef(clusters);
   env->DeleteLocalRef(results);
+}
+
+// Run only inside the check below, in a VM that checks JNI use.
+TEST(SearchResultConversionTest, DISABLED_ManyHitsInAVmThatChecksJni) {
+  JNIEnv* env = ServerClassesEnv();
+  SearchResultSet set;
+  set.numberOfResults = 10000;
+  ResultHit hit;
+  hit.passage = {u"one", u"two"};
+  hit.attributes = {MakeRef<DocAttribute>(u"size", u"3", kAttributeInteger),
+                    MakeRef<DocAttribute>(u"title", u"text", kAttributeString)};
+  set.results.assign(10000, hit);
+  jobject results = ConvertSearchResultsToJava(env, set);
+  ASSERT_NE(results, nullptr);
+  env->DeleteLocalRef(results);
+}
+
+// A conversion's local references do not grow with its hits: the VM's
+// JNI checks report no excess over a frame's capacity for 10,000 of them.
+TEST(SearchResultConversionTest, LocalReferencesStayFewForManyHits) {
+  const std::string command = "JAVA_TOOL_OPTIONS=-Xcheck:jni /proc/" + std::to_string(getpid()) +
+                              "/exe --gtest_also_run_disabled_tests "
+                              "--gtest_filter=SearchResultConversionTest.DISABLED_ManyHitsInAVmThatChecksJni 2>&1";
+  FILE* child = popen(command.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  std::string output;
+  char buffer[4096];
+  while (size_t read = fread(buffer, 1, sizeof buffer, child)) output.append(buffer, read);
+  EXPECT_EQ(pclose(child), 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
 }
 
 class CollectionSearchNativesTest : public ::testing::Test {
