@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "tests/support/ServerTree.h"
@@ -20,13 +22,16 @@ namespace {
 
 // The exit status of the probe over the server's classes without
 // `missing` (a class file's path in the class tree), with its general log.
-int RunWithout(const std::string& missing, std::string& log) {
+// `change` may alter the copied class tree before the probe runs.
+int RunWithout(const std::string& missing, std::string& log,
+               const std::function<void(const std::string&)>& change = nullptr) {
   TempFolder folder;
   const std::string classes = folder.Child("classes");
   std::filesystem::copy(TOVELD_SERVER_CLASSES, classes, std::filesystem::copy_options::recursive);
   if (!missing.empty()) {
     EXPECT_TRUE(std::filesystem::remove(classes + "/" + missing)) << missing;
   }
+  if (change) change(classes);
 
   std::string probe = TOVELD_REGISTRATION_PROBE;
   std::string logFolder = folder.path();
@@ -37,6 +42,13 @@ int RunWithout(const std::string& missing, std::string& log) {
   waitpid(child, &status, 0);
   log = ReadWholeFile(folder.Child("Toveld.log"));
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The probe without `missing` ends with exit code 1 and logs `line`.
+void ExpectStopWith(const std::string& missing, const std::string& line) {
+  std::string log;
+  EXPECT_EQ(RunWithout(missing, log), 1) << missing;
+  EXPECT_NE(log.find(line + "\n"), std::string::npos) << missing << "\n" << log;
 }
 
 TEST(RegistrationFailureTest, MissingClassesEndTheProcessWithTheirLine) {
@@ -51,14 +63,40 @@ TEST(RegistrationFailureTest, MissingClassesEndTheProcessWithTheirLine) {
       {"com/toveld/server/Server$LanguageInfo.class", "Can't find com.toveld.server.Server$LanguageInfo. Aborted."},
       {"com/toveld/server/ServerImpl.class", "Can't start server becuase can't find Server class"},
   };
-  for (const Case& c : cases) {
-    std::string log;
-    EXPECT_EQ(RunWithout(c.missing, log), 1) << c.missing;
-    EXPECT_NE(log.find(std::string(c.line) + "\n"), std::string::npos) << c.missing << "\n" << log;
-  }
+  for (const Case& c : cases) ExpectStopWith(c.missing, c.line);
   // The whole jar registers.
   std::string log;
   EXPECT_EQ(RunWithout("", log), 0) << log;
+}
+
+// The record classes of the collection's lists and searches.
+TEST(RegistrationFailureTest, MissingCollectionRecordClassesEndTheProcessWithTheirLine) {
+  ExpectStopWith("com/toveld/server/PartitionInformation.class",
+                 "Can't find com.toveld.server.PartitionInformation.  Aborted.");
+  ExpectStopWith("com/toveld/server/AttributeInformation.class",
+                 "Can't find com.toveld.server.AttributeInformation. Aborted.");
+  ExpectStopWith("com/toveld/server/SearchResults$Result.class",
+                 "Can't find com.toveld.server.SearchResults$Result. Aborted.");
+  ExpectStopWith("com/toveld/server/SearchResults$Result$DocAttribute.class",
+                 "Can't find com.toveld.server.SearchResults$Result$DocAttribute. Aborted.");
+}
+
+// A CollectionImpl class that lacks one of the natives the server binds:
+// the class is found, but binding its table fails.
+TEST(RegistrationFailureTest, ACollectionClassWithoutANativeStopsTheRegistration) {
+  std::string log;
+  const int status = RunWithout("", log, [](const std::string& classes) {
+    const std::string path = classes + "/com/toveld/server/CollectionImpl.class";
+    std::string bytes = ReadWholeFile(path);
+    // Renamed in the constant pool, with the same length.
+    const size_t at = bytes.find("searchXml");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 9, "searchXmm");
+    ASSERT_EQ(bytes.find("searchXml"), std::string::npos);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(log.find("Couldn't register Collection methods. Aborted.\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -38,7 +38,20 @@ TEST(JavaExportsTest, ServerClassNativesAreExportedUnderTheirJniNames) {
       "getAllCollectionStatus", "getCollection",    "renameCollection", "getNumDocsInAllCollections"};
   EXPECT_EQ(ExportedWith("Java_com_toveld_server_CollectionManagerImpl_"), manager);
 
-  EXPECT_EQ(ExportedWith("Java_com_toveld_server_CollectionImpl_"), (std::set<std::string>{"getName", "release"}));
+  const std::set<std::string> collection = {
+      "applyCollectionDelta", "buildCollectionDelta", "closeCollection", "createCategorizationModel",
+      "deleteCollection", "deletePartitions", "disableCollection", "enableCollection", "flush", "getAllAttributes",
+      "getAllCrawlerStatus", "getAllowDuplicateDocuments", "getAllowEstimatedResultCount", "getAutoRelatedFeedback",
+      "getCollectionStatistics", "getDescription", "getExtraDataSize", "getIndexNoiseWords", "getLanguages",
+      "getLastDocumentModificationTime", "getListOfPartitions", "getLogLevel", "getMaxPassageLength",
+      "getMaxSearchThreads", "getMinPassageLength", "getName", "getNumberOfDocuments",
+      "getNumberOfDocumentsInEachLanguage", "getPath", "getReadOnly", "getRelatedDocuments",
+      "getSaveDeltaInformation", "getStatus", "getUsesSentences", "getWantRelatedWords", "optimize",
+      "purgeCollection", "rebalance", "release", "search", "searchXml", "setAllowDuplicateDocuments",
+      "setAllowEstimatedResultCount", "setAutoRelatedFeedback", "setDescription", "setExtraDataSize",
+      "setIndexNoiseWords", "setLogLevel", "setMaxPassageLength", "setMaxSearchThreads", "setMinPassageLength",
+      "setReadOnly", "setSaveDeltaInformation", "setUsesSentences", "setWantRelatedWords"};
+  EXPECT_EQ(ExportedWith("Java_com_toveld_server_CollectionImpl_"), collection);
 }
 
 }  // namespace
