@@ -22,7 +22,7 @@ extern "C" {
 JNIEXPORT jobjectArray JNICALL Java_com_toveld_server_CollectionImpl_getAllAttributes(JNIEnv* env, jobject self);
 JNIEXPORT jobjectArray JNICALL Java_com_toveld_server_CollectionImpl_getAllCrawlerStatus(JNIEnv* env, jobject self);
 JNIEXPORT jobjectArray JNICALL Java_com_toveld_server_CollectionImpl_getListOfPartitions(JNIEnv* env, jobject self);
-// A null array throws ServerException (code 74) and deletes nothing.
+// A null array throws ServerException (code 72) and deletes nothing.
 JNIEXPORT void JNICALL Java_com_toveld_server_CollectionImpl_deletePartitions(JNIEnv* env, jobject self, jintArray ids,
                                                                               jboolean async);
 
