@@ -47,7 +47,8 @@ constexpr std::string_view kArguments[] = {
     /* 59 */ "qq", /* 60 */ "ii",
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
     /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "w",  /* 69 */ "",
-    /* 70 */ "w",
+    /* 70 */ "w",  /* 71 */ "",   /* 72 */ "",   /* 73 */ "",   /* 74 */ "",
+    /* 75 */ "wn", /* 76 */ "w",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -165,8 +166,12 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(69).message, u"The collection object has been released");
   EXPECT_EQ(ServerRuntimeError(70, u"far").message,
             u"The remote collection far cannot be added: this server does not host collections of other servers");
-  // The highest code is 70; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(71).message, u"An Unknown error occured (id=71)");
+  EXPECT_EQ(ServerRuntimeError(75, u"web", "/srv/DataProtection.key").message,
+            u"The secret of web cannot be stored: the data protection key /srv/DataProtection.key cannot be read or "
+            u"created");
+  EXPECT_EQ(ServerRuntimeError(76, u"web").message, u"The secret of web cannot be stored: it could not be encrypted");
+  // The highest code is 76; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(77).message, u"An Unknown error occured (id=77)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes
