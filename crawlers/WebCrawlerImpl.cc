@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <exception>
 #include <vector>
 
 #include "crawlers/CrawlStateFiles.h"
@@ -335,7 +334,9 @@ void WebCrawlerImpl::Crawl(bool) {
   try {
     CrawlLoop();
   } catch (...) {
-    // The crawl state is gone (DropCrawlState); the crawl ends as usual.
+    // Raised before the crawl state existed (robots.txt, the filter rules,
+    // the working folder, the state's files): the previous state stays and
+    // the crawl ends as usual.
   }
   transport->Close(true);
   IndexAfterCrawl(true);
@@ -419,7 +420,7 @@ void WebCrawlerImpl::CrawlLoop() {
         break;
       }
       if (record.hops > maxHops) continue;
-      CrawlPage(*state, record, agent, ignoreDirectives, filters);
+      CrawlPage(*state, record, ignoreDirectives, filters);
     }
   } catch (...) {
     OutputToLog(3, "An unknown exception was caught during a Web crawl");
@@ -436,7 +437,7 @@ void WebCrawlerImpl::CrawlLoop() {
   DropCrawlState();
 }
 
-void WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, const std::string&, bool ignoreDirectives,
+void WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool ignoreDirectives,
                                UrlFilterList& filters) {
   const HttpReply reply = Get(transport_)->Fetch(record.url, record.fileTime);
   const int32_t status = reply.status;

@@ -127,8 +127,7 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
 
   void CrawlLoop();
   // Fetches and handles one page of the crawl.
-  void CrawlPage(CrawlState& state, CrawlRecord& record, const std::string& agent, bool ignoreDirectives,
-                 UrlFilterList& filters);
+  void CrawlPage(CrawlState& state, CrawlRecord& record, bool ignoreDirectives, UrlFilterList& filters);
   // The page path of a fetched page (status 2xx but 204).
   void IndexPage(CrawlState& state, CrawlRecord& record, const HttpReply& reply, bool ignoreDirectives,
                  UrlFilterList& filters);
