@@ -1,7 +1,32 @@
 #include "crawlers/BuiltInCrawlerTypes.h"
 
-namespace Toveld {
+#include "crawlers/WebCrawlerImpl.h"
+#include "runtime/Utf8.h"
 
-std::vector<BuiltInCrawlerType> BuiltInCrawlerTypes() { return {}; }
+namespace Toveld {
+namespace {
+
+BuiltInCrawlerType WebCrawlerType() {
+  CrawlerTypeInfo info;
+  info.load = [](const Ref<InputStream>& stream, CrawlerCollectionInterface* collection) -> Ref<ICrawler> {
+    Ref<WebCrawlerImpl> crawler = MakeRef<WebCrawlerImpl>(collection);
+    crawler->InitializeFromStream(stream);
+    return crawler;
+  };
+  info.create = [](int32_t, const WString& name, CrawlerCollectionInterface* collection) {
+    const WebCrawlerSettings settings(name);
+    return WebCrawlerImpl::CreateFromSettings(&settings, collection);
+  };
+  info.name = u"Web Crawler";
+  return {0, std::move(info), [](const FirstReleaseCrawler& crawler, CrawlerCollectionInterface* collection) {
+            WebCrawlerSettings settings(crawler.name);
+            settings.RootURL = ToUtf8String(crawler.location);
+            return WebCrawlerImpl::CreateFromSettings(&settings, collection);
+          }};
+}
+
+}  // namespace
+
+std::vector<BuiltInCrawlerType> BuiltInCrawlerTypes() { return {WebCrawlerType()}; }
 
 }  // namespace Toveld

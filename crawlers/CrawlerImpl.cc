@@ -116,6 +116,12 @@ bool CrawlerImpl<I>::GetDeleteOnMissingSource() {
 }
 
 template <typename I>
+void CrawlerImpl<I>::SetLastCrawlTime(int32_t time) {
+  MutexGuard guard(lock_);
+  lastCrawlTime_ = time;
+}
+
+template <typename I>
 bool CrawlerImpl<I>::GetDocumentsRemoved() {
   MutexGuard guard(lock_);
   return documentsRemoved_;
@@ -227,6 +233,12 @@ void CrawlerImpl<I>::EndCrawlAndWait() {
 
 template <typename I>
 void CrawlerImpl<I>::FinishCrawl() {
+  IndexAfterCrawl(false);
+  EndCrawlStatus();
+}
+
+template <typename I>
+void CrawlerImpl<I>::IndexAfterCrawl(bool flushWhenStopped) {
   const CrawlerStatus status = status_.load();
   if (status != CRAWLER_STOPPED && status != CRAWLER_STOPPING) {
     if (GetOptimizeAfterCrawl()) {
@@ -234,7 +246,13 @@ void CrawlerImpl<I>::FinishCrawl() {
     } else {
       collection_->Flush(false);
     }
+  } else if (flushWhenStopped) {
+    collection_->Flush(false);
   }
+}
+
+template <typename I>
+void CrawlerImpl<I>::EndCrawlStatus() {
   std::lock_guard guard(statusLock_);
   status_.store(CRAWLER_STOPPED);
 }

@@ -159,9 +159,17 @@ class CrawlerImpl : public I, public Thread {
   // Starts the crawl thread (Thread::Start); false when none could start.
   virtual bool StartCrawlThread(bool smartRecrawl);
 
-  // The last step of every crawl: unless it was stopped, optimizes
-  // (OptimizeAfterCrawl) or flushes the collection; then STOPPED.
+  // The last step of every crawl: IndexAfterCrawl(false), then
+  // EndCrawlStatus.
   void FinishCrawl();
+  // Unless the crawl was stopped, optimizes (OptimizeAfterCrawl) or flushes
+  // the collection; a stopped crawl flushes only when `flushWhenStopped`.
+  void IndexAfterCrawl(bool flushWhenStopped);
+  // The crawl is over: STOPPED.
+  void EndCrawlStatus();
+
+  // The time a type's statistics file gives as the start of the last crawl.
+  void SetLastCrawlTime(int32_t time);
 
   // Whether RemoveCrawledArticles ran since the type last cleared it.
   bool GetDocumentsRemoved();

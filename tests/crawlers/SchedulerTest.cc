@@ -94,7 +94,8 @@ TEST(SchedulerTest, AJobWithoutIntervalRunsOnceAndIsDropped) {
     const int32_t id = scheduler.AddJob(job);
     ScheduledJob after = GivenTimes(now - 5, -1, marker);
     scheduler.AddJob(after);
-    ASSERT_TRUE(Eventually([&] { return marker->runs == 1; }));
+    // Each job runs on a thread of its own: the marker may end first.
+    ASSERT_TRUE(Eventually([&] { return marker->runs == 1 && once->runs >= 1; }));
     EXPECT_EQ(once->runs, 1);
     EXPECT_EQ(scheduler.GetNextRunTime(id), 0);
   }

@@ -47,7 +47,7 @@ constexpr std::string_view kArguments[] = {
     /* 59 */ "qq", /* 60 */ "ii",
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
     /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "w",  /* 69 */ "",
-    /* 70 */ "w",  /* 71 */ "",   /* 72 */ "",
+    /* 70 */ "w",  /* 71 */ "",   /* 72 */ "",   /* 73 */ "wn", /* 74 */ "w",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -167,8 +167,12 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
             u"The remote collection far cannot be added: this server does not host collections of other servers");
   EXPECT_EQ(ServerRuntimeError(71).message, u"Query object cannot be null");
   EXPECT_EQ(ServerRuntimeError(72).message, u"The partition ids cannot be null");
-  // The highest code is 72; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(73).message, u"An Unknown error occured (id=73)");
+  EXPECT_EQ(ServerRuntimeError(73, u"web", "/srv/DataProtection.key").message,
+            u"The secret of web cannot be stored: the data protection key /srv/DataProtection.key cannot be read or "
+            u"created");
+  EXPECT_EQ(ServerRuntimeError(74, u"web").message, u"The secret of web cannot be stored: it could not be encrypted");
+  // The highest code is 74; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(75).message, u"An Unknown error occured (id=75)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

@@ -192,7 +192,8 @@ TEST(ServerObjectTest, AvailableCrawlersListsTheTypesInIdOrder) {
   // The ids travel as 16-bit numbers: 70002 arrives as 4466.
   EXPECT_EQ(view.Columns(), (std::vector<ColumnView>{{u"Name", adBSTR, 12}, {u"ID", adInteger, -1}}));
   EXPECT_EQ(view.Rows(),
-            (std::vector<std::vector<std::u16string>>{{u"Dir", u"I4:1"}, {u"Longest name", u"I4:4466"}}));
+            (std::vector<std::vector<std::u16string>>{
+                {u"Web Crawler", u"I4:0"}, {u"Dir", u"I4:1"}, {u"Longest name", u"I4:4466"}}));
   registry.ResetForTesting();
 }
 
