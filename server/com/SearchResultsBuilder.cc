@@ -1,6 +1,7 @@
 #include "server/com/SearchResultsBuilder.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,6 +212,8 @@ HRESULT BuildSearchResults(Collection& collection, const SearchResultSet& result
   content.spellCorrected = results.spellCorrected;
   content.spellCorrectedNoMarkup = results.spellCorrectedNoMarkup;
 
+  // Only the failing call's own error information may describe a failure.
+  SetErrorInfo(0, nullptr);
   std::unique_ptr<ResultsLayout> layout;
   try {
     layout = std::make_unique<ResultsLayout>(collection, results);
