@@ -12,6 +12,7 @@
 #include "platform/ToveldGuids.h"
 #include "platform/Variant.h"
 #include "runtime/ErrorCodes.h"
+#include "runtime/Utf8.h"
 #include "server/com/CollectionObject.h"
 #include "server/com/DocumentObject.h"
 #include "server/com/MemberFrame.h"
@@ -267,22 +268,26 @@ TEST_F(CollectionSearchTest, Search2FillsTheRecordWithScoresPassagesAndAttribute
     ASSERT_EQ(RegisterRecordInfo(LIBID_ToveldLib, 1, 0, info.get()), S_OK);
   }
   ToveldLib::Query2 record{};
-  record.query = SysAllocString(u"apple");
+  record.query = SysAllocString(u"day");
   record.numPassagesToReturn = 2;
   ToveldLib::QuerySearchResults results{};
   ASSERT_EQ(object->Search2(&record, 0, 10, &results), S_OK);
   SysFreeString(record.query);
-  EXPECT_EQ(results.NumResults, 3);
+  EXPECT_EQ(results.NumResults, 1);
   EXPECT_EQ(results.Clusters, nullptr);
   ASSERT_NE(results.Results, nullptr);
   void* data = nullptr;
   ASSERT_EQ(SafeArrayAccessData(results.Results, &data), S_OK);
   const auto* hits = static_cast<const ToveldLib::Result*>(data);
   EXPECT_GT(hits[0].score, 0.0);
-  EXPECT_GE(hits[0].score, hits[2].score);
   int32_t upper = -1;
   SafeArrayGetUBound(hits[0].bestPassages, 1, &upper);
-  EXPECT_GE(upper, 0) << "a passage per hit";
+  ASSERT_GE(upper, 0) << "a passage per hit";
+  BSTR passage = nullptr;
+  const int32_t first = 0;
+  ASSERT_EQ(SafeArrayGetElement(hits[0].bestPassages, &first, &passage), S_OK);
+  const WString shown = Taken(passage);
+  EXPECT_NE(shown.find(u"<span class='qword'>"), WString::npos) << ToUtf8String(shown);
   void* attributes = nullptr;
   ASSERT_EQ(SafeArrayAccessData(hits[0].attributes, &attributes), S_OK);
   SafeArrayGetUBound(hits[0].attributes, 1, &upper);
@@ -290,7 +295,7 @@ TEST_F(CollectionSearchTest, Search2FillsTheRecordWithScoresPassagesAndAttribute
   bool sawUrl = false;
   for (int32_t i = 0; i <= upper; ++i) {
     const auto& attribute = static_cast<const ToveldLib::DocAttribute*>(attributes)[i];
-    if (WString(attribute.Name) == u"__url") sawUrl = WString(attribute.value).starts_with(u"http://a/");
+    if (WString(attribute.Name) == u"__url") sawUrl = WString(attribute.value) == u"http://a/2";
   }
   EXPECT_TRUE(sawUrl);
   SafeArrayUnaccessData(hits[0].attributes);
@@ -300,6 +305,17 @@ TEST_F(CollectionSearchTest, Search2FillsTheRecordWithScoresPassagesAndAttribute
   SafeArrayDestroy(results.QueryWords);
   SafeArrayDestroy(results.Results);
   SafeArrayDestroy(results.topicInfo);
+
+  // Null texts search as empty ones: every document.
+  ToveldLib::Query2 empty{};
+  ToveldLib::QuerySearchResults none{};
+  ASSERT_EQ(object->Search2(&empty, 1, 10, &none), S_OK);
+  EXPECT_EQ(none.NumResults, 3);
+  EXPECT_EQ(Taken(none.query), u"");
+  SafeArrayDestroy(none.RelatedWords);
+  SafeArrayDestroy(none.QueryWords);
+  SafeArrayDestroy(none.Results);
+  SafeArrayDestroy(none.topicInfo);
 }
 
 TEST_F(CollectionSearchTest, WordDataOfWordsWithoutDataIsAnEmptyBuffer) {
