@@ -1,5 +1,6 @@
 #include "server/com/CollectionObject.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 #include "platform/Variant.h"
 #include "server/com/ComError.h"
