@@ -17,7 +17,8 @@
 // BindMember(row, Bind<&Interface::Function>()) makes the same checks.
 //
 // How a function's C++ parameters are passed, from a VARIANT of the row's
-// type: a pointer to an interface, a BSTR and a SAFEARRAY* are values read;
+// type: a pointer to an interface, a BSTR, a SAFEARRAY* and a pointer to
+// const (an in record) are values read;
 // a VARIANT (by value or const reference) is the argument itself; any other
 // pointer (VARIANT* included) is written by the member; everything else
 // (numbers, VARIANT_BOOL, DATE, enumerations) is a value read.
@@ -102,7 +103,8 @@ namespace dispatch_detail {
 template <typename T>
 inline constexpr bool kReadPointer =
     std::is_same_v<T, BSTR> || std::is_same_v<T, SAFEARRAY*> ||
-    (std::is_pointer_v<T> && std::is_base_of_v<IUnknown, std::remove_pointer_t<T>>);
+    (std::is_pointer_v<T> && std::is_base_of_v<IUnknown, std::remove_pointer_t<T>>) ||
+    (std::is_pointer_v<T> && std::is_const_v<std::remove_pointer_t<T>>);
 
 template <typename T>
 inline constexpr bool kWritten = std::is_pointer_v<T> && !kReadPointer<T>;

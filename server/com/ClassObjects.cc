@@ -9,6 +9,7 @@
 #include "server/com/DocParserObject.h"
 #include "server/com/Document2Object.h"
 #include "server/com/DocumentObject.h"
+#include "server/com/QueryObject.h"
 #include "server/com/ServerObject.h"
 
 namespace Toveld {
@@ -37,6 +38,7 @@ const ClassObjectEntry kEntries[] = {
     {&CLSID_document, {&RegisterFactory<ObjectFactory<DocumentObject>, CLSID_document>, &Revoke}},
     {&CLSID_Document2, {&RegisterFactory<ObjectFactory<Document2Object>, CLSID_Document2>, &Revoke}},
     {&CLSID_DocParser, {&RegisterFactory<ObjectFactory<DocParserObject>, CLSID_DocParser>, &Revoke}},
+    {&CLSID_query, {&RegisterFactory<ObjectFactory<QueryObject>, CLSID_query>, &Revoke}},
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // ClassObjects: the class objects of the COM classes the server serves:
 // Server and CollectionManager (one object per process), document,
-// Document2 and DocParser (a new object per request). Registered for the
-// local server, for many clients.
+// Document2, DocParser and query (a new object per request). Registered
+// for the local server, for many clients.
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,11 @@
 
 #include "collections/CollectionManager.h"
 #include "collections/CollectionManagerImpl.h"
+#include "platform/ComObject.h"
 #include "runtime/ErrorCodes.h"
 #include "server/ServiceModule.h"
 #include "server/com/BstrText.h"
+#include "server/com/CollectionObject.h"
 #include "server/com/MemberFrame.h"
 #include "server/com/RecordArray.h"
 #include "server/com/Recordsets.h"
@@ -93,8 +95,9 @@ HRESULT CollectionManagerObject::GetCollection(BSTR collectionName, IDispatch** 
   if (collection == nullptr) return E_POINTER;
   *collection = nullptr;
   return Run([&] {
-    Manager().GetCollection(BstrText(collectionName));
-    return E_NOTIMPL;
+    Ref<Collection> found = Manager().GetCollection(BstrText(collectionName));
+    return ComObjectOf<CollectionObject>::Create(IID_IDispatch, reinterpret_cast<void**>(collection),
+                                                 std::move(found));
   });
 }
 

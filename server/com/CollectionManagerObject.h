@@ -35,9 +35,8 @@ class CollectionManagerObject : public DispatchImpl<ToveldLib::ICollectionManage
   HRESULT CloseCollection(BSTR collectionName) override;
   HRESULT DisableCollection(BSTR collectionName) override;
   HRESULT EnableCollection(BSTR collectionName) override;
-  // The collection is looked up (an unknown name fails as the manager
-  // says); no collection object is served yet, so a known one gives
-  // E_NOTIMPL. `*collection` stays null.
+  // A new collection object (CollectionObject) over the named collection;
+  // an unknown name fails as the manager says, `*collection` null.
   HRESULT GetCollection(BSTR collectionName, IDispatch** collection) override;
   HRESULT GetAllCollectionStatus(Recordset** status) override;
   HRESULT get_NumberOfCollections(int32_t* count) override;

@@ -13,9 +13,12 @@
 #include "platform/ToveldGuids.h"
 #include "server/ObjectMap.h"
 #include "server/com/CollectionManagerObject.h"
+#include "server/com/CollectionObject.h"
 #include "server/com/DocParserObject.h"
 #include "server/com/Document2Object.h"
 #include "server/com/DocumentObject.h"
+#include "server/com/QueryObject.h"
+#include "server/com/SearchResultsObject.h"
 #include "server/com/ServerObject.h"
 
 namespace Toveld {
@@ -25,6 +28,13 @@ template <typename Object>
 IUnknown* Make() {
   IUnknown* object = nullptr;
   EXPECT_EQ(ComObjectOf<Object>::Create(IID_IUnknown, reinterpret_cast<void**>(&object)), S_OK);
+  return object;
+}
+
+// A collection object over no collection: only its faces are asked.
+IUnknown* MakeCollection() {
+  IUnknown* object = nullptr;
+  EXPECT_EQ(ComObjectOf<CollectionObject>::Create(IID_IUnknown, reinterpret_cast<void**>(&object), nullptr), S_OK);
   return object;
 }
 
@@ -43,6 +53,8 @@ TEST(ClassFacesTest, EachClassAnswersItsFacesAndReportsErrorsForItsOwnInterface)
       {"document", &Make<DocumentObject>, &IID_IDocument, {&IID_IDispatch, &IID_IDocumentBase}, {&IID_IDocument2}},
       {"Document2", &Make<Document2Object>, &IID_IDocument2, {&IID_IDispatch, &IID_IDocumentBase}, {&IID_IDocument}},
       {"DocParser", &Make<DocParserObject>, &IID_IDocParser, {&IID_IDispatch}, {&IID_IDocument}},
+      {"collection", &MakeCollection, &IID_ICollection, {&IID_IDispatch, &IID_IConnectionPointContainer},
+       {&IID_ICollectionManager}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,11 +79,17 @@ TEST(ClassFacesTest, EachClassAnswersItsFacesAndReportsErrorsForItsOwnInterface)
     EXPECT_EQ(errors->InterfaceSupportsErrorInfo(*c.own), S_OK);
     EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IDocumentBase), S_FALSE);
   }
+  // The query object has no error information.
+  ComPtr<IUnknown> query(Make<QueryObject>());
+  ComPtr<IUnknown> face;
+  EXPECT_EQ(query->QueryInterface(IID_IDispatch, face.OutVoid()), S_OK);
+  EXPECT_EQ(query->QueryInterface(IID_ISupportErrorInfo, face.OutVoid()), E_NOINTERFACE);
 }
 
 TEST(ClassFacesTest, LateBoundCallsReachTheMembersOfBothDocumentFaces) {
   for (auto table : {&ServerObjectTable, &CollectionManagerObjectTable, &DocumentObjectTable, &DocumentObjectBaseTable,
-                     &Document2ObjectTable, &Document2ObjectBaseTable, &DocParserObjectTable}) {
+                     &Document2ObjectTable, &Document2ObjectBaseTable, &DocParserObjectTable, &CollectionObjectTable,
+                     &QueryObjectTable, &SearchResultsObjectTable}) {
     EXPECT_NO_THROW(table());
   }
   ComPtr<IUnknown> object(Make<Document2Object>());
@@ -102,7 +120,7 @@ TEST(ClassFacesTest, TheObjectMapServesTheseClasses) {
     if (entry.registerClassObject != nullptr) served.push_back(entry.registration->coclass->clsid);
   }
   for (const CLSID* clsid : {&CLSID_Server, &CLSID_CollectionManager, &CLSID_document, &CLSID_Document2,
-                             &CLSID_DocParser}) {
+                             &CLSID_DocParser, &CLSID_query}) {
     EXPECT_NE(std::find(served.begin(), served.end(), clsid), served.end());
   }
 }

@@ -18,6 +18,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "server/ServiceModule.h"
+#include "server/com/CollectionFaces.h"
 #include "server/com/CollectionManagerObject.h"
 #include "server/com/ServerObject.h"
 #include "server/typelib/ToveldLib.h"
@@ -116,6 +117,25 @@ TEST_F(ManagerObjectTest, ManagerErrorsReachTheClientWithTheirMessages) {
   MemoryRecordset::ClearFailures();
   EXPECT_EQ(status, nullptr);
   EXPECT_EQ(TakenDescription(), u"An unknown error has occured");
+}
+
+TEST_F(ManagerObjectTest, EachGetCollectionGivesANewObjectOverTheOneCollection) {
+  ASSERT_EQ(manager->CreateCollection(Arg(u"Shared"), nullptr), S_OK);
+  ComPtr<IDispatch> first;
+  ComPtr<IDispatch> second;
+  ASSERT_EQ(manager->GetCollection(Arg(u"Shared"), first.Out()), S_OK);
+  ASSERT_EQ(manager->GetCollection(Arg(u"sHARED"), second.Out()), S_OK);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first.get(), second.get());
+  ComPtr<ToveldLib::ICollection> one;
+  ComPtr<ToveldLib::ICollection> two;
+  ASSERT_EQ(first->QueryInterface(IID_ICollection, one.OutVoid()), S_OK);
+  ASSERT_EQ(second->QueryInterface(IID_ICollection, two.OutVoid()), S_OK);
+  ASSERT_EQ(one->put_Description(Arg(u"Seen by both")), S_OK);
+  BSTR description = nullptr;
+  ASSERT_EQ(two->get_Description(&description), S_OK);
+  EXPECT_EQ(WString(description), u"Seen by both");
+  SysFreeString(description);
 }
 
 TEST_F(ManagerObjectTest, StatusListsOfNoCollectionAndOfTwo) {

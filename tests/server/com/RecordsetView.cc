@@ -6,6 +6,7 @@
 #include "platform/AdoFields.h"
 #include "platform/ComPtr.h"
 #include "platform/Variant.h"
+#include "runtime/Format.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -41,6 +42,10 @@ std::u16string Shown(const VARIANT& value) {
       return u"I2:" + UTF8ToWide(std::to_string(value.iVal));
     case VT_I4:
       return u"I4:" + UTF8ToWide(std::to_string(value.lVal));
+    case VT_R8:
+      return u"R8:" + UTF8ToWide(Format("%.10g", value.dblVal));
+    case VT_DATE:
+      return u"DATE:" + UTF8ToWide(Format("%.10g", value.date));
     case VT_EMPTY:
     case VT_NULL:
       return u"";

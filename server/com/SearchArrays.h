@@ -1,0 +1,28 @@
+// SearchArrays: the arrays in which the COM front hands out the lists of a
+// search's result set. All have lower bounds 0; every text is a new BSTR.
+//
+// StringArray: one-dimensional, VT_BSTR, one element per text.
+// WordArray: one-dimensional, VT_VARIANT, one VT_BSTR per text.
+// TopicArray: (D, 3) of VT_VARIANT for the D dimensions: the name; a (M, 3)
+// array of each value found (name, topic id, document count); a (K, 2)
+// array of each value selected (name, topic id).
+// ClusterArray: one-dimensional, VT_VARIANT, one word array per cluster.
+//
+// Each raises ComError{E_OUTOFMEMORY} when an array cannot be made; the
+// caller owns the array returned.
+#pragma once
+
+#include <vector>
+
+#include "platform/SafeArray.h"
+#include "runtime/Text.h"
+#include "search/SearchRecords.h"
+
+namespace Toveld {
+
+SAFEARRAY* StringArray(const std::vector<WString>& texts);
+SAFEARRAY* WordArray(const std::vector<WString>& texts);
+SAFEARRAY* TopicArray(const SearchResultSet& results);
+SAFEARRAY* ClusterArray(const SearchResultSet& results);
+
+}  // namespace Toveld
