@@ -128,6 +128,12 @@ void CrawlerImpl<I>::SetDocumentsRemoved(bool value) {
 }
 
 template <typename I>
+void CrawlerImpl<I>::SetLastCrawlTime(int32_t time) {
+  MutexGuard guard(lock_);
+  lastCrawlTime_ = time;
+}
+
+template <typename I>
 template <typename T>
 void CrawlerImpl<I>::Change(T& field, const T& value) {
   MutexGuard guard(lock_);
@@ -235,6 +241,12 @@ void CrawlerImpl<I>::FinishCrawl() {
       collection_->Flush(false);
     }
   }
+  std::lock_guard guard(statusLock_);
+  status_.store(CRAWLER_STOPPED);
+}
+
+template <typename I>
+void CrawlerImpl<I>::EndEmptyCrawl() {
   std::lock_guard guard(statusLock_);
   status_.store(CRAWLER_STOPPED);
 }

@@ -162,10 +162,14 @@ class CrawlerImpl : public I, public Thread {
   // The last step of every crawl: unless it was stopped, optimizes
   // (OptimizeAfterCrawl) or flushes the collection; then STOPPED.
   void FinishCrawl();
+  // Ends a crawl that did no work: STOPPED, the collection untouched.
+  void EndEmptyCrawl();
 
   // Whether RemoveCrawledArticles ran since the type last cleared it.
   bool GetDocumentsRemoved();
   void SetDocumentsRemoved(bool value);
+  // Restores the last crawl time a type keeps in its own files.
+  void SetLastCrawlTime(int32_t time);
 
   CrawlerCollectionInterface* const collection_;
   // The crawler lock; see the header.

@@ -47,7 +47,7 @@ constexpr std::string_view kArguments[] = {
     /* 59 */ "qq", /* 60 */ "ii",
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
     /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "w",  /* 69 */ "",
-    /* 70 */ "w",
+    /* 70 */ "w",  /* 71 */ "w",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -165,8 +165,9 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(69).message, u"The collection object has been released");
   EXPECT_EQ(ServerRuntimeError(70, u"far").message,
             u"The remote collection far cannot be added: this server does not host collections of other servers");
-  // The highest code is 70; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(71).message, u"An Unknown error occured (id=71)");
+  EXPECT_EQ(ServerRuntimeError(71, u"docs/").message, u"The root directory docs/ is not an absolute path");
+  // The highest code is 71; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(72).message, u"An Unknown error occured (id=72)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes
