@@ -10,6 +10,7 @@
 #include <string>
 
 #include "collections/CrawlerTypeHook.h"
+#include "crawlers/CrawlerManager.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
@@ -143,6 +144,18 @@ TEST_F(DirCrawlerFileTest, ALoadedRelativeRootCrawlsNothing) {
   EXPECT_TRUE(observed.log.Has(2, "Crawl Failed.  Error accessing directory: docs/"));
   EXPECT_TRUE(observed.added.empty());
   EXPECT_TRUE(observed.removed.empty());
+}
+
+TEST_F(DirCrawlerFileTest, AFirstReleaseDirectoryCrawlerKeepsItsSettings) {
+  CrawlerManager::Instance().Reload();
+  const FirstReleaseCrawler old{1, u"docs", u"/srv/old", false, 3};
+  Ref<ICrawler> made = CreateFirstReleaseCrawler(old, &observed);
+  ASSERT_EQ(made->GetType(), kDirCrawlerType);
+  ObservedCollection loading{*collection};
+  Ref<DirCrawlerImpl> loaded = Load(loading);
+  EXPECT_EQ(loaded->GetRootDirectory(), u"/srv/old/");
+  EXPECT_FALSE(loaded->IsRecursive());
+  EXPECT_EQ(loaded->GetDefaultLanguage(), 3);
 }
 
 TEST_F(DirCrawlerFileTest, TheMarkerSectionIsWrittenOnlyWhenThereAreStartMarkers) {
