@@ -36,7 +36,7 @@ std::string TimeText(int32_t seconds) {
   return result;
 }
 
-bool IsAbsolutePath(const WString& path) { return !path.empty() && (path[0] == u'/' || path[0] == u'\\'); }
+bool IsAbsolutePath(const WString& path) { return !path.empty() && path[0] == u'/'; }
 
 void RequireUsableRoot(const WString& root) {
   if (!root.empty() && !IsAbsolutePath(root)) throw ServerRuntimeError(kErrorRelativeCrawlRoot, root);

@@ -99,7 +99,8 @@ TEST_F(DirCrawlerFileTest, SettersKeepATrailingSeparatorAndRefuseARelativeRoot) 
   crawler->SetRootDirectory(u"/srv/files");
   EXPECT_EQ(crawler->GetRootDirectory(), u"/srv/files/");
   crawler->SetRecursive(false);
-  for (const WString& root : {WString(u"docs"), WString(u"./docs"), WString(u"C:files")}) {
+  for (const WString& root :
+       {WString(u"docs"), WString(u"./docs"), WString(u"C:\\files"), WString(u"\\\\srv\\files")}) {
     try {
       crawler->SetRootDirectory(root);
       ADD_FAILURE() << "accepted";

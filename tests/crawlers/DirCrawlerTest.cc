@@ -16,7 +16,9 @@
 namespace Toveld::Testing {
 namespace {
 
-enum { kNew = 2, kUnchanged = 3, kChanged = 4, kDeleted = 5, kProcessed = 6, kSeen = 7, kParseErrors = 9, kFolders = 11 };
+// Indexes of the crawl statistics.
+enum { kNew = 2, kUnchanged = 3, kChanged = 4, kDeleted = 5, kProcessed = 6, kSeen = 7, kParseErrors = 9,
+       kFolders = 11 };
 
 class DirCrawlerTest : public DirCrawlerFixture {
  protected:
