@@ -1,5 +1,6 @@
 #include "crawlers/BuiltInCrawlerTypes.h"
 
+#include "crawlers/DirCrawlerImpl.h"
 #include "crawlers/WebCrawlerImpl.h"
 #include "runtime/Utf8.h"
 
@@ -25,8 +26,24 @@ BuiltInCrawlerType WebCrawlerType() {
           }};
 }
 
+// A directory crawler of a first-release settings file, with its root,
+// recursion and language.
+Ref<ICrawler> CreateFirstReleaseDirCrawler(const FirstReleaseCrawler& crawler, CrawlerCollectionInterface* collection) {
+  DirCrawlerSettings settings(crawler.name);
+  settings.rootDirectory = crawler.location;
+  settings.recursive = crawler.recursive;
+  settings.DefaultLanguage = crawler.defaultLanguage;
+  return CreateDirCrawlerWithSettings(&settings, collection);
+}
+
 }  // namespace
 
-std::vector<BuiltInCrawlerType> BuiltInCrawlerTypes() { return {WebCrawlerType()}; }
+std::vector<BuiltInCrawlerType> BuiltInCrawlerTypes() {
+  return {
+      // The fixed order of the built-in types: directory, web, database.
+      {kDirCrawlerType, {LoadDirCrawler, CreateDirCrawler, u"Directory Crawler"}, CreateFirstReleaseDirCrawler},
+      WebCrawlerType(),
+  };
+}
 
 }  // namespace Toveld

@@ -258,6 +258,12 @@ void CrawlerImpl<I>::EndCrawlStatus() {
 }
 
 template <typename I>
+void CrawlerImpl<I>::EndEmptyCrawl() {
+  std::lock_guard guard(statusLock_);
+  status_.store(CRAWLER_STOPPED);
+}
+
+template <typename I>
 void CrawlerImpl<I>::EndFailedCrawl(const char* reason) {
   const WString why = DescribeCurrentException();
   {

@@ -168,8 +168,11 @@ class CrawlerImpl : public I, public Thread {
   // The crawl is over: STOPPED.
   void EndCrawlStatus();
 
-  // The time a type's statistics file gives as the start of the last crawl.
+  // Restores the last crawl time a type keeps in its own files (its
+  // statistics file gives the start of the last crawl).
   void SetLastCrawlTime(int32_t time);
+  // Ends a crawl that did no work: STOPPED, the collection untouched.
+  void EndEmptyCrawl();
 
   // Whether RemoveCrawledArticles ran since the type last cleared it.
   bool GetDocumentsRemoved();

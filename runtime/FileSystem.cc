@@ -27,8 +27,14 @@ bool IsPlainFileName(WStringView name) {
 }
 
 int GetFileInfo(const std::string& path, FileInfo& info) {
+  struct stat own;
+  if (::lstat(path.c_str(), &own) != 0) return -1;
   struct statx sx;
   if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return -1;
+  info.kind = S_ISLNK(own.st_mode)   ? FileInfo::Kind::kLink
+              : S_ISDIR(own.st_mode) ? FileInfo::Kind::kFolder
+              : S_ISREG(own.st_mode) ? FileInfo::Kind::kRegular
+                                     : FileInfo::Kind::kOther;
   info.mode = S_ISDIR(sx.stx_mode) ? FileInfo::kFolder : FileInfo::kRegular;
   info.links = 1;
   info.size = sx.stx_size;

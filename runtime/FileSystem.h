@@ -30,7 +30,11 @@ struct FileInfo {
   static constexpr uint32_t kFolder = 0x4000;
   static constexpr uint32_t kRegular = 0x8000;
 
-  uint32_t mode = 0;  // kFolder or kRegular, no permission bits
+  // What the path itself names, a symbolic link not followed.
+  enum class Kind { kFolder, kRegular, kLink, kOther };
+
+  uint32_t mode = 0;  // kFolder or kRegular (of a link's target), no permission bits
+  Kind kind = Kind::kOther;
   uint32_t links = 0;
   uint64_t size = 0;
   time_t accessTime = 0;

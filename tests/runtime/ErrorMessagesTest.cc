@@ -47,7 +47,7 @@ constexpr std::string_view kArguments[] = {
     /* 59 */ "qq", /* 60 */ "ii",
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
     /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "w",  /* 69 */ "",
-    /* 70 */ "w",  /* 71 */ "",   /* 72 */ "",   /* 73 */ "wn", /* 74 */ "w",
+    /* 70 */ "w",  /* 71 */ "",   /* 72 */ "",   /* 73 */ "wn", /* 74 */ "w", /* 75 */ "w",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -171,8 +171,9 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
             u"The secret of web cannot be stored: the data protection key /srv/DataProtection.key cannot be read or "
             u"created");
   EXPECT_EQ(ServerRuntimeError(74, u"web").message, u"The secret of web cannot be stored: it could not be encrypted");
-  // The highest code is 74; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(75).message, u"An Unknown error occured (id=75)");
+  EXPECT_EQ(ServerRuntimeError(75, u"docs/").message, u"The root directory docs/ is not an absolute path");
+  // The highest code is 75; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(76).message, u"An Unknown error occured (id=76)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

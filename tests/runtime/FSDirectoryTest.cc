@@ -312,6 +312,36 @@ TEST_F(FSDirectoryTest, StatusOfFoldersAndFiles) {
   EXPECT_EQ(dir->OpenFile(u"t", true)->ModificationTime(), dir->FileModified(u"t"));
 }
 
+// The kind is the entry's own: a link is a link whatever it names, and the
+// mode is that of what it names.
+TEST_F(FSDirectoryTest, TheKindOfAnEntryDoesNotFollowLinks) {
+  WriteAllBytes(*MakeFSDirectory(folder.WidePath(), false), u"file", {1});
+  ASSERT_EQ(::symlink(folder.path().c_str(), folder.Child("to-folder").c_str()), 0);
+  ASSERT_EQ(::symlink(folder.Child("file").c_str(), folder.Child("to-file").c_str()), 0);
+  ASSERT_EQ(::mkfifo(folder.Child("fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    FileInfo::Kind kind;
+    uint32_t mode;
+  };
+  for (const Case& c : {Case{"file", FileInfo::Kind::kRegular, FileInfo::kRegular},
+                        Case{"to-folder", FileInfo::Kind::kLink, FileInfo::kFolder},
+                        Case{"to-file", FileInfo::Kind::kLink, FileInfo::kRegular},
+                        Case{"fifo", FileInfo::Kind::kOther, FileInfo::kRegular}}) {
+    SCOPED_TRACE(c.name);
+    FileInfo info;
+    ASSERT_EQ(GetFileInfo(folder.Child(c.name), info), 0);
+    EXPECT_EQ(info.kind, c.kind);
+    EXPECT_EQ(info.mode, c.mode);
+  }
+  FileInfo info;
+  ASSERT_EQ(GetFileInfo(folder.WidePath(), info), 0);
+  EXPECT_EQ(info.kind, FileInfo::Kind::kFolder);
+  // A link to nothing has no status to read.
+  ASSERT_EQ(::symlink(folder.Child("none").c_str(), folder.Child("dangling").c_str()), 0);
+  EXPECT_EQ(GetFileInfo(folder.Child("dangling"), info), -1);
+}
+
 TEST_F(FSDirectoryTest, RemoveFileDeletesAFileAndNothingElse) {
   Ref<Directory> dir = MakeFSDirectory(folder.WidePath(), false);
   WriteAllBytes(*dir, u"t", {1});

@@ -37,6 +37,12 @@ class CapturingLogSink : public LogSink {
     return false;
   }
 
+  // Forgets every line kept so far.
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+
  private:
   std::mutex mutex_;
   std::vector<Line> lines_;
