@@ -224,7 +224,7 @@ bool PartitionSearch::DoSynchronize2(SearchParameters& p) {
   }
   SearchContext& context = *p.context;
   if (p.sortKey == kSortKeyScore) {
-    const RankingWeights weights = ChooseRankingWeights(p.allWordsCount, p.wordsFound);
+    const RankingWeights weights = ChooseRankingWeights(p.allWordsCount, p.indexWordsFound);
     if (weights.suppressRelatedWords) context.hasWords = false;
     const ComponentMaxima maxima{p.largestProximity, p.largestBestSentenceScore, p.largestPassageScore,
                                  p.largestTermScore};
@@ -272,8 +272,11 @@ void MergeAfterPass1(std::span<SearchParameters> records) {
     if (diagonal == 0) continue;
     for (size_t j = 0; j < q; ++j) first.cooccurrenceRatioTable[i * q + j] = static_cast<double>(counts[i * q + j]) / diagonal;
   }
+  int32_t indexWordsFound = 0;
+  for (const SearchParameters& r : records) indexWordsFound = std::max(indexWordsFound, r.wordsFound);
   int64_t total = 0;
   for (size_t k = 0; k < records.size(); ++k) {
+    records[k].indexWordsFound = indexWordsFound;
     records[k].cooccurrenceRatios = first.cooccurrenceRatioTable.data();
     total += records[k].hitCount;
     if (k > 0) first.candidates += records[k].candidates;

@@ -147,7 +147,7 @@ class PassageWalk {
     }
     const double c = p_.coverageConstant;
     const double term2 = term * (present + c) / (p_.wordsFound + c);
-    if (present == p_.wordsFound) ++p_.allWordsCount;
+    if (present == p_.indexWordsFound) ++p_.allWordsCount;
     const double passage = ((sentences_ - 1) * best_ + total_) / sentences_;
     const double proximity = hitsInDocument_ == 1 ? 0.0 : closeness_ / std::sqrt(static_cast<double>(hitsInDocument_));
     p_.largestTermScore = std::max(p_.largestTermScore, term2);

@@ -296,6 +296,11 @@ struct SearchParameters {
   double coverageConstant = 0.0;
   // Query words present in the partition.
   int32_t wordsFound = 0;
+  // Query words present in any partition: the largest wordsFound, set in
+  // every record at the first barrier. The ranking weights and the
+  // all-words count use it, so that they do not depend on which partition
+  // a document was placed in.
+  int32_t indexWordsFound = 0;
   // Driver allocates heapSize hits; the partition holds hitCount of them.
   std::vector<ScoredHit> hits;
   int32_t hitCount = 0;
@@ -311,7 +316,7 @@ struct SearchParameters {
   double largestBestSentenceScore = 0.0;
   double largestPassageScore = 0.0;
   double largestTermScore = 0.0;
-  // Documents holding every query word found in the partition; partition 0
+  // Documents holding every query word found in the index; partition 0
   // sums it over all partitions.
   int32_t allWordsCount = 0;
   // Driver: the parse trees of the filter and of the query, or none.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -346,6 +347,45 @@ TEST_P(WholeSearchTest, ABooleanQueryWithAComparisonAndASelection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Partitions, WholeSearchTest, testing::Values(1, 3));
+
+// Thirty "apple" documents, then ten of "apple pie" from the orchard; with
+// two partitions a rebalance keeps the order, so partition 0 holds no "pie".
+// The ranking must still see two query words found, as one partition
+// holding all forty does.
+TEST(PlacementTest, RelatedWordsDoNotDependOnWhichPartitionHoldsAQueryWord) {
+  auto fill = [](TestSearchHost& host, bool split) {
+    for (int32_t i = 0; i < 30; ++i) host.AddDocument(u"An apple on the table.", NumberedUrl(i));
+    for (int32_t i = 30; i < 40; ++i) host.AddDocument(u"A sweet apple pie from the orchard.", NumberedUrl(i));
+    host.Flush();
+    if (split) {
+      const std::string extra = host.folder.Child("extra");
+      std::filesystem::create_directories(extra);
+      host.GetIndexManager().AddPartition(WidenLatin1(extra));
+      host.GetIndexManager().ReBalance();
+    }
+  };
+  TestSearchHost one(1);
+  TestSearchHost two(1);
+  fill(one, false);
+  fill(two, true);
+  std::vector<PartitionInformation> partitions;
+  two.GetIndexManager().GetPartitionInformation(partitions);
+  ASSERT_EQ(partitions.size(), 2u);
+  ASSERT_EQ(partitions[0].numberOfDocuments, 21);
+
+  QueryRequest request;
+  request.query = u"apple pie";
+  std::vector<WString> related[2];
+  for (int32_t k = 0; k < 2; ++k) {
+    CollectionSearch search(k == 0 ? one : two);
+    SearchResultSet results;
+    ASSERT_TRUE(search.Search(request, 1, 10, results));
+    EXPECT_EQ(results.numberOfResults, 40);
+    related[k] = results.relatedWords;
+  }
+  EXPECT_EQ(related[0], (std::vector<WString>{u"orchard", u"sweet"}));
+  EXPECT_EQ(related[1], related[0]);
+}
 
 }  // namespace
 }  // namespace Toveld::Testing
