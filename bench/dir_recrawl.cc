@@ -10,23 +10,25 @@
 // collection manager in a temporary server tree, crawls ROOT/tree into it
 // once through the text parser, and times an incremental recrawl of the
 // unchanged tree (from Start to the crawl thread's end, the optimization
-// of the collection at its end included). Beside it, a bare walk of the
-// same tree lists every folder and reads every entry's status with the
-// calls the crawler makes (Directory::List, GetFileInfo) and nothing else;
-// the recrawl's time outside listing and status reading is its time less
-// the bare walk's (the quicker of one walk before and one after it; the
-// tree is in the page cache by then).
+// of the collection at its end included), three times. Beside them, a bare
+// walk of the same tree lists every folder and reads every entry's status
+// with the calls the crawler makes (Directory::List, GetFileInfo) and
+// nothing else, before the first recrawl and after each one. The figures
+// are the quickest recrawl and the quickest bare walk (the tree is in the
+// page cache by then); the recrawl's time outside listing and status
+// reading is the difference.
 //
 // Output:
 //   tree ROOT/tree files F folders D
 //   first crawl: files F seconds S files/s X
-//   recrawl: files F seconds S files/s X (optimize S)
+//   recrawl: files F seconds S files/s X (optimizing S in all; runs S1 S2 S3)
 //   bare list+stat walk: entries E seconds S
 //   recrawl time outside list+stat: S (P% of the recrawl)
-//   recrawl calls: parses P adds A removals R value ranges V
-// The last line counts what the recrawl asked of the collection and the
+//   recrawl calls (3 recrawls): parses P adds A removals R value ranges V
+// The last line counts what the recrawls asked of the collection and the
 // parser host: an unchanged tree needs no parse, no add, no removal and
-// one range of indexed values for the whole crawl. Otherwise it says
+// one range of indexed values for each whole crawl. Otherwise, or when a
+// recrawl's statistics do not count every file as unchanged, it says
 // "FAULT" and the program ends with status 1.
 #include <sys/stat.h>
 
@@ -62,6 +64,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 1000;
+constexpr int kRecrawls = 3;
 constexpr int kStatistics = kDirCrawlStatistics;
 enum { kNew = 2, kUnchanged = 3, kChanged = 4, kDeleted = 5, kParseErrors = 9 };
 
@@ -107,6 +110,12 @@ int64_t BareWalk(const WString& folder) {
   return entries;
 }
 
+double TimedBareWalk(const WString& folder, int64_t& entries) {
+  const Clock::time_point start = Clock::now();
+  entries = BareWalk(folder);
+  return SecondsSince(start);
+}
+
 // The collection as the crawler sees it, counting what the crawler asks of
 // it and telling when the crawl thread gave its use back.
 class CountingCollection final : public CrawlerCollectionInterface {
@@ -149,10 +158,13 @@ class CountingCollection final : public CrawlerCollectionInterface {
   WString GetName() override { return collection_.GetName(); }
   void AddCrawler(Ref<ICrawler> crawler) override { collection_.AddCrawler(std::move(crawler)); }
 
-  // Starts a crawl and waits for the crawl thread's end; its seconds.
-  double Crawl(ICrawler& crawler, bool smartRecrawl) {
+  void ResetCounts() {
     removals = adds = valueRanges = 0;
     optimizeSeconds = 0;
+  }
+
+  // Starts a crawl and waits for the crawl thread's end; its seconds.
+  double Crawl(ICrawler& crawler, bool smartRecrawl) {
     {
       std::lock_guard guard(mutex_);
       released_ = false;
@@ -167,6 +179,7 @@ class CountingCollection final : public CrawlerCollectionInterface {
   std::atomic<int64_t> removals{0};
   std::atomic<int64_t> adds{0};
   std::atomic<int64_t> valueRanges{0};
+  // Summed over the crawls since ResetCounts.
   double optimizeSeconds = 0;
 
  private:
@@ -220,28 +233,36 @@ int Run(const std::filesystem::path& root) {
       status = 1;
     }
 
-    Clock::time_point start = Clock::now();
-    const int64_t entries = BareWalk(folder);
-    double bare = SecondsSince(start);
-    const double recrawl = counting.Crawl(crawler, true);
-    start = Clock::now();
-    BareWalk(folder);
-    bare = std::min(bare, SecondsSince(start));
-
-    const std::vector<int32_t> statistics = Statistics(crawler);
-    const int32_t unchanged = statistics[kUnchanged];
-    // Every parse ends in an add (a document) or a parsing error (none).
-    const int64_t parses = counting.adds + statistics[kParseErrors];
-    std::cout << Format("recrawl: files %d seconds %.3f files/s %.0f (optimize %.3f)\n", unchanged, recrawl,
-                        unchanged / recrawl, counting.optimizeSeconds)
+    // Interleaved, so that both see the same state of the machine; the
+    // quickest of each is the figure.
+    counting.ResetCounts();
+    int64_t entries = 0;
+    double bare = TimedBareWalk(folder, entries);
+    std::vector<double> recrawls;
+    int64_t parses = 0;
+    bool recognised = true;
+    for (int run = 0; run < kRecrawls; ++run) {
+      recrawls.push_back(counting.Crawl(crawler, true));
+      bare = std::min(bare, TimedBareWalk(folder, entries));
+      const std::vector<int32_t> statistics = Statistics(crawler);
+      // A parse ends in an add (a document) or a parsing error (none).
+      parses += statistics[kParseErrors];
+      recognised = recognised && statistics[kUnchanged] == files && statistics[kNew] == 0 &&
+                   statistics[kChanged] == 0 && statistics[kDeleted] == 0;
+    }
+    parses += counting.adds;
+    const double recrawl = *std::min_element(recrawls.begin(), recrawls.end());
+    std::cout << Format("recrawl: files %I64d seconds %.3f files/s %.0f", files, recrawl, files / recrawl)
+              << Format(" (optimizing %.3f in all; runs %.3f %.3f %.3f)\n", counting.optimizeSeconds, recrawls[0],
+                        recrawls[1], recrawls[2])
               << Format("bare list+stat walk: entries %I64d seconds %.3f\n", entries, bare)
               << Format("recrawl time outside list+stat: %.3f (%.1f%% of the recrawl)\n", recrawl - bare,
                         100 * (recrawl - bare) / recrawl)
-              << Format("recrawl calls: parses %I64d adds %I64d removals %I64d value ranges %I64d\n", parses,
-                        counting.adds.load(), counting.removals.load(), counting.valueRanges.load());
-    if (unchanged != files || parses != 0 || counting.removals != 0 || counting.valueRanges != 1 ||
-        statistics[kNew] != 0 || statistics[kChanged] != 0 || statistics[kDeleted] != 0) {
-      std::cout << "FAULT: the recrawl of the unchanged tree did more than recognise every file\n";
+              << Format("recrawl calls (%d recrawls): parses %I64d adds %I64d removals %I64d value ranges %I64d\n",
+                        kRecrawls, parses, counting.adds.load(), counting.removals.load(),
+                        counting.valueRanges.load());
+    if (!recognised || parses != 0 || counting.removals != 0 || counting.valueRanges != kRecrawls) {
+      std::cout << "FAULT: a recrawl of the unchanged tree did more than recognise every file\n";
       status = 1;
     }
     made = nullptr;
