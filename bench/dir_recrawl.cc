@@ -13,24 +13,27 @@
 // of the collection at its end included), three times. Beside them, a bare
 // walk of the same tree lists every folder and reads every entry's status
 // with the calls the crawler makes (Directory::List, GetFileInfo) and
-// nothing else, before the first recrawl and after each one. The figures
-// are the quickest recrawl and the quickest bare walk (the tree is in the
-// page cache by then); the recrawl's time outside listing and status
-// reading is the difference.
+// nothing else, before the first recrawl and after each one. Each is timed
+// in elapsed seconds and in the processor seconds of the thread that does
+// it (the crawl thread, from taking its use of the collection to giving it
+// back), which a busy machine disturbs far less. The figures are the
+// quickest of each (the tree is in the page cache by then); the recrawl's
+// time outside listing and status reading is the difference between the
+// recrawl's and the bare walk's.
 //
 // Output:
 //   tree ROOT/tree files F folders D
 //   first crawl: files F seconds S files/s X
-//   recrawl: files F seconds S files/s X (optimizing S in all; runs S1 S2 S3)
-//   bare list+stat walk: entries E seconds S
-//   recrawl time outside list+stat: S (P% of the recrawl)
+//   recrawl: files F seconds S files/s X cpu C (optimizing S in all; runs S1 S2 S3)
+//   bare list+stat walk: entries E seconds S cpu C
+//   recrawl outside list+stat: cpu C (P% of the recrawl's), seconds S (P%)
 //   recrawl calls (3 recrawls): parses P adds A removals R value ranges V
 // The last line counts what the recrawls asked of the collection and the
 // parser host: an unchanged tree needs no parse, no add, no removal and
 // one range of indexed values for each whole crawl. Otherwise, or when a
 // recrawl's statistics do not count every file as unchanged, it says
 // "FAULT" and the program ends with status 1.
-#include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -69,6 +72,22 @@ constexpr int kStatistics = kDirCrawlStatistics;
 enum { kNew = 2, kUnchanged = 3, kChanged = 4, kDeleted = 5, kParseErrors = 9 };
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The processor time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Elapsed and processor seconds of one piece of work.
+struct Timing {
+  double seconds = 0;
+  double cpu = 0;
+};
+
+// The quicker of each.
+Timing Quicker(const Timing& a, const Timing& b) { return {std::min(a.seconds, b.seconds), std::min(a.cpu, b.cpu)}; }
 
 int Usage() {
   std::cerr << "usage: dir_recrawl ROOT\n";
@@ -110,10 +129,11 @@ int64_t BareWalk(const WString& folder) {
   return entries;
 }
 
-double TimedBareWalk(const WString& folder, int64_t& entries) {
+Timing TimedBareWalk(const WString& folder, int64_t& entries) {
   const Clock::time_point start = Clock::now();
+  const double cpu = ThreadCpuSeconds();
   entries = BareWalk(folder);
-  return SecondsSince(start);
+  return {SecondsSince(start), ThreadCpuSeconds() - cpu};
 }
 
 // The collection as the crawler sees it, counting what the crawler asks of
@@ -140,10 +160,16 @@ class CountingCollection final : public CrawlerCollectionInterface {
     return collection_.AddDocument(document);
   }
   Ref<Directory> GetDirectory() override { return collection_.GetDirectory(); }
-  void Acquire() override { collection_.Acquire(); }
+  // The crawl thread takes its use first and gives it back last.
+  void Acquire() override {
+    crawlCpuStart_ = ThreadCpuSeconds();
+    collection_.Acquire();
+  }
   void Release() override {
     collection_.Release();
+    const double cpu = ThreadCpuSeconds() - crawlCpuStart_;
     std::lock_guard guard(mutex_);
+    crawlCpu_ = cpu;
     released_ = true;
     releasedChanged_.notify_all();
   }
@@ -163,8 +189,9 @@ class CountingCollection final : public CrawlerCollectionInterface {
     optimizeSeconds = 0;
   }
 
-  // Starts a crawl and waits for the crawl thread's end; its seconds.
-  double Crawl(ICrawler& crawler, bool smartRecrawl) {
+  // Starts a crawl and waits for the crawl thread's end; its elapsed
+  // seconds and its crawl thread's processor seconds.
+  Timing Crawl(ICrawler& crawler, bool smartRecrawl) {
     {
       std::lock_guard guard(mutex_);
       released_ = false;
@@ -173,7 +200,7 @@ class CountingCollection final : public CrawlerCollectionInterface {
     crawler.Start(smartRecrawl);
     std::unique_lock guard(mutex_);
     releasedChanged_.wait(guard, [this] { return released_; });
-    return SecondsSince(start);
+    return {SecondsSince(start), crawlCpu_};
   }
 
   std::atomic<int64_t> removals{0};
@@ -187,6 +214,8 @@ class CountingCollection final : public CrawlerCollectionInterface {
   std::mutex mutex_;
   std::condition_variable releasedChanged_;
   bool released_ = false;
+  double crawlCpuStart_ = 0;  // on the crawl thread
+  double crawlCpu_ = 0;
 };
 
 // The text parser for ".txt" files, in the server tree's parsers folder.
@@ -225,7 +254,7 @@ int Run(const std::filesystem::path& root) {
     Ref<ICrawler> made = CreateDirCrawlerWithSettings(&settings, &counting);
     auto& crawler = static_cast<DirCrawlerImpl&>(*made);
 
-    const double first = counting.Crawl(crawler, true);
+    const double first = counting.Crawl(crawler, true).seconds;
     const int32_t added = Statistics(crawler)[kNew];
     std::cout << Format("first crawl: files %d seconds %.3f files/s %.0f\n", added, first, added / first);
     if (added != files) {
@@ -237,13 +266,16 @@ int Run(const std::filesystem::path& root) {
     // quickest of each is the figure.
     counting.ResetCounts();
     int64_t entries = 0;
-    double bare = TimedBareWalk(folder, entries);
-    std::vector<double> recrawls;
+    Timing bare = TimedBareWalk(folder, entries);
+    std::vector<double> runs;
+    Timing recrawl{1e9, 1e9};
     int64_t parses = 0;
     bool recognised = true;
     for (int run = 0; run < kRecrawls; ++run) {
-      recrawls.push_back(counting.Crawl(crawler, true));
-      bare = std::min(bare, TimedBareWalk(folder, entries));
+      const Timing timing = counting.Crawl(crawler, true);
+      runs.push_back(timing.seconds);
+      recrawl = Quicker(recrawl, timing);
+      bare = Quicker(bare, TimedBareWalk(folder, entries));
       const std::vector<int32_t> statistics = Statistics(crawler);
       // A parse ends in an add (a document) or a parsing error (none).
       parses += statistics[kParseErrors];
@@ -251,13 +283,14 @@ int Run(const std::filesystem::path& root) {
                    statistics[kChanged] == 0 && statistics[kDeleted] == 0;
     }
     parses += counting.adds;
-    const double recrawl = *std::min_element(recrawls.begin(), recrawls.end());
-    std::cout << Format("recrawl: files %I64d seconds %.3f files/s %.0f", files, recrawl, files / recrawl)
-              << Format(" (optimizing %.3f in all; runs %.3f %.3f %.3f)\n", counting.optimizeSeconds, recrawls[0],
-                        recrawls[1], recrawls[2])
-              << Format("bare list+stat walk: entries %I64d seconds %.3f\n", entries, bare)
-              << Format("recrawl time outside list+stat: %.3f (%.1f%% of the recrawl)\n", recrawl - bare,
-                        100 * (recrawl - bare) / recrawl)
+    std::cout << Format("recrawl: files %I64d seconds %.3f files/s %.0f cpu %.3f", files, recrawl.seconds,
+                        files / recrawl.seconds, recrawl.cpu)
+              << Format(" (optimizing %.3f in all; runs %.3f %.3f %.3f)\n", counting.optimizeSeconds, runs[0],
+                        runs[1], runs[2])
+              << Format("bare list+stat walk: entries %I64d seconds %.3f cpu %.3f\n", entries, bare.seconds, bare.cpu)
+              << Format("recrawl outside list+stat: cpu %.3f (%.1f%% of the recrawl's), seconds %.3f (%.1f%%)\n",
+                        recrawl.cpu - bare.cpu, 100 * (recrawl.cpu - bare.cpu) / recrawl.cpu,
+                        recrawl.seconds - bare.seconds, 100 * (recrawl.seconds - bare.seconds) / recrawl.seconds)
               << Format("recrawl calls (%d recrawls): parses %I64d adds %I64d removals %I64d value ranges %I64d\n",
                         kRecrawls, parses, counting.adds.load(), counting.removals.load(),
                         counting.valueRanges.load());
