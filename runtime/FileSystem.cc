@@ -27,14 +27,18 @@ bool IsPlainFileName(WStringView name) {
 }
 
 int GetFileInfo(const std::string& path, FileInfo& info) {
-  struct stat own;
-  if (::lstat(path.c_str(), &own) != 0) return -1;
+  // One call reads the status of what the path names; only a symbolic link
+  // needs a second one for its target. Crawls of large trees call this once
+  // per entry.
+  constexpr unsigned kFields = STATX_BASIC_STATS | STATX_BTIME;
   struct statx sx;
-  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return -1;
-  info.kind = S_ISLNK(own.st_mode)   ? FileInfo::Kind::kLink
-              : S_ISDIR(own.st_mode) ? FileInfo::Kind::kFolder
-              : S_ISREG(own.st_mode) ? FileInfo::Kind::kRegular
-                                     : FileInfo::Kind::kOther;
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kFields, &sx) != 0) return -1;
+  const FileInfo::Kind kind = S_ISLNK(sx.stx_mode)   ? FileInfo::Kind::kLink
+                              : S_ISDIR(sx.stx_mode) ? FileInfo::Kind::kFolder
+                              : S_ISREG(sx.stx_mode) ? FileInfo::Kind::kRegular
+                                                     : FileInfo::Kind::kOther;
+  if (kind == FileInfo::Kind::kLink && statx(AT_FDCWD, path.c_str(), 0, kFields, &sx) != 0) return -1;
+  info.kind = kind;
   info.mode = S_ISDIR(sx.stx_mode) ? FileInfo::kFolder : FileInfo::kRegular;
   info.links = 1;
   info.size = sx.stx_size;

@@ -66,6 +66,7 @@ void ObservedCollection::Clear() {
   mappings.clear();
   optimizes = 0;
   flushes = 0;
+  valueRanges = 0;
   log.Clear();
 }
 

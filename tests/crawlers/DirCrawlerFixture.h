@@ -4,7 +4,8 @@
 //
 // Crawlers reach the collection through ObservedCollection, which passes
 // every call on and records the crawl's log lines, the documents added
-// (their "__url") and the removals, and counts optimizations and flushes.
+// (their "__url") and the removals, and counts optimizations, flushes and
+// the ranges of indexed values asked for.
 //
 //   Ref<DirCrawlerImpl> crawler = MakeCrawler(u"docs");
 //   WriteTreeFile("a/b.txt", "some text");
@@ -41,6 +42,7 @@ class ObservedCollection final : public CrawlerCollectionInterface {
   void Acquire() override { collection_.Acquire(); }
   void Release() override;
   StringArrayRange GetDocumentsWithAttribute(const WString& name, const WString& start) override {
+    ++valueRanges;
     return collection_.GetDocumentsWithAttribute(name, start);
   }
   LogSink* GetLogSink() override { return &log; }
@@ -62,6 +64,8 @@ class ObservedCollection final : public CrawlerCollectionInterface {
   std::vector<std::pair<std::string, std::string>> mappings;
   std::atomic<int> optimizes{0};
   std::atomic<int> flushes{0};
+  // Ranges of indexed values asked for.
+  std::atomic<int> valueRanges{0};
   // Called after each document the collection took.
   std::function<void()> afterAdd;
   std::mutex mutex;

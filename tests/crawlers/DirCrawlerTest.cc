@@ -60,6 +60,7 @@ TEST_F(DirCrawlerTest, AFirstCrawlAddsEveryFileAndARecrawlOfTheSameTreeParsesNot
   EXPECT_TRUE(Lines("New Document: ").empty());
   EXPECT_TRUE(observed.added.empty());
   EXPECT_TRUE(observed.removed.empty());
+  EXPECT_EQ(observed.valueRanges, 1) << "one pass over the indexed values, no lookup per file";
   statistics = Statistics(*crawler);
   EXPECT_EQ(statistics[kUnchanged], 3);
   EXPECT_EQ(statistics[kNew], 0);
