@@ -66,8 +66,9 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   explicit DatabaseCrawlerImpl(CrawlerCollectionInterface* collection);
   ~DatabaseCrawlerImpl() override;
 
-  // Raises 43 for a null record; takes the settings (without saving), reads
-  // the statistics file, then the shared settings.
+  // Raises 43 for a null record; takes the settings and the shared ones
+  // (without saving), then reads the statistics file. The root directory
+  // keeps its value.
   void InitializeDatabaseCrawler(const DatabaseCrawlerSettings* settings) override;
   WString GetUserName() override;
   WString GetPassword() override;

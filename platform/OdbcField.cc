@@ -38,6 +38,16 @@ int32_t ValueSize(const VARIANT& value) {
 
 bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
 
+// Whether the statement's last failure is a data exception (SQLSTATE class
+// 22: a value out of range or not of its column's type).
+bool IsDataException(SQLHSTMT statement) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  return Succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, nullptr, 0, &length)) &&
+         state[0] == '2' && state[1] == '2';
+}
+
 }  // namespace
 
 OdbcField::OdbcField(IUnknown& owner, WString name, SQLSMALLINT sqlType, bool isUnsigned, SQLULEN columnSize,
@@ -88,13 +98,22 @@ bool OdbcField::Read(SQLHSTMT statement, SQLUSMALLINT column) {
   bool read = false;
   switch (ValueType(type_)) {
     case VT_I2: case VT_UI1: case VT_I4: {
-      SQLINTEGER number = 0;
-      read = Succeeded(SQLGetData(statement, column, SQL_C_SLONG, &number, 0, &indicator));
+      // Read wide: the driver may cut a value out of range silently.
+      SQLBIGINT number = 0;
+      read = Succeeded(SQLGetData(statement, column, SQL_C_SBIGINT, &number, 0, &indicator));
       if (!read || indicator == SQL_NULL_DATA) break;
-      value_.vt = ValueType(type_);
-      if (value_.vt == VT_I4) value_.lVal = number;
-      if (value_.vt == VT_I2) value_.iVal = static_cast<int16_t>(number);
-      if (value_.vt == VT_UI1) value_.bVal = static_cast<uint8_t>(number);
+      const VARTYPE vt = ValueType(type_);
+      // A value out of the column type's range is none of its values.
+      if (vt == VT_I4 && number >= INT32_MIN && number <= INT32_MAX) {
+        value_.vt = VT_I4;
+        value_.lVal = static_cast<int32_t>(number);
+      } else if (vt == VT_I2 && number >= INT16_MIN && number <= INT16_MAX) {
+        value_.vt = VT_I2;
+        value_.iVal = static_cast<int16_t>(number);
+      } else if (vt == VT_UI1 && number >= 0 && number <= UINT8_MAX) {
+        value_.vt = VT_UI1;
+        value_.bVal = static_cast<uint8_t>(number);
+      }
       break;
     }
     case VT_R8: {
@@ -129,6 +148,12 @@ bool OdbcField::Read(SQLHSTMT statement, SQLUSMALLINT column) {
     default:
       read = ReadText(statement, column);
       break;
+  }
+  // A value the driver cannot give in the column's type reads as NULL.
+  if (!read && IsDataException(statement)) {
+    VariantClear(&value_);
+    value_.vt = VT_NULL;
+    return true;
   }
   return read;
 }

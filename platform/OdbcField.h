@@ -16,7 +16,8 @@
 // adInteger VT_I4; adSingle, adDouble VT_R8; adBoolean VT_BOOL; adDBDate,
 // adDBTimeStamp VT_DATE (an OLE Automation date); every other type VT_BSTR,
 // the text the driver gives for it as SQL_C_WCHAR (UTF-16), which holds
-// big integers and decimals without loss. ActualSize is the value's size in
+// big integers and decimals without loss. A value the driver cannot give in
+// its column's type (out of range, not a date) reads as NULL. ActualSize is the value's size in
 // bytes (0 for NULL). GetChunk reads a text in pieces of at most `length`
 // units from where the previous piece of the same record ended, and
 // VT_NULL once all is read; it refuses other values with

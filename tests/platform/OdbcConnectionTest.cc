@@ -175,6 +175,21 @@ TEST_F(OdbcConnectionTest, RowsReadForwardWithTheirTypesAndValues) {
   EXPECT_EQ(rows->MoveNext(), adErrNoCurrentRecord);
 }
 
+TEST_F(OdbcConnectionTest, ValuesOutsideTheirColumnTypeReadAsNull) {
+  ASSERT_EQ(Open(folder.Child("loose.db")), S_OK);
+  ComPtr<Recordset> rows;
+  ASSERT_EQ(Execute(u"create table t(n integer, d timestamp, s smallint, k integer)", rows), S_OK);
+  ASSERT_EQ(Execute(u"insert into t values(9000000000, 'not a date', 70000, 5)", rows), S_OK);
+  ASSERT_EQ(Execute(u"select n, d, s, k from t", rows), S_OK);
+  std::vector<VARTYPE> types;
+  for (int32_t i = 0; i < 4; ++i) {
+    ScopedVariant value;
+    ASSERT_EQ(FieldAt(*rows, i)->get_Value(value.get()), S_OK);
+    types.push_back(value->vt);
+  }
+  EXPECT_EQ(types, (std::vector<VARTYPE>{VT_NULL, VT_NULL, VT_NULL, VT_I4}));
+}
+
 TEST_F(OdbcConnectionTest, FieldsAreFoundByNameWithoutRegardToCase) {
   ASSERT_EQ(Open(folder.Child("names.db")), S_OK);
   ComPtr<Recordset> rows;
