@@ -116,6 +116,35 @@ TEST_F(DatabaseCrawlerSettingsTest, ABadConnectionOrStatementIsLoggedAndTheCrawl
   EXPECT_EQ(PreviewError(*crawler), u"Database error: Error number: 1\t [SQLite]no such table: nosuch (1)<br>");
 }
 
+TEST_F(DatabaseCrawlerSettingsTest, WithoutAConnectionTheCrawlSaysNothingAndThePreviewGivesNothing) {
+  Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select 1", recording);
+  crawler->SetConnectionFactory([](Connection** out) {
+    *out = nullptr;
+    return E_OUTOFMEMORY;
+  });
+  Crawl(*crawler, recording);
+  const std::vector<CapturingLogSink::Line> lines = recording.log.Lines();
+  ASSERT_EQ(lines.size(), 2u) << recording.AllLines();
+  EXPECT_EQ(lines[0].text.rfind("Crawl started ", 0), 0u);
+  EXPECT_EQ(lines[1].text.rfind("Crawl Ended ", 0), 0u);
+  std::vector<WString> columns{u"kept"};
+  Rows rows{{u"kept"}};
+  crawler->GetTestResults(columns, rows);
+  EXPECT_EQ(columns, std::vector<WString>{u"kept"});
+  EXPECT_EQ(rows, Rows{{u"kept"}});
+}
+
+TEST_F(DatabaseCrawlerSettingsTest, TheStatisticsFileGivesALoadedCrawlerItsCountsAndLastCrawlTime) {
+  Sql({u"create table t(__url varchar(20), __body varchar(20))", u"insert into t values('http://s/', 'stats')"});
+  Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select * from t", recording);
+  Crawl(*crawler, recording);
+  const std::vector<int32_t> statistics = Statistics(*crawler);
+  EXPECT_EQ(statistics[2], 1);
+  Ref<DatabaseCrawlerImpl> loaded = Load();
+  EXPECT_EQ(Statistics(*loaded), statistics);
+  EXPECT_EQ(loaded->GetLastCrawlTime(), statistics[0]);
+}
+
 TEST_F(DatabaseCrawlerSettingsTest, UserAndPasswordCannotAddAttributesOfTheirOwn) {
   const std::string other = data.Child("other.db");
   Sql({u"create table t(__url varchar(20), __body varchar(20))", u"insert into t values('http://right/', 'r')"});
