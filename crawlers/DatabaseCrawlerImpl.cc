@@ -1,8 +1,11 @@
 #include "crawlers/DatabaseCrawlerImpl.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -394,8 +397,8 @@ WString DatabaseCrawlerImpl::LastErrorText(Connection& connection) {
       FAILED(error->get_Description(&description))) {
     return WString();
   }
-  const WString text =
-      FormatWide(u"Error number: %x\t %ls<br>", static_cast<uint32_t>(number), HideSecret(TextOf(description), password));
+  const WString text = FormatWide(u"Error number: %x\t %ls<br>", static_cast<uint32_t>(number),
+                                  HideSecret(TextOf(description), password));
   SysFreeString(description);
   return text;
 }

@@ -90,7 +90,8 @@ TEST_F(DatabaseCrawlTest, MissingConflictingOrMistypedRoleColumnsAddNothing) {
        {"SQL statement defines both a body and a filename for crawler rows"}},
       {u"select __url, name from docs", {"SQL statement does not define a body or filename for crawler rows"}},
       {u"select __body from docs", {"SQL statement does not define a url for crawler rows"}},
-      {u"select __url, num as __body from docs", std::vector<std::string>(3, "__body must be a string type (crawler=rows)")},
+      {u"select __url, num as __body from docs",
+       std::vector<std::string>(3, "__body must be a string type (crawler=rows)")},
       // SQLite's TEXT columns are long 8-bit texts for the driver.
       {u"select __url, note as __filename from docs",
        std::vector<std::string>(3, "__filename must be a string type (crawler=rows)")},

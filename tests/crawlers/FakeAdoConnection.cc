@@ -75,7 +75,9 @@ class FakeField final : public Field {
 class FakeAdoConnection::Table final : public Recordset, public Fields {
  public:
   explicit Table(std::vector<FakeColumn> columns) {
-    for (size_t i = 0; i < columns.size(); ++i) fields_.push_back(std::make_unique<FakeField>(columns[i], rows, row, i));
+    for (size_t i = 0; i < columns.size(); ++i) {
+      fields_.push_back(std::make_unique<FakeField>(columns[i], rows, row, i));
+    }
   }
   ~Table() {
     for (auto& values : rows) {
