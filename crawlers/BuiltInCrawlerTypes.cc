@@ -1,5 +1,6 @@
 #include "crawlers/BuiltInCrawlerTypes.h"
 
+#include "crawlers/DatabaseCrawlerImpl.h"
 #include "crawlers/DirCrawlerImpl.h"
 #include "crawlers/WebCrawlerImpl.h"
 #include "runtime/Utf8.h"
@@ -43,6 +44,7 @@ std::vector<BuiltInCrawlerType> BuiltInCrawlerTypes() {
       // The fixed order of the built-in types: directory, web, database.
       {kDirCrawlerType, {LoadDirCrawler, CreateDirCrawler, u"Directory Crawler"}, CreateFirstReleaseDirCrawler},
       WebCrawlerType(),
+      {kDatabaseCrawlerType, {LoadDatabaseCrawler, CreateDatabaseCrawler, u"Database Crawler"}, nullptr},
   };
 }
 

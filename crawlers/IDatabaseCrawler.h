@@ -4,10 +4,13 @@
 // database crawler defines it.
 //
 // Every setter saves the ".crawler" file when the value changes. The
-// password is kept protected and never handed back in clear.
+// password is kept protected and never handed back in clear: GetPassword
+// gives "" when none is set and else a placeholder, which SetPassword
+// ignores.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "crawlers/ICrawler.h"
 #include "runtime/Text.h"
@@ -37,8 +40,11 @@ class IDatabaseCrawler : public ICrawler {
   // which has room for them. Raises 43 ("GetCrawlStats (Database
   // Crawler)") for a null pointer.
   virtual void GetCrawlStats(int32_t* statistics) = 0;
-  // What the last test of the connection and statement reported.
-  virtual WString GetTestResults() = 0;
+  // The preview: runs the statement once and gives its column names and
+  // its first rows (at most 5) as texts; changes nothing. Raises 27 with
+  // the database's last error text when the connection or the statement
+  // fails.
+  virtual void GetTestResults(std::vector<WString>& columns, std::vector<std::vector<WString>>& rows) = 0;
   virtual int32_t GetBodyType() = 0;
   virtual void SetBodyType(int32_t bodyType) = 0;
 };

@@ -72,24 +72,36 @@ std::string DataProtectionKeyPath() {
   return ToUtf8String(WString(ServerDirectories::Instance().GetBaseDir())) + "DataProtection.key";
 }
 
-WString ProtectStoredSecret(const WString& secret, const WString& owner) {
-  if (secret.empty()) return WString();
+std::string ProtectSecretBytes(const WString& secret, const WString& owner) {
+  if (secret.empty()) return std::string();
   const DataProtection protection(DataProtectionKeyPath());
   if (!protection.HasKey()) throw ServerRuntimeError(kErrorDataProtectionKey, owner, protection.KeyPath().c_str());
   const std::optional<std::string> blob = protection.Protect(UnitsToBytes(secret));
   if (!blob) throw ServerRuntimeError(kErrorDataProtectionFailed, owner);
-  return UTF8ToWide(Base64(*blob));
+  return *blob;
 }
 
-WString ReadStoredSecret(const WString& stored, const WString& owner) {
-  const std::optional<std::string> blob = FromBase64(ToUtf8String(stored));
-  if (!blob || !DataProtection::IsBlob(*blob)) return stored;
-  const std::optional<std::string> secret = DataProtection(DataProtectionKeyPath()).Unprotect(*blob);
+WString ReadSecretBytes(const std::string& bytes, const WString& owner) {
+  if (bytes.empty()) return WString();
+  const std::optional<std::string> secret = DataProtection::IsBlob(bytes)
+                                                ? DataProtection(DataProtectionKeyPath()).Unprotect(bytes)
+                                                : std::nullopt;
   if (!secret) {
     OutputToLog(1, "The stored password of %ls cannot be read: it was protected with another key", owner);
     return WString();
   }
   return BytesToUnits(*secret);
+}
+
+WString ProtectStoredSecret(const WString& secret, const WString& owner) {
+  if (secret.empty()) return WString();
+  return UTF8ToWide(Base64(ProtectSecretBytes(secret, owner)));
+}
+
+WString ReadStoredSecret(const WString& stored, const WString& owner) {
+  const std::optional<std::string> blob = FromBase64(ToUtf8String(stored));
+  if (!blob || !DataProtection::IsBlob(*blob)) return stored;
+  return ReadSecretBytes(*blob, owner);
 }
 
 }  // namespace Toveld

@@ -28,4 +28,11 @@ WString ProtectStoredSecret(const WString& secret, const WString& owner);
 // The password of the stored text `stored` (see the header).
 WString ReadStoredSecret(const WString& stored, const WString& owner);
 
+// The same for files that keep the blob as bytes: the blob of `secret`
+// (empty for an empty secret), raising as ProtectStoredSecret; and the
+// password of such bytes, where bytes that are not a blob that opens read
+// as an empty password with the log line above.
+std::string ProtectSecretBytes(const WString& secret, const WString& owner);
+WString ReadSecretBytes(const std::string& bytes, const WString& owner);
+
 }  // namespace Toveld

@@ -65,7 +65,7 @@ class CrawlerManagerTest : public CollectionFixture {
 
 TEST_F(CrawlerManagerTest, WithoutCrawlersXmlOnlyTheBuiltInTypesAreListed) {
   EXPECT_EQ(ReloadLines(), "No custom crawlers found.\n");
-  EXPECT_EQ(Available(), (std::vector<NameIdPair>{{u"Web Crawler", 0}, {u"Directory Crawler", 1}}));
+  EXPECT_EQ(Available(), (std::vector<NameIdPair>{{u"Web Crawler", 0}, {u"Directory Crawler", 1}, {u"Database Crawler", 2}}));
 }
 
 TEST_F(CrawlerManagerTest, CrawlersXmlEntriesAreRegisteredOrSkippedWithTheirMessages) {
@@ -102,7 +102,7 @@ TEST_F(CrawlerManagerTest, CrawlersXmlEntriesAreRegisteredOrSkippedWithTheirMess
             "Missing Class Attribute for Crawler NoClass\n"
             "Creating Java based Crawler Name=Files ID=120\n"
             "Creating Java based Crawler Name=Mail2 ID=199\n");
-  EXPECT_EQ(Available(), (std::vector<NameIdPair>{{u"Web Crawler", 0}, {u"Directory Crawler", 1}, {u"Files", 120}, {u"Mail2", 199}}));
+  EXPECT_EQ(Available(), (std::vector<NameIdPair>{{u"Web Crawler", 0}, {u"Directory Crawler", 1}, {u"Database Crawler", 2}, {u"Files", 120}, {u"Mail2", 199}}));
   JavaCrawlerLocation location;
   ASSERT_TRUE(FindJavaCrawlerType(199, location));
   EXPECT_EQ(location, (JavaCrawlerLocation{u"mail2.jar", u"a.Mail2"}));
@@ -119,7 +119,7 @@ TEST_F(CrawlerManagerTest, AMalformedCrawlersXmlKeepsWhatWasReadBeforeTheError) 
   const std::string lines = ReloadLines();
   EXPECT_THAT(lines, testing::StartsWith("Error parsing 'crawlers.xml' message: "));
   EXPECT_THAT(lines, testing::EndsWith("Creating Java based Crawler Name=First ID=110\n"));
-  EXPECT_EQ(Available(), (std::vector<NameIdPair>{{u"Web Crawler", 0}, {u"Directory Crawler", 1}, {u"First", 110}}));
+  EXPECT_EQ(Available(), (std::vector<NameIdPair>{{u"Web Crawler", 0}, {u"Directory Crawler", 1}, {u"Database Crawler", 2}, {u"First", 110}}));
 }
 
 TEST_F(CrawlerManagerTest, ReloadDropsARemovedJavaTypeButItsTableEntryStays) {
@@ -133,7 +133,7 @@ TEST_F(CrawlerManagerTest, ReloadDropsARemovedJavaTypeButItsTableEntryStays) {
   WriteCrawlersXml(
       "<Crawler TypeID=\"131\" Name=\"New\" Type=\"Java\"><Location Jar=\"new.jar\" Class=\"a.New\"/></Crawler>\n");
   ReloadLines();
-  EXPECT_EQ(Available(), (std::vector<NameIdPair>{{u"Web Crawler", 0}, {u"Directory Crawler", 1}, {u"New", 131}}));
+  EXPECT_EQ(Available(), (std::vector<NameIdPair>{{u"Web Crawler", 0}, {u"Directory Crawler", 1}, {u"Database Crawler", 2}, {u"New", 131}}));
   const size_t before = server.GeneralLogLines().size();
   WString message;
   EXPECT_EQ(ErrorCodeOf([&] { news->CreateCrawler(130, u"mail"); }, &message), kErrorUnknownCrawlerType);
@@ -147,7 +147,7 @@ TEST_F(CrawlerManagerTest, ReloadDropsARemovedJavaTypeButItsTableEntryStays) {
 TEST_F(CrawlerManagerTest, TypesAreListedInAscendingIdOrder) {
   ReloadLines();
   for (int32_t id : {150, 3, 42}) registry.RegisterType(id, {nullptr, nullptr, u"T" + DecodeUtf8Strict(std::to_string(id))});
-  EXPECT_EQ(Available(), (std::vector<NameIdPair>{{u"Web Crawler", 0}, {u"Directory Crawler", 1}, {u"T3", 3}, {u"T42", 42}, {u"T150", 150}}));
+  EXPECT_EQ(Available(), (std::vector<NameIdPair>{{u"Web Crawler", 0}, {u"Directory Crawler", 1}, {u"Database Crawler", 2}, {u"T3", 3}, {u"T42", 42}, {u"T150", 150}}));
 }
 
 TEST_F(CrawlerManagerTest, ThreadsAskingAtOnceReadCrawlersXmlOnce) {
@@ -163,7 +163,7 @@ TEST_F(CrawlerManagerTest, ThreadsAskingAtOnceReadCrawlersXmlOnce) {
       std::vector<NameIdPair> types;
       CrawlerManager::Instance().GetAvailableCrawlers(types);
       // Nobody sees the registry before its types are loaded.
-      EXPECT_EQ(types, (std::vector<NameIdPair>{{u"Web Crawler", 0}, {u"Directory Crawler", 1}, {u"Once", 140}}));
+      EXPECT_EQ(types, (std::vector<NameIdPair>{{u"Web Crawler", 0}, {u"Directory Crawler", 1}, {u"Database Crawler", 2}, {u"Once", 140}}));
     });
   }
   go = true;

@@ -142,7 +142,7 @@ TEST_F(ServerNativesTest, FixedTablesOfLanguagesAndEncodings) {
 }
 
 TEST_F(ServerNativesTest, EmptyRegistriesGiveEmptyArraysAndOnlyTheBuiltInCrawlers) {
-  EXPECT_EQ(Infos("getAvailableCrawlers", kCrawlerInfo), (std::vector<Info>{{0, u"Web Crawler", u""}, {1, u"Directory Crawler", u""}}));
+  EXPECT_EQ(Infos("getAvailableCrawlers", kCrawlerInfo), (std::vector<Info>{{0, u"Web Crawler", u""}, {1, u"Directory Crawler", u""}, {2, u"Database Crawler", u""}}));
   EXPECT_EQ(Infos("getAvailableSearchFilters", kSearchFilterInfo), std::vector<Info>{});
   EXPECT_EQ(MimeTypes(), std::vector<WString>{});
   EXPECT_EQ(ExtensionMapping(), std::vector<std::vector<WString>>{});
@@ -162,14 +162,14 @@ TEST_F(ServerNativesTest, CrawlersAreListedOnlyOnceTheCollectionManagerIsUp) {
   const std::vector<Info> crawlers = Infos("getAvailableCrawlers", kCrawlerInfo);
   EXPECT_NE(tree_.GeneralLogLines().find("Error reading collection Gone directory " + tree_.BinDir() + "Gone\n"),
             std::string::npos);
-  EXPECT_EQ(crawlers, (std::vector<Info>{{0, u"Web Crawler", u""}, {1, u"Directory Crawler", u""}, {150, u"Mail", u""}}));
+  EXPECT_EQ(crawlers, (std::vector<Info>{{0, u"Web Crawler", u""}, {1, u"Directory Crawler", u""}, {2, u"Database Crawler", u""}, {150, u"Mail", u""}}));
 
   // A reload reads crawlers.xml as it is now.
   WriteWholeFile(tree_.BinDir() + "crawlers.xml",
                  "<Crawlers><Crawler TypeID=\"151\" Name=\"News\" Type=\"Java\">"
                  "<Location Jar=\"news.jar\" Class=\"a.News\"/></Crawler></Crawlers>");
   CallVoid("reloadCrawlers");
-  EXPECT_EQ(Infos("getAvailableCrawlers", kCrawlerInfo), (std::vector<Info>{{0, u"Web Crawler", u""}, {1, u"Directory Crawler", u""}, {151, u"News", u""}}));
+  EXPECT_EQ(Infos("getAvailableCrawlers", kCrawlerInfo), (std::vector<Info>{{0, u"Web Crawler", u""}, {1, u"Directory Crawler", u""}, {2, u"Database Crawler", u""}, {151, u"News", u""}}));
 }
 
 TEST_F(ServerNativesTest, ParsersListAndReload) {

@@ -210,10 +210,11 @@ TEST(ServerObjectTest, AvailableCrawlersListsTheTypesInIdOrder) {
   ASSERT_EQ(server->get_AvailableCrawlers(crawlers.Out()), S_OK);
   const RecordsetView view(crawlers.get());
   // The ids travel as 16-bit numbers: 70002 arrives as 4466.
-  EXPECT_EQ(view.Columns(), (std::vector<ColumnView>{{u"Name", adBSTR, 12}, {u"ID", adInteger, -1}}));
+  EXPECT_EQ(view.Columns(), (std::vector<ColumnView>{{u"Name", adBSTR, 16}, {u"ID", adInteger, -1}}));
   EXPECT_EQ(view.Rows(),
             (std::vector<std::vector<std::u16string>>{
-                {u"Web Crawler", u"I4:0"}, {u"Dir", u"I4:1"}, {u"Longest name", u"I4:4466"}}));
+                {u"Web Crawler", u"I4:0"}, {u"Dir", u"I4:1"}, {u"Database Crawler", u"I4:2"},
+                {u"Longest name", u"I4:4466"}}));
   registry.ResetForTesting();
 }
 
