@@ -63,7 +63,7 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   explicit DirCrawlerImpl(CrawlerCollectionInterface* collection);
   ~DirCrawlerImpl() override;
 
-  // Raises 43 for a null record and 71 for a root that is neither empty
+  // Raises 43 for a null record and 75 for a root that is neither empty
   // nor absolute, changing nothing; then takes the settings, the root (and
   // saves) and reads the statistics file.
   void InitializeDirCrawler(const DirCrawlerSettings* settings) override;
@@ -72,7 +72,7 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   bool IsRecursive() override;
   // Both store a changed value with a trailing '/' and save; the mapping
   // also enters (root, mapping) in the collection's URL mapping (an empty
-  // mapping removes it). SetRootDirectory raises 71 for a root that is
+  // mapping removes it). SetRootDirectory raises 75 for a root that is
   // neither empty nor absolute.
   void SetVirtualMapping(const WString& mapping) override;
   void SetRootDirectory(const WString& folder) override;

@@ -21,8 +21,8 @@ namespace Toveld {
 // The path of the installation's key file.
 std::string DataProtectionKeyPath();
 
-// The stored text of `secret`. Raises 75 (owner, key path) when the key
-// cannot be read or made, 76 (owner) when the cipher fails.
+// The stored text of `secret`. Raises 73 (owner, key path) when the key
+// cannot be read or made, 74 (owner) when the cipher fails.
 WString ProtectStoredSecret(const WString& secret, const WString& owner);
 
 // The password of the stored text `stored` (see the header).

@@ -49,7 +49,7 @@ class CollectionManagerObject : public DispatchImpl<ToveldLib::ICollectionManage
   HRESULT AddCollection(BSTR collectionName, BSTR collectionPath) override;
   HRESULT RemoveCollection(BSTR collectionName) override;
   HRESULT MergeCollections(BSTR collection1, BSTR collection2, VARIANT_BOOL asynchronous) override;
-  // This server hosts no remote collections: error 72.
+  // This server hosts no remote collections: error 70.
   HRESULT AddRemoteCollection(BSTR collectionName, BSTR host, int32_t port) override;
 
  protected:
