@@ -176,10 +176,16 @@ TEST(JavaFrontTest, AJarWithoutBootstrapLeavesTheServerRunningWithoutJava) {
   EXPECT_EQ(server.Stop(), 0);
 }
 
-// Without the web container's start jar the container cannot start: no
-// application is added, and the rest of Java runs.
-TEST(JavaFrontTest, AContainerThatCannotStartAddsNoApplication) {
+// Start-up pieces that are missing are logged and skipped, never called:
+// a server jar without Startup publishes nothing over RMI, and without the
+// web container's start jar no application is added; the rest of Java runs.
+TEST(JavaFrontTest, MissingStartUpPiecesAreSkippedAndTheRestRuns) {
   JavaServerProcess server;
+  // A class folder stands in for the jar on the class path.
+  const std::string classes = server.root().Child("lib/ToveldServer.jar");
+  std::filesystem::remove(classes);
+  std::filesystem::copy(TOVELD_SERVER_CLASSES, classes, std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(std::filesystem::remove(classes + "/com/toveld/server/Startup.class"));
   std::filesystem::remove(server.root().Child("Tomcat/bin/bootstrap_toveld.jar"));
   const int registryPort = FreeLoopbackPort();
   const int codeBasePort = FreeLoopbackPort();
@@ -187,10 +193,15 @@ TEST(JavaFrontTest, AContainerThatCannotStartAddsNoApplication) {
                                          Application("Site", FreeLoopbackPort(), false, server.root().path())));
   server.Start();
   ASSERT_TRUE(server.WaitForLogLine("Started Java VM"));
-  EXPECT_EQ(LinesBeginningWith(server.LogLines(), {"Failed", "Site", "Started Java VM"}),
+  EXPECT_EQ(LinesBeginningWith(server.LogLines(), {"Server setup.", "Can't find", "Failed", "Site", "Started Java VM"}),
             (std::vector<std::string>{
+                "Server setup.",
+                "Can't find com/toveld/server/Startup; Java clients can't reach the server over RMI",
                 "Failed to initialize Embeded Engine",
                 Format("Started Java VM RMIRegistryPort=%d CodeBasePort=%d", registryPort, codeBasePort)}));
+  for (const std::string& address : ListeningAddresses(server.pid())) {
+    EXPECT_FALSE(address.ends_with(":" + std::to_string(registryPort))) << address;
+  }
   EXPECT_EQ(server.Stop(), 0);
 }
 
