@@ -99,7 +99,7 @@ void StartWebApplications(JNIEnv* env, jclass bootstrap, jstring root, const Ser
                                              "(IZILjava/lang/String;Ljava/lang/String;)V");
   if (initialize == nullptr || addApplication == nullptr) return;
 
-  jstring authentication = JavaStringOfUtf8(env, ToUtf8String(config.GetAuthentication()));
+  jstring authentication = WStringToJString(env, config.GetAuthentication());
   env->CallStaticVoidMethod(bootstrap, initialize, root, config.GetLogLevel(), authentication);
   if (env->ExceptionCheck()) {
     env->ExceptionDescribe();

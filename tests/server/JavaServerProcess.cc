@@ -47,6 +47,8 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::string& output
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string errors = output + ".stderr";
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -160,6 +162,8 @@ std::string RunForOutput(const std::vector<std::string>& argv, int& exitCode) {
   const std::string output = folder.Child("stdout");
   const pid_t pid = Spawn(argv, output);
   exitCode = pid > 0 ? WaitExit(pid) : -1;
+  // A failing program's complaint, for the test's report.
+  if (exitCode != 0) return ReadWholeFile(output) + ReadWholeFile(output + ".stderr");
   return ReadWholeFile(output);
 }
 

@@ -28,7 +28,8 @@ class JavaServerProcess {
   pid_t pid() const { return pid_; }
 
   void WriteServerXml(const std::string& text) const;
-  // Starts the server, its standard output in <root>/stdout.
+  // Starts the server, its standard output in <root>/stdout and its
+  // standard error in <root>/stdout.stderr.
   void Start();
   // Waits until the general log has a line that begins with `prefix`;
   // false when the server ends first or none comes within minutes.
@@ -48,7 +49,8 @@ class JavaServerProcess {
 int FreeLoopbackPort();
 
 // Runs `argv` to its end (killed after minutes) and gives its standard
-// output; its exit code in `exitCode`.
+// output, followed by its standard error when it fails; its exit code in
+// `exitCode`.
 std::string RunForOutput(const std::vector<std::string>& argv, int& exitCode);
 
 // The local addresses ("127.0.0.1:2001", "[::ffff:127.0.0.1]:2001") of the
