@@ -52,7 +52,9 @@ bool IsLoopbackName(const WString& name) {
 }
 
 // The natives of the server classes, in the order their registrations
-// depend on, each followed by its line.
+// depend on, each followed by its line. The crawler classes' natives take
+// their places between the collections' and the server's: directory, Java,
+// database, then HTTP crawler.
 void RegisterServerClasses(JNIEnv* env) {
   RegisterCollectionManagerNatives(env);
   OutputToGeneralLog("Collection Manager setup.");
