@@ -15,10 +15,12 @@
 #include "platform/EventLog.h"
 #include "platform/ModuleLock.h"
 #include "runtime/DroppedException.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Log.h"
 #include "runtime/ServerDirectories.h"
 #include "runtime/Utf8.h"
+#include "runtime/java/JavaNativeGate.h"
 #include "server/ServerConfig.h"
 #include "server/ServerIdentity.h"
 #include "server/ServerRegistry.h"
@@ -145,6 +147,8 @@ void CServiceModule::Run() {
   while (startupQueue_.Get(message)) {
     // No windows: other messages have nobody to go to.
   }
+  // The VM outlives what follows: its threads get an error from now on.
+  CloseJavaNatives(ServerRuntimeError(kErrorServerStopping));
 
   RevokeClassObjects();
   std::this_thread::sleep_for(std::chrono::milliseconds(g_stopPause));

@@ -1,9 +1,212 @@
 #include "server/StartJavaVM.h"
 
+#include <dlfcn.h>
+#include <jni.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "runtime/HostAddress.h"
 #include "runtime/Log.h"
+#include "runtime/Utf8.h"
+#include "runtime/java/JavaStrings.h"
+#include "runtime/java/JavaVirtualMachine.h"
+#include "server/InstallDirectories.h"
+#include "server/JavaVMOptions.h"
+#include "server/JvmLibrary.h"
+#include "server/java/CollectionManagerNatives.h"
+#include "server/java/CollectionNatives.h"
+#include "server/java/ServerNatives.h"
 
 namespace Toveld {
 
-void StartJavaVM(const ServerConfig&) { OutputToGeneralLog("Java interfaces are not available"); }
+namespace {
+
+using CreateJavaVMFunction = jint(JNICALL*)(JavaVM**, void**, void*);
+
+constexpr char kBootstrapClass[] = "com/toveld/server/Bootstrap";
+constexpr char kStartupClass[] = "com/toveld/server/Startup";
+
+// The static method of `type`, or null (logged, with the VM's error
+// cleared) when the class has no such method.
+jmethodID FindStartMethod(JNIEnv* env, jclass type, const char* className, const char* name, const char* signature) {
+  jmethodID method = env->GetStaticMethodID(type, name, signature);
+  if (method == nullptr) {
+    env->ExceptionClear();
+    OutputToGeneralLog("Can't find %s.%s%s; it is not called", className, name, signature);
+  }
+  return method;
+}
+
+// A new Java string of 8-bit (UTF-8) text.
+jstring JavaStringOfUtf8(JNIEnv* env, const std::string& text) { return WStringToJString(env, UTF8ToWide(text)); }
+
+// True when every IPv4 address the name stands for is a loopback address.
+bool IsLoopbackName(const WString& name) {
+  const HostAddress address(ToUtf8String(name), 0);
+  for (uint32_t ip : address.addresses()) {
+    if ((reinterpret_cast<const unsigned char*>(&ip)[0]) != 127) return false;
+  }
+  return true;
+}
+
+// The natives of the server classes, in the order their registrations
+// depend on, each followed by its line. The crawler classes' natives take
+// their places between the collections' and the server's: directory, Java,
+// database, then HTTP crawler.
+void RegisterServerClasses(JNIEnv* env) {
+  RegisterCollectionManagerNatives(env);
+  OutputToGeneralLog("Collection Manager setup.");
+  RegisterCollectionNatives(env);
+  OutputToGeneralLog("Collections setup.");
+  RegisterServerNatives(env);
+  OutputToGeneralLog("Server setup.");
+}
+
+// Publishes the collection manager and the server to Java clients over RMI.
+void RegisterToRegistry(JNIEnv* env, const ServerConfig& config, const std::string& classPathOption) {
+  jclass startup = env->FindClass(kStartupClass);
+  if (startup == nullptr) {
+    env->ExceptionClear();
+    OutputToGeneralLog("Can't find %s; Java clients can't reach the server over RMI", kStartupClass);
+    return;
+  }
+  jmethodID registerToRegistry =
+      FindStartMethod(env, startup, kStartupClass, "registerToRegistry",
+                      "(Ljava/lang/String;IILjava/lang/String;)Lcom/toveld/server/CollectionManagerImpl;");
+  if (registerToRegistry != nullptr) {
+    const WString machine = config.GetRMIMachineName();
+    if (!machine.empty() && !IsLoopbackName(machine)) {
+      OutputToGeneralLog("RMI is published on %ls, which is not a loopback address: every host that reaches it can "
+                         "call the server", machine);
+    }
+    jstring machineName = WStringToJString(env, machine);
+    jstring classPath = JavaStringOfUtf8(env, classPathOption);
+    jobject manager = env->CallStaticObjectMethod(startup, registerToRegistry, machineName, config.GetRMIRegistryPort(),
+                                                  config.GetCodeBasePort(), classPath);
+    if (env->ExceptionCheck()) env->ExceptionDescribe();
+    env->DeleteLocalRef(manager);
+    env->DeleteLocalRef(classPath);
+    env->DeleteLocalRef(machineName);
+  }
+  env->DeleteLocalRef(startup);
+}
+
+// Starts the embedded web container and adds each configured application.
+void StartWebApplications(JNIEnv* env, jclass bootstrap, jstring root, const ServerConfig& config) {
+  jmethodID initialize = FindStartMethod(env, bootstrap, kBootstrapClass, "initializeEmbededTomcat",
+                                         "(Ljava/lang/String;ILjava/lang/String;)V");
+  jmethodID addApplication = FindStartMethod(env, bootstrap, kBootstrapClass, "addApplication",
+                                             "(IZILjava/lang/String;Ljava/lang/String;)V");
+  if (initialize == nullptr || addApplication == nullptr) return;
+
+  jstring authentication = WStringToJString(env, config.GetAuthentication());
+  env->CallStaticVoidMethod(bootstrap, initialize, root, config.GetLogLevel(), authentication);
+  if (env->ExceptionCheck()) {
+    env->ExceptionDescribe();
+    OutputToGeneralLog("Failed to initialize Embeded Engine");
+  } else {
+    for (const ServerConfig::Application& application : config.GetApplications()) {
+      jstring applicationRoot = WStringToJString(env, application.root);
+      jstring name = WStringToJString(env, application.name);
+      env->CallStaticVoidMethod(bootstrap, addApplication, application.port,
+                                static_cast<jboolean>(application.secure ? JNI_TRUE : JNI_FALSE),
+                                config.GetRMIRegistryPort(), applicationRoot, name);
+      if (env->ExceptionCheck()) {
+        OutputToGeneralLog("Failed to initialize Application %ls", application.name);
+        env->ExceptionDescribe();
+      } else {
+        OutputToGeneralLog("%ls setup port=%d secure=%s", application.name, application.port,
+                           application.secure ? "true" : "false");
+      }
+      env->DeleteLocalRef(name);
+      env->DeleteLocalRef(applicationRoot);
+    }
+  }
+  env->DeleteLocalRef(authentication);
+}
+
+// Everything after the VM runs: streams, natives, RMI, web container.
+void StartJavaSide(JNIEnv* env, const ServerConfig& config, const std::string& root,
+                   const std::string& classPathOption) {
+  jclass bootstrap = env->FindClass(kBootstrapClass);
+  if (bootstrap == nullptr) {
+    env->ExceptionClear();
+    OutputToGeneralLog("Can't find Bootstrap class.  Make sure ToveldServer.jar exists and is in the lib directory");
+    return;
+  }
+  jstring rootString = JavaStringOfUtf8(env, root);
+  if (jmethodID redirect =
+          FindStartMethod(env, bootstrap, kBootstrapClass, "redirectStreams", "(Ljava/lang/String;)V")) {
+    env->CallStaticVoidMethod(bootstrap, redirect, rootString);
+    if (env->ExceptionCheck()) {
+      env->ExceptionClear();
+      OutputToGeneralLog("Java Stream redirection failed.");
+    }
+  }
+
+  RegisterServerClasses(env);
+  RegisterToRegistry(env, config, classPathOption);
+  if (!config.GetApplications().empty()) StartWebApplications(env, bootstrap, rootString, config);
+  env->DeleteLocalRef(rootString);
+  env->DeleteLocalRef(bootstrap);
+
+  if (env->ExceptionCheck()) {
+    env->ExceptionDescribe();
+    OutputToGeneralLog("Java VM Failed to Initialized");
+    return;
+  }
+  OutputToGeneralLog("Started Java VM RMIRegistryPort=%d CodeBasePort=%d", config.GetRMIRegistryPort(),
+                     config.GetCodeBasePort());
+  if (config.UseDebug()) OutputToGeneralLog("Java Debugger started on port %d", config.GetDebugPort());
+}
+
+}  // namespace
+
+void StartJavaVM(const ServerConfig& config) {
+  if (!config.UseJavaInterfaces()) {
+    OutputToGeneralLog("Java interfaces are not available");
+    return;
+  }
+  void* library = LoadJvmLibrary(config.GetJREHome());
+  if (library == nullptr) library = LoadJvmLibrary(config.GetJREHome() + u"/jre");
+  if (library == nullptr) {
+    OutputToGeneralLog("Can't find jvm.dll.  Please make sure it is in your path or set the JREHome property");
+    return;
+  }
+  auto create = reinterpret_cast<CreateJavaVMFunction>(::dlsym(library, "JNI_CreateJavaVM"));
+  if (create == nullptr) {
+    OutputToGeneralLog("Can't find JNI_CreateJavaVM.  Please report the version of your Java runtime to "
+                       "support@toveld.example");
+    return;
+  }
+  OutputToGeneralLog("jvm.dll loaded");
+
+  std::string root;
+  std::string program;
+  GetInstallDirectories(root, program);
+  const std::vector<JavaOption> options = BuildJavaVMOptions(config, root, program, std::getenv("CLASSPATH"));
+  if (config.DumpJavaOptions()) DumpJavaVMOptions(options);
+
+  std::vector<::JavaVMOption> vmOptions;
+  for (const JavaOption& option : options) {
+    vmOptions.push_back(::JavaVMOption{const_cast<char*>(option.text.c_str()), option.extraInfo});
+  }
+  JavaVMInitArgs args{};
+  args.version = JNI_VERSION_1_2;
+  args.nOptions = static_cast<jint>(vmOptions.size());
+  args.options = vmOptions.data();
+  args.ignoreUnrecognized = JNI_FALSE;
+  JavaVM* vm = nullptr;
+  JNIEnv* env = nullptr;
+  if (create(&vm, reinterpret_cast<void**>(&env), &args) < 0) {
+    OutputToGeneralLog("Couldn't create java virtual machine");
+    return;
+  }
+  g_javaVM = vm;
+  OutputToGeneralLog("JVM started");
+  StartJavaSide(env, config, root, options.front().text);
+}
 
 }  // namespace Toveld

@@ -1,13 +1,27 @@
 // StartJavaVM: starts the Java virtual machine that server.xml's
-// JavaInterfaces section describes.
+// JavaInterfaces section describes, inside the server's own process.
+//
+// Runs once, on the start-up thread, before the server serves requests:
+// loads libjvm (JvmLibrary.h), creates the VM with the options of
+// JavaVMOptions.h (dumped to the general log when DumpJavaOptions is set)
+// and sets g_javaVM; lets the Java side redirect its output streams; binds
+// the natives of the server classes in their fixed order (later
+// registrations read classes that earlier ones cached), logging a line
+// after each; publishes the collection manager and the server over RMI
+// (com.toveld.server.Startup.registerToRegistry); and, when applications
+// are configured, starts the embedded web container and adds each.
+//
+// Never throws. Every failure is one line in the general log and ends the
+// start of Java only: the server runs on without Java clients. A start-up
+// class or method that is missing is logged and skipped, never called. A
+// registration whose classes do not match the natives ends the process
+// itself (JavaRegistration.h). The VM is never destroyed.
 #pragma once
 
 #include "server/ServerConfig.h"
 
 namespace Toveld {
 
-// The Java host is not part of the server yet: logs "Java interfaces are
-// not available" to the general log, whatever the configuration says.
 void StartJavaVM(const ServerConfig& config);
 
 }  // namespace Toveld

@@ -4,7 +4,8 @@
 // anything else is logged at level 1 with the native's name and becomes a
 // ServerException "An unknown error has occured". The native then returns
 // its empty result (0, false, null). When the exception class itself
-// cannot be found, nothing is thrown.
+// cannot be found, nothing is thrown. The body runs inside a JavaNativeCall,
+// so once the server has begun to stop it does not run at all.
 #pragma once
 
 #include <jni.h>
@@ -13,6 +14,7 @@
 
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Text.h"
+#include "runtime/java/JavaNativeGate.h"
 
 namespace Toveld {
 
@@ -24,6 +26,7 @@ void ThrowCurrentFailureToJava(JNIEnv* env, const char* native) noexcept;
 template <typename Result, typename Body>
 Result GuardNative(JNIEnv* env, const char* native, Result empty, Body&& body) noexcept {
   try {
+    const JavaNativeCall call;
     return std::forward<Body>(body)();
   } catch (...) {
     ThrowCurrentFailureToJava(env, native);
@@ -34,6 +37,7 @@ Result GuardNative(JNIEnv* env, const char* native, Result empty, Body&& body) n
 template <typename Body>
 void GuardNative(JNIEnv* env, const char* native, Body&& body) noexcept {
   try {
+    const JavaNativeCall call;
     std::forward<Body>(body)();
   } catch (...) {
     ThrowCurrentFailureToJava(env, native);

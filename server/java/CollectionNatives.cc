@@ -4,6 +4,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/java/JavaCoreClasses.h"
 #include "runtime/java/JavaDates.h"
+#include "runtime/java/JavaNativeGate.h"
 #include "runtime/java/JavaPeer.h"
 #include "runtime/java/JavaRegistration.h"
 #include "runtime/java/JavaStrings.h"
@@ -142,6 +143,7 @@ JNIEXPORT jint JNICALL Java_com_toveld_server_CollectionImpl_buildCollectionDelt
   constexpr jint kFailed = 2;
   if (since == nullptr) return kFailed;
   try {
+    const JavaNativeCall call;
     const int32_t time = JavaDateToTime(env, since);
     if (env->ExceptionCheck()) {
       env->ExceptionClear();
@@ -168,6 +170,9 @@ JNIEXPORT jobject JNICALL Java_com_toveld_server_CollectionImpl_getLastDocumentM
 
 JNIEXPORT void JNICALL Java_com_toveld_server_CollectionImpl_release(JNIEnv* env, jobject self) {
   try {
+    // Once the server stops, the cell is left alone: its collection may be
+    // gone with the collection manager.
+    const JavaNativeCall call;
     // The last reference may go here: then the collection goes with it.
     TakeJavaPeer<Collection>(env, self, g_collectionClass.peer);
   } catch (...) {

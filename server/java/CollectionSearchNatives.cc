@@ -71,6 +71,7 @@ int32_t FirstResult(jint start) { return std::max<int32_t>(start, 1); }
 template <typename Body>
 jobject GuardSearch(JNIEnv* env, const char* native, Body&& body) noexcept {
   try {
+    const JavaNativeCall call;
     return body();
   } catch (const ServerRuntimeError&) {
     ThrowCurrentFailureToJava(env, native);

@@ -7,7 +7,10 @@ public class CollectionImpl implements Collection {
   /** The server's cell for this object; 0 once released. */
   private long peer;
 
-  public CollectionImpl() {}
+  /** Exported to RMI clients when the server is published, as it is handed out. */
+  public CollectionImpl() {
+    RmiPublication.exportIfPublished(this);
+  }
 
   @Override
   public native void closeCollection() throws ServerException;

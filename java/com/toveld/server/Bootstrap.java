@@ -1,0 +1,63 @@
+package com.toveld.server;
+
+import java.io.File;
+import java.io.FileOutputStream;
+import java.io.IOException;
+import java.io.PrintStream;
+import java.lang.reflect.InvocationTargetException;
+import java.lang.reflect.Method;
+import java.net.InetAddress;
+import java.nio.charset.StandardCharsets;
+
+/**
+ * What the server calls while it starts the VM: the output streams, and the embedded web
+ * container with its applications. The container lives in the web container's start jar
+ * (Tomcat/bin/bootstrap_toveld.jar), found through the class path at run time.
+ */
+public final class Bootstrap {
+  private static final String CONTAINER_CLASS = "com.toveld.tomcat.EmbeddedWebContainer";
+
+  private Bootstrap() {}
+
+  /** Sends standard output and standard error to logs/Java.log under {@code root}. */
+  public static void redirectStreams(String root) throws IOException {
+    File logs = new File(root, "logs");
+    if (!logs.isDirectory() && !logs.mkdirs()) {
+      throw new IOException("Can't create " + logs);
+    }
+    PrintStream stream =
+        new PrintStream(new FileOutputStream(new File(logs, "Java.log"), true), true, StandardCharsets.UTF_8);
+    System.setOut(stream);
+    System.setErr(stream);
+  }
+
+  /** Starts the web container with no application yet. */
+  public static void initializeEmbededTomcat(String root, int logLevel, String authentication) throws Exception {
+    invoke("initialize", new Class<?>[] {String.class, int.class, String.class}, root, logLevel, authentication);
+  }
+
+  /**
+   * Serves the application in {@code root} on {@code port}, listening on the address the
+   * server is published at (the loopback address when it is not published).
+   */
+  public static void addApplication(int port, boolean secure, int registryPort, String root, String name)
+      throws Exception {
+    InetAddress address = RmiPublication.address();
+    if (address == null) {
+      address = InetAddress.getLoopbackAddress();
+    }
+    invoke("addApplication",
+        new Class<?>[] {int.class, boolean.class, int.class, String.class, String.class, InetAddress.class},
+        port, secure, registryPort, root, name, address);
+  }
+
+  private static void invoke(String name, Class<?>[] types, Object... arguments) throws Exception {
+    Method method = Class.forName(CONTAINER_CLASS).getMethod(name, types);
+    try {
+      method.invoke(null, arguments);
+    } catch (InvocationTargetException e) {
+      Throwable cause = e.getCause();
+      throw cause instanceof Exception ? (Exception) cause : e;
+    }
+  }
+}

@@ -1,0 +1,43 @@
+package com.toveld.test;
+
+import com.toveld.server.Collection;
+import com.toveld.server.CollectionManager;
+import java.rmi.registry.LocateRegistry;
+import java.sql.Timestamp;
+import java.util.Date;
+
+/**
+ * RmiFilterProbe HOST REGISTRY_PORT COLLECTION FOLDER: sends a server's collection the same
+ * call twice, once with a java.util.Date and once with a java.sql.Timestamp (a JDK subclass the
+ * server's call filter does not admit), and prints how each went: "date <result>" or
+ * "date refused <exception>", then the same for "timestamp".
+ */
+public final class RmiFilterProbe {
+  private RmiFilterProbe() {}
+
+  public static void main(String[] args) throws Exception {
+    CollectionManager manager =
+        (CollectionManager) LocateRegistry.getRegistry(args[0], Integer.parseInt(args[1]))
+            .lookup("ToveldCollectionManager");
+    Collection collection = manager.createCollection(args[2], "");
+    try {
+      send(collection, "date", new Date(0), args[3] + "/date.delta");
+      send(collection, "timestamp", new Timestamp(0), args[3] + "/timestamp.delta");
+    } finally {
+      collection.release();
+      manager.deleteCollection(args[2]);
+    }
+  }
+
+  private static void send(Collection collection, String label, Date since, String path) {
+    try {
+      System.out.println(label + " " + collection.buildCollectionDelta(since, path));
+    } catch (Exception e) {
+      Throwable cause = e;
+      while (cause.getCause() != null) {
+        cause = cause.getCause();
+      }
+      System.out.println(label + " refused " + cause);
+    }
+  }
+}

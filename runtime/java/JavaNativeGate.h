@@ -1,0 +1,37 @@
+// JavaNativeGate: closes the natives to Java callers when the server stops.
+//
+// The VM outlives the server's objects: at exit its threads (RMI calls
+// among them) can still call natives while the collection manager and the
+// other process-wide objects are destroyed. So every native runs inside a
+// JavaNativeCall, and the stop sequence calls CloseJavaNatives before it
+// destroys anything: from then on a JavaNativeCall throws the error given
+// to CloseJavaNatives, which the native hands to Java as a
+// ServerException, and nothing of the server is reached. CloseJavaNatives
+// waits for the calls already inside to leave.
+//
+// Any thread. The gate's own state is never destroyed, so a call that
+// arrives during the process's exit still finds it.
+#pragma once
+
+#include "runtime/ServerRuntimeError.h"
+
+namespace Toveld {
+
+class JavaNativeCall {
+ public:
+  // Throws the closing error once the natives are closed.
+  JavaNativeCall();
+  ~JavaNativeCall();
+  JavaNativeCall(const JavaNativeCall&) = delete;
+  JavaNativeCall& operator=(const JavaNativeCall&) = delete;
+};
+
+// Closes the natives with `reason` and waits until no JavaNativeCall is
+// left inside. Later calls keep the first reason.
+void CloseJavaNatives(const ServerRuntimeError& reason);
+
+// Opens the natives again; for tests that close them in a process that
+// goes on.
+void ReopenJavaNativesForTesting();
+
+}  // namespace Toveld

@@ -1,0 +1,209 @@
+// The server program with its Java front, in a child process over an
+// installed tree: Java clients over RMI, the listeners it opens, the web
+// container's applications, its stop, and the start-up failures it
+// survives.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/Format.h"
+#include "tests/server/JavaServerProcess.h"
+#include "tests/support/ServerTree.h"
+
+namespace Toveld {
+namespace {
+
+const std::string kBuild = std::filesystem::path(TOVELD_PROGRAM).parent_path().parent_path().string();
+const std::string kServerJar = kBuild + "/lib/ToveldServer.jar";
+
+// The default server.xml of the build with the ports replaced, and
+// `extra` inside its JavaInterfaces section.
+std::string DefaultServerXml(int registryPort, int codeBasePort, const std::string& attributes,
+                             const std::string& extra) {
+  std::string xml = ReadWholeFile(kBuild + "/conf/server.xml");
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = xml.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) xml.replace(at, from.size(), to);
+  };
+  replace("<RMIRegistryPort>2001</RMIRegistryPort>", Format("<RMIRegistryPort>%d</RMIRegistryPort>", registryPort));
+  replace("<CodeBasePort>2000</CodeBasePort>", Format("<CodeBasePort>%d</CodeBasePort>", codeBasePort));
+  replace("<JavaInterfaces>", "<JavaInterfaces" + attributes + ">");
+  replace("</JavaInterfaces>", extra + "</JavaInterfaces>");
+  return xml;
+}
+
+std::string Application(const std::string& name, int port, bool secure, const std::string& root) {
+  return Format("<Application Port=\"%d\" Secure=\"%s\"><Name>%s</Name><Root>%s</Root></Application>", port,
+                secure ? "Yes" : "No", name, root);
+}
+
+// The lines of the log that begin with one of `prefixes`, in log order.
+std::vector<std::string> LinesBeginningWith(const std::vector<std::string>& lines,
+                                            const std::vector<std::string>& prefixes) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines) {
+    for (const std::string& prefix : prefixes) {
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    }
+  }
+  return found;
+}
+
+// The body of GET `path` from 127.0.0.1:`port`, headers included; empty
+// when nothing answers.
+std::string HttpGet(int port, const std::string& path) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n";
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
+  return answer;
+}
+
+bool IsLoopback(const std::string& address) {
+  return address.rfind("127.", 0) == 0 || address.rfind("[::ffff:127.", 0) == 0 || address.rfind("[::1]:", 0) == 0;
+}
+
+// One server start for every check of a running Java front: the
+// registrations, the web applications, the debugger, clients over RMI, the
+// listeners, and the stop by SIGTERM.
+TEST(JavaFrontTest, JavaClientsReachARunningServerOverRmiOnLoopbackOnly) {
+  JavaServerProcess server;
+  const int registryPort = FreeLoopbackPort();
+  const int codeBasePort = FreeLoopbackPort();
+  const int debugPort = FreeLoopbackPort();
+  const int applicationPort = FreeLoopbackPort();
+  const int refusedPort = FreeLoopbackPort();
+  const std::string site = server.root().Child("site");
+  std::filesystem::create_directories(site);
+  WriteWholeFile(site + "/index.html", "<html>served by the embedded container</html>");
+  server.WriteServerXml(DefaultServerXml(
+      registryPort, codeBasePort, " Debug=\"Y\"",
+      Format("<DebugPort>%d</DebugPort>", debugPort) + Application("Vault", refusedPort, true, site) +
+          Application("Site", applicationPort, false, site)));
+  server.Start();
+  ASSERT_TRUE(server.WaitForLogLine("Started Java VM")) << ReadWholeFile(server.root().Child("logs/Toveld.log"));
+
+  const std::vector<std::string> expected = {
+      "JVM started",
+      "Collection Manager setup.",
+      "Collections setup.",
+      "Server setup.",
+      "Failed to initialize Application Vault",
+      Format("Site setup port=%d secure=false", applicationPort),
+      Format("Started Java VM RMIRegistryPort=%d CodeBasePort=%d", registryPort, codeBasePort),
+      Format("Java Debugger started on port %d", debugPort),
+  };
+  EXPECT_EQ(LinesBeginningWith(server.LogLines(), {"JVM started", "Collection", "Server setup", "Failed", "Site",
+                                                   "Vault", "Started Java VM", "Java Debugger"}),
+            expected);
+  EXPECT_NE(HttpGet(applicationPort, "/index.html").find("served by the embedded container"), std::string::npos);
+  EXPECT_EQ(HttpGet(refusedPort, "/index.html"), "");
+
+  int exitCode = -1;
+  const std::string client =
+      RunForOutput({TOVELD_JAVA, "-cp", kServerJar + ":" + kBuild + "/examples/ToveldExamples.jar",
+                    "com.toveld.examples.ClientExample", "127.0.0.1", std::to_string(registryPort), "FromJava"},
+                   exitCode);
+  EXPECT_EQ(exitCode, 0);
+  // The status list's line of the new collection, whatever its state.
+  const size_t status = client.find("collection FromJava status ");
+  ASSERT_NE(status, std::string::npos) << client;
+  EXPECT_EQ(client.substr(0, status) + client.substr(client.find('\n', status) + 1),
+            "created FromJava\n"
+            "description made by the client example\n"
+            "search no documents\n"
+            "released FromJava\n"
+            "deleted FromJava\n");
+
+  // The same call with a Date goes through; with a JDK subclass of Date
+  // that the call filter does not admit, it is refused before it is made.
+  const std::string probe =
+      RunForOutput({TOVELD_JAVA, "-cp", kServerJar + ":" + kBuild + "/java/TestClients.jar",
+                    "com.toveld.test.RmiFilterProbe", "127.0.0.1", std::to_string(registryPort), "Probe",
+                    server.root().Child("logs")},
+                   exitCode);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(probe.find("date refused"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("date "), std::string::npos) << probe;
+  EXPECT_NE(probe.find("timestamp refused java.io.InvalidClassException: filter status: REJECTED"), std::string::npos)
+      << probe;
+
+  const std::vector<std::string> listening = ListeningAddresses(server.pid());
+  for (int port : {registryPort, codeBasePort, debugPort, applicationPort}) {
+    EXPECT_TRUE(std::any_of(listening.begin(), listening.end(), [&](const std::string& address) {
+      return address.size() > std::to_string(port).size() && address.ends_with(":" + std::to_string(port));
+    })) << port;
+  }
+  for (const std::string& address : listening) EXPECT_TRUE(IsLoopback(address)) << address;
+
+  // The stop signal reaches the server's own stop sequence, not the VM's.
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_NE(ReadWholeFile(server.root().Child("stdout")).find("Service started\n"), std::string::npos);
+}
+
+// A server jar without the start-up classes: the VM runs, nothing Java-side
+// is set up, and the server serves on until it is stopped.
+TEST(JavaFrontTest, AJarWithoutBootstrapLeavesTheServerRunningWithoutJava) {
+  JavaServerProcess server;
+  std::filesystem::remove(server.root().Child("lib/ToveldServer.jar"));
+  std::filesystem::copy_file(kBuild + "/java/TestFilters.jar", server.root().Child("lib/ToveldServer.jar"));
+  server.WriteServerXml(DefaultServerXml(FreeLoopbackPort(), FreeLoopbackPort(), "", ""));
+  server.Start();
+  ASSERT_TRUE(server.WaitForLogLine("Can't find Bootstrap class.  Make sure ToveldServer.jar exists and is in the lib "
+                                    "directory"));
+  const std::vector<std::string> lines = server.LogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "JVM started"), lines.end());
+  EXPECT_EQ(LinesBeginningWith(lines, {"Collection", "Started Java VM"}), std::vector<std::string>{});
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+// Start-up pieces that are missing are logged and skipped, never called:
+// a server jar without Startup publishes nothing over RMI, and without the
+// web container's start jar no application is added; the rest of Java runs.
+TEST(JavaFrontTest, MissingStartUpPiecesAreSkippedAndTheRestRuns) {
+  JavaServerProcess server;
+  // A class folder stands in for the jar on the class path.
+  const std::string classes = server.root().Child("lib/ToveldServer.jar");
+  std::filesystem::remove(classes);
+  std::filesystem::copy(TOVELD_SERVER_CLASSES, classes, std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(std::filesystem::remove(classes + "/com/toveld/server/Startup.class"));
+  std::filesystem::remove(server.root().Child("Tomcat/bin/bootstrap_toveld.jar"));
+  const int registryPort = FreeLoopbackPort();
+  const int codeBasePort = FreeLoopbackPort();
+  server.WriteServerXml(DefaultServerXml(registryPort, codeBasePort, "",
+                                         Application("Site", FreeLoopbackPort(), false, server.root().path())));
+  server.Start();
+  ASSERT_TRUE(server.WaitForLogLine("Started Java VM"));
+  EXPECT_EQ(LinesBeginningWith(server.LogLines(), {"Server setup.", "Can't find", "Failed", "Site", "Started Java VM"}),
+            (std::vector<std::string>{
+                "Server setup.",
+                "Can't find com/toveld/server/Startup; Java clients can't reach the server over RMI",
+                "Failed to initialize Embeded Engine",
+                Format("Started Java VM RMIRegistryPort=%d CodeBasePort=%d", registryPort, codeBasePort)}));
+  for (const std::string& address : ListeningAddresses(server.pid())) {
+    EXPECT_FALSE(address.ends_with(":" + std::to_string(registryPort))) << address;
+  }
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace Toveld

@@ -1,0 +1,60 @@
+// JavaServerProcess: the server program with its Java front, in a child
+// process over a temporary installed tree.
+//
+// The tree holds what an installation holds: bin/toveld with its message
+// catalogue, stop-word lists and policy.txt, conf/parsers.xml,
+// lib/ToveldServer.jar and Tomcat/bin/bootstrap_toveld.jar, all taken from
+// the build; the program is registered before the test writes its
+// server.xml. The destructor kills a child that still runs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TempFolder.h"
+
+namespace Toveld {
+
+class JavaServerProcess {
+ public:
+  JavaServerProcess();
+  ~JavaServerProcess();
+  JavaServerProcess(const JavaServerProcess&) = delete;
+  JavaServerProcess& operator=(const JavaServerProcess&) = delete;
+
+  const TempFolder& root() const { return root_; }
+  pid_t pid() const { return pid_; }
+
+  void WriteServerXml(const std::string& text) const;
+  // Starts the server, its standard output in <root>/stdout and its
+  // standard error in <root>/stdout.stderr.
+  void Start();
+  // Waits until the general log has a line that begins with `prefix`;
+  // false when the server ends first or none comes within minutes.
+  bool WaitForLogLine(const std::string& prefix) const;
+  // The general log's lines without their time prefix.
+  std::vector<std::string> LogLines() const;
+  // SIGTERM, then the exit code; -1 when the server had to be killed or
+  // ended by a signal.
+  int Stop();
+
+ private:
+  TempFolder root_;
+  pid_t pid_ = -1;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int FreeLoopbackPort();
+
+// Runs `argv` to its end (killed after minutes) and gives its standard
+// output, followed by its standard error when it fails; its exit code in
+// `exitCode`.
+std::string RunForOutput(const std::vector<std::string>& argv, int& exitCode);
+
+// The local addresses ("127.0.0.1:2001", "[::ffff:127.0.0.1]:2001") of the
+// TCP sockets the process `pid` listens on.
+std::vector<std::string> ListeningAddresses(pid_t pid);
+
+}  // namespace Toveld
