@@ -48,6 +48,7 @@ constexpr std::string_view kArguments[] = {
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
     /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "w",  /* 69 */ "",
     /* 70 */ "w",  /* 71 */ "",   /* 72 */ "",   /* 73 */ "wn", /* 74 */ "w", /* 75 */ "w",
+    /* 76 */ "ii",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -172,8 +173,10 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
             u"created");
   EXPECT_EQ(ServerRuntimeError(74, u"web").message, u"The secret of web cannot be stored: it could not be encrypted");
   EXPECT_EQ(ServerRuntimeError(75, u"docs/").message, u"The root directory docs/ is not an absolute path");
-  // The highest code is 75; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(76).message, u"An Unknown error occured (id=76)");
+  EXPECT_EQ(ServerRuntimeError(76, 1, 56).message,
+            u"The remote request names no known operation: object kind 1, code 56");
+  // The highest code is 76; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(77).message, u"An Unknown error occured (id=77)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes
