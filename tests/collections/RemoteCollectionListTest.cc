@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "collections/CollectionManagerImpl.h"
 #include "collections/RemoteCollectionImpl.h"
@@ -36,6 +37,7 @@ TEST_F(RemoteCollectionListTest, AnAddedRemoteCollectionIsStoredAndListedAgainWi
   Ref<Collection> local = manager->CreateCollection(u"Near", u"");
   AnswerId("Far", 12);
   Ref<Collection> far = manager->AddRemoteCollection(u"Far", u"127.0.0.1", peer.port());
+  EXPECT_EQ(peer.Received(), std::string("\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\x02\0\0\0\x02\0\0\0\x03" "Far\0", 28));
   const WString path = FormatWide(u"127.0.0.1:%d", peer.port());
   EXPECT_NE(dynamic_cast<RemoteCollectionImpl*>(far.get()), nullptr);
   EXPECT_EQ(far->GetPath(), path);

@@ -30,8 +30,6 @@ Wire Done() { return Wire().Word(4).Word(0); }
 
 class RemoteCollectionWireTest : public ::testing::Test {
  protected:
-  void TearDown() override { ClearErrorTemplatesForTesting(); }
-
   // Scripts one exchange of `kind`/`code` with `arguments` and the results
   // after status 4, runs `call`, and checks the bytes sent.
   void ExpectExchange(uint32_t kind, uint32_t code, const Wire& arguments, const Wire& reply,
@@ -55,9 +53,14 @@ TEST_F(RemoteCollectionWireTest, RemoveDocumentAndAManagerRequestAreTheseBytes) 
   remote->RemoveDocument(u"x");
   EXPECT_EQ(peer.Received(), removeX);
 
+  // A manager request has no handle: 1, 0, 0, 2, code, 3.
   const std::string managerGet("\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0\x02\0\0\0\x02\0\0\0\x03", 24);
-  EXPECT_EQ(Wire().Header(0, 0, 2).bytes(), managerGet);
-  EXPECT_EQ(Done().bytes(), std::string("\0\0\0\x04\0\0\0\0", 8));
+  peer.Script(Wire().Header(0, 0, 2), Wire().Word(4).Word(5));
+  uint32_t id = 0;
+  RemoteEndpoint(u"127.0.0.1", peer.port(), kHandle, pool)
+      .Exchange(kRemoteManager, 2, NoArguments, [&](Util::iXDR_Stream& in) { in.ReadU32(id); });
+  EXPECT_EQ(peer.Received(), managerGet);
+  EXPECT_EQ(id, 5u);
 }
 
 TEST_F(RemoteCollectionWireTest, EverySentOperationWritesItsArgumentsAndReadsItsResults) {
