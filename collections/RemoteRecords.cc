@@ -11,10 +11,14 @@ namespace {
 using Util::iXDR_Stream;
 using Util::oXDR_Stream;
 
-// The statistics entries in the order they travel.
-constexpr int32_t kWireStatisticsOrder[kWireStatisticsEntries] = {1, 4, 5, 2, 6, 7, 3, 0, 10, 9, 11};
-// The entry (duplicate documents) that does not travel.
-constexpr int32_t kUncarriedStatistic = 8;
+// The directory crawler's statistics in the order they travel (entries 1,
+// 4, 5, 2, 6, 7, 3, 0, 10, 9, 11); the duplicate count (entry 8) does not.
+constexpr CrawlStatisticsLayout kLayout = kDirectoryCrawlStatistics;
+constexpr int32_t kWireStatisticsOrder[kWireStatisticsEntries] = {
+    kLayout.endTime,        kLayout.changedDocuments, kLayout.deletedDocuments,   kLayout.newDocuments,
+    kLayout.processedFiles, kLayout.seenFiles,        kLayout.unchangedDocuments, kLayout.startTime,
+    kLayout.errors,         kLayout.parsingErrors,    kLayout.directories};
+constexpr int32_t kUncarriedStatistic = kLayout.duplicateDocuments;
 
 template <typename T, typename WriteOne>
 void WriteList(oXDR_Stream& out, const std::vector<T>& list, WriteOne writeOne) {
@@ -99,7 +103,7 @@ void WriteHit(oXDR_Stream& out, const ResultHit& hit) {
   WriteStringList(out, hit.passage);
   WriteInt(out, hit.hitCount);
   WriteDouble(out, hit.score);
-  // A hit without attribute records sends none rather than a null.
+  // Null records are left out; the count is of the records sent.
   uint32_t present = 0;
   for (const Ref<DocAttribute>& attribute : hit.attributes) present += attribute ? 1 : 0;
   out.WriteU32(present);

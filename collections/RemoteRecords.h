@@ -39,6 +39,7 @@
 
 #include "collections/Collection.h"
 #include "crawlers/CrawlSchedule.h"
+#include "crawlers/CrawlStatistics.h"
 #include "index/AttributeAndFieldManager.h"
 #include "index/PartitionInformation.h"
 #include "runtime/Ref.h"
@@ -52,7 +53,7 @@ inline constexpr uint32_t kMaxListElements = 1'000'000;
 
 // The size of the directory crawler's statistics array, and how many of its
 // entries travel.
-inline constexpr int32_t kDirectoryStatisticsEntries = 12;
+inline constexpr int32_t kDirectoryStatisticsEntries = kDirectoryCrawlStatistics.count;
 inline constexpr int32_t kWireStatisticsEntries = 11;
 
 // The reply's status word 4 (success; the results follow).
