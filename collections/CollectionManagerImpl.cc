@@ -1,6 +1,5 @@
 #include "collections/CollectionManagerImpl.h"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>

@@ -48,7 +48,8 @@ class RemoteCollectionWireTest : public ::testing::Test {
 };
 
 TEST_F(RemoteCollectionWireTest, RemoveDocumentAndAManagerRequestAreTheseBytes) {
-  const std::string removeX("\0\0\0\x01\0\0\0\0\0\0\0\x01\0\0\0\x01\0\0\0\x07\0\0\0\x02\0\0\0\x28\0\0\0\x03x\0\0\0", 36);
+  const std::string removeX(
+      "\0\0\0\x01\0\0\0\0\0\0\0\x01\0\0\0\x01\0\0\0\x07\0\0\0\x02\0\0\0\x28\0\0\0\x03x\0\0\0", 36);
   peer.Script(Wire().Header(1, kHandle, 40).Text("x"), Done());
   remote->RemoveDocument(u"x");
   EXPECT_EQ(peer.Received(), removeX);
@@ -176,7 +177,8 @@ TEST_F(RemoteCollectionWireTest, EverySentOperationWritesItsArgumentsAndReadsIts
       {"DisableCollection", 25, Wire(), Done(), [&] { EXPECT_EQ(c.DisableCollection(), COLLECTION_IN_USE); }},
       {"EnableCollection", 26, Wire(), Done(), [&] { c.EnableCollection(); }},
       {"CloseCollection", 27, Wire(), Done(), [&] { c.CloseCollection(); }},
-      {"CreateCrawler", 29, Wire().Word(0).Text("web"), Done(), [&] { EXPECT_NE(c.CreateCrawler(0, u"web"), nullptr); }},
+      {"CreateCrawler", 29, Wire().Word(0).Text("web"), Done(),
+       [&] { EXPECT_NE(c.CreateCrawler(0, u"web"), nullptr); }},
       {"GetCrawler", 30, Wire().Text("dir"), Done(), [&] { EXPECT_NE(c.GetCrawler(u"dir"), nullptr); }},
       {"DeleteCrawler", 31, Wire().Text("dir"), Done(), [&] { c.DeleteCrawler(u"dir"); }},
       {"GetAllCrawlerStatus", 32, Wire(), Ok().Word(1).Text("c").Word(1).Word(2).Word(100).Word(200),
@@ -368,7 +370,8 @@ TEST_F(RemoteCollectionWireTest, EveryProxyOperationSendsTheCrawlerNameFirst) {
       {"RemoveAllSchedules", 18, Wire(), Done(), [&] { proxy.RemoveAllSchedules(); }},
       {"GetNextScheduledTime", 19, Wire(), Ok().Word(1800000000),
        [&] { EXPECT_EQ(proxy.GetNextScheduledTime(), 1800000000); }},
-      {"GetRootDirectory", 20, Wire(), Ok().Text("/srv/docs"), [&] { EXPECT_EQ(proxy.GetRootDirectory(), u"/srv/docs"); }},
+      {"GetRootDirectory", 20, Wire(), Ok().Text("/srv/docs"),
+       [&] { EXPECT_EQ(proxy.GetRootDirectory(), u"/srv/docs"); }},
       {"GetVirtualMapping", 21, Wire(), Ok().Text("http://d/"),
        [&] { EXPECT_EQ(proxy.GetVirtualMapping(), u"http://d/"); }},
       {"IsRecursive", 22, Wire(), Ok().Word(1), [&] { EXPECT_TRUE(proxy.IsRecursive()); }},

@@ -52,8 +52,8 @@ class RemoteServingTest : public ::testing::Test {
   // One request to the listener; the code it raised, kNoError for status 4.
   int32_t Exchange(uint32_t kind, uint32_t handle, uint32_t code, const Write& write = NoArguments,
                    const Read& read = ReadNoResult, WString* message = nullptr) {
-    return ErrorCodeOf([&] { RemoteEndpoint(u"127.0.0.1", listener->port(), handle, pool).Exchange(kind, code, write, read); },
-                       message);
+    const RemoteEndpoint endpoint(u"127.0.0.1", listener->port(), handle, pool);
+    return ErrorCodeOf([&] { endpoint.Exchange(kind, code, write, read); }, message);
   }
 
   Ref<RemoteCollectionImpl> Remote() {
