@@ -1,12 +1,14 @@
 #include "collections/CollectionManagerImpl.h"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "collections/CollectionFolders.h"
 #include "collections/CollectionImpl.h"
+#include "collections/RemoteCollectionImpl.h"
+#include "collections/RemoteEndpoint.h"
+#include "collections/RemoteOperationCodes.h"
 #include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
@@ -58,7 +60,7 @@ void CollectionManagerImpl::Load() {
   CollectionListFile::List list = listFile_.Load();
   for (CollectionListFile::Entry& entry : list.entries) {
     if (entry.location == CollectionListFile::Location::kRemote) {
-      remoteEntries_.push_back(std::move(entry));
+      ListRemote(entry);
       continue;
     }
     if (!IsFolder(entry.folder)) {
@@ -85,13 +87,14 @@ void CollectionManagerImpl::Save() {
   CollectionListFile::List list;
   list.nextId = nextId_;
   for (const auto& [name, collection] : collections_) {
-    list.entries.push_back(listFile_.LocalEntry(name, collection->GetPath(),
-                                                collection->GetStatus() == COLLECTION_DISABLED,
-                                                static_cast<uint32_t>(collection->GetId())));
+    const uint32_t id = static_cast<uint32_t>(collection->GetId());
+    if (dynamic_cast<RemoteCollectionImpl*>(collection.get()) != nullptr) {
+      list.entries.push_back({name, CollectionListFile::Location::kRemote, collection->GetPath(), false, id});
+      continue;
+    }
+    list.entries.push_back(
+        listFile_.LocalEntry(name, collection->GetPath(), collection->GetStatus() == COLLECTION_DISABLED, id));
   }
-  list.entries.insert(list.entries.end(), remoteEntries_.begin(), remoteEntries_.end());
-  std::stable_sort(list.entries.begin(), list.entries.end(),
-                   [](const auto& a, const auto& b) { return CompareNoCase(a.name, b.name) < 0; });
   listFile_.Save(list);
 }
 
@@ -106,10 +109,19 @@ Ref<Collection> CollectionManagerImpl::Lookup(const WString& name) {
   return Find(name)->second;
 }
 
-bool CollectionManagerImpl::IsListed(const WString& name) const {
-  if (collections_.contains(name)) return true;
-  return std::any_of(remoteEntries_.begin(), remoteEntries_.end(),
-                     [&](const CollectionListFile::Entry& entry) { return EqualsNoCase(entry.name, name); });
+bool CollectionManagerImpl::IsListed(const WString& name) const { return collections_.contains(name); }
+
+void CollectionManagerImpl::ListRemote(const CollectionListFile::Entry& entry) {
+  // "host:port"; the server is not asked anything until the collection is
+  // used.
+  const size_t colon = entry.folder.find(u':');
+  const WString host = entry.folder.substr(0, colon);
+  const int32_t port = colon == WString::npos ? 0 : ParseInt32(WStringView(entry.folder).substr(colon + 1));
+  if (IsListed(entry.name)) {
+    OutputToGeneralLog("Error reading collection %ls: the name is listed twice", entry.name);
+    return;
+  }
+  collections_.emplace(entry.name, MakeRef<RemoteCollectionImpl>(host, port, entry.name, entry.id));
 }
 
 void CollectionManagerImpl::Insert(const WString& name, const Ref<Collection>& collection) {
@@ -143,6 +155,25 @@ Ref<Collection> CollectionManagerImpl::AddCollection(const WString& name, const 
   if (folder.empty()) throw ServerRuntimeError(kErrorNotAFolder, folder);
   Ref<Collection> collection = ListNew(name, WithTrailingSeparator(folder));
   OutputToGeneralLog("Collection %ls added", name);
+  return collection;
+}
+
+Ref<Collection> CollectionManagerImpl::AddRemoteCollection(const WString& name, const WString& host, int32_t port) {
+  // The other server is asked before the lock is taken: the list stays
+  // usable while it answers.
+  uint32_t handle = 0;
+  RemoteEndpoint(host, port, 0, SocketPool::Instance())
+      .Exchange(
+          kRemoteManager, kManagerGetCollection, [&](Util::oXDR_Stream& out) { out.WriteString(name); },
+          [&](Util::iXDR_Stream& in) { in.ReadU32(handle); });
+  Ref<Collection> collection = MakeRef<RemoteCollectionImpl>(host, port, name, handle);
+  {
+    MutexGuard guard(lock_);
+    if (IsListed(name)) throw ServerRuntimeError(kErrorCollectionExists, name);
+    Insert(name, collection);
+    Save();
+  }
+  OutputToGeneralLog("Remote Collection %ls added", name);
   return collection;
 }
 

@@ -8,14 +8,13 @@
 // and opens each local collection: one whose folder is missing logs "Error
 // reading collection %ls directory %ls" and is left out; one that cannot be
 // opened is left out too. A collection listed as disabled is disabled
-// again. Entries of collections on other servers (no local object exists
-// for them) are kept as read: their names stay taken and they are written
-// back unchanged.
+// again. A collection of another server is listed as a remote collection
+// (by name only, not in the id index) without contacting that server.
 //
 // Names compare without regard to ASCII case; the list is kept in that
 // order. A name must be one plain file name (CheckCollectionName, 64).
 // Every by-name operation raises 1 (the name) for a name not listed.
-// collection.dat is written after create, add, delete, remove, disable,
+// collection.dat is written after create, add, remote add, delete, remove, disable,
 // enable, merge and rename; a collection is written as disabled only when
 // its status is exactly disabled (3) then.
 //
@@ -71,6 +70,16 @@ class CollectionManagerImpl final : public Thread {
   // As create; 20 for an empty folder. Logs "Collection %ls added".
   Ref<Collection> AddCollection(const WString& name, const WString& folder);
 
+  // Lists the collection `name` of the server at host:port: asks that
+  // server for the collection's id (before the lock is taken), then lists a
+  // remote collection (RemoteCollectionImpl.h) with that id as its handle,
+  // in the id index too unless a collection has the id already, and saves
+  // it as "host:port". The errors of the exchange (30 when the server
+  // cannot be reached) and the server's own (1 for a name it does not
+  // list) leave nothing listed; 0 (the name) for a name listed here. Logs
+  // "Remote Collection %ls added".
+  Ref<Collection> AddRemoteCollection(const WString& name, const WString& host, int32_t port);
+
   Ref<Collection> GetCollection(const WString& name);
   // 34 (the id) for an id not in the index.
   Ref<Collection> GetCollectionById(int32_t id);
@@ -121,8 +130,11 @@ class CollectionManagerImpl final : public Thread {
   // REQUIRES: the lock is held. Raises 1 for a name not listed.
   NameMap::iterator Find(const WString& name);
   Ref<Collection> Lookup(const WString& name);
-  // True when `name` is listed in any case, remote entries included.
+  // True when `name` is listed in any case.
   bool IsListed(const WString& name) const;
+  // Lists the remote collection of a "host:port" entry of the list, by
+  // name only (not in the id index), without contacting its server.
+  void ListRemote(const CollectionListFile::Entry& entry);
   // Opens the collection in `folder`, lists it with the next id and saves.
   Ref<Collection> ListNew(const WString& name, const WString& folder);
   // Unlists the collection at `entry` (its id only when the index holds it
@@ -144,7 +156,6 @@ class CollectionManagerImpl final : public Thread {
   CollectionListFile listFile_;
   NameMap collections_;
   std::unordered_map<int32_t, Ref<Collection>> byId_;
-  std::vector<CollectionListFile::Entry> remoteEntries_;
   uint32_t nextId_ = 0;
   Mutex lock_;
 

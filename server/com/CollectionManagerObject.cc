@@ -189,9 +189,12 @@ HRESULT CollectionManagerObject::MergeCollections(BSTR collection1, BSTR collect
   });
 }
 
-HRESULT CollectionManagerObject::AddRemoteCollection(BSTR collectionName, BSTR, int32_t) {
-  return Run(
-      [&]() -> HRESULT { throw ServerRuntimeError(kErrorRemoteCollectionUnsupported, BstrText(collectionName)); });
+HRESULT CollectionManagerObject::AddRemoteCollection(BSTR collectionName, BSTR host, int32_t port) {
+  if (collectionName == nullptr || host == nullptr) return E_POINTER;
+  return Run([&] {
+    Manager().AddRemoteCollection(BstrText(collectionName), BstrText(host), port);
+    return S_OK;
+  });
 }
 
 }  // namespace Toveld

@@ -49,7 +49,9 @@ class CollectionManagerObject : public DispatchImpl<ToveldLib::ICollectionManage
   HRESULT AddCollection(BSTR collectionName, BSTR collectionPath) override;
   HRESULT RemoveCollection(BSTR collectionName) override;
   HRESULT MergeCollections(BSTR collection1, BSTR collection2, VARIANT_BOOL asynchronous) override;
-  // This server hosts no remote collections: error 70.
+  // Lists the collection of the server at host:port (E_POINTER for a
+  // null name or host); the manager's errors (30 when that server cannot
+  // be reached).
   HRESULT AddRemoteCollection(BSTR collectionName, BSTR host, int32_t port) override;
 
  protected:

@@ -1,6 +1,6 @@
 // The collection manager over a server tree: names in any case and the
 // errors of each operation, where collections live and how they are
-// listed across restarts, ids, kept remote entries, purge, delete, remove,
+// listed across restarts, ids, remote entries, purge, delete, remove,
 // merge failures, refused names and the process-wide instance.
 #include "collections/CollectionManagerImpl.h"
 
@@ -14,6 +14,7 @@
 
 #include "collections/CollectionImpl.h"
 #include "collections/CollectionManager.h"
+#include "collections/RemoteCollectionImpl.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Utf8.h"
 #include "tests/support/ErrorCodeOf.h"
@@ -227,11 +228,18 @@ TEST_F(CollectionManagerTest, AnIdLeavesTheIndexOnlyWithItsOwnCollection) {
   EXPECT_EQ(manager->GetCollectionById(5)->GetName(), u"First");
 }
 
-TEST_F(CollectionManagerTest, RemoteEntriesAreKeptAsReadAndTheirNamesStayTaken) {
+TEST_F(CollectionManagerTest, RemoteEntriesAreListedAsRemoteCollectionsAndWrittenBack) {
   manager.reset();
   const CollectionListFile::Entry remote{u"Far", Location::kRemote, u"host.example:7000", true, 77};
   tree.List({{remote}, 3});
   manager.emplace();
+  const Ref<Collection> far = manager->GetCollection(u"far");
+  EXPECT_NE(dynamic_cast<RemoteCollectionImpl*>(far.get()), nullptr);
+  EXPECT_EQ(far->GetName(), u"Far");
+  EXPECT_EQ(far->GetPath(), u"host.example:7000");
+  EXPECT_EQ(far->GetId(), 77);
+  EXPECT_EQ(ErrorCodeOf([&] { manager->GetCollectionById(77); }), kErrorNoSuchCollectionId)
+      << "a remote collection read from the list is not in the id index";
   EXPECT_EQ(ErrorCodeOf([&] { manager->CreateCollection(u"FAR", u""); }), kErrorCollectionExists);
   manager->CreateCollection(u"Near", u"");
   manager->CreateCollection(u"Alpha", u"");
@@ -240,7 +248,7 @@ TEST_F(CollectionManagerTest, RemoteEntriesAreKeptAsReadAndTheirNamesStayTaken) 
   EXPECT_EQ(list.entries[1].name, u"Far") << "name order";
   EXPECT_EQ(list.entries[1].location, remote.location);
   EXPECT_EQ(list.entries[1].folder, remote.folder);
-  EXPECT_EQ(list.entries[1].disabled, remote.disabled);
+  EXPECT_FALSE(list.entries[1].disabled) << "a remote collection is in use as far as this server knows";
   EXPECT_EQ(list.entries[1].id, remote.id);
   EXPECT_EQ(list.nextId, 5u);
 }

@@ -47,6 +47,26 @@ bool LoopbackConnection::ReadExact(void* bytes, size_t count) {
   return true;
 }
 
+size_t LoopbackConnection::ReadSome(void* bytes, size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + wait_;
+  while (fd_ >= 0 && !stopping_.load() && std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{fd_, POLLIN, 0};
+    const int r = ::poll(&pfd, 1, kSliceMs);
+    if (r < 0 && errno != EINTR) return 0;
+    if (r <= 0) continue;
+    const ssize_t n = ::recv(fd_, bytes, count, 0);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  return 0;
+}
+
+void LoopbackConnection::DropArrived() {
+  char sink[512];
+  while (fd_ >= 0 && ::recv(fd_, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+  }
+}
+
 bool LoopbackConnection::ReadWords(size_t count, std::vector<uint32_t>& words) {
   words.assign(count, 0);
   if (count == 0) return true;

@@ -43,6 +43,12 @@ class LoopbackConnection {
   // Reads exactly `count` bytes; false when the client closed, the wait
   // ended or the listener is stopping.
   bool ReadExact(void* bytes, size_t count);
+  // Reads what one receive gives, at most `count` bytes, waiting for the
+  // first; 0 when the client closed, the wait ended or the listener is
+  // stopping.
+  size_t ReadSome(void* bytes, size_t count);
+  // Drops whatever has arrived, without waiting.
+  void DropArrived();
   // Reads `count` words into `words` (host order).
   bool ReadWords(size_t count, std::vector<uint32_t>& words);
   // Reads a request header (checking its fixed words) and `argumentWords`

@@ -25,6 +25,7 @@
 #include "server/typelib/ToveldLibRecords.h"
 #include "tests/server/com/RecordsetView.h"
 #include "tests/support/ManagerTree.h"
+#include "tests/support/ScriptedPeer.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -83,9 +84,14 @@ TEST_F(ManagerObjectTest, CreateAndAddReachTheManager) {
 
   EXPECT_EQ(manager->AddCollection(Arg(u"Again"), nullptr), E_POINTER);
   EXPECT_EQ(manager->AddCollection(nullptr, Arg(u"/x")), E_POINTER);
+  ScriptedPeer peer;
+  peer.Script(Wire().Header(0, 0, 2).Text("Far"), Wire().Word(4).Word(40));
+  EXPECT_EQ(manager->AddRemoteCollection(Arg(u"Far"), Arg(u"127.0.0.1"), peer.port()), S_OK);
+  EXPECT_EQ(manager->AddRemoteCollection(Arg(u"Near"), nullptr, peer.port()), E_POINTER);
+  EXPECT_EQ(CollectionManager::Instance().GetCollection(u"Far")->GetId(), 40);
   int32_t count = 0;
   ASSERT_EQ(manager->get_NumberOfCollections(&count), S_OK);
-  EXPECT_EQ(count, 2);
+  EXPECT_EQ(count, 3);
 
   VARIANT_BOOL exists = VARIANT_FALSE;
   ASSERT_EQ(manager->CollectionExists(Arg(u"pLAIN"), &exists), S_OK);
@@ -105,8 +111,13 @@ TEST_F(ManagerObjectTest, ManagerErrorsReachTheClientWithTheirMessages) {
   EXPECT_EQ(TakenDescription(), ServerRuntimeError(0, u"a").message);
   EXPECT_EQ(manager->MergeCollections(Arg(u"A"), Arg(u"A"), VARIANT_FALSE), MakeHResult(0x8004020B));
   EXPECT_EQ(manager->DeleteCollection(Arg(u"Gone")), MakeHResult(0x80040201));
-  EXPECT_EQ(manager->AddRemoteCollection(Arg(u"Far"), Arg(u"host"), 9000), MakeHResult(0x80040246));
-  EXPECT_EQ(TakenDescription(), ServerRuntimeError(kErrorRemoteCollectionUnsupported, u"Far").message);
+  int closedPort = 0;
+  {
+    ScriptedPeer gone;
+    closedPort = gone.port();
+  }
+  EXPECT_EQ(manager->AddRemoteCollection(Arg(u"Far"), Arg(u"127.0.0.1"), closedPort), MakeHResult(0x8004021E));
+  EXPECT_EQ(TakenDescription().rfind(u"Cannot connect to ", 0), 0u);
   EXPECT_EQ(manager->DeleteCollection(Arg(u"A")), S_OK);
 
   // A recordset that cannot be built is the unknown error.
