@@ -37,14 +37,14 @@ bool AttributeOnlySearch::BooleanSearch(SearchParameters& p) {
     p.hitCount = 0;
     p.candidates = 0;
     try {
-      if (p.barriersPassed < 1) p.barrier->Meet(p, [&p] { MergeAfterPass1(RecordsOf(p)); });
+      if (p.barriersPassed < 1) p.barrier->MeetLast(p, [&p] { MergeAfterPass1(RecordsOf(p)); });
     } catch (...) {
       // The walk's own error is the one reported.
     }
     std::rethrow_exception(error);
   }
   bool anyFailed = false;
-  p.barrier->Meet(p, [&p, &anyFailed] {
+  p.barrier->MeetLast(p, [&p, &anyFailed] {
     const std::span<SearchParameters> records = RecordsOf(p);
     // Trims the heaps to one heap's capacity together, sums the matched
     // counts, then gathers every hit in partition order.

@@ -213,7 +213,7 @@ void PartitionSearch::DoSynchronize1(SearchParameters& p) {
 bool PartitionSearch::DoSynchronize2(SearchParameters& p) {
   const auto started = std::chrono::steady_clock::now();
   bool anyFailed = false;
-  p.barrier->Meet(p, [&p, &anyFailed] {
+  p.barrier->MeetLast(p, [&p, &anyFailed] {
     MergeAfterPass2(RecordsOf(p));
     for (const SearchParameters& r : RecordsOf(p)) anyFailed = anyFailed || r.failed;
   });

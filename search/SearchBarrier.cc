@@ -36,25 +36,20 @@ void SearchBarrier::BeginPass() {
   present_.store(0, std::memory_order_relaxed);
 }
 
-void SearchBarrier::Meet(SearchParameters& p, const std::function<void()>& merge) {
-  const int32_t partners = p.partitionCount - 1;
-  if (p.partitionNumber != 0) {
-    // Read before arriving: the meeting cannot end before this arrival.
-    const uint32_t generation = generation_.load(std::memory_order_acquire);
-    bool last;
-    {
-      std::lock_guard lock(mutex_);
-      last = present_.fetch_add(1, std::memory_order_release) + 1 == partners;
-    }
-    if (last) arrived_.notify_one();
-    const auto released = [&] { return generation_.load(std::memory_order_acquire) != generation; };
-    if (!SpinUntil(released)) {
-      std::unique_lock lock(mutex_);
-      released_.wait(lock, released);
-    }
-    ++p.barriersPassed;
-    return;
+uint32_t SearchBarrier::Arrive(const SearchParameters& p) {
+  // Read before arriving: the meeting cannot end before this arrival.
+  const uint32_t generation = generation_.load(std::memory_order_acquire);
+  bool last;
+  {
+    std::lock_guard lock(mutex_);
+    last = present_.fetch_add(1, std::memory_order_release) + 1 == p.partitionCount - 1;
   }
+  if (last) arrived_.notify_one();
+  return generation;
+}
+
+void SearchBarrier::WaitAndRelease(SearchParameters& p, const std::function<void()>& merge) {
+  const int32_t partners = p.partitionCount - 1;
   const auto allPresent = [&] { return present_.load(std::memory_order_acquire) == partners; };
   if (!SpinUntil(allPresent)) {
     std::unique_lock lock(mutex_);
@@ -75,6 +70,30 @@ void SearchBarrier::Meet(SearchParameters& p, const std::function<void()>& merge
   released_.notify_all();
   ++p.barriersPassed;
   if (failure) std::rethrow_exception(failure);
+}
+
+void SearchBarrier::Meet(SearchParameters& p, const std::function<void()>& merge) {
+  if (p.partitionNumber == 0) {
+    WaitAndRelease(p, merge);
+    return;
+  }
+  const uint32_t generation = Arrive(p);
+  const auto released = [&] { return generation_.load(std::memory_order_acquire) != generation; };
+  if (!SpinUntil(released)) {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, released);
+  }
+  ++p.barriersPassed;
+}
+
+void SearchBarrier::MeetLast(SearchParameters& p, const std::function<void()>& merge) {
+  if (p.partitionNumber == 0) {
+    WaitAndRelease(p, merge);
+    return;
+  }
+  // Counted first: the merge may write the record from the arrival on.
+  ++p.barriersPassed;
+  Arrive(p);
 }
 
 void SearchBarrier::Leave(SearchParameters& p) {

@@ -47,6 +47,12 @@ class SearchBarrier {
   // Meets the other partitions of `p`'s search (see above).
   void Meet(SearchParameters& p, const std::function<void()>& merge);
 
+  // The last meeting of a pass, after which the partners read nothing the
+  // merge writes: a partner counts the meeting, arrives and returns at
+  // once, so its job can end while partition 0 merges; partition 0 waits
+  // and merges as in Meet. A partner must not touch its record after this.
+  void MeetLast(SearchParameters& p, const std::function<void()>& merge);
+
   // For a partition other than 0 whose pass will never run (its job was
   // dropped): marks the record failed, with no hits and zero maxima, and
   // counts it as arrived at every remaining meeting of the pass, without
@@ -54,6 +60,11 @@ class SearchBarrier {
   void Leave(SearchParameters& p);
 
  private:
+  // A partner's arrival; returns the generation of the meeting it joined.
+  uint32_t Arrive(const SearchParameters& p);
+  // Partition 0's side of a meeting.
+  void WaitAndRelease(SearchParameters& p, const std::function<void()>& merge);
+
   std::mutex mutex_;
   std::condition_variable arrived_;   // partition 0 waits for the partners
   std::condition_variable released_;  // the partners wait for the release

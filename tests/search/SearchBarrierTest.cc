@@ -112,6 +112,27 @@ TEST(SearchBarrierTest, AFailingMergeReleasesThePartnersAndRaisesToPartitionZero
   EXPECT_EQ(meeting.records[1].barriersPassed, 2);
 }
 
+// At a pass's last meeting the partners go on without waiting for the
+// merge: here partition 0 only arrives after both partners have ended.
+TEST(SearchBarrierTest, AtTheLastMeetingThePartnersDoNotWaitForTheRelease) {
+  Meeting meeting(3);
+  meeting.barrier.BeginPass();
+  std::vector<std::thread> partners;
+  for (int32_t k = 1; k < 3; ++k) {
+    partners.emplace_back([&, k] {
+      meeting.records[k].hitCount = k;
+      meeting.barrier.Meet(meeting.records[k], [] {});
+      meeting.barrier.MeetLast(meeting.records[k], [] {});
+    });
+  }
+  meeting.barrier.Meet(meeting.records[0], [] {});
+  for (std::thread& t : partners) t.join();
+  int32_t seen = 0;
+  meeting.barrier.MeetLast(meeting.records[0], [&] { seen = meeting.records[1].hitCount + meeting.records[2].hitCount; });
+  EXPECT_EQ(seen, 3);
+  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(meeting.records[k].barriersPassed, 2);
+}
+
 TEST(SearchBarrierTest, OnePartitionMeetsNobody) {
   Meeting meeting(1);
   meeting.barrier.BeginPass();
