@@ -146,6 +146,8 @@ class ThreadPool {
   // passes to the caller; workers started for the group stay as idle ones.
   void AddJobGroup(std::vector<J> jobs) {
     std::exception_ptr failure;
+    bool queued = false;
+    size_t wakeUps = 0;
     {
       MutexGuard guard(state_->lock);
       State& s = *state_;
@@ -157,11 +159,8 @@ class ThreadPool {
           // workers of their own.
           const size_t waiting = s.groupQueue.size();
           for (size_t n = waiting; n > idle; --n) StartWorker(state_);
-          // One wake-up per job an idle worker is to take. A broadcast would
-          // keep the lock until every idle worker had woken, delaying the
-          // caller and the group's start by the slowest of them.
-          for (size_t n = std::min<size_t>(waiting, idle); n > 0; --n) s.workerCond.Signal();
-          return;
+          wakeUps = std::min<size_t>(waiting, idle);
+          queued = true;
         } catch (...) {
           // No job of the group can have been taken while the lock is held,
           // so none has started: the group goes whole, its jobs last in the
@@ -172,6 +171,16 @@ class ThreadPool {
           s.groupQueue.erase(first, s.groupQueue.end());
         }
       }
+    }
+    if (queued) {
+      // One wake-up per job an idle worker is to take, given once the lock
+      // is free, so that a woken worker takes it at once instead of blocking
+      // on it until the caller lets go (a second wake-up). None is lost: a
+      // worker that found no job before this group was queued was already
+      // waiting when the caller took the lock, and a later one finds the
+      // jobs. A broadcast would wake every idle worker for a few jobs.
+      for (; wakeUps > 0; --wakeUps) state_->workerCond.Signal();
+      return;
     }
     for (J& job : jobs) W::DropJob(job);
     if (failure) std::rethrow_exception(failure);

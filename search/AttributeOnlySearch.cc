@@ -37,14 +37,14 @@ bool AttributeOnlySearch::BooleanSearch(SearchParameters& p) {
     p.hitCount = 0;
     p.candidates = 0;
     try {
-      if (p.barriersPassed < 1) MeetAtBarrier(p, [&p] { MergeAfterPass1(RecordsOf(p)); });
+      if (p.barriersPassed < 1) p.barrier->MeetLast(p, [&p] { MergeAfterPass1(RecordsOf(p)); });
     } catch (...) {
       // The walk's own error is the one reported.
     }
     std::rethrow_exception(error);
   }
   bool anyFailed = false;
-  MeetAtBarrier(p, [&p, &anyFailed] {
+  p.barrier->MeetLast(p, [&p, &anyFailed] {
     const std::span<SearchParameters> records = RecordsOf(p);
     // Trims the heaps to one heap's capacity together, sums the matched
     // counts, then gathers every hit in partition order.
@@ -104,7 +104,7 @@ void AttributeOnlySearch::Walk(SearchParameters& p) {
     if (filter && !filter->AllowDocument(p.storedData->GetContext(global))) continue;
     if (dimensions) {
       int32_t unused = 0;
-      MutexGuard guard(*p.barrierMutex);
+      MutexGuard guard(*p.dimensionLock);
       DimensionCounts counts(p.dimensionTable, p.valuesPerDimension, unused, p.results->topicsResults);
       dimensions->CountDocument(local, counts);
     }

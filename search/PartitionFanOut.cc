@@ -33,7 +33,7 @@ class PartitionJob final : public ThreadInfoImplBase {
 
   ~PartitionJob() override {
     if (ran_) return;
-    LeaveBarriers(record_);
+    record_.barrier->Leave(record_);
     outcome_->error = std::make_exception_ptr(ServerRuntimeError::WithText(
         kErrorInternal, u"The search of a partition was not run: the thread pool has stopped"));
     outcome_->done.Set();
@@ -62,7 +62,7 @@ class PartitionJob final : public ThreadInfoImplBase {
 
 bool RunPartitionPass(SharedThreadPool& pool, std::span<SearchParameters> records, const PartitionPass& pass) {
   if (records.front().context && records.front().context->words) CheckQueryWordCount(records.front().context->words->size());
-  for (SearchParameters& r : records) r.leftBarriers = false;
+  records.front().barrier->BeginPass();
   std::vector<Ref<PartitionOutcome>> outcomes;
   std::vector<Ref<ThreadInfoImplBase>> group;
   for (size_t k = 1; k < records.size(); ++k) {

@@ -8,7 +8,7 @@
 // order passes to the caller. The pass itself must still arrive at the
 // barriers it owes (PartitionSearch does). A job that the pool drops
 // without running it (the pool stopped after the group was queued) leaves
-// the barriers (LeaveBarriers), so partition 0 does not wait for it, and
+// the barriers (SearchBarrier::Leave), so partition 0 does not wait for it, and
 // the caller gets error 3 once partition 0's pass has ended.
 //
 // Used by the search driver, related documents and categorization; any
@@ -26,7 +26,8 @@ namespace Toveld {
 using PartitionPass = std::function<bool(SearchParameters&)>;
 
 // Runs `pass` for every record (record k is partition k; the records are
-// consecutive) and returns partition 0's result. Raises
+// consecutive and share one barrier, which outlives the call) and returns
+// partition 0's result. Raises
 // kErrorTooManyQueryWords, before any pass starts, when the context's word
 // list is longer than kMaxQueryWords, and what the pool raises when it
 // cannot start the group (no pass has run then).

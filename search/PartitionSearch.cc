@@ -150,7 +150,7 @@ bool PartitionSearch::ScoreCandidates(SearchParameters& p) {
     }
     if (dimensions) {
       int32_t unused = 0;
-      MutexGuard guard(*p.barrierMutex);
+      MutexGuard guard(*p.dimensionLock);
       DimensionCounts counts(p.dimensionTable, p.valuesPerDimension, unused, p.results->topicsResults);
       dimensions->CountDocument(local, counts);
     }
@@ -205,7 +205,7 @@ void PartitionSearch::Offer(SearchParameters& p, ScoredHit candidate, double& th
 
 void PartitionSearch::DoSynchronize1(SearchParameters& p) {
   const auto started = std::chrono::steady_clock::now();
-  MeetAtBarrier(p, [&p] { MergeAfterPass1(RecordsOf(p)); });
+  p.barrier->Meet(p, [&p] { MergeAfterPass1(RecordsOf(p)); });
   std::vector<int32_t>().swap(p.cooccurrenceCounts);
   OutputToLog(3, "DoSynchronize1 Time - %f", MillisecondsSince(started));
 }
@@ -213,7 +213,7 @@ void PartitionSearch::DoSynchronize1(SearchParameters& p) {
 bool PartitionSearch::DoSynchronize2(SearchParameters& p) {
   const auto started = std::chrono::steady_clock::now();
   bool anyFailed = false;
-  MeetAtBarrier(p, [&p, &anyFailed] {
+  p.barrier->MeetLast(p, [&p, &anyFailed] {
     MergeAfterPass2(RecordsOf(p));
     for (const SearchParameters& r : RecordsOf(p)) anyFailed = anyFailed || r.failed;
   });

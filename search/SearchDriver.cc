@@ -182,10 +182,8 @@ void SearchDriver::FillRecords(bool countDuringSearch) {
     SearchParameters& r = records_[k];
     r.partitionCount = static_cast<int32_t>(partitionCount_);
     r.partitionNumber = static_cast<int32_t>(k);
-    r.barrierMutex = &barrierMutex_;
-    r.arrivals = &arrivals_;
-    r.arrivalCondition = &arrivalCondition_;
-    r.releaseCondition = &releaseCondition_;
+    r.barrier = &barrier_;
+    r.dimensionLock = &dimensionLock_;
     r.results = &results_;
     r.filterTree = prepared_.filterTree;
     r.queryTree = prepared_.queryTree;

@@ -30,12 +30,12 @@
 #include <optional>
 #include <span>
 
-#include "runtime/Condition.h"
 #include "runtime/Mutex.h"
 #include "search/CollectionSearch.h"
 #include "search/DimensionSelection.h"
 #include "search/PartitionFanOut.h"
 #include "search/QueryPreparation.h"
+#include "search/SearchBarrier.h"
 #include "search/SearchRecords.h"
 
 namespace Toveld {
@@ -74,10 +74,8 @@ class SearchDriver {
   std::optional<DimensionSelection> selection_;
   PreparedQuery prepared_;
   SearchContext context_;
-  Mutex barrierMutex_;
-  Condition arrivalCondition_;
-  Condition releaseCondition_;
-  int32_t arrivals_ = 0;
+  SearchBarrier barrier_;
+  Mutex dimensionLock_;
   std::unique_ptr<SearchParameters[]> records_;
   size_t partitionCount_ = 0;
 };

@@ -36,7 +36,6 @@
 #include "index/IIndex.h"
 #include "index/PostingsStreams.h"
 #include "index/TopicInformation.h"
-#include "runtime/Condition.h"
 #include "runtime/Mutex.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
@@ -45,6 +44,8 @@
 #include "search/SearchFilter.h"
 
 namespace Toveld {
+
+class SearchBarrier;
 
 // QueryRequest::sortCriteria. Any other value sorts as kSortByAttribute.
 inline constexpr int32_t kSortRanked = 0;
@@ -273,13 +274,11 @@ struct SearchParameters {
   // record's number (0 for the calling thread's).
   int32_t partitionCount = 0;
   int32_t partitionNumber = 0;
-  // Driver, shared by all records of the search: the barrier's mutex, its
-  // arrival counter (from 0), the condition the partitions signal their
-  // arrival on (partition 0 waits) and the one partition 0 broadcasts on.
-  Mutex* barrierMutex = nullptr;
-  int32_t* arrivals = nullptr;
-  Condition* arrivalCondition = nullptr;
-  Condition* releaseCondition = nullptr;
+  // Driver, shared by all records of the search: where the partitions meet
+  // (SearchBarrier.h), and the lock the partitions take to count a
+  // document's dimension values into the shared table.
+  SearchBarrier* barrier = nullptr;
+  Mutex* dimensionLock = nullptr;
   // Driver: the caller's result.
   SearchResultSet* results = nullptr;
   // Driver, shared: the search's dimension-value table (empty when no
@@ -340,9 +339,6 @@ struct SearchParameters {
   bool failed = false;
   // The barriers this record has passed in the current pass (0 to 2).
   int32_t barriersPassed = 0;
-  // Set, under the barrier mutex, for a partition whose pass never ran:
-  // partition 0 counts it as arrived at every barrier of the pass.
-  bool leftBarriers = false;
   // Partition 0 only: the storage of the shared co-occurrence ratios.
   std::vector<double> cooccurrenceRatioTable;
 

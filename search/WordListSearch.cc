@@ -2,12 +2,11 @@
 
 #include <span>
 
-#include "runtime/Condition.h"
-#include "runtime/Mutex.h"
 #include "search/DocumentFilter.h"
 #include "search/PartitionFanOut.h"
 #include "search/PartitionSearch.h"
 #include "search/RelevanceScoring.h"
+#include "search/SearchBarrier.h"
 
 namespace Toveld {
 namespace {
@@ -35,10 +34,7 @@ bool RunWordListSearch(CollectionSearch& search, const Ref<IIndex>& index, std::
   context.words = &words;
   context.index = index;
 
-  Mutex barrierMutex;
-  Condition arrivalCondition;
-  Condition releaseCondition;
-  int32_t arrivals = 0;
+  SearchBarrier barrier;
   SearchParameters records[kMaxSearchPartitions];
   auto& parts = dynamic_cast<IPartitionsIndex&>(*index);
   const int32_t partitionCount = parts.GetPartitionCount();
@@ -50,10 +46,7 @@ bool RunWordListSearch(CollectionSearch& search, const Ref<IIndex>& index, std::
     SearchParameters& r = records[kept];
     r.Allocate(kWordListHeapSize, kPassages);
     r.partitionNumber = kept;
-    r.barrierMutex = &barrierMutex;
-    r.arrivals = &arrivals;
-    r.arrivalCondition = &arrivalCondition;
-    r.releaseCondition = &releaseCondition;
+    r.barrier = &barrier;
     r.results = &results;
     r.index = partition;
     r.documentFilter = MakeRef<DocumentFilter>(partition, kLiveDocuments);

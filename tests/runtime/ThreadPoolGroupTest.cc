@@ -119,6 +119,34 @@ TEST(ThreadPoolGroupTest, GroupJobsMayWaitForPlainJobsTheyQueue) {
   EXPECT_TRUE(pool.WaitStopped(kTestWaitMs));
 }
 
+// Several callers queue groups at once onto idle workers, which are woken
+// once the pool's lock is free: every job of every group starts (a lost
+// wake-up leaves a partition waiting at its barrier).
+TEST(ThreadPoolGroupStress, GroupsQueuedAtOnceFromSeveralThreadsAllStart) {
+  SharedPool pool(6, 0, 6, 6, kLongPeriod, 10);
+  pool.Start();
+  constexpr int kCallers = 3;
+  constexpr int kSearches = 60;
+  std::atomic<int> passed{0};
+  std::atomic<int> ended{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([&] {
+      for (int i = 0; i < kSearches; ++i) {
+        Search search(2);
+        pool.AddJobGroup(search.Jobs());
+        if (search.WaitEnded()) ++ended;
+        passed += search.Passed();
+      }
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  EXPECT_EQ(ended.load(), kCallers * kSearches);
+  EXPECT_EQ(passed.load(), 2 * kCallers * kSearches);
+  pool.Stop();
+  EXPECT_TRUE(pool.WaitStopped(kTestWaitMs));
+}
+
 TEST(ThreadPoolGroupTest, GroupsTakeIdleWorkersFirstAndStartTheRest) {
   SharedPool pool(3, 0, 3, 3, kLongPeriod, 10);
   pool.Start();

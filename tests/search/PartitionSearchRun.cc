@@ -45,10 +45,8 @@ void PartitionSearchRun::Prepare() {
     SearchParameters& r = records[k];
     r.partitionCount = partitions;
     r.partitionNumber = k;
-    r.barrierMutex = &barrierMutex_;
-    r.arrivals = &arrivals_;
-    r.arrivalCondition = &arrivalCondition_;
-    r.releaseCondition = &releaseCondition_;
+    r.barrier = &barrier_;
+    r.dimensionLock = &dimensionLock_;
     r.results = &results;
     r.index = parts.GetPartition(k);
     r.documentFilter = MakeRef<DocumentFilter>(r.index, request.DocumentStateMask());

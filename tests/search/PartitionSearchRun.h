@@ -18,12 +18,12 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/Condition.h"
 #include "runtime/Mutex.h"
 #include "search/CollectionSearch.h"
 #include "search/PartitionFanOut.h"
 #include "search/PartitionSearch.h"
 #include "search/QueryPreparation.h"
+#include "search/SearchBarrier.h"
 #include "tests/support/TestSearchHost.h"
 
 namespace Toveld::Testing {
@@ -64,10 +64,8 @@ class PartitionSearchRun {
   CollectionSearch search_;
   PartitionSearch partitionSearch_;
   Ref<IIndex> index_;
-  Mutex barrierMutex_;
-  Condition arrivalCondition_;
-  Condition releaseCondition_;
-  int32_t arrivals_ = 0;
+  SearchBarrier barrier_;
+  Mutex dimensionLock_;
 };
 
 // "http://t/<i>", the URL the search tests give their i-th document.
