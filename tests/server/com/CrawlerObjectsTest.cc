@@ -55,6 +55,11 @@ TEST_F(CrawlerObjectsFixture, FacesAreOneInterfacePointerAndOnlyWebAndDirectoryA
       IConnectionPoint* point = reinterpret_cast<IConnectionPoint*>(container.get());
       EXPECT_EQ(container->FindConnectionPoint(DIID__IWebCrawlerEvents, &point), CONNECT_E_NOCONNECTION);
       EXPECT_EQ(point, nullptr);
+      ComPtr<IEnumConnectionPoints> points;
+      ASSERT_EQ(container->EnumConnectionPoints(points.Out()), S_OK);
+      uint32_t fetched = 7;
+      EXPECT_EQ(points->Next(1, &point, &fetched), S_FALSE);
+      EXPECT_EQ(fetched, 0u);
     } else {
       EXPECT_EQ(asked, E_NOINTERFACE);
       EXPECT_FALSE(container);

@@ -98,7 +98,16 @@ TEST_F(CrawlerObjectsFixture, RootDirectoryGetsAFinalSeparatorWhenItHasNone) {
   // The core's refusal reaches the client with its code and message.
   SetErrorInfo(0, nullptr);
   EXPECT_EQ(files->put_RootDirectory(BstrArg(u"docs")), ServerErrorResult(kErrorRelativeCrawlRoot));
-  EXPECT_EQ(ErrorDescription(), u"The root directory docs is not an absolute path");
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, info.Out()), S_OK);
+  GUID guid{};
+  BSTR text = nullptr;
+  info->GetGUID(&guid);
+  EXPECT_EQ(guid, IID_IDirCrawler);
+  info->GetSource(&text);
+  EXPECT_EQ(TakenText(text), u"(null)");
+  info->GetDescription(&text);
+  EXPECT_EQ(TakenText(text), u"The root directory docs is not an absolute path");
   EXPECT_EQ(Get(files, &IDirCrawler::get_RootDirectory), u"");
 }
 

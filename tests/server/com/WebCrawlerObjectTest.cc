@@ -95,6 +95,9 @@ TEST_F(WebCrawlerObjectTest, TextsOutsideAsciiRoundTripAndThePasswordIsNeverRead
   ASSERT_EQ(site->put_AgentName(BstrArg(agent.c_str())), S_OK);
   EXPECT_EQ(Get(&IWebCrawler::get_AgentName), agent);
   EXPECT_EQ(Core().GetAgentName(), "Spider \xC3\xA9\xE4\xB8\xAD \xF0\x9F\x98\x80");
+  // Bytes that are no UTF-8 come out as U+FFFD.
+  Core().SetAgentName("agent \xFF\xC3");
+  EXPECT_EQ(Get(&IWebCrawler::get_AgentName), u"agent \uFFFD\uFFFD");
   ASSERT_EQ(site->put_ProxyName(BstrArg(u"proxy.\u00fc.example")), S_OK);
   EXPECT_EQ(Get(&IWebCrawler::get_ProxyName), u"proxy.\u00fc.example");
   ASSERT_EQ(site->put_ProxyUserName(BstrArg(u"j\u00f6rg")), S_OK);
