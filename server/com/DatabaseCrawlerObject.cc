@@ -1,5 +1,6 @@
 #include "server/com/DatabaseCrawlerObject.h"
 
+#include "crawlers/CrawlStatistics.h"
 #include "server/com/CrawlStatsRecordset.h"
 #include "server/typelib/ToveldLib.h"
 
@@ -66,7 +67,7 @@ HRESULT DatabaseCrawlerObject::GetCrawlStats(Recordset** crawlStats) {
   if (crawlStats == nullptr) return E_POINTER;
   *crawlStats = nullptr;
   return Run([&] {
-    int32_t statistics[7] = {};
+    int32_t statistics[kMaxCrawlStatistics] = {};
     Crawler().GetCrawlStats(statistics);
     CrawlStatsRecordset(statistics, {{"NumberRowsProcessed", 2}}, crawlStats);
     return S_OK;

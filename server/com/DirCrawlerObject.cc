@@ -1,5 +1,6 @@
 #include "server/com/DirCrawlerObject.h"
 
+#include "crawlers/CrawlStatistics.h"
 #include "server/com/CrawlStatsRecordset.h"
 #include "server/typelib/ToveldLib.h"
 
@@ -54,7 +55,7 @@ HRESULT DirCrawlerObject::GetCrawlStats(Recordset** crawlStats) {
   if (crawlStats == nullptr) return E_POINTER;
   *crawlStats = nullptr;
   return Run([&] {
-    int32_t statistics[12] = {};
+    int32_t statistics[kMaxCrawlStatistics] = {};
     Crawler().GetCrawlStats(statistics);
     CrawlStatsRecordset(statistics,
                         {{"NumberNewDocuments", 2},

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "crawlers/CrawlStatistics.h"
 #include "server/com/CrawlStatsRecordset.h"
 #include "server/com/Recordsets.h"
 #include "server/typelib/ToveldLib.h"
@@ -48,7 +49,7 @@ HRESULT JavaCrawlerObject::GetCrawlStats(Recordset** crawlStats) {
   if (crawlStats == nullptr) return E_POINTER;
   *crawlStats = nullptr;
   return Run([&] {
-    int32_t statistics[8] = {};
+    int32_t statistics[kMaxCrawlStatistics] = {};
     Crawler().GetCrawlStats(statistics);
     CrawlStatsRecordset(statistics,
                         {{"NumberNewDocuments", 2},

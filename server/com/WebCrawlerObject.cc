@@ -1,5 +1,6 @@
 #include "server/com/WebCrawlerObject.h"
 
+#include "crawlers/CrawlStatistics.h"
 #include "server/com/CrawlStatsRecordset.h"
 #include "server/com/NarrowText.h"
 #include "server/com/UrlFilterText.h"
@@ -216,7 +217,7 @@ HRESULT WebCrawlerObject::GetCrawlStats(Recordset** crawlStats) {
   if (crawlStats == nullptr) return E_POINTER;
   *crawlStats = nullptr;
   return Run([&] {
-    int32_t statistics[12] = {};
+    int32_t statistics[kMaxCrawlStatistics] = {};
     Crawler().GetCrawlStats(statistics);
     CrawlStatsRecordset(statistics,
                         {{"NumberNewPages", 2},
