@@ -17,6 +17,8 @@ namespace Toveld {
 template <typename Interface, const DispatchTable& (*table)()>
 class DispatchImpl : public Interface {
  public:
+  using Interface::Interface;
+
   HRESULT GetTypeInfoCount(uint32_t* count) override {
     if (count == nullptr) return E_POINTER;
     *count = 1;

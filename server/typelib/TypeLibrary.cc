@@ -51,6 +51,10 @@ std::vector<DispatchMember> VtableMembers(const TypeLibInterface& face) {
 }
 
 std::vector<DispatchMember> BindMembers(const TypeLibInterface& face, std::initializer_list<MemberBinding> calls) {
+  return BindMembers(face, std::vector<MemberBinding>(calls));
+}
+
+std::vector<DispatchMember> BindMembers(const TypeLibInterface& face, const std::vector<MemberBinding>& calls) {
   const std::vector<DispatchMember> rows = VtableMembers(face);
   if (rows.size() != calls.size()) {
     throw std::logic_error("binding " + std::to_string(calls.size()) + " functions to the " +
@@ -58,7 +62,7 @@ std::vector<DispatchMember> BindMembers(const TypeLibInterface& face, std::initi
   }
   std::vector<DispatchMember> bound;
   bound.reserve(rows.size());
-  const MemberBinding* call = calls.begin();
+  auto call = calls.begin();
   for (const DispatchMember& row : rows) bound.push_back(BindMember(row, *call++));
   return bound;
 }

@@ -81,6 +81,7 @@ std::vector<DispatchMember> VtableMembers(const TypeLibInterface& face);
 // same place of `calls`. Throws std::logic_error when the numbers differ or
 // a function does not fit its row.
 std::vector<DispatchMember> BindMembers(const TypeLibInterface& face, std::initializer_list<MemberBinding> calls);
+std::vector<DispatchMember> BindMembers(const TypeLibInterface& face, const std::vector<MemberBinding>& calls);
 
 struct TypeLibClassInterface {
   const TypeLibInterface* face;

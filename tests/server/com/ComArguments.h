@@ -1,0 +1,41 @@
+// ComArguments: what a test of a COM object passes and takes: a BSTR
+// argument that frees itself, a BSTR result taken as text (freed), and the
+// description of the calling thread's error information.
+#pragma once
+
+#include "platform/Bstr.h"
+#include "platform/ComPtr.h"
+#include "platform/ErrorInfo.h"
+#include "runtime/Text.h"
+
+namespace Toveld::Testing {
+
+class BstrArg {
+ public:
+  explicit BstrArg(const char16_t* text) : text_(SysAllocString(text)) {}
+  ~BstrArg() { SysFreeString(text_); }
+  BstrArg(const BstrArg&) = delete;
+  BstrArg& operator=(const BstrArg&) = delete;
+  operator BSTR() const { return text_; }
+
+ private:
+  BSTR text_;
+};
+
+// The text of `text` ("(null)" for a null BSTR); frees it.
+inline WString TakenText(BSTR text) {
+  WString value = text == nullptr ? u"(null)" : text;
+  SysFreeString(text);
+  return value;
+}
+
+// The description of the thread's error information, "(none)" without.
+inline WString ErrorDescription() {
+  ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.Out()) != S_OK) return u"(none)";
+  BSTR text = nullptr;
+  info->GetDescription(&text);
+  return TakenText(text);
+}
+
+}  // namespace Toveld::Testing
