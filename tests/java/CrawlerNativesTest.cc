@@ -163,14 +163,19 @@ class CrawlerNativesTest : public ::testing::Test {
     std::filesystem::create_directories(std::filesystem::path(files_.Child(name)).parent_path());
     WriteWholeFile(files_.Child(name), text);
   }
-  // Starts a crawl and waits until the crawler is stopped again.
+  // Starts a crawl and waits until the crawler is stopped again. The crawl
+  // thread records the last crawl time after the status says stopped, so
+  // when there was none before, the wait lasts until it is recorded.
   void Crawl(jobject crawler) {
+    const bool first = java_.Milliseconds(crawler, "getLastCrawledTime") == 0;
     java_.Void(crawler, "start", "(Z)V", jboolean{1});
     ASSERT_FALSE(java_.thrown);
-    for (int i = 0; i < 6000 && java_.Int(crawler, "getStatus", "()I") != CRAWLER_STOPPED; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(java_.Int(crawler, "getStatus", "()I"), CRAWLER_STOPPED);
+    const auto finished = [&] {
+      return java_.Int(crawler, "getStatus", "()I") == CRAWLER_STOPPED &&
+             (!first || java_.Milliseconds(crawler, "getLastCrawledTime") != 0);
+    };
+    for (int i = 0; i < 6000 && !finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(finished());
   }
 
   ManagerTree tree_;
@@ -298,15 +303,19 @@ TEST_F(CrawlerNativesTest, SchedulesDatesSettingsAndACrawl) {
   EXPECT_GT(statistics[1], 0);
   EXPECT_EQ(java_.Milliseconds(crawler, "getLastCrawledTime"), jlong{core_->GetLastCrawlTime()} * 1000);
 
-  // A second crawl of the unchanged folder adds nothing; removing the
-  // crawled documents brings the last crawl time back to 0.
-  Crawl(crawler);
-  stats = java_.Object(crawler, "getCrawlerStats", "()Lcom/toveld/server/CrawlerStats;");
-  EXPECT_EQ(java_.IntField(stats, "numberOfNewDocuments"), 0);
-  EXPECT_EQ(java_.IntField(stats, "numberOfUnchangedDocuments"), 3);
+  // Removing the crawled documents brings the last crawl time back to 0,
+  // and the next crawl finds every file new again; a crawl of the unchanged
+  // folder then adds nothing.
   java_.Void(crawler, "removeAllCrawledDocuments", "()V");
   EXPECT_FALSE(java_.thrown);
   EXPECT_EQ(java_.Milliseconds(crawler, "getLastCrawledTime"), 0);
+  for (const jint added : {3, 0}) {
+    Crawl(crawler);
+    stats = java_.Object(crawler, "getCrawlerStats", "()Lcom/toveld/server/CrawlerStats;");
+    EXPECT_EQ(java_.IntField(stats, "numberOfNewDocuments"), added);
+    EXPECT_EQ(java_.IntField(stats, "numberOfUnchangedDocuments"), 3 - added);
+    EXPECT_EQ(collection_->GetNumberOfDocuments(0), 3);
+  }
 }
 
 TEST_F(CrawlerNativesTest, DirectoryNativesRoundTrip) {
