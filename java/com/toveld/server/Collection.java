@@ -26,7 +26,7 @@ public interface Collection extends Remote {
 
   void closeCollection() throws RemoteException, ServerException;
 
-  /** A new crawler of the type (1 directory, or a Java crawler type) and the name. */
+  /** A new crawler of the type and the name, handed out as {@link #getCrawler} hands it out. */
   Crawler createCrawler(int type, String name) throws RemoteException, ServerException;
 
   void createCategorizationModel(int language) throws RemoteException, ServerException;
