@@ -91,8 +91,8 @@ jobjectArray ScheduledTimesOf(JNIEnv* env, ICrawler& crawler);
                                        [&](Kind & crawler) { return static_cast<JavaType>(expression); }); \
   }
 
-// A native that runs `statement` (of `crawler`, a Kind&, and `value`, the
-// Java argument of JavaType; nothing for `void`).
+// A native that runs `statement` (of `crawler`, a Kind&); the _WITH form
+// takes one Java argument, `value`, of JavaType.
 #define TOVELD_CRAWLER_ACTION(Class, javaClass, Kind, name, statement)                              \
   JNIEXPORT void JNICALL TOVELD_CRAWLER_NATIVE_NAME(Class, name)(JNIEnv * env, jobject self) {     \
     ::Toveld::WithCrawler<Kind>(env, self, javaClass, #Class "." #name, [&](Kind & crawler) { statement; }); \
