@@ -17,6 +17,7 @@
 #include "server/JvmLibrary.h"
 #include "server/java/CollectionManagerNatives.h"
 #include "server/java/CollectionNatives.h"
+#include "server/java/DirCrawlerNatives.h"
 #include "server/java/ServerNatives.h"
 
 namespace Toveld {
@@ -54,12 +55,15 @@ bool IsLoopbackName(const WString& name) {
 // The natives of the server classes, in the order their registrations
 // depend on, each followed by its line. The crawler classes' natives take
 // their places between the collections' and the server's: directory, Java,
-// database, then HTTP crawler.
+// database, then HTTP crawler (the directory class's registration caches
+// the records all four use).
 void RegisterServerClasses(JNIEnv* env) {
   RegisterCollectionManagerNatives(env);
   OutputToGeneralLog("Collection Manager setup.");
   RegisterCollectionNatives(env);
   OutputToGeneralLog("Collections setup.");
+  RegisterDirCrawlerNatives(env);
+  OutputToGeneralLog("Directory Crawler setup.");
   RegisterServerNatives(env);
   OutputToGeneralLog("Server setup.");
 }

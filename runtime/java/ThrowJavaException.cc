@@ -26,4 +26,15 @@ jint ThrowJavaException(JNIEnv* env, const char* className, WStringView message)
   return result;
 }
 
+jint ThrowNewJavaException(JNIEnv* env, const char* className, const char* message) {
+  jclass type = env->FindClass(className);
+  if (type == nullptr) {
+    env->ExceptionClear();
+    throw JNIException("Failed to get a class");
+  }
+  const jint result = env->ThrowNew(type, message);
+  env->DeleteLocalRef(type);
+  return result;
+}
+
 }  // namespace Toveld

@@ -18,4 +18,8 @@ inline constexpr const char* kServerExceptionClass = "com/toveld/server/ServerEx
 // the constructor, the message string or the object cannot be had.
 jint ThrowJavaException(JNIEnv* env, const char* className, WStringView message);
 
+// As ThrowJavaException, with an 8-bit (modified UTF-8) message thrown
+// through ThrowNew.
+jint ThrowNewJavaException(JNIEnv* env, const char* className, const char* message);
+
 }  // namespace Toveld

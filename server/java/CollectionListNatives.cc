@@ -61,7 +61,27 @@ bool SetDateField(JNIEnv* env, jobject record, jfieldID field, int32_t time) {
   return true;
 }
 
+// Fills an AttributeInformation from `attribute`; false when a string
+// cannot be made.
+bool FillAttributeInformation(JNIEnv* env, jobject record, const AttributeDefinition& attribute) {
+  const AttributeInformationClass& c = g_attributeClass;
+  env->SetIntField(record, c.valueType, attribute.type);
+  env->SetIntField(record, c.topicId, attribute.dimension);
+  env->SetBooleanField(record, c.searchable, attribute.searchable);
+  env->SetBooleanField(record, c.sortable, attribute.sortable);
+  env->SetBooleanField(record, c.returnedWithResults, attribute.returnedWithResults);
+  env->SetBooleanField(record, c.tokenized, attribute.tokenized);
+  return SetStringField(env, record, c.name, attribute.name) &&
+         SetStringField(env, record, c.searchName, attribute.searchName);
+}
+
 }  // namespace
+
+jobject NewJavaAttributeInformation(JNIEnv* env, const AttributeDefinition& attribute) {
+  jobject record = env->NewObject(g_attributeClass.type, g_attributeClass.init);
+  if (record == nullptr || !FillAttributeInformation(env, record, attribute)) return nullptr;
+  return record;
+}
 
 void CacheAttributeInformationClass(JNIEnv* env) {
   constexpr char kName[] = "com.toveld.server.AttributeInformation";
@@ -114,17 +134,8 @@ JNIEXPORT jobjectArray JNICALL Java_com_toveld_server_CollectionImpl_getAllAttri
     std::vector<Ref<AttributeDefinition>> attributes;
     collection.GetAllAttributes(attributes);
     const AttributeInformationClass& c = g_attributeClass;
-    return NewRecordArray(env, c.type, c.init, attributes.size(), [&](jobject record, size_t i) {
-      const AttributeDefinition& attribute = *attributes[i];
-      env->SetIntField(record, c.valueType, attribute.type);
-      env->SetIntField(record, c.topicId, attribute.dimension);
-      env->SetBooleanField(record, c.searchable, attribute.searchable);
-      env->SetBooleanField(record, c.sortable, attribute.sortable);
-      env->SetBooleanField(record, c.returnedWithResults, attribute.returnedWithResults);
-      env->SetBooleanField(record, c.tokenized, attribute.tokenized);
-      return SetStringField(env, record, c.name, attribute.name) &&
-             SetStringField(env, record, c.searchName, attribute.searchName);
-    });
+    return NewRecordArray(env, c.type, c.init, attributes.size(),
+                          [&](jobject record, size_t i) { return FillAttributeInformation(env, record, *attributes[i]); });
   });
 }
 

@@ -9,6 +9,8 @@
 
 #include <jni.h>
 
+#include "index/AttributeAndFieldManager.h"
+
 namespace Toveld {
 
 // Cache the record classes and their members (registration only; each
@@ -16,6 +18,10 @@ namespace Toveld {
 void CacheAttributeInformationClass(JNIEnv* env);
 void CacheCrawlerInfoClass(JNIEnv* env);
 void CachePartitionInformationClass(JNIEnv* env);
+
+// A new AttributeInformation of `attribute`; null when the VM cannot make
+// it or one of its strings.
+jobject NewJavaAttributeInformation(JNIEnv* env, const AttributeDefinition& attribute);
 
 extern "C" {
 

@@ -8,7 +8,10 @@
 #include "runtime/java/JavaPeer.h"
 #include "runtime/java/JavaRegistration.h"
 #include "runtime/java/JavaStrings.h"
+#include "server/java/CollectionAttributeNatives.h"
+#include "server/java/CollectionCrawlerNatives.h"
 #include "server/java/CollectionListNatives.h"
+#include "server/java/CollectionLookupNatives.h"
 #include "server/java/CollectionSearchNatives.h"
 #include "server/java/JavaSearchResults.h"
 
@@ -189,19 +192,34 @@ namespace {
     const_cast<char*>(#name), const_cast<char*>(signature),                  \
         reinterpret_cast<void*>(&TOVELD_NATIVE_NAME(name))                   \
   }
+// The row of an overloaded method, whose native carries the mangled
+// argument signature in its name.
+#define TOVELD_OVERLOAD(name, mangled, signature)                            \
+  JNINativeMethod {                                                          \
+    const_cast<char*>(#name), const_cast<char*>(signature),                  \
+        reinterpret_cast<void*>(&TOVELD_NATIVE_NAME(name##mangled))          \
+  }
 
 // The rows of the natives built so far, in the class's table order.
 const JNINativeMethod kCollectionNatives[] = {
+    TOVELD_OVERLOAD(addAttribute, __Ljava_lang_String_2, "(Ljava/lang/String;)V"),
+    TOVELD_OVERLOAD(addAttribute, __Ljava_lang_String_2Ljava_lang_String_2IZZZZZ,
+                    "(Ljava/lang/String;Ljava/lang/String;IZZZZZ)V"),
     TOVELD_NATIVE(closeCollection, "()V"),
+    TOVELD_NATIVE(createCrawler, "(ILjava/lang/String;)Lcom/toveld/server/Crawler;"),
     TOVELD_NATIVE(createCategorizationModel, "(I)V"),
+    TOVELD_NATIVE(deleteAttribute, "(Ljava/lang/String;)V"),
     TOVELD_NATIVE(deleteCollection, "()V"),
+    TOVELD_NATIVE(deleteCrawler, "(Ljava/lang/String;)V"),
     TOVELD_NATIVE(disableCollection, "()V"),
     TOVELD_NATIVE(enableCollection, "()V"),
     TOVELD_NATIVE(flush, "(Z)V"),
     TOVELD_NATIVE(getAllAttributes, "()[Lcom/toveld/server/AttributeInformation;"),
     TOVELD_NATIVE(getAllCrawlerStatus, "()[Lcom/toveld/server/CrawlerInfo;"),
+    TOVELD_NATIVE(getAttribute, "(Ljava/lang/String;)Lcom/toveld/server/AttributeInformation;"),
     TOVELD_NATIVE(getAutoRelatedFeedback, "()Z"),
     TOVELD_NATIVE(getCollectionStatistics, "()Lcom/toveld/server/CollectionStatistics;"),
+    TOVELD_NATIVE(getCrawler, "(Ljava/lang/String;)Lcom/toveld/server/Crawler;"),
     TOVELD_NATIVE(getDescription, "()Ljava/lang/String;"),
     TOVELD_NATIVE(getExtraDataSize, "()I"),
     TOVELD_NATIVE(getLanguages, "()[I"),
@@ -216,6 +234,7 @@ const JNINativeMethod kCollectionNatives[] = {
     TOVELD_NATIVE(getWantRelatedWords, "()Z"),
     TOVELD_NATIVE(optimize, "(Z)V"),
     TOVELD_NATIVE(purgeCollection, "()V"),
+    TOVELD_NATIVE(removeDocument, "(Ljava/lang/String;)V"),
     TOVELD_NATIVE(search, "(Lcom/toveld/server/Query;II)Lcom/toveld/server/SearchResults;"),
     TOVELD_NATIVE(setAutoRelatedFeedback, "(Z)V"),
     TOVELD_NATIVE(setDescription, "(Ljava/lang/String;)V"),
@@ -235,6 +254,7 @@ const JNINativeMethod kCollectionNatives[] = {
     TOVELD_NATIVE(getReadOnly, "()Z"),
     TOVELD_NATIVE(setReadOnly, "(Z)V"),
     TOVELD_NATIVE(getListOfPartitions, "()[Lcom/toveld/server/PartitionInformation;"),
+    TOVELD_NATIVE(addPartition, "(Ljava/lang/String;)V"),
     TOVELD_NATIVE(rebalance, "(Z)V"),
     TOVELD_NATIVE(deletePartitions, "([IZ)V"),
     TOVELD_NATIVE(getAllowDuplicateDocuments, "()Z"),
@@ -244,11 +264,15 @@ const JNINativeMethod kCollectionNatives[] = {
     TOVELD_NATIVE(getLastDocumentModificationTime, "()Ljava/util/Date;"),
     TOVELD_NATIVE(getSaveDeltaInformation, "()Z"),
     TOVELD_NATIVE(setSaveDeltaInformation, "(Z)V"),
+    TOVELD_NATIVE(getWildcards, "(Ljava/lang/String;I)[Ljava/lang/String;"),
     TOVELD_NATIVE(getAllowEstimatedResultCount, "()Z"),
     TOVELD_NATIVE(setAllowEstimatedResultCount, "(Z)V"),
     TOVELD_NATIVE(searchXml, "(Lcom/toveld/server/Query;II)Ljava/lang/String;"),
+    TOVELD_NATIVE(getDocumentSummary, "(Ljava/lang/String;I)[Ljava/lang/String;"),
+    TOVELD_NATIVE(getValuesForAttribute, "(Ljava/lang/String;)[Ljava/lang/String;"),
 };
 
+#undef TOVELD_OVERLOAD
 #undef TOVELD_NATIVE
 #undef TOVELD_NATIVE_NAME
 

@@ -94,6 +94,12 @@ TEST_F(JavaConventionsTest, ThrownExceptionCarriesTheMessage) {
 
   EXPECT_THROW(ThrowJavaException(env_, "com/toveld/server/NoSuchException", u"x"), JNIException);
   EXPECT_EQ(TakeJavaException(env_), std::nullopt);
+
+  // The twin with an 8-bit (modified UTF-8) message.
+  EXPECT_EQ(ThrowNewJavaException(env_, kServerExceptionClass, "Unknown Ã©"), JNI_OK);
+  EXPECT_EQ(TakeJavaException(env_), "com.toveld.server.ServerException: Unknown Ã©");
+  EXPECT_THROW(ThrowNewJavaException(env_, "com/toveld/server/NoSuchException", "x"), JNIException);
+  EXPECT_EQ(TakeJavaException(env_), std::nullopt);
 }
 
 TEST_F(JavaConventionsTest, GuardTurnsEveryFailureIntoServerException) {

@@ -10,6 +10,7 @@
 
 #include "server/java/CollectionManagerNatives.h"
 #include "server/java/CollectionNatives.h"
+#include "server/java/DirCrawlerNatives.h"
 #include "server/java/ServerNatives.h"
 
 namespace Toveld {
@@ -65,16 +66,23 @@ TEST(NativeTablesTest, RowsInOrder) {
   EXPECT_EQ(RowsOf(CollectionManagerNativeTable()), manager);
 
   const std::vector<Row> collection = {
+      {"addAttribute", "(Ljava/lang/String;)V"},
+      {"addAttribute", "(Ljava/lang/String;Ljava/lang/String;IZZZZZ)V"},
       {"closeCollection", "()V"},
+      {"createCrawler", "(ILjava/lang/String;)Lcom/toveld/server/Crawler;"},
       {"createCategorizationModel", "(I)V"},
+      {"deleteAttribute", "(Ljava/lang/String;)V"},
       {"deleteCollection", "()V"},
+      {"deleteCrawler", "(Ljava/lang/String;)V"},
       {"disableCollection", "()V"},
       {"enableCollection", "()V"},
       {"flush", "(Z)V"},
       {"getAllAttributes", "()[Lcom/toveld/server/AttributeInformation;"},
       {"getAllCrawlerStatus", "()[Lcom/toveld/server/CrawlerInfo;"},
+      {"getAttribute", "(Ljava/lang/String;)Lcom/toveld/server/AttributeInformation;"},
       {"getAutoRelatedFeedback", "()Z"},
       {"getCollectionStatistics", "()Lcom/toveld/server/CollectionStatistics;"},
+      {"getCrawler", "(Ljava/lang/String;)Lcom/toveld/server/Crawler;"},
       {"getDescription", "()Ljava/lang/String;"},
       {"getExtraDataSize", "()I"},
       {"getLanguages", "()[I"},
@@ -89,6 +97,7 @@ TEST(NativeTablesTest, RowsInOrder) {
       {"getWantRelatedWords", "()Z"},
       {"optimize", "(Z)V"},
       {"purgeCollection", "()V"},
+      {"removeDocument", "(Ljava/lang/String;)V"},
       {"search", "(Lcom/toveld/server/Query;II)Lcom/toveld/server/SearchResults;"},
       {"setAutoRelatedFeedback", "(Z)V"},
       {"setDescription", "(Ljava/lang/String;)V"},
@@ -108,6 +117,7 @@ TEST(NativeTablesTest, RowsInOrder) {
       {"getReadOnly", "()Z"},
       {"setReadOnly", "(Z)V"},
       {"getListOfPartitions", "()[Lcom/toveld/server/PartitionInformation;"},
+      {"addPartition", "(Ljava/lang/String;)V"},
       {"rebalance", "(Z)V"},
       {"deletePartitions", "([IZ)V"},
       {"getAllowDuplicateDocuments", "()Z"},
@@ -117,11 +127,68 @@ TEST(NativeTablesTest, RowsInOrder) {
       {"getLastDocumentModificationTime", "()Ljava/util/Date;"},
       {"getSaveDeltaInformation", "()Z"},
       {"setSaveDeltaInformation", "(Z)V"},
+      {"getWildcards", "(Ljava/lang/String;I)[Ljava/lang/String;"},
       {"getAllowEstimatedResultCount", "()Z"},
       {"setAllowEstimatedResultCount", "(Z)V"},
       {"searchXml", "(Lcom/toveld/server/Query;II)Ljava/lang/String;"},
+      {"getDocumentSummary", "(Ljava/lang/String;I)[Ljava/lang/String;"},
+      {"getValuesForAttribute", "(Ljava/lang/String;)[Ljava/lang/String;"},
   };
   EXPECT_EQ(RowsOf(CollectionNativeTable()), collection);
+
+  const std::vector<Row> dirCrawler = {
+      {"addCrawlSchedule", "(IIII)I"},
+      {"getDefaultCharacterEncoding", "()I"},
+      {"getDefaultLanguage", "()I"},
+      {"getCrawlerStats", "()Lcom/toveld/server/CrawlerStats;"},
+      {"getLastCrawledTime", "()Ljava/util/Date;"},
+      {"getName", "()Ljava/lang/String;"},
+      {"getNextScheduledTime", "()Ljava/util/Date;"},
+      {"getOptimizeAfterCrawl", "()Z"},
+      {"getRootDirectory", "()Ljava/lang/String;"},
+      {"getScheduledTimes", "()[Lcom/toveld/server/ScheduleInfo;"},
+      {"getStatus", "()I"},
+      {"getType", "()I"},
+      {"getVirtualMapping", "()Ljava/lang/String;"},
+      {"isRecursive", "()Z"},
+      {"pause", "()V"},
+      {"removeAllCrawledDocuments", "()V"},
+      {"removeAllSchedules", "()V"},
+      {"removeCrawlSchedule", "(I)Z"},
+      {"resume", "()V"},
+      {"setDefaultCharacterEncoding", "(I)V"},
+      {"setDefaultLanguage", "(I)V"},
+      {"setOptimizeAfterCrawl", "(Z)V"},
+      {"setRecursive", "(Z)V"},
+      {"setRootDirectory", "(Ljava/lang/String;)V"},
+      {"setVirtualMapping", "(Ljava/lang/String;)V"},
+      {"start", "(Z)V"},
+      {"stop", "()V"},
+      {"getDeleteOnMissingSource", "()Z"},
+      {"setDeleteOnMissingSource", "(Z)V"},
+  };
+  EXPECT_EQ(RowsOf(DirCrawlerNativeTable()), dirCrawler);
+}
+
+// The JNI name of a row's native: an overloaded method's carries its
+// mangled argument signature.
+std::string JniName(const std::string& prefix, std::span<const JNINativeMethod> table, const JNINativeMethod& row) {
+  int sameName = 0;
+  for (const JNINativeMethod& other : table) sameName += std::string(other.name) == row.name;
+  std::string symbol = prefix + row.name;
+  if (sameName == 1) return symbol;
+  symbol += "__";
+  const std::string signature = row.signature;
+  for (char c : signature.substr(1, signature.find(')') - 1)) {
+    switch (c) {
+      case '/': symbol += '_'; break;
+      case '_': symbol += "_1"; break;
+      case ';': symbol += "_2"; break;
+      case '[': symbol += "_3"; break;
+      default: symbol += c;
+    }
+  }
+  return symbol;
 }
 
 // Each row's function is the one exported under the row's JNI name, so a
@@ -133,11 +200,12 @@ TEST(NativeTablesTest, RowsBindTheExportedNatives) {
   };
   const Table tables[] = {{"Java_com_toveld_server_ServerImpl_", ServerNativeTable()},
                           {"Java_com_toveld_server_CollectionManagerImpl_", CollectionManagerNativeTable()},
-                          {"Java_com_toveld_server_CollectionImpl_", CollectionNativeTable()}};
+                          {"Java_com_toveld_server_CollectionImpl_", CollectionNativeTable()},
+                          {"Java_com_toveld_server_DirCrawlerImpl_", DirCrawlerNativeTable()}};
   void* self = dlopen(nullptr, RTLD_NOW);
   for (const Table& table : tables) {
     for (const JNINativeMethod& row : table.rows) {
-      const std::string symbol = std::string(table.prefix) + row.name;
+      const std::string symbol = JniName(table.prefix, table.rows, row);
       EXPECT_EQ(dlsym(self, symbol.c_str()), row.fnPtr) << symbol;
     }
   }

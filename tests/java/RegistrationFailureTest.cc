@@ -81,6 +81,30 @@ TEST(RegistrationFailureTest, MissingCollectionRecordClassesEndTheProcessWithThe
                  "Can't find com.toveld.server.SearchResults$Result$DocAttribute. Aborted.");
 }
 
+// The crawler classes' records, which the directory crawler class's
+// registration caches for every crawler class.
+TEST(RegistrationFailureTest, MissingCrawlerClassesEndTheProcessWithTheirLine) {
+  ExpectStopWith("com/toveld/server/DirCrawlerImpl.class", "Can't find com.toveld.server.DirCrawlerImpl. Aborted.");
+  ExpectStopWith("com/toveld/server/CrawlerStats.class", "Can't find com.toveld.server.CrawlerStats. Aborted.");
+  ExpectStopWith("com/toveld/server/ScheduleInfo.class", "Can't find com.toveld.server.ScheduleInfo. Aborted.");
+}
+
+// A DirCrawlerImpl class that lacks one of its natives: its binding fails,
+// and the registrations after it go on.
+TEST(RegistrationFailureTest, ADirectoryCrawlerClassWithoutANativeLeavesTheRestRegistered) {
+  std::string log;
+  const int status = RunWithout("", log, [](const std::string& classes) {
+    const std::string path = classes + "/com/toveld/server/DirCrawlerImpl.class";
+    std::string bytes = ReadWholeFile(path);
+    const size_t at = bytes.find("isRecursive");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 11, "isRecursivx");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(log.find("Aborted."), std::string::npos) << log;
+}
+
 // A CollectionImpl class that lacks one of the natives the server binds:
 // the class is found, but binding its table fails.
 TEST(RegistrationFailureTest, ACollectionClassWithoutANativeStopsTheRegistration) {

@@ -50,8 +50,23 @@ TEST(JavaExportsTest, ServerClassNativesAreExportedUnderTheirJniNames) {
       "purgeCollection", "rebalance", "release", "search", "searchXml", "setAllowDuplicateDocuments",
       "setAllowEstimatedResultCount", "setAutoRelatedFeedback", "setDescription", "setExtraDataSize",
       "setIndexNoiseWords", "setLogLevel", "setMaxPassageLength", "setMaxSearchThreads", "setMinPassageLength",
-      "setReadOnly", "setSaveDeltaInformation", "setUsesSentences", "setWantRelatedWords"};
+      "setReadOnly", "setSaveDeltaInformation", "setUsesSentences", "setWantRelatedWords",
+      // Attributes, crawlers, documents and lookups.
+      "addAttribute__Ljava_lang_String_2", "addAttribute__Ljava_lang_String_2Ljava_lang_String_2IZZZZZ",
+      "deleteAttribute", "getAttribute", "getValuesForAttribute", "createCrawler", "getCrawler", "deleteCrawler",
+      "removeDocument", "addPartition", "getWildcards", "getDocumentSummary"};
   EXPECT_EQ(ExportedWith("Java_com_toveld_server_CollectionImpl_"), collection);
+
+  const std::set<std::string> dirCrawler = {
+      "addCrawlSchedule", "getDefaultCharacterEncoding", "getDefaultLanguage", "getCrawlerStats",
+      "getLastCrawledTime", "getName", "getNextScheduledTime", "getOptimizeAfterCrawl", "getRootDirectory",
+      "getScheduledTimes", "getStatus", "getType", "getVirtualMapping", "isRecursive", "pause",
+      "removeAllCrawledDocuments", "removeAllSchedules", "removeCrawlSchedule", "resume",
+      "setDefaultCharacterEncoding", "setDefaultLanguage", "setOptimizeAfterCrawl", "setRecursive",
+      "setRootDirectory", "setVirtualMapping", "start", "stop", "getDeleteOnMissingSource",
+      "setDeleteOnMissingSource"};
+  EXPECT_EQ(dirCrawler.size(), 29u);
+  EXPECT_EQ(ExportedWith("Java_com_toveld_server_DirCrawlerImpl_"), dirCrawler);
 }
 
 }  // namespace

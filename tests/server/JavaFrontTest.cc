@@ -106,14 +106,15 @@ TEST(JavaFrontTest, JavaClientsReachARunningServerOverRmiOnLoopbackOnly) {
       "JVM started",
       "Collection Manager setup.",
       "Collections setup.",
+      "Directory Crawler setup.",
       "Server setup.",
       "Failed to initialize Application Vault",
       Format("Site setup port=%d secure=false", applicationPort),
       Format("Started Java VM RMIRegistryPort=%d CodeBasePort=%d", registryPort, codeBasePort),
       Format("Java Debugger started on port %d", debugPort),
   };
-  EXPECT_EQ(LinesBeginningWith(server.LogLines(), {"JVM started", "Collection", "Server setup", "Failed", "Site",
-                                                   "Vault", "Started Java VM", "Java Debugger"}),
+  EXPECT_EQ(LinesBeginningWith(server.LogLines(), {"JVM started", "Collection", "Directory Crawler", "Server setup",
+                                                   "Failed", "Site", "Vault", "Started Java VM", "Java Debugger"}),
             expected);
   EXPECT_NE(HttpGet(applicationPort, "/index.html").find("served by the embedded container"), std::string::npos);
   EXPECT_EQ(HttpGet(refusedPort, "/index.html"), "");
@@ -158,6 +159,47 @@ TEST(JavaFrontTest, JavaClientsReachARunningServerOverRmiOnLoopbackOnly) {
   // The stop signal reaches the server's own stop sequence, not the VM's.
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_NE(ReadWholeFile(server.root().Child("stdout")).find("Service started\n"), std::string::npos);
+}
+
+// A Java client makes a directory crawler over RMI and crawls a folder;
+// what it indexed is found again after the server was stopped and started.
+TEST(JavaFrontTest, ClientCrawlsAFolderAndItsDocumentsSurviveARestart) {
+  JavaServerProcess server;
+  std::filesystem::create_directories(server.root().Child("parsers"));
+  std::filesystem::create_symlink(FENNICK_PATH, server.root().Child("parsers/libFennick.so"));
+  const std::string files = server.root().Child("files");
+  std::filesystem::create_directories(files + "/more");
+  WriteWholeFile(files + "/apples.txt", "Orchard apples are crisp.");
+  WriteWholeFile(files + "/pears.txt", "Orchard pears are sweet.");
+  WriteWholeFile(files + "/more/plums.txt", "Orchard plums are purple.");
+  const int registryPort = FreeLoopbackPort();
+  server.WriteServerXml(DefaultServerXml(registryPort, FreeLoopbackPort(), "", ""));
+  const auto client = [&](const std::vector<std::string>& arguments, int& exitCode) {
+    std::vector<std::string> argv = {TOVELD_JAVA, "-cp", kServerJar + ":" + kBuild + "/examples/ToveldExamples.jar",
+                                     "com.toveld.examples.ClientExample", "127.0.0.1", std::to_string(registryPort)};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunForOutput(argv, exitCode);
+  };
+
+  server.Start();
+  ASSERT_TRUE(server.WaitForLogLine("Started Java VM")) << ReadWholeFile(server.root().Child("logs/Toveld.log"));
+  int exitCode = -1;
+  EXPECT_EQ(client({"crawl", "Fruit", files, "orchard"}, exitCode),
+            "crawler files type 1\n"
+            "crawl 1 new 3 unchanged 0 changed 0 deleted 0 errors 0\n"
+            "found 3\n"
+            "crawl 2 new 0 unchanged 3 changed 0 deleted 0 errors 0\n"
+            "found 3\n");
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(server.Stop(), 0);
+
+  // The new run's log alone tells when it is ready.
+  std::filesystem::remove(server.root().Child("logs/Toveld.log"));
+  server.Start();
+  ASSERT_TRUE(server.WaitForLogLine("Started Java VM"));
+  EXPECT_EQ(client({"find", "Fruit", "plums"}, exitCode), "found 1\n");
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(server.Stop(), 0);
 }
 
 // A server jar without the start-up classes: the VM runs, nothing Java-side

@@ -9,6 +9,7 @@
 #include "runtime/ServerDirectories.h"
 #include "server/java/CollectionManagerNatives.h"
 #include "server/java/CollectionNatives.h"
+#include "server/java/DirCrawlerNatives.h"
 #include "server/java/ServerNatives.h"
 #include "tests/java/support/TestJavaVM.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   StartTestJavaVM(argv[1])->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_2);
   RegisterCollectionManagerNatives(env);
   RegisterCollectionNatives(env);
+  RegisterDirCrawlerNatives(env);
   RegisterServerNatives(env);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "runtime/java/JavaStrings.h"
 #include "server/java/CollectionManagerNatives.h"
 #include "server/java/CollectionNatives.h"
+#include "server/java/DirCrawlerNatives.h"
 #include "server/java/ServerNatives.h"
 #include "tests/java/support/TestJavaVM.h"
 
@@ -15,6 +16,7 @@ JNIEnv* ServerClassesEnv() {
     StartTestJavaVM()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_2);
     RegisterCollectionManagerNatives(env);
     RegisterCollectionNatives(env);
+    RegisterDirCrawlerNatives(env);
     RegisterServerNatives(env);
     return env;
   }();

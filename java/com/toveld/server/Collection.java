@@ -6,11 +6,36 @@ import java.util.Date;
 
 /** One collection of the server. */
 public interface Collection extends Remote {
+  /** A string attribute returned with results, neither sortable, tokenized nor searchable. */
+  void addAttribute(String name) throws RemoteException, ServerException;
+
+  /**
+   * A searchable attribute; type 0 string, 1 integer, 2 time. With {@code searchable} an empty
+   * search name is the name; without it the search name given is not used.
+   */
+  void addAttribute(
+      String name,
+      String searchName,
+      int type,
+      boolean searchable,
+      boolean sortable,
+      boolean returnedWithResults,
+      boolean tokenized,
+      boolean dimension)
+      throws RemoteException, ServerException;
+
   void closeCollection() throws RemoteException, ServerException;
+
+  /** A new crawler of the type and the name, handed out as {@link #getCrawler} hands it out. */
+  Crawler createCrawler(int type, String name) throws RemoteException, ServerException;
 
   void createCategorizationModel(int language) throws RemoteException, ServerException;
 
+  void deleteAttribute(String name) throws RemoteException, ServerException;
+
   void deleteCollection() throws RemoteException, ServerException;
+
+  void deleteCrawler(String name) throws RemoteException, ServerException;
 
   void disableCollection() throws RemoteException, ServerException;
 
@@ -22,10 +47,15 @@ public interface Collection extends Remote {
 
   CrawlerInfo[] getAllCrawlerStatus() throws RemoteException, ServerException;
 
+  AttributeInformation getAttribute(String name) throws RemoteException, ServerException;
+
   boolean getAutoRelatedFeedback() throws RemoteException, ServerException;
 
   /** Not reported yet: always null. */
   CollectionStatistics getCollectionStatistics() throws RemoteException, ServerException;
+
+  /** The crawler of that name, in any letter case. */
+  Crawler getCrawler(String name) throws RemoteException, ServerException;
 
   String getDescription() throws RemoteException, ServerException;
 
@@ -57,6 +87,8 @@ public interface Collection extends Remote {
   void optimize(boolean async) throws RemoteException, ServerException;
 
   void purgeCollection() throws RemoteException, ServerException;
+
+  void removeDocument(String url) throws RemoteException, ServerException;
 
   /** The results from the 1-based {@code start}; null for a collection without documents. */
   SearchResults search(Query query, int start, int count) throws RemoteException, ServerException;
@@ -98,6 +130,9 @@ public interface Collection extends Remote {
 
   PartitionInformation[] getListOfPartitions() throws RemoteException, ServerException;
 
+  /** A new partition in the folder {@code path}. */
+  void addPartition(String path) throws RemoteException, ServerException;
+
   void rebalance(boolean async) throws RemoteException, ServerException;
 
   void deletePartitions(int[] ids, boolean async) throws RemoteException, ServerException;
@@ -117,9 +152,18 @@ public interface Collection extends Remote {
 
   void setSaveDeltaInformation(boolean value) throws RemoteException, ServerException;
 
+  /** At most {@code maximum} index terms that begin with {@code prefix}. */
+  String[] getWildcards(String prefix, int maximum) throws RemoteException, ServerException;
+
   boolean getAllowEstimatedResultCount() throws RemoteException, ServerException;
 
   void setAllowEstimatedResultCount(boolean value) throws RemoteException, ServerException;
 
   String searchXml(Query query, int start, int count) throws RemoteException, ServerException;
+
+  /** The summary sentences of the document of {@code url}. */
+  String[] getDocumentSummary(String url, int percentage) throws RemoteException, ServerException;
+
+  /** The values of a dimension attribute. */
+  String[] getValuesForAttribute(String name) throws RemoteException, ServerException;
 }

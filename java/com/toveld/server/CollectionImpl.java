@@ -13,13 +13,37 @@ public class CollectionImpl implements Collection {
   }
 
   @Override
+  public native void addAttribute(String name) throws ServerException;
+
+  @Override
+  public native void addAttribute(
+      String name,
+      String searchName,
+      int type,
+      boolean searchable,
+      boolean sortable,
+      boolean returnedWithResults,
+      boolean tokenized,
+      boolean dimension)
+      throws ServerException;
+
+  @Override
   public native void closeCollection() throws ServerException;
+
+  @Override
+  public native Crawler createCrawler(int type, String name) throws ServerException;
 
   @Override
   public native void createCategorizationModel(int language) throws ServerException;
 
   @Override
+  public native void deleteAttribute(String name) throws ServerException;
+
+  @Override
   public native void deleteCollection() throws ServerException;
+
+  @Override
+  public native void deleteCrawler(String name) throws ServerException;
 
   @Override
   public native void disableCollection() throws ServerException;
@@ -37,10 +61,16 @@ public class CollectionImpl implements Collection {
   public native CrawlerInfo[] getAllCrawlerStatus() throws ServerException;
 
   @Override
+  public native AttributeInformation getAttribute(String name) throws ServerException;
+
+  @Override
   public native boolean getAutoRelatedFeedback() throws ServerException;
 
   @Override
   public native CollectionStatistics getCollectionStatistics() throws ServerException;
+
+  @Override
+  public native Crawler getCrawler(String name) throws ServerException;
 
   @Override
   public native String getDescription() throws ServerException;
@@ -83,6 +113,9 @@ public class CollectionImpl implements Collection {
 
   @Override
   public native void purgeCollection() throws ServerException;
+
+  @Override
+  public native void removeDocument(String url) throws ServerException;
 
   @Override
   public native SearchResults search(Query query, int start, int count) throws ServerException;
@@ -142,6 +175,9 @@ public class CollectionImpl implements Collection {
   public native PartitionInformation[] getListOfPartitions() throws ServerException;
 
   @Override
+  public native void addPartition(String path) throws ServerException;
+
+  @Override
   public native void rebalance(boolean async) throws ServerException;
 
   @Override
@@ -169,6 +205,9 @@ public class CollectionImpl implements Collection {
   public native void setSaveDeltaInformation(boolean value) throws ServerException;
 
   @Override
+  public native String[] getWildcards(String prefix, int maximum) throws ServerException;
+
+  @Override
   public native boolean getAllowEstimatedResultCount() throws ServerException;
 
   @Override
@@ -176,4 +215,10 @@ public class CollectionImpl implements Collection {
 
   @Override
   public native String searchXml(Query query, int start, int count) throws ServerException;
+
+  @Override
+  public native String[] getDocumentSummary(String url, int percentage) throws ServerException;
+
+  @Override
+  public native String[] getValuesForAttribute(String name) throws ServerException;
 }
