@@ -190,7 +190,8 @@ void CrawlerImpl<I>::Resume() {
 
 template <typename I>
 void CrawlerImpl<I>::Start(bool smartRecrawl) {
-  std::lock_guard guard(statusLock_);
+  std::unique_lock guard(statusLock_);
+  WaitForFinishingCrawl(guard);
   if (collectionGone_ || status_.load() != CRAWLER_STOPPED) return;
   status_.store(CRAWLER_RUNNING);
   ++crawlThreads_;
@@ -205,6 +206,11 @@ void CrawlerImpl<I>::Start(bool smartRecrawl) {
   }
   // Not the last reference: the caller holds one.
   this->DropReference();
+}
+
+template <typename I>
+void CrawlerImpl<I>::WaitForFinishingCrawl(std::unique_lock<std::mutex>& guard) {
+  crawlThreadEnded_.wait(guard, [this] { return status_.load() != CRAWLER_STOPPED || crawlThreads_ == 0; });
 }
 
 template <typename I>
@@ -313,7 +319,8 @@ void CrawlerImpl<I>::Run(void* argument) {
 
 template <typename I>
 void CrawlerImpl<I>::RemoveCrawledArticles() {
-  std::lock_guard status(statusLock_);
+  std::unique_lock status(statusLock_);
+  WaitForFinishingCrawl(status);
   if (status_.load() != CRAWLER_STOPPED) return;
   WString name;
   {

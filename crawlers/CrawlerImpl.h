@@ -100,6 +100,9 @@ class CrawlerImpl : public I, public Thread {
   void Stop() override;
   void Pause() override;
   void Resume() override;
+  // Start and RemoveCrawledArticles act only when stopped; a crawl that
+  // has reported stopped may still be writing its statistics and last
+  // crawl time, so both first wait for its thread to end.
   void Start(bool smartRecrawl) override;
   // Only when stopped: marks the documents removed, the last crawl time 0,
   // removes the documents whose "__crawler" is the name, drops the type's
@@ -210,6 +213,9 @@ class CrawlerImpl : public I, public Thread {
   std::mutex statusLock_;
   std::condition_variable crawlThreadEnded_;
   int32_t crawlThreads_ = 0;
+  // REQUIRES: `guard` holds statusLock_. Waits while the status is stopped
+  // and a crawl thread is still finishing.
+  void WaitForFinishingCrawl(std::unique_lock<std::mutex>& guard);
   // Set by EndCrawlAndWait; no crawl starts after it.
   bool collectionGone_ = false;
 };

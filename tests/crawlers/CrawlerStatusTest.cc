@@ -1,6 +1,7 @@
 // The crawler base's status machine and crawl thread, over a scripted crawl.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "crawlers/CrawlScheduleJobs.h"
@@ -165,6 +166,44 @@ TEST_F(CrawlerStatusTest, RemoveCrawledArticlesActsOnlyWhenStopped) {
   EXPECT_EQ(crawler->crawlStateRemovals, 1);
   EXPECT_EQ(collection.Removals(), (std::vector<std::pair<WString, WString>>{{u"__crawler", u"web"}}));
   EXPECT_TRUE(TestCrawler::Load(collection, u"web")->GetDocumentsRemoved());
+}
+
+// A crawl reports stopped before its thread has written the last crawl
+// time: a removal or a start in that window waits for the thread, so the
+// removal's last crawl time of 0 is not overwritten and two crawl threads
+// never run at once.
+TEST_F(CrawlerStatusTest, RemovalAndStartWaitForAStoppedCrawlsThreadToFinish) {
+  crawler->holdTail = true;
+  crawler->Start(false);
+  crawler->Stop();
+  EXPECT_FALSE(crawler->Step());
+  ASSERT_TRUE(crawler->tailReached.Wait(TestCrawler::kLongWaitMs));
+  EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+  std::thread remover([this] { crawler->RemoveCrawledArticles(); });
+  // Gives the removal the chance to run early, as it did before it waited.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  crawler->tailRelease.Set();
+  remover.join();
+  EXPECT_EQ(crawler->GetLastCrawlTime(), 0);
+  ASSERT_TRUE(crawler->WaitStopped());
+
+  crawler->Start(false);
+  crawler->Stop();
+  EXPECT_FALSE(crawler->Step());
+  ASSERT_TRUE(crawler->tailReached.Wait(TestCrawler::kLongWaitMs));
+  std::thread starter([this] { crawler->Start(false); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(crawler->crawls, 2);
+  crawler->tailRelease.Set();
+  starter.join();
+  ASSERT_TRUE(crawler->WaitStopped());
+  EXPECT_EQ(crawler->GetStatus(), CRAWLER_RUNNING);
+  crawler->holdTail = false;
+  crawler->Stop();
+  EXPECT_FALSE(crawler->Step());
+  ASSERT_TRUE(crawler->WaitStopped());
+  EXPECT_EQ(crawler->crawls, 3);
+  EXPECT_EQ(crawler->threadsEnded, 3);
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ void TestCrawler::Crawl(bool smartRecrawl) {
     stepDone_.Set();
   }
   FinishCrawl();
+  if (holdTail) {
+    tailReached.Set();
+    tailRelease.Wait();
+  }
 }
 
 }  // namespace Toveld::Testing

@@ -110,6 +110,12 @@ class TestCrawler final : public CrawlerImpl<ICrawler> {
   // With freeRunning: the crawl runs out of work after that many units
   // (negative: never).
   std::atomic<int> unitsOfWork{-1};
+  // Set by the test before Start: once the crawl has ended (stopped), its
+  // thread signals `tailReached` and waits for `tailRelease` before
+  // returning, as a crawl still writing its statistics would.
+  std::atomic<bool> holdTail{false};
+  Event tailReached{EventReset::Auto};
+  Event tailRelease{EventReset::Auto};
   // What the crawler saw.
   std::atomic<int> crawls{0};
   std::atomic<bool> lastSmartRecrawl{false};
