@@ -120,6 +120,7 @@ TEST(NativeTablesTest, RowsInOrder) {
       {"getAllowEstimatedResultCount", "()Z"},
       {"setAllowEstimatedResultCount", "(Z)V"},
       {"searchXml", "(Lcom/toveld/server/Query;II)Ljava/lang/String;"},
+      {"addDocumentX", "(Lcom/toveld/Document;)V"},
   };
   EXPECT_EQ(RowsOf(CollectionNativeTable()), collection);
 }

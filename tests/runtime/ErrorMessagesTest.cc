@@ -48,7 +48,8 @@ constexpr std::string_view kArguments[] = {
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
     /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "w",  /* 69 */ "",
     /* 70 */ "w",  /* 71 */ "",   /* 72 */ "",   /* 73 */ "wn", /* 74 */ "w", /* 75 */ "w",
-    /* 76 */ "",   /* 77 */ "",   /* 78 */ "",
+    /* 76 */ "",   /* 77 */ "",   /* 78 */ "",   /* 79 */ "",   /* 80 */ "",
+    /* 81 */ "",   /* 82 */ "ii",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -174,8 +175,10 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(74, u"web").message, u"The secret of web cannot be stored: it could not be encrypted");
   EXPECT_EQ(ServerRuntimeError(75, u"docs/").message, u"The root directory docs/ is not an absolute path");
   EXPECT_EQ(ServerRuntimeError(78).message, u"The server is stopping; the request was not carried out");
-  // The highest code is 78; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(79).message, u"An Unknown error occured (id=79)");
+  EXPECT_EQ(ServerRuntimeError(81).message, u"The crawler of this Java crawler object no longer exists");
+  EXPECT_EQ(ServerRuntimeError(82, 5, 2).message, u"Field index 5 is outside the document's 2 fields");
+  // The highest code is 82; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(83).message, u"An Unknown error occured (id=83)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes
