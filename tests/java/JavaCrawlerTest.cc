@@ -163,6 +163,31 @@ class JavaCrawlerTest : public CollectionFixture {
   RecordingCollection recording;
 };
 
+// Runs first among the tests that make Java crawlers, so that in this
+// program the constructions race for the set-up itself.
+TEST_F(JavaCrawlerTest, CrawlersMadeAtOnceOnUnattachedThreadsShareOneSetUpAndDetach) {
+  const size_t before = server.GeneralLogLines().size();
+  std::vector<Ref<ICrawler>> crawlers(4);
+  std::vector<jint> attachment(crawlers.size(), JNI_OK);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < crawlers.size(); ++i) {
+    threads.emplace_back([&, i] {
+      crawlers[i] = Create(kCountingType, u"c" + DecodeUtf8Strict(std::to_string(i)));
+      void* threadEnv = nullptr;
+      attachment[i] = StartTestJavaVM()->GetEnv(&threadEnv, JNI_VERSION_1_2);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < crawlers.size(); ++i) {
+    EXPECT_EQ(attachment[i], JNI_EDETACHED);
+    EXPECT_EQ(Parameters(crawlers[i])["mode"], "normal");
+  }
+  EXPECT_EQ(server.GeneralLogLines().substr(before), "");
+  const JavaExtensionApi* api = InitJavaExtensionApi();
+  ASSERT_NE(api, nullptr);
+  EXPECT_EQ(InitJavaExtensionApi(), api);
+}
+
 TEST_F(JavaCrawlerTest, ACrawlersXmlTypeMakesItsJavaObjectOrLogsTheClassItCannotMake) {
   Ref<ICrawler> good = Create();
   EXPECT_EQ(good->GetType(), kCountingType);
@@ -330,6 +355,28 @@ TEST_F(JavaCrawlerTest, ReinitializeWaitsForTheCrawlAndKeepsSchedulesAndState) {
   env->DeleteLocalRef(after);
 }
 
+TEST_F(JavaCrawlerTest, TheCrawlersParseNativesAnswerNullForWhatTheyCannotParse) {
+  Ref<ICrawler> crawler = Create();
+  jobject java = NewestJavaCrawler();
+  jstring path = WStringToJString(env, u"/nowhere/file.unknownextension");
+  jstring mime = WStringToJString(env, u"application/x-unknown");
+  EXPECT_EQ(env->CallObjectMethod(
+                java, MethodOf(env, java, "parseDocument", "(Ljava/lang/String;)Lcom/toveld/DocumentBase;"), path),
+            nullptr);
+  EXPECT_EQ(TakeJavaException(env), std::nullopt);
+  const jmethodID buffer =
+      MethodOf(env, java, "parseDocument", "([BILjava/lang/String;I)Lcom/toveld/DocumentBase;");
+  jbyteArray bytes = env->NewByteArray(3);
+  EXPECT_EQ(env->CallObjectMethod(java, buffer, bytes, jint{0}, mime, jint{0}), nullptr);
+  EXPECT_EQ(TakeJavaException(env), std::nullopt);
+  env->CallObjectMethod(java, buffer, static_cast<jobject>(nullptr), jint{0}, mime, jint{0});
+  EXPECT_EQ(TakeJavaException(env),
+            "com.toveld.server.ServerException: Null argument passed to CustomCrawler.parseDocument");
+  for (jobject local : {java, static_cast<jobject>(path), static_cast<jobject>(mime), static_cast<jobject>(bytes)}) {
+    env->DeleteLocalRef(local);
+  }
+}
+
 // Java code that keeps its crawler object, or a document it handed over,
 // must never reach what the server has freed.
 TEST_F(JavaCrawlerTest, JavaCodeThatOutlivesItsCrawlerOrItsDocumentGetsNoFreedMemory) {
@@ -366,29 +413,6 @@ TEST_F(JavaCrawlerTest, JavaCodeThatOutlivesItsCrawlerOrItsDocumentGetsNoFreedMe
                         static_cast<jobject>(text)}) {
     env->DeleteLocalRef(local);
   }
-}
-
-TEST_F(JavaCrawlerTest, CrawlersMadeAtOnceOnUnattachedThreadsShareOneSetUpAndDetach) {
-  const size_t before = server.GeneralLogLines().size();
-  std::vector<Ref<ICrawler>> crawlers(4);
-  std::vector<jint> attachment(crawlers.size(), JNI_OK);
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < crawlers.size(); ++i) {
-    threads.emplace_back([&, i] {
-      crawlers[i] = Create(kCountingType, u"c" + DecodeUtf8Strict(std::to_string(i)));
-      void* threadEnv = nullptr;
-      attachment[i] = StartTestJavaVM()->GetEnv(&threadEnv, JNI_VERSION_1_2);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (size_t i = 0; i < crawlers.size(); ++i) {
-    EXPECT_EQ(attachment[i], JNI_EDETACHED);
-    EXPECT_EQ(Parameters(crawlers[i])["mode"], "normal");
-  }
-  EXPECT_EQ(server.GeneralLogLines().substr(before), "");
-  const JavaExtensionApi* api = InitJavaExtensionApi();
-  ASSERT_NE(api, nullptr);
-  EXPECT_EQ(InitJavaExtensionApi(), api);
 }
 
 }  // namespace
