@@ -36,6 +36,7 @@ class RecordingCollection final : public CrawlerCollectionInterface {
 
   void RemoveDocumentsByAttribute(const WString& name, const WString& value) override {
     collection_.RemoveDocumentsByAttribute(name, value);
+    Note("remove " + ToUtf8String(name) + "=" + ToUtf8String(value));
   }
   void SetUrlMapping(const WString& prefix, const WString& replacement) override {
     collection_.SetUrlMapping(prefix, replacement);
@@ -353,6 +354,30 @@ TEST_F(JavaCrawlerTest, ReinitializeWaitsForTheCrawlAndKeepsSchedulesAndState) {
   EXPECT_NE(schedules[1].scheduleId, weekly);
   env->DeleteLocalRef(before);
   env->DeleteLocalRef(after);
+}
+
+TEST_F(JavaCrawlerTest, TheCrawlerObjectSeesItsCrawlerAndRemovesByUrl) {
+  Ref<ICrawler> crawler = Create();
+  crawler->SetDefaultLanguage(4);
+  crawler->SetDefaultCharacterEncoding(7);
+  jobject java = NewestJavaCrawler();
+  const auto integer = [&](const char* name) { return env->CallIntMethod(java, MethodOf(env, java, name, "()I")); };
+  EXPECT_EQ(integer("getStatus"), CRAWLER_STOPPED);
+  EXPECT_EQ(integer("getType"), kCountingType);
+  EXPECT_EQ(integer("getDefaultLanguage"), 4);
+  EXPECT_EQ(integer("getDefaultCharacterEncoding"), 7);
+  jobject name = env->CallObjectMethod(java, MethodOf(env, java, "getName", "()Ljava/lang/String;"));
+  EXPECT_EQ(TextOf(env, name), u"java");
+  // No crawl yet: the last crawl time is 1970-01-01 00:00 UTC.
+  jobject date = env->CallObjectMethod(java, MethodOf(env, java, "getLastCrawlTime", "()Ljava/util/Date;"));
+  ASSERT_NE(date, nullptr);
+  EXPECT_EQ(env->CallLongMethod(date, MethodOf(env, date, "getTime", "()J")), 0);
+
+  jstring url = WStringToJString(env, u"http://test/1");
+  env->CallVoidMethod(java, MethodOf(env, java, "removeDocument", "(Ljava/lang/String;)V"), url);
+  EXPECT_EQ(TakeJavaException(env), std::nullopt);
+  EXPECT_EQ(recording.WaitForEvents(1), std::vector<std::string>{"remove __url=http://test/1"});
+  for (jobject local : {java, name, date, static_cast<jobject>(url)}) env->DeleteLocalRef(local);
 }
 
 TEST_F(JavaCrawlerTest, TheCrawlersParseNativesAnswerNullForWhatTheyCannotParse) {
