@@ -73,7 +73,8 @@ TEST(JavaExtensionTablesTest, TheThirtyFourNativesInTheirOrder) {
       ROW(DocumentBase, addAttribute, "(Ljava/lang/String;Ljava/lang/String;)V",
           "__Ljava_lang_String_2Ljava_lang_String_2"),
       ROW(DocumentBase, addAttribute, "(Ljava/lang/String;I)V", "__Ljava_lang_String_2I"),
-      ROW(DocumentBase, addAttribute, "(Ljava/lang/String;Ljava/util/Date;)V", "__Ljava_lang_String_2Ljava_util_Date_2"),
+      ROW(DocumentBase, addAttribute, "(Ljava/lang/String;Ljava/util/Date;)V",
+          "__Ljava_lang_String_2Ljava_util_Date_2"),
       ROW(DocumentBase, getAttribute, "(Ljava/lang/String;)Ljava/lang/String;", ""),
       ROW(DocumentBase, finalize, "()V", ""),
   };
