@@ -14,6 +14,7 @@
 
 #include "crawlers/CrawlerManager.h"
 #include "crawlers/JavaCrawlerImpl.h"
+#include "crawlers/Scheduler.h"
 #include "runtime/Utf8.h"
 #include "runtime/java/JavaExtensionApi.h"
 #include "runtime/java/JavaStrings.h"
@@ -352,6 +353,11 @@ TEST_F(JavaCrawlerTest, ReinitializeWaitsForTheCrawlAndKeepsSchedulesAndState) {
   EXPECT_EQ(schedules[1].hour, 4);
   EXPECT_NE(schedules[0].scheduleId, daily);
   EXPECT_NE(schedules[1].scheduleId, weekly);
+  // The old jobs are gone, so each schedule fires once.
+  EXPECT_EQ(Scheduler::Instance().GetNextRunTime(daily), 0);
+  EXPECT_EQ(Scheduler::Instance().GetNextRunTime(weekly), 0);
+  EXPECT_NE(Scheduler::Instance().GetNextRunTime(schedules[0].scheduleId), 0);
+  EXPECT_NE(Scheduler::Instance().GetNextRunTime(schedules[1].scheduleId), 0);
   env->DeleteLocalRef(before);
   env->DeleteLocalRef(after);
 }
