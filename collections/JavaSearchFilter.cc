@@ -21,10 +21,9 @@ JavaSearchFilter::JavaSearchFilter(int32_t filterId, const WString& jar, const W
 }
 
 jobject JavaSearchFilter::MakeObject(JNIEnv* env, const WString& jarPath, const WString& className) {
-  const JavaExtensionApi& api = InitJavaExtensionApi(env);
-  if (api.getObjectFromClass == nullptr || api.setFilterContext == nullptr || api.allowDocument == nullptr) {
-    return nullptr;
-  }
+  const JavaExtensionApi* found = InitJavaExtensionApi();
+  if (found == nullptr) return nullptr;
+  const JavaExtensionApi& api = *found;
   api_ = &api;
   jstring jarText = WStringToJString(env, jarPath);
   jstring classText = WStringToJString(env, className);

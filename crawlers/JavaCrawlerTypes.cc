@@ -6,9 +6,8 @@
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 
 #include "crawlers/CrawlerManager.h"
-#include "runtime/ErrorCodes.h"
+#include "crawlers/JavaCrawlerImpl.h"
 #include "runtime/Log.h"
-#include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
 namespace {
@@ -29,12 +28,6 @@ const xercesc::DOMElement* FirstLocation(const xercesc::DOMElement& crawler) {
     if (WCompare(child->getTagName(), u"Location") == 0) return child;
   }
   return nullptr;
-}
-
-// A Java crawler of a listed type cannot be made or restored in this
-// server: it has no Java crawler implementation.
-Ref<ICrawler> CreateJavaCrawler(int32_t type, const WString& name, CrawlerCollectionInterface*) {
-  throw ServerRuntimeError(kErrorUnknownCrawlerType, name, type);
 }
 
 }  // namespace
@@ -66,9 +59,7 @@ void RegisterJavaCrawlerType(CrawlerManager& registry, int32_t id, const WString
   }
   CrawlerTypeInfo info;
   info.create = CreateJavaCrawler;
-  info.load = [id](const Ref<InputStream>&, CrawlerCollectionInterface* collection) {
-    return CreateJavaCrawler(id, WString(), collection);
-  };
+  info.load = LoadJavaCrawler;
   info.name = name;
   registry.RegisterType(id, std::move(info));
 }

@@ -7,7 +7,8 @@
 // "Missing Location Attributes ...", "Missing Jar Attribute ..." or
 // "Missing Class Attribute ..." to the general log and registers nothing.
 // Otherwise it enters {jar, class} for the id in the Java type table and
-// registers the type with the registry.
+// registers the type with the registry, with the Java crawler's create and
+// load functions (JavaCrawlerImpl.h).
 //
 // The table lives for the whole process and is never emptied: an id whose
 // entry leaves crawlers.xml keeps its jar and class here after a reload of

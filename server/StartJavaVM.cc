@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crawlers/JavaExtensionNatives.h"
 #include "runtime/HostAddress.h"
 #include "runtime/Log.h"
 #include "runtime/Utf8.h"
@@ -56,8 +57,10 @@ bool IsLoopbackName(const WString& name) {
 // depend on, each followed by its line. The crawler classes' natives take
 // their places between the collections' and the server's: directory, Java,
 // database, then HTTP crawler (the directory class's registration caches
-// the records all four use).
+// the records all four use). The extension classes' natives are bound
+// later, by the extension API's set-up; their tables are ready from here.
 void RegisterServerClasses(JNIEnv* env) {
+  InstallJavaExtensionNatives();
   RegisterCollectionManagerNatives(env);
   OutputToGeneralLog("Collection Manager setup.");
   RegisterCollectionNatives(env);

@@ -1,32 +1,89 @@
-// JavaExtensionApi: the server's Java classes as native code calls them,
-// looked up once per process.
+// JavaExtensionApi: the Java extension classes (com.toveld) as native code
+// calls them, set up once per process: every class, method and field that
+// native code uses, looked up from the VM's class path (the server's jar),
+// and the natives of Toveld, CustomCrawler, DocumentBase and Document
+// bound.
 //
-// The classes come from the VM's class path (the server's jar); the record
-// holds global references to them, so its members stay valid for the life
-// of the VM. A class that cannot be found or bound writes its own
-// "Can't initialize <class>" line to the general log and leaves its
-// members null; a caller checks the members it needs before using them.
+// The natives are implemented by the crawlers library, which installs its
+// tables with SetJavaExtensionNatives before anything can call
+// InitJavaExtensionApi (at VM start, and again before each Java crawler's
+// own call).
+//
+// Set-up steps, in order; the first that fails writes its line to the
+// general log, clears the pending Java exception and ends the set-up, which
+// the next call then runs again (keeping the global references already
+// made): java.lang.Integer, java.lang.String,
+// com.toveld.server.JavaCrawlerParameterInfo, com.toveld.Toveld (table A),
+// com.toveld.CustomCrawler (table B), com.toveld.DocumentBase (table C),
+// com.toveld.Document (table D), com.toveld.SearchFilter. A step's line is
+// "Can't initialize <class>" with the class in dotted form.
+//
+// Thread-safety: any thread, attached to the VM or not (a call attaches it
+// for its own length). Set-ups never overlap; once one has succeeded, a
+// call is one atomic load. The record never changes after that.
 #pragma once
 
 #include <jni.h>
 
+#include <span>
+
 namespace Toveld {
 
 struct JavaExtensionApi {
+  jclass integerClass = nullptr;  // java.lang.Integer
+  jmethodID integerInit = nullptr;  // Integer(int)
+  jclass stringClass = nullptr;     // java.lang.String
+  // com.toveld.server.JavaCrawlerParameterInfo
+  jfieldID parameterName = nullptr;
+  jfieldID parameterDisplayName = nullptr;
+  jfieldID parameterType = nullptr;
+  jfieldID parameterValue = nullptr;
   // com.toveld.Toveld: the static getObjectFromClass(String jarPath, String
   // className) -> Object, a new object of the class loaded from the jar by a
   // class loader of its own, or null when it cannot be made.
   jclass toveldClass = nullptr;
   jmethodID getObjectFromClass = nullptr;
+  // com.toveld.CustomCrawler: the base of every Java crawler.
+  jclass customCrawlerClass = nullptr;
+  jmethodID readCrawlerInfo = nullptr;   // (String path)
+  jmethodID writeCrawlerInfo = nullptr;  // (String path)
+  jmethodID crawl = nullptr;             // (boolean smartRecrawl)
+  jmethodID getAttributes = nullptr;     // () -> AttributeInformation[]
+  jmethodID getParameters = nullptr;     // () -> JavaCrawlerParameterInfo[]
+  jmethodID setParameters = nullptr;     // (String[] names, String[] values)
+  jfieldID crawlerPeer = nullptr;        // long: the JavaCrawlerImpl, 0 for none
+  // com.toveld.DocumentBase and its subclass com.toveld.Document.
+  jclass documentBaseClass = nullptr;
+  jfieldID documentPeer = nullptr;  // long: the native document, 0 for none
+  jclass documentClass = nullptr;
+  jmethodID documentInit = nullptr;  // Document()
   // com.toveld.SearchFilter: setFilterContext (I)V and allowDocument (I)Z.
   jclass searchFilterClass = nullptr;
   jmethodID setFilterContext = nullptr;
   jmethodID allowDocument = nullptr;
 };
 
-// Looks the API up through `env` on the first call in the process; every
-// call gives the same record, also when threads call at once.
-// REQUIRES: env belongs to the calling thread, attached to g_javaVM.
-const JavaExtensionApi& InitJavaExtensionApi(JNIEnv* env);
+// The rows bound to each class, in registration order.
+struct JavaExtensionNatives {
+  std::span<const JNINativeMethod> toveld;
+  std::span<const JNINativeMethod> customCrawler;
+  std::span<const JNINativeMethod> documentBase;
+  std::span<const JNINativeMethod> document;
+};
+
+// Installs the tables that the set-up binds. `natives` lives for the rest
+// of the process; installing again replaces the tables.
+void SetJavaExtensionNatives(const JavaExtensionNatives* natives);
+
+// The record once the set-up has succeeded in this process; null while no
+// VM runs, when the thread cannot be attached, when no tables are
+// installed, or when a step failed (then each call tries again).
+const JavaExtensionApi* InitJavaExtensionApi();
+
+// The record as far as set-ups have filled it, for the bound natives: the
+// entries of a class's step and of every earlier step are set before that
+// class's natives are bound, and an entry never changes once set. Any
+// other entry may still be null.
+const JavaExtensionApi& JavaExtensionIds();
 
 }  // namespace Toveld

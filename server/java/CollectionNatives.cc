@@ -1,9 +1,12 @@
 #include "server/java/CollectionNatives.h"
 
+#include "crawlers/JavaDocumentPeer.h"
+#include "crawlers/JavaExtensionNatives.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/java/JavaCoreClasses.h"
 #include "runtime/java/JavaDates.h"
+#include "runtime/java/JavaExtensionApi.h"
 #include "runtime/java/JavaNativeGate.h"
 #include "runtime/java/JavaPeer.h"
 #include "runtime/java/JavaRegistration.h"
@@ -171,6 +174,16 @@ JNIEXPORT jobject JNICALL Java_com_toveld_server_CollectionImpl_getLastDocumentM
                         [&](Collection& c) { return TimeToJavaDate(env, c.GetLastDocumentModificationTime()); });
 }
 
+JNIEXPORT void JNICALL Java_com_toveld_server_CollectionImpl_addDocumentX(JNIEnv* env, jobject self, jobject document) {
+  WithCollection(env, self, "CollectionImpl.addDocumentX", [&](Collection& c) {
+    // The set-up binds the document natives and finds the document's peer.
+    InstallJavaExtensionNatives();
+    InitJavaExtensionApi();
+    AddJavaDocument(env, document, [&c](IDocumentBase* native) { return c.AddDocument(native); },
+                    u"CollectionImpl.addDocumentX");
+  });
+}
+
 JNIEXPORT void JNICALL Java_com_toveld_server_CollectionImpl_release(JNIEnv* env, jobject self) {
   try {
     // Once the server stops, the cell is left alone: its collection may be
@@ -259,6 +272,7 @@ const JNINativeMethod kCollectionNatives[] = {
     TOVELD_NATIVE(deletePartitions, "([IZ)V"),
     TOVELD_NATIVE(getAllowDuplicateDocuments, "()Z"),
     TOVELD_NATIVE(setAllowDuplicateDocuments, "(Z)V"),
+    TOVELD_NATIVE(addDocumentX, "(Lcom/toveld/Document;)V"),
     TOVELD_NATIVE(buildCollectionDelta, "(Ljava/util/Date;Ljava/lang/String;)I"),
     TOVELD_NATIVE(applyCollectionDelta, "(Ljava/lang/String;)V"),
     TOVELD_NATIVE(getLastDocumentModificationTime, "()Ljava/util/Date;"),

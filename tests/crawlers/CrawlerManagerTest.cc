@@ -127,8 +127,9 @@ TEST_F(CrawlerManagerTest, ReloadDropsARemovedJavaTypeButItsTableEntryStays) {
       "<Crawler TypeID=\"130\" Name=\"Old\" Type=\"Java\"><Location Jar=\"old.jar\" Class=\"a.Old\"/></Crawler>\n");
   ReloadLines();
   Ref<CollectionImpl> news = Open(u"News");
-  // A listed Java type has no crawler implementation here.
-  EXPECT_EQ(ErrorCodeOf([&] { registry.CreateCrawler(130, u"mail", news.get()); }), kErrorUnknownCrawlerType);
+  // A listed Java type makes Java crawlers (here, without a VM, ones
+  // without a Java object).
+  EXPECT_EQ(registry.CreateCrawler(130, u"mail", news.get())->GetType(), 130);
 
   WriteCrawlersXml(
       "<Crawler TypeID=\"131\" Name=\"New\" Type=\"Java\"><Location Jar=\"new.jar\" Class=\"a.New\"/></Crawler>\n");

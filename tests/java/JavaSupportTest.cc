@@ -80,18 +80,16 @@ TEST_F(JavaSupportTest, PendingExceptionIsLoggedThenCleared) {
 }
 
 TEST_F(JavaSupportTest, ExtensionApiIsLookedUpOnce) {
-  const JavaExtensionApi& api = InitJavaExtensionApi(env_);
-  EXPECT_NE(api.toveldClass, nullptr);
-  EXPECT_NE(api.getObjectFromClass, nullptr);
-  EXPECT_NE(api.searchFilterClass, nullptr);
-  EXPECT_NE(api.setFilterContext, nullptr);
-  EXPECT_NE(api.allowDocument, nullptr);
+  const JavaExtensionApi* api = InitJavaExtensionApi();
+  ASSERT_NE(api, nullptr);
+  EXPECT_NE(api->toveldClass, nullptr);
+  EXPECT_NE(api->getObjectFromClass, nullptr);
+  EXPECT_NE(api->searchFilterClass, nullptr);
+  EXPECT_NE(api->setFilterContext, nullptr);
+  EXPECT_NE(api->allowDocument, nullptr);
   const JavaExtensionApi* other = nullptr;
-  std::thread([&] {
-    JavaThreadScope scope(vm_);
-    other = &InitJavaExtensionApi(scope.env());
-  }).join();
-  EXPECT_EQ(other, &api);
+  std::thread([&] { other = InitJavaExtensionApi(); }).join();
+  EXPECT_EQ(other, api);
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ TEST(NativeTablesTest, RowsInOrder) {
       {"deletePartitions", "([IZ)V"},
       {"getAllowDuplicateDocuments", "()Z"},
       {"setAllowDuplicateDocuments", "(Z)V"},
+      {"addDocumentX", "(Lcom/toveld/Document;)V"},
       {"buildCollectionDelta", "(Ljava/util/Date;Ljava/lang/String;)I"},
       {"applyCollectionDelta", "(Ljava/lang/String;)V"},
       {"getLastDocumentModificationTime", "()Ljava/util/Date;"},

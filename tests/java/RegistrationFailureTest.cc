@@ -123,5 +123,27 @@ TEST(RegistrationFailureTest, ACollectionClassWithoutANativeStopsTheRegistration
   EXPECT_NE(log.find("Couldn't register Collection methods. Aborted.\n"), std::string::npos) << log;
 }
 
+// An extension class the jar lacks fails the extension set-up with its
+// own line, the pending exception cleared, and every later set-up tries
+// again; the server goes on.
+TEST(RegistrationFailureTest, MissingExtensionClassesFailTheSetUpEachTime) {
+  const struct {
+    const char* missing;
+    const char* line;
+  } cases[] = {
+      {"com/toveld/DocumentBase.class", "Can't initialize com.toveld.DocumentBase"},
+      {"com/toveld/server/JavaCrawlerParameterInfo.class",
+       "Can't initialize com.toveld.server.JavaCrawlerParameterInfo"},
+  };
+  for (const auto& c : cases) {
+    std::string log;
+    EXPECT_EQ(RunWithout(c.missing, log), 3) << c.missing;
+    const std::string line = std::string(c.line) + "\n";
+    const size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(line, first + 1), std::string::npos) << log;
+  }
+}
+
 }  // namespace
 }  // namespace Toveld

@@ -48,7 +48,7 @@ constexpr std::string_view kArguments[] = {
     /* 61 */ "i",  /* 62 */ "i",  /* 63 */ "wii", /* 64 */ "w",
     /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "w",  /* 69 */ "",
     /* 70 */ "w",  /* 71 */ "",   /* 72 */ "",   /* 73 */ "wn", /* 74 */ "w", /* 75 */ "w",
-    /* 76 */ "ii", /* 77 */ "",   /* 78 */ "",
+    /* 76 */ "ii", /* 77 */ "",   /* 78 */ "",   /* 79 */ "",   /* 80 */ "ii",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -177,8 +177,10 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
             u"The remote request names no known operation: object kind 1, code 56");
   EXPECT_EQ(ServerRuntimeError(77).message, u"The server is stopping; the request was not carried out");
   EXPECT_EQ(ServerRuntimeError(78).message, u"The crawler object is not bound to a crawler of the server");
-  // The highest code is 78; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(79).message, u"An Unknown error occured (id=79)");
+  EXPECT_EQ(ServerRuntimeError(79).message, u"The crawler of this Java crawler object no longer exists");
+  EXPECT_EQ(ServerRuntimeError(80, 5, 2).message, u"Field index 5 is outside the document's 2 fields");
+  // The highest code is 80; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(81).message, u"An Unknown error occured (id=81)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

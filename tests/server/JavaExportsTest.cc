@@ -39,7 +39,7 @@ TEST(JavaExportsTest, ServerClassNativesAreExportedUnderTheirJniNames) {
   EXPECT_EQ(ExportedWith("Java_com_toveld_server_CollectionManagerImpl_"), manager);
 
   const std::set<std::string> collection = {
-      "applyCollectionDelta", "buildCollectionDelta", "closeCollection", "createCategorizationModel",
+      "addDocumentX", "applyCollectionDelta", "buildCollectionDelta", "closeCollection", "createCategorizationModel",
       "deleteCollection", "deletePartitions", "disableCollection", "enableCollection", "flush", "getAllAttributes",
       "getAllCrawlerStatus", "getAllowDuplicateDocuments", "getAllowEstimatedResultCount", "getAutoRelatedFeedback",
       "getCollectionStatistics", "getDescription", "getExtraDataSize", "getIndexNoiseWords", "getLanguages",
@@ -67,6 +67,27 @@ TEST(JavaExportsTest, ServerClassNativesAreExportedUnderTheirJniNames) {
       "setDeleteOnMissingSource"};
   EXPECT_EQ(dirCrawler.size(), 29u);
   EXPECT_EQ(ExportedWith("Java_com_toveld_server_DirCrawlerImpl_"), dirCrawler);
+}
+
+// The extension classes' overloads carry their argument signatures.
+TEST(JavaExportsTest, ExtensionClassNativesAreExportedUnderTheirJniNames) {
+  using Names = std::set<std::string>;
+  EXPECT_EQ(ExportedWith("Java_com_toveld_Toveld_"),
+            (Names{"outputToGeneralLog", "outputToLog", "parseDocument__ILjava_lang_String_2I",
+                   "parseDocument___3BILjava_lang_String_2I"}));
+  EXPECT_EQ(ExportedWith("Java_com_toveld_CustomCrawler_"),
+            (Names{"getStatus", "getName", "getLastCrawlTime", "getType", "getDefaultLanguage",
+                   "getDefaultCharacterEncoding", "addDocument", "incrementNumberOfNewDocuments",
+                   "incrementNumberOfUnchangedDocuments", "incrementNumberOfDeletedDocuments",
+                   "incrementNumberOfChangedDocuments", "incrementNumberOfProcessedDocuments",
+                   "incrementNumberOfSeenDocuments", "removeDocument", "continueCrawl",
+                   "parseDocument__Ljava_lang_String_2", "parseDocument___3BILjava_lang_String_2I"}));
+  EXPECT_EQ(ExportedWith("Java_com_toveld_DocumentBase_"),
+            (Names{"getLanguage", "setLanguage", "addAttribute__Ljava_lang_String_2Ljava_lang_String_2",
+                   "addAttribute__Ljava_lang_String_2I", "addAttribute__Ljava_lang_String_2Ljava_util_Date_2",
+                   "getAttribute", "finalize"}));
+  EXPECT_EQ(ExportedWith("Java_com_toveld_Document_"),
+            (Names{"getText", "setText", "getTextLength", "addField", "getNumberOfFields", "getField"}));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ import java.io.File;
 import java.net.URL;
 import java.net.URLClassLoader;
 
-/** The server's entry points for native code. */
+/** The server's entry points for native code, and its services for Java extensions. */
 public final class Toveld {
   private Toveld() {}
 
@@ -24,4 +24,16 @@ public final class Toveld {
       return null;
     }
   }
+
+  /** Writes the text as one line of the server's general log. */
+  public static native void outputToGeneralLog(String text);
+
+  /** Writes the text at the level to the log of the calling thread's work (nothing on other threads). */
+  public static native void outputToLog(int level, String text);
+
+  /** The file parsed by the parser of its extension's MIME type; null when it cannot be parsed. */
+  public static native DocumentBase parseDocument(int characterEncoding, String fileName, int language);
+
+  /** The bytes parsed by the parser of the MIME type; null when they cannot be parsed. */
+  public static native DocumentBase parseDocument(byte[] data, int characterEncoding, String mimeType, int language);
 }

@@ -1,12 +1,15 @@
 // java_registration_probe CLASS_PATH FOLDER: starts a VM on CLASS_PATH and
 // registers the natives of the server classes in the server's order, with
-// the general log in FOLDER/Toveld.log. Exits 0 when every registration
-// went through; a registration that fails ends the process itself.
+// the general log in FOLDER/Toveld.log, then sets up the Java extension API
+// twice (as two Java crawlers would). Exits 0 when everything went
+// through, 3 when the set-up failed both times; a registration that fails
+// ends the process itself.
 #include <cstdio>
 #include <string>
 
 #include "runtime/Log.h"
 #include "runtime/ServerDirectories.h"
+#include "runtime/java/JavaExtensionApi.h"
 #include "server/java/CollectionManagerNatives.h"
 #include "server/java/CollectionNatives.h"
 #include "server/java/DirCrawlerNatives.h"
@@ -26,5 +29,7 @@ int main(int argc, char** argv) {
   RegisterCollectionNatives(env);
   RegisterDirCrawlerNatives(env);
   RegisterServerNatives(env);
-  return 0;
+  const JavaExtensionApi* first = InitJavaExtensionApi();
+  const JavaExtensionApi* second = InitJavaExtensionApi();
+  return first != nullptr && second == first ? 0 : 3;
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "crawlers/JavaExtensionNatives.h"
 #include "runtime/java/JavaVirtualMachine.h"
 
 extern "C" const char* __asan_default_options() {
@@ -30,6 +31,7 @@ JavaVM* CreateVM(const std::string& classes) {
   void* env = nullptr;
   if (JNI_CreateJavaVM(&vm, &env, &args) != JNI_OK) throw std::runtime_error("cannot start the Java VM");
   g_javaVM = vm;
+  InstallJavaExtensionNatives();
   return vm;
 }
 
@@ -43,5 +45,7 @@ JavaVM* StartTestJavaVM(const std::string& classPath) {
 JavaVM* StartTestJavaVM() { return StartTestJavaVM(TOVELD_LIB_DIR "/ToveldServer.jar"); }
 
 std::string TestFiltersJarPath() { return TOVELD_JAVA_DIR "/TestFilters.jar"; }
+
+std::string TestCrawlersJarPath() { return TOVELD_JAVA_DIR "/TestCrawlers.jar"; }
 
 }  // namespace Toveld

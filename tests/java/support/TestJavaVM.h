@@ -2,8 +2,9 @@
 //
 // The first call starts the process's one VM (a process cannot start a
 // second one) with the server's jar on its class path and the stop signals
-// left to the program (-Xrs), and sets g_javaVM; later calls give the same
-// VM. The VM is never destroyed. The calling thread stays attached.
+// left to the program (-Xrs), sets g_javaVM and, as the server does,
+// installs the extension natives for their set-up; later calls give the
+// same VM. The VM is never destroyed. The calling thread stays attached.
 //
 // HotSpot uses SIGSEGV itself, so a sanitized program that starts a VM
 // runs with ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:
@@ -23,5 +24,7 @@ JavaVM* StartTestJavaVM(const std::string& classPath);
 
 // The jar of the test search filters (com.toveld.test).
 std::string TestFiltersJarPath();
+// The jar of the test Java crawlers (com.toveld.test).
+std::string TestCrawlersJarPath();
 
 }  // namespace Toveld

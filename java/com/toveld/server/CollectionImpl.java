@@ -221,4 +221,11 @@ public class CollectionImpl implements Collection {
 
   @Override
   public native String[] getValuesForAttribute(String name) throws ServerException;
+
+  /**
+   * Adds a document made in this VM (not offered to RMI clients). A document
+   * the collection accepts is the collection's from then on: the object
+   * starts a new empty document on its next call.
+   */
+  public native void addDocumentX(com.toveld.Document document) throws ServerException;
 }
