@@ -5,16 +5,24 @@
 #include <utility>
 #include <vector>
 
+#include "crawlers/ICrawler.h"
 #include "platform/ComPtr.h"
+#include "runtime/ErrorCodes.h"
+#include "search/Topic.h"
+#include "search/Topics.h"
 #include "server/com/BstrText.h"
+#include "server/com/CollectionRecordsets.h"
 #include "server/com/ComError.h"
 #include "server/com/ComTime.h"
+#include "server/com/CrawlerObjects.h"
 #include "server/com/DocumentHandoff.h"
+#include "server/com/DocumentObject.h"
 #include "server/com/MemberFrame.h"
 #include "server/com/QuerySource.h"
 #include "server/com/RecordArray.h"
 #include "server/com/SearchArrays.h"
 #include "server/com/SearchResultsBuilder.h"
+#include "server/com/TopicPath.h"
 #include "server/typelib/ToveldLib.h"
 
 namespace Toveld {
@@ -27,6 +35,28 @@ constexpr int32_t kAllLanguages = 99;
 template <typename Body>
 HRESULT Run(Body&& body) {
   return RunMember(IID_ICollection, nullptr, std::forward<Body>(body));
+}
+
+// The frame of the members that make crawler objects: a failure other than
+// the core's ServerRuntimeError is reported with `message`, without an
+// interface.
+template <typename Body>
+HRESULT RunCrawlerMember(const char16_t* message, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const ServerRuntimeError& error) {
+    try {
+      return ReportMemberError(IID_ICollection, nullptr, error.message, ServerErrorResult(error.code));
+    } catch (...) {
+      return ServerErrorResult(error.code);
+    }
+  } catch (...) {
+    try {
+      return ReportMemberError(GUID{}, nullptr, message, DISP_E_EXCEPTION);
+    } catch (...) {
+      return DISP_E_EXCEPTION;
+    }
+  }
 }
 
 VARIANT_BOOL Flag(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
@@ -593,29 +623,234 @@ HRESULT CollectionObject::GetWordData(ToveldLib::IQuery* query, BSTR url, SAFEAR
   });
 }
 
-// Members not served yet.
+// Attributes.
 
-HRESULT CollectionObject::GetAllCrawlerStatus(Recordset**) { return E_NOTIMPL; }
-HRESULT CollectionObject::CreateCrawler(int16_t, BSTR, IDispatch**) { return E_NOTIMPL; }
-HRESULT CollectionObject::GetCrawler(BSTR, IDispatch**) { return E_NOTIMPL; }
-HRESULT CollectionObject::DeleteCrawler(BSTR) { return E_NOTIMPL; }
-HRESULT CollectionObject::GetAllAttributes(Recordset**) { return E_NOTIMPL; }
-HRESULT CollectionObject::DeleteAttribute(BSTR) { return E_NOTIMPL; }
-HRESULT CollectionObject::AddAttribute(BSTR, BSTR, BSTR, VARIANT_BOOL, VARIANT_BOOL, VARIANT_BOOL, VARIANT_BOOL,
-                                       VARIANT_BOOL) {
-  return E_NOTIMPL;
+HRESULT CollectionObject::GetAllAttributes(Recordset** attributes) {
+  if (attributes == nullptr) return E_POINTER;
+  *attributes = nullptr;
+  return Run([&] {
+    std::vector<Ref<AttributeDefinition>> definitions;
+    collection_->GetAllAttributes(definitions);
+    std::sort(definitions.begin(), definitions.end(),
+              [](const Ref<AttributeDefinition>& a, const Ref<AttributeDefinition>& b) { return a->name < b->name; });
+    AttributeRecordset(definitions, attributes);
+    return S_OK;
+  });
 }
-HRESULT CollectionObject::GetStartEndTags(Recordset**) { return E_NOTIMPL; }
-HRESULT CollectionObject::AddAttribute2(BSTR, BSTR, int32_t, VARIANT_BOOL, VARIANT_BOOL, VARIANT_BOOL, VARIANT_BOOL,
-                                        VARIANT_BOOL) {
-  return E_NOTIMPL;
+
+HRESULT CollectionObject::GetAttribute(BSTR name, Recordset** attributes) {
+  if (attributes == nullptr) return E_POINTER;
+  *attributes = nullptr;
+  return Run([&] {
+    AttributeRecordset({collection_->GetAttribute(BstrText(name))}, attributes);
+    return S_OK;
+  });
 }
-HRESULT CollectionObject::get_Languages(VARIANT*) { return E_NOTIMPL; }
-HRESULT CollectionObject::CategorizeDocument(ToveldLib::IDocument*, Recordset**) { return E_NOTIMPL; }
-HRESULT CollectionObject::DeletePartitions(VARIANT, VARIANT_BOOL) { return E_NOTIMPL; }
-HRESULT CollectionObject::get_Partitions(Recordset**) { return E_NOTIMPL; }
-HRESULT CollectionObject::GetAttribute(BSTR, Recordset**) { return E_NOTIMPL; }
-HRESULT CollectionObject::GetTopics(int32_t, VARIANT*, VARIANT*) { return E_NOTIMPL; }
-HRESULT CollectionObject::GetSummary(BSTR, int32_t, VARIANT*) { return E_NOTIMPL; }
+
+HRESULT CollectionObject::DeleteAttribute(BSTR name) {
+  return Run([&] {
+    collection_->DeleteAttribute(BstrText(name));
+    return S_OK;
+  });
+}
+
+HRESULT CollectionObject::AddAttribute(BSTR name, BSTR searchName, BSTR type, VARIANT_BOOL searchable,
+                                       VARIANT_BOOL tokenized, VARIANT_BOOL sortable,
+                                       VARIANT_BOOL returnedWithResults, VARIANT_BOOL dimension) {
+  const WString typeName = ToLower(BstrText(type));
+  int32_t number = kAttributeString;
+  if (typeName == u"integer") number = kAttributeInteger;
+  if (typeName == u"time") number = kAttributeTime;
+  return AddAttribute2(name, searchName, number, searchable, tokenized, sortable, returnedWithResults, dimension);
+}
+
+HRESULT CollectionObject::AddAttribute2(BSTR name, BSTR searchName, int32_t type, VARIANT_BOOL searchable,
+                                        VARIANT_BOOL tokenized, VARIANT_BOOL sortable,
+                                        VARIANT_BOOL returnedWithResults, VARIANT_BOOL dimension) {
+  return Run([&] {
+    const WString attribute = BstrText(name);
+    WString search = BstrText(searchName);
+    if (searchable != 0 && search.empty()) search = attribute;
+    collection_->AddAttribute2(attribute, search, returnedWithResults != 0, sortable != 0, tokenized != 0, type,
+                               dimension != 0);
+    return S_OK;
+  });
+}
+
+// Crawlers.
+
+HRESULT CollectionObject::GetAllCrawlerStatus(Recordset** status) {
+  if (status == nullptr) return E_POINTER;
+  *status = nullptr;
+  return Run([&] {
+    std::vector<CrawlerInfo> crawlers;
+    collection_->GetAllCrawlerStatus(crawlers);
+    CrawlerStatusRecordset(crawlers, status);
+    return S_OK;
+  });
+}
+
+HRESULT CollectionObject::CreateCrawler(int16_t type, BSTR dataSourceName, IDispatch** crawler) {
+  if (crawler == nullptr) return E_POINTER;
+  *crawler = nullptr;
+  const HRESULT created = RunCrawlerMember(u"Couldn't create directory crawler", [&] {
+    collection_->CreateCrawler(type, BstrText(dataSourceName));
+    return S_OK;
+  });
+  if (FAILED(created)) return created;
+  return GetCrawler(dataSourceName, crawler);
+}
+
+HRESULT CollectionObject::GetCrawler(BSTR name, IDispatch** crawler) {
+  if (crawler == nullptr) return E_POINTER;
+  *crawler = nullptr;
+  return RunCrawlerMember(u"Couldn't create crawler", [&] {
+    const WString crawlerName = BstrText(name);
+    const Ref<ICrawler> core = collection_->GetCrawler(crawlerName);
+    // A table entry whose crawler could not be loaded has nothing to serve.
+    if (!core) throw ServerRuntimeError(kErrorNoSuchCrawler, crawlerName);
+    ToveldLib::ICrawler* face = nullptr;
+    ThrowIfFailed(CreateCrawlerObject(core, &face));
+    *crawler = face;
+    return S_OK;
+  });
+}
+
+HRESULT CollectionObject::DeleteCrawler(BSTR name) {
+  return Run([&] {
+    collection_->DeleteCrawler(BstrText(name));
+    return S_OK;
+  });
+}
+
+// Lists.
+
+HRESULT CollectionObject::GetStartEndTags(Recordset** tags) {
+  if (tags == nullptr) return E_POINTER;
+  *tags = nullptr;
+  return Run([&] {
+    std::vector<StartEndTagPair> pairs;
+    collection_->GetStartEndTags(pairs);
+    TagRecordset(pairs, tags);
+    return S_OK;
+  });
+}
+
+HRESULT CollectionObject::get_Languages(VARIANT* languages) {
+  if (languages == nullptr) return E_POINTER;
+  VariantClear(languages);
+  return Run([&] {
+    std::vector<int32_t> numbers;
+    collection_->GetLanguages(numbers);
+    languages->parray = ShortArray(numbers);
+    languages->vt = VT_ARRAY | VT_VARIANT;
+    return S_OK;
+  });
+}
+
+HRESULT CollectionObject::CategorizeDocument(ToveldLib::IDocument* document, Recordset** results) {
+  if (results == nullptr) return E_FAIL;
+  *results = nullptr;
+  auto* source = dynamic_cast<DocumentObject*>(document);
+  if (source == nullptr) return E_FAIL;
+  try {
+    std::vector<CategoryScore> categories;
+    collection_->CategorizeDocument(source->CoreDocument(), categories);
+    CategoryRecordset(categories, results);
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT CollectionObject::get_Partitions(Recordset** partitions) {
+  if (partitions == nullptr) return E_POINTER;
+  *partitions = nullptr;
+  return Run([&] {
+    std::vector<PartitionInformation> list;
+    collection_->GetListOfPartitions(list);
+    PartitionRecordset(list, partitions);
+    return S_OK;
+  });
+}
+
+HRESULT CollectionObject::DeletePartitions(VARIANT partitionIds, VARIANT_BOOL asynchronous) {
+  // Only a reference to a VARIANT that holds a reference to a
+  // one-dimensional array of VARIANTs.
+  if (partitionIds.vt != (VT_BYREF | VT_VARIANT) || partitionIds.byref == nullptr) return E_FAIL;
+  const VARIANT& held = *static_cast<const VARIANT*>(partitionIds.byref);
+  if (held.vt != (VT_BYREF | VT_ARRAY | VT_VARIANT) || held.byref == nullptr) return E_FAIL;
+  SAFEARRAY* array = *static_cast<SAFEARRAY* const*>(held.byref);
+  if (array == nullptr || SafeArrayGetDim(array) != 1) return E_FAIL;
+
+  std::vector<int32_t> ids;
+  void* data = nullptr;
+  const HRESULT accessed = SafeArrayAccessData(array, &data);
+  if (FAILED(accessed)) return accessed;
+  const auto* elements = static_cast<const VARIANT*>(data);
+  bool allNumbers = true;
+  for (uint32_t i = 0; i < array->rgsabound[0].cElements && allNumbers; ++i) {
+    VARIANT id;
+    VariantInit(&id);
+    allNumbers = SUCCEEDED(VariantChangeType(&id, &elements[i], 0, VT_I4));
+    if (allNumbers) ids.push_back(id.lVal);
+  }
+  SafeArrayUnaccessData(array);
+  // One id that is not a number refuses the whole list: deleting only some
+  // of the partitions asked for is worse than deleting none.
+  if (!allNumbers) return E_FAIL;
+  return Run([&] {
+    collection_->DeletePartitions(ids, asynchronous != 0);
+    return S_OK;
+  });
+}
+
+// Topics and summaries.
+
+HRESULT CollectionObject::GetTopics(int32_t topicId, VARIANT* path, VARIANT* children) {
+  if (path == nullptr || children == nullptr) return E_POINTER;
+  return Run([&] {
+    const Ref<Topics> topics = collection_->GetTopics();
+    const Ref<Topic> topic = topics ? topics->FindTopic(topicId) : Ref<Topic>();
+    if (!topic) return E_INVALIDARG;
+
+    std::vector<Ref<Topic>> below;
+    topic->GetChildren(below);
+    std::vector<TopicInformation> childList;
+    for (const Ref<Topic>& child : below) childList.push_back({child->GetName(), child->GetId(), 0});
+
+    std::vector<TopicInformation> chain;
+    if (!TopicPath(*topics, topic, chain)) return E_INVALIDARG;
+
+    SAFEARRAY* pathArray = NameIdArray(chain);
+    SAFEARRAY* childArray = nullptr;
+    try {
+      childArray = NameIdArray(childList);
+    } catch (...) {
+      SafeArrayDestroy(pathArray);
+      throw;
+    }
+    VariantClear(path);
+    VariantClear(children);
+    path->vt = VT_ARRAY | VT_VARIANT;
+    path->parray = pathArray;
+    children->vt = VT_ARRAY | VT_VARIANT;
+    children->parray = childArray;
+    return S_OK;
+  });
+}
+
+HRESULT CollectionObject::GetSummary(BSTR bstrURL, int32_t percentOfDocument, VARIANT* summary) {
+  if (summary == nullptr) return E_POINTER;
+  return Run([&] {
+    std::vector<WString> sentences;
+    collection_->GetDocumentSummary(BstrText(bstrURL), percentOfDocument, sentences);
+    SAFEARRAY* array = WordArray(sentences);
+    VariantClear(summary);
+    summary->vt = VT_ARRAY | VT_VARIANT;
+    summary->parray = array;
+    return S_OK;
+  });
+}
 
 }  // namespace Toveld

@@ -15,8 +15,16 @@
 // turns every failure into a bare E_FAIL and BuildCollectionDelta every
 // failure into ret 2 with S_OK. A query or document argument that is not an
 // object of this server of the right class is refused with E_INVALIDARG
-// before the core is called. The attribute, crawler, partition-list, topic
-// and summary members are not served yet: E_NOTIMPL.
+// before the core is called.
+//
+// Lists come as recordsets (CollectionRecordsets.h) or VARIANT arrays
+// (SearchArrays.h). GetCrawler and CreateCrawler hand out a new crawler
+// object over the core crawler (CrawlerObjects.h); a failure of theirs
+// other than a ServerRuntimeError reads "Couldn't create crawler" /
+// "Couldn't create directory crawler" with DISP_E_EXCEPTION.
+// CategorizeDocument turns every failure into a bare E_FAIL, as do
+// DeletePartitions' arguments of any shape but a reference to a VARIANT
+// holding a reference to a one-dimensional array of numbers.
 //
 // Thread-safety: any number of members at once; the core collection
 // serializes what it must.
@@ -48,6 +56,8 @@ class CollectionObject : public DispatchImpl<ToveldLib::ICollection, &Collection
   HRESULT DeleteCollection() override;
   HRESULT GetAllCrawlerStatus(Recordset** status) override;
   HRESULT CreateCrawler(int16_t type, BSTR dataSourceName, IDispatch** crawler) override;
+  // Each call makes a new object; a table entry whose crawler could not be
+  // loaded gives the core's "no such crawler".
   HRESULT GetCrawler(BSTR name, IDispatch** crawler) override;
   HRESULT DeleteCrawler(BSTR name) override;
   // Searches from result 1 when `startNumber` is below 1. A collection
@@ -57,8 +67,11 @@ class CollectionObject : public DispatchImpl<ToveldLib::ICollection, &Collection
                  ToveldLib::ISearchResults** results) override;
   HRESULT get_LogLevel(int32_t* level) override;
   HRESULT put_LogLevel(int32_t level) override;
+  // Sorted by name in the order of 16-bit units.
   HRESULT GetAllAttributes(Recordset** attributes) override;
   HRESULT DeleteAttribute(BSTR name) override;
+  // The type text, without regard to case: "integer", "time", anything
+  // else a string attribute.
   HRESULT AddAttribute(BSTR name, BSTR searchName, BSTR type, VARIANT_BOOL searchable, VARIANT_BOOL tokenized,
                        VARIANT_BOOL sortable, VARIANT_BOOL returnedWithResults, VARIANT_BOOL dimension) override;
   HRESULT get_Description(BSTR* description) override;
@@ -87,6 +100,7 @@ class CollectionObject : public DispatchImpl<ToveldLib::ICollection, &Collection
   // dropped.
   HRESULT AddDocument(ToveldLib::IDocument* document) override;
   HRESULT AddDocument2(ToveldLib::IDocument2* document) override;
+  // A searchable attribute without a search name is searched by its name.
   HRESULT AddAttribute2(BSTR name, BSTR searchName, int32_t type, VARIANT_BOOL searchable, VARIANT_BOOL tokenized,
                         VARIANT_BOOL sortable, VARIANT_BOOL returnedWithResults, VARIANT_BOOL dimension) override;
   // The query words, the (word index, data offset) pairs and a copy of the
@@ -125,6 +139,9 @@ class CollectionObject : public DispatchImpl<ToveldLib::ICollection, &Collection
   // The results object of the related documents, without passages; an
   // unknown URL or an empty collection gives no result.
   HRESULT GetRelatedDocuments(BSTR bstrURL, int32_t numItems, ToveldLib::ISearchResults** results) override;
+  // `path`: (n, 2) name and id from the root down to the topic; `children`:
+  // (n, 2) of its children. E_INVALIDARG, nothing handed out, for an id the
+  // tree lacks or a parent chain that breaks off or loops.
   HRESULT GetTopics(int32_t topicId, VARIANT* path, VARIANT* children) override;
   HRESULT GetSummary(BSTR bstrURL, int32_t percentOfDocument, VARIANT* summary) override;
 

@@ -44,6 +44,10 @@ class DocumentObject : public DispatchImpl<ToveldLib::IDocument, &DocumentObject
 
   int32_t HandOff(const AddFunction& add) override;
 
+  // The core document it holds now, lent for one call (it stays the
+  // object's).
+  Toveld::IDocument* CoreDocument() const { return document_; }
+
  protected:
   // Holds `parsed` (which it owns from now on), or a fresh core document.
   explicit DocumentObject(Toveld::IDocument* parsed = nullptr);

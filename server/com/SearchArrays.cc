@@ -81,16 +81,6 @@ SAFEARRAY* TopicsFound(const std::vector<TopicInformation>& topics) {
   return array.Release();
 }
 
-SAFEARRAY* TopicsSelected(const std::vector<TopicInformation>& topics) {
-  ArrayHolder array(NewArray(VT_VARIANT, {topics.size(), 2}));
-  for (size_t j = 0; j < topics.size(); ++j) {
-    const auto row = static_cast<int32_t>(j);
-    PutText(array.get(), {row, 0}, topics[j].name);
-    PutNumber(array.get(), {row, 1}, topics[j].topicId);
-  }
-  return array.Release();
-}
-
 const std::vector<TopicInformation> kNoTopics;
 
 }  // namespace
@@ -114,6 +104,28 @@ SAFEARRAY* WordArray(const std::vector<WString>& texts) {
   return array.Release();
 }
 
+SAFEARRAY* NameIdArray(const std::vector<TopicInformation>& topics) {
+  ArrayHolder array(NewArray(VT_VARIANT, {topics.size(), 2}));
+  for (size_t j = 0; j < topics.size(); ++j) {
+    const auto row = static_cast<int32_t>(j);
+    PutText(array.get(), {row, 0}, topics[j].name);
+    PutNumber(array.get(), {row, 1}, topics[j].topicId);
+  }
+  return array.Release();
+}
+
+SAFEARRAY* ShortArray(const std::vector<int32_t>& numbers) {
+  ArrayHolder array(NewArray(VT_VARIANT, {numbers.size()}));
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_I2;
+    value.iVal = static_cast<int16_t>(numbers[i]);
+    PutVariant(array.get(), {static_cast<int32_t>(i)}, value);
+  }
+  return array.Release();
+}
+
 SAFEARRAY* TopicArray(const SearchResultSet& results) {
   const size_t count = results.topicNames.size();
   ArrayHolder array(NewArray(VT_VARIANT, {count, 3}));
@@ -122,7 +134,7 @@ SAFEARRAY* TopicArray(const SearchResultSet& results) {
     PutText(array.get(), {row, 0}, results.topicNames[i]);
     PutArray(array.get(), {row, 1}, TopicsFound(i < results.topicsResults.size() ? results.topicsResults[i] : kNoTopics));
     PutArray(array.get(), {row, 2},
-             TopicsSelected(i < results.topicsSelected.size() ? results.topicsSelected[i] : kNoTopics));
+             NameIdArray(i < results.topicsSelected.size() ? results.topicsSelected[i] : kNoTopics));
   }
   return array.Release();
 }

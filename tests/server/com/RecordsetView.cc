@@ -46,6 +46,8 @@ std::u16string Shown(const VARIANT& value) {
       return u"R8:" + UTF8ToWide(Format("%.10g", value.dblVal));
     case VT_DATE:
       return u"DATE:" + UTF8ToWide(Format("%.10g", value.date));
+    case VT_BOOL:
+      return u"BOOL:" + UTF8ToWide(std::to_string(value.boolVal));
     case VT_EMPTY:
     case VT_NULL:
       return u"";

@@ -1,7 +1,7 @@
 // RecordsetView: what a client sees of a recordset: its columns (name, ADO
 // type, defined size) and its rows, each value written as text (a BSTR as
-// itself, "I2:<n>", "I4:<n>" and "R8:<%.10g>" for numbers, "DATE:<%.10g>" for dates, "" for no
-// value).
+// itself, "I2:<n>", "I4:<n>" and "R8:<%.10g>" for numbers, "DATE:<%.10g>" for dates, "BOOL:-1" and
+// "BOOL:0" for booleans, "" for no value).
 #pragma once
 
 #include <string>
