@@ -116,15 +116,8 @@ bool TermDictionaryReader::FindTerm(WStringView term, TermInfo& info) {
   {
     TermEntryDecoder decoder(input, false);
     if (start != nullptr) decoder.SetBase(start->wordBytes, start->info, 0);
-    while (decoder.Next()) {
-      const int order = decoder.TermBytes().compare(key);
-      if (order < 0) continue;
-      if (order == 0) {
-        info = decoder.Info();
-        found = true;
-      }
-      break;
-    }
+    found = decoder.FindExact(key);
+    if (found) info = decoder.Info();
   }
   ReturnLookupInput(std::move(input));
   return found;
