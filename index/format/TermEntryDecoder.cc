@@ -1,5 +1,7 @@
 #include "index/format/TermEntryDecoder.h"
 
+#include <algorithm>
+
 #include "index/format/CorruptFile.h"
 
 namespace Toveld {
@@ -25,13 +27,58 @@ bool TermEntryDecoder::Next() {
   CheckCountFits(in, suffix, 1);
   term_.resize(prefix + static_cast<size_t>(suffix));
   in.ReadBytes(term_.data() + prefix, suffix);
+  ReadEntryNumbers();
+  return true;
+}
+
+void TermEntryDecoder::ReadEntryNumbers() {
+  InputStream& in = *input_;
   const uint32_t docFreq = in.ReadVInt();
   if (docFreq > 0x7FFFFFFFu) ThrowCorruptFile(in);
   info_.docFreq = static_cast<int32_t>(docFreq);
   info_.frqOffset += in.ReadVLong();
   info_.prxOffset += in.ReadVLong();
   if (withId1Offset_) id1Offset_ += in.ReadVLong();
-  return true;
+}
+
+bool TermEntryDecoder::FindExact(const std::string& key) {
+  InputStream& in = *input_;
+  // The length of the term before, and how many leading bytes it shares
+  // with `key`; that term is below `key`.
+  size_t length = term_.size();
+  size_t matched = 0;
+  while (matched < length && matched < key.size() && term_[matched] == key[matched]) ++matched;
+  std::string suffixBytes;
+  for (;;) {
+    const uint32_t prefix = in.ReadVInt();
+    if (prefix == 0xFFFFFFFFu) return false;
+    if (prefix > length) ThrowCorruptFile(in);
+    const uint32_t suffix = in.ReadVInt();
+    CheckCountFits(in, suffix, 1);
+    length = prefix + static_cast<size_t>(suffix);
+    if (prefix > matched) {
+      // The term keeps the byte at which the one before fell below `key`.
+      in.Seek(in.Position() + suffix);
+    } else {
+      // The term's first `prefix` bytes are the key's: compare the rest.
+      suffixBytes.resize(suffix);
+      in.ReadBytes(suffixBytes.data(), suffix);
+      const size_t rest = key.size() - prefix;
+      const size_t common = std::min<size_t>(suffix, rest);
+      size_t same = 0;
+      while (same < common && suffixBytes[same] == key[prefix + same]) ++same;
+      matched = prefix + same;
+      const bool above = same < common
+                             ? static_cast<uint8_t>(suffixBytes[same]) > static_cast<uint8_t>(key[prefix + same])
+                             : suffix >= rest;
+      if (above) {
+        if (suffix != rest || same < common) return false;
+        ReadEntryNumbers();
+        return true;
+      }
+    }
+    ReadEntryNumbers();
+  }
 }
 
 int32_t ReadTermCount(InputStream& input) {

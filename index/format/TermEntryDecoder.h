@@ -32,6 +32,13 @@ class TermEntryDecoder {
   void SetBase(const std::string& termBytes, const TermInfo& info, uint64_t id1Offset);
   // Reads the next entry. False at the terminator; the term is then empty.
   bool Next();
+  // Reads entries up to the first term at or above `key` and tells whether
+  // it equals `key` (Info() is then its). Each term is compared with `key`
+  // as it is read, from the bytes it does not share with the term before,
+  // so no term is assembled. REQUIRES: the current term is below `key` (a
+  // decoder at the start counts as below). Afterwards only Info() holds;
+  // the decoder is not read further.
+  bool FindExact(const std::string& key);
 
   // The UTF-8 bytes of the current term.
   const std::string& TermBytes() const { return term_; }
@@ -42,6 +49,10 @@ class TermEntryDecoder {
   InputStream& Input() { return *input_; }
 
  private:
+  // Reads the numbers that follow an entry's term into info_ (and
+  // id1Offset_).
+  void ReadEntryNumbers();
+
   Ref<InputStream> input_;
   bool withId1Offset_;
   std::string term_;

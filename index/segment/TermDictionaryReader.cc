@@ -54,6 +54,25 @@ Ref<InputStream> TermDictionaryReader::OpenId1(uint64_t offset) {
   return input;
 }
 
+Ref<InputStream> TermDictionaryReader::TakeLookupInput(uint64_t offset) {
+  Ref<InputStream> input;
+  {
+    std::lock_guard<std::mutex> lock(lookupInputsLock_);
+    if (!lookupInputs_.empty()) {
+      input = std::move(lookupInputs_.back());
+      lookupInputs_.pop_back();
+    }
+  }
+  if (!input) return OpenId1(offset);
+  input->Seek(offset);
+  return input;
+}
+
+void TermDictionaryReader::ReturnLookupInput(Ref<InputStream> input) {
+  std::lock_guard<std::mutex> lock(lookupInputsLock_);
+  lookupInputs_.push_back(std::move(input));
+}
+
 const TermDictionaryReader::TermIndexEntry* TermDictionaryReader::StartFor(const std::string& key) const {
   auto it = std::lower_bound(index_.begin(), index_.end(), key,
                              [](const TermIndexEntry& entry, const std::string& k) { return entry.wordBytes < k; });
@@ -92,16 +111,16 @@ bool TermDictionaryReader::FindTerm(WStringView term, TermInfo& info) {
   std::string key;
   EncodeTermBytes(term, key);
   const TermIndexEntry* start = StartFor(key);
-  TermEntryDecoder decoder(OpenId1(start ? start->id1Offset : kFirstEntryOffset), false);
-  if (start != nullptr) decoder.SetBase(start->wordBytes, start->info, 0);
-  while (decoder.Next()) {
-    const int order = decoder.TermBytes().compare(key);
-    if (order < 0) continue;
-    if (order > 0) return false;
-    info = decoder.Info();
-    return true;
+  Ref<InputStream> input = TakeLookupInput(start ? start->id1Offset : kFirstEntryOffset);
+  bool found = false;
+  {
+    TermEntryDecoder decoder(input, false);
+    if (start != nullptr) decoder.SetBase(start->wordBytes, start->info, 0);
+    found = decoder.FindExact(key);
+    if (found) info = decoder.Info();
   }
-  return false;
+  ReturnLookupInput(std::move(input));
+  return found;
 }
 
 Ref<const TermAutomaton> TermDictionaryReader::GetAutomaton() {

@@ -14,6 +14,12 @@
 // directory's open-file table when the dictionary is destroyed. Lookups and
 // enumerators raise 15 when ".id1" is cut short or damaged.
 //
+// A lookup reads through an input of the dictionary's own: inputs that
+// lookups have finished with wait on a short list (under a lock of this
+// dictionary) for the next lookup, so that a lookup neither takes a stream
+// from the process-wide pool nor counts references on the shared file. The
+// list never holds more inputs than lookups ever ran at once.
+//
 // Edit-distance, wildcard and split-word enumeration walk the dictionary's
 // word automaton (TermAutomaton.h) of its ordinary words, the terms from
 // " .z" on. It is built on the first of these requests, under the
@@ -23,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -90,6 +97,11 @@ class TermDictionaryReader : public Referable<AtomicCounter> {
   // form is below it, or null.
   const TermIndexEntry* StartFor(const std::string& key) const;
   Ref<SegmentWordStreamReader> SeekBytes(const std::string& key);
+  // An input on ".id1" for one lookup, at `offset`: a waiting one, or a new
+  // clone. The lookup hands it back with `ReturnLookupInput` once it is done
+  // with it (an input whose read failed is dropped instead).
+  Ref<InputStream> TakeLookupInput(uint64_t offset);
+  void ReturnLookupInput(Ref<InputStream> input);
 
   Ref<Directory> directory_;
   WString name_;
@@ -98,6 +110,8 @@ class TermDictionaryReader : public Referable<AtomicCounter> {
   // Never read: every input on ".id1" is cloned from it.
   Ref<InputStream> id1Input_;
   int32_t termCount_ = 0;
+  std::mutex lookupInputsLock_;
+  std::vector<Ref<InputStream>> lookupInputs_;
   LazyTermAutomaton automaton_;
 };
 

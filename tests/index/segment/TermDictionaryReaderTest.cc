@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -12,11 +15,13 @@
 #include "index/segment/TermDictionaryReader.h"
 #include "index/format/TermDictionaryWriter.h"
 #include "runtime/Format.h"
+#include "runtime/RAMDirectory.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/TestSegment.h"
+#include "tests/support/TestThread.h"
 
 namespace Toveld {
 namespace {
@@ -144,6 +149,31 @@ TEST_P(TermDictionaryReaderTest, ByteFormSearchFollowsUnitOrder) {
   }
 }
 
+// Terms sharing prefixes, some of them prefixes of others: every key of up
+// to four of their letters, looked up one after another on one dictionary,
+// is found exactly when it is a term, with that term's location.
+TEST_P(TermDictionaryReaderTest, LookupsAmongSharedPrefixesFindExactlyTheTerms) {
+  const std::set<WString> set = {u"a", u"aab", u"aac", u"ab", u"abba", u"abbb", u"abc", u"b", u"bbb", u"c", u"cab"};
+  const std::vector<WString> terms(set.begin(), set.end());
+  std::vector<WString> keys = {u""};
+  for (size_t from = 0; from < keys.size(); ++from) {
+    if (keys[from].size() == 4) continue;
+    for (char16_t letter : {u'a', u'b', u'c'}) keys.push_back(keys[from] + letter);
+  }
+  for (int32_t interval : {1, 3, 128}) {
+    SCOPED_TRACE(interval);
+    Ref<TermDictionaryReader> dictionary = Write(terms, interval);
+    for (const WString& key : keys) {
+      TermInfo info;
+      const auto it = set.find(key);
+      EXPECT_EQ(dictionary->FindTerm(key, info), it != set.end()) << ToUtf8String(key);
+      const TermInfo expected =
+          it != set.end() ? InfoOf(static_cast<int>(std::distance(set.begin(), it))) : TermInfo{};
+      EXPECT_EQ(info, expected) << ToUtf8String(key);
+    }
+  }
+}
+
 // Terms come back unit for unit, also those with a 0 unit or two line feeds.
 TEST_P(TermDictionaryReaderTest, TermsComeBackExactly) {
   const std::vector<WString> terms = {WString(u"x\0y", 3), u"x\n\ny", u"x\u2029y"};
@@ -209,6 +239,35 @@ TEST_P(TermDictionaryReaderTest, MissingOrDamagedFilesAreRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, TermDictionaryReaderTest, AllDirectoryKinds(), DirectoryKindName);
+
+// Threads looking terms up in one dictionary at once, so that lookups take
+// and hand back the dictionary's inputs while others use theirs.
+TEST(TermDictionaryStress, ConcurrentLookupsFindTheirTerms) {
+  Ref<Directory> dir = MakeRef<RAMDirectory>();
+  constexpr int kTerms = 300;
+  {
+    TermDictionaryWriter writer(*dir, u"d");
+    writer.SetIndexInterval(16);
+    for (int i = 0; i < kTerms; ++i) writer.AddTerm(FormatWide(u"t%03d", i), InfoOf(i));
+    writer.Close();
+  }
+  Ref<TermDictionaryReader> dictionary = MakeRef<TermDictionaryReader>(dir, u"d");
+  std::atomic<int32_t> failures{0};
+  std::vector<std::unique_ptr<TestThread>> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.push_back(std::make_unique<TestThread>([&, t] {
+      for (int n = 0; n < 500; ++n) {
+        const int i = (n * 7 + t * 13) % kTerms;
+        TermInfo info;
+        if (!dictionary->FindTerm(FormatWide(u"t%03d", i), info) || !(info == InfoOf(i))) ++failures;
+        if (dictionary->FindTerm(FormatWide(u"t%03dx", i), info)) ++failures;
+      }
+    }));
+  }
+  for (auto& thread : threads) EXPECT_TRUE(thread->WaitDone());
+  EXPECT_EQ(failures, 0);
+}
+
 
 }  // namespace
 }  // namespace Toveld
