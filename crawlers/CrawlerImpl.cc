@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "crawlers/CrawlScheduleJobs.h"
+#include "crawlers/CrawlTime.h"
 #include "crawlers/CrawlerFile.h"
 #include "crawlers/CrawlerFilterFile.h"
 #include "crawlers/Scheduler.h"
@@ -15,8 +16,6 @@
 
 namespace Toveld {
 namespace {
-
-int32_t Now() { return static_cast<int32_t>(time(nullptr)); }
 
 WString CrawlerFileName(const WString& name) { return name + u".crawler"; }
 WString FilterFileName(const WString& name) { return name + u".conf"; }
@@ -311,7 +310,7 @@ void CrawlerImpl<I>::Run(void* argument) {
     ReloadFilters();
     Crawl(argument != nullptr);
     MutexGuard guard(lock_);
-    lastCrawlTime_ = Now();
+    lastCrawlTime_ = CrawlTimeNow();
   } catch (...) {
     EndFailedCrawl("ended by an error");
   }

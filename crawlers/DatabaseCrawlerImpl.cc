@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "collections/Document.h"
+#include "crawlers/CrawlTime.h"
 #include "crawlers/DatabaseConnectionString.h"
 #include "crawlers/LastCrawlTimeMarker.h"
 #include "crawlers/StoredSecret.h"
@@ -32,18 +33,6 @@ namespace {
 constexpr int32_t kStatisticsBufferSize = 1024;
 constexpr int kPreviewRows = 5;
 constexpr size_t kPreviewUnits = 100;
-
-int32_t Now() { return static_cast<int32_t>(time(nullptr)); }
-
-// The C library's text of a time, without its line end.
-std::string TimeText(int32_t seconds) {
-  const time_t t = seconds;
-  char text[32] = {};
-  if (ctime_r(&t, text) == nullptr) return std::string();
-  std::string result(text);
-  if (!result.empty() && result.back() == '\n') result.pop_back();
-  return result;
-}
 
 std::string ResolvedPath(const WString& path) {
   char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
@@ -407,8 +396,8 @@ WString DatabaseCrawlerImpl::LastErrorText(Connection& connection) {
 
 void DatabaseCrawlerImpl::Crawl(bool) {
   for (auto& statistic : statistics_) statistic.store(0);
-  statistics_[kStartTime].store(Now());
-  OutputToLog(1, "Crawl started %s", TimeText(statistics_[kStartTime].load()));
+  statistics_[kStartTime].store(CrawlTimeNow());
+  OutputToLog(1, "Crawl started %s", CrawlTimeText(statistics_[kStartTime].load()));
   try {
     if (GetDeleteBeforeCrawl()) RemoveDocumentsBeforeCrawl();
     CrawlRows();
@@ -416,9 +405,9 @@ void DatabaseCrawlerImpl::Crawl(bool) {
     OutputToLog(2, "Crawl aborted due to an exception");
   }
   FinishCrawl();
-  statistics_[kEndTime].store(Now());
+  statistics_[kEndTime].store(CrawlTimeNow());
   WriteStatistics();
-  OutputToLog(1, "Crawl Ended %s", TimeText(statistics_[kEndTime].load()));
+  OutputToLog(1, "Crawl Ended %s", CrawlTimeText(statistics_[kEndTime].load()));
 }
 
 void DatabaseCrawlerImpl::RemoveDocumentsBeforeCrawl() {
@@ -442,7 +431,7 @@ void DatabaseCrawlerImpl::CrawlRows() {
     }
     const Closing<Recordset> closeRows{rows.get()};
     if (CrawlRun(*rows) != RunEnd::kLastRow) return;
-    SetLastCrawlTime(Now());
+    SetLastCrawlTime(CrawlTimeNow());
     if (!repeat) return;
   }
 }

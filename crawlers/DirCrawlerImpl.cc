@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "crawlers/CrawlTime.h"
 #include "parsers/DocParser.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
@@ -23,18 +24,6 @@ namespace {
 
 constexpr WChar kKeySeparator = u'\x0001';
 constexpr int32_t kStatisticsBufferSize = 1024;
-
-int32_t Now() { return static_cast<int32_t>(time(nullptr)); }
-
-// The C library's text of a time, without its line end.
-std::string TimeText(int32_t seconds) {
-  const time_t t = seconds;
-  char text[32] = {};
-  if (ctime_r(&t, text) == nullptr) return std::string();
-  std::string result(text);
-  if (!result.empty() && result.back() == '\n') result.pop_back();
-  return result;
-}
 
 bool IsAbsolutePath(const WString& path) { return !path.empty() && path[0] == u'/'; }
 
@@ -222,7 +211,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
     return;
   }
   for (auto& statistic : statistics_) statistic.store(0);
-  statistics_[kStartTime].store(Now());
+  statistics_[kStartTime].store(CrawlTimeNow());
   rangePrefix_ = ToLower(GetName()) + kKeySeparator;
   if (GetDocumentsRemoved()) {
     cursor_ = end_ = AttributeValueIterator();
@@ -231,7 +220,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
     cursor_ = std::move(range.begin);
     end_ = std::move(range.end);
   }
-  OutputToLog(1, "Crawl started %s", TimeText(statistics_[kStartTime].load()));
+  OutputToLog(1, "Crawl started %s", CrawlTimeText(statistics_[kStartTime].load()));
   try {
     const std::vector<std::string> rules = GetURLFilters();
     if (!rules.empty()) {
@@ -261,10 +250,10 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   control_.reset();
   cursor_ = end_ = AttributeValueIterator();
   FinishCrawl();
-  statistics_[kEndTime].store(Now());
+  statistics_[kEndTime].store(CrawlTimeNow());
   SetDocumentsRemoved(false);
   WriteStatistics();
-  OutputToLog(1, "Crawl Ended %s", TimeText(statistics_[kEndTime].load()));
+  OutputToLog(1, "Crawl Ended %s", CrawlTimeText(statistics_[kEndTime].load()));
 }
 
 void DirCrawlerImpl::Walk(const WString& realFolder, const WString& folder, bool smartRecrawl) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "crawlers/CrawlTime.h"
 #include "crawlers/JavaCrawlerTypes.h"
 #include "crawlers/JavaExtensionNatives.h"
 #include "parsers/DocParser.h"
@@ -23,18 +24,6 @@ namespace {
 
 constexpr int32_t kStatisticsBufferSize = 1024;
 enum Statistic { kStartTime, kEndTime };
-
-int32_t Now() { return static_cast<int32_t>(time(nullptr)); }
-
-// The C library's text of a time, without its line end.
-std::string TimeText(int32_t seconds) {
-  const time_t t = seconds;
-  char text[32] = {};
-  if (ctime_r(&t, text) == nullptr) return std::string();
-  std::string result(text);
-  if (!result.empty() && result.back() == '\n') result.pop_back();
-  return result;
-}
 
 // After a Java call: false when nothing is pending; otherwise logs `format`
 // at level 1, lets the VM describe the exception, clears it and gives true.
@@ -483,8 +472,8 @@ void JavaCrawlerImpl::WriteStatistics() {
 void JavaCrawlerImpl::Crawl(bool smartRecrawl) {
   ReadGuard java(javaLock_);
   for (auto& statistic : statistics_) statistic.store(0);
-  statistics_[kStartTime].store(Now());
-  OutputToLog(1, "Crawl started %s", TimeText(statistics_[kStartTime].load()));
+  statistics_[kStartTime].store(CrawlTimeNow());
+  OutputToLog(1, "Crawl started %s", CrawlTimeText(statistics_[kStartTime].load()));
   JavaVM* vm = g_javaVM.load();
   if (vm != nullptr) {
     JavaThreadScope thread(vm);
@@ -508,9 +497,9 @@ void JavaCrawlerImpl::Crawl(bool smartRecrawl) {
     }
   }
   EndCrawlStatus();
-  statistics_[kEndTime].store(Now());
+  statistics_[kEndTime].store(CrawlTimeNow());
   WriteStatistics();
-  OutputToLog(1, "Crawl Ended %s", TimeText(statistics_[kEndTime].load()));
+  OutputToLog(1, "Crawl Ended %s", CrawlTimeText(statistics_[kEndTime].load()));
 }
 
 // Creation.

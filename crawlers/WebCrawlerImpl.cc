@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crawlers/CrawlStateFiles.h"
+#include "crawlers/CrawlTime.h"
 #include "crawlers/HTTPTransport.h"
 #include "crawlers/RobotsRules.h"
 #include "crawlers/StoredSecret.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr int kStartTime = 0;
 constexpr int kEndTime = 1;
 constexpr int kFirstCounter = 2;
-
-int32_t Now() { return static_cast<int32_t>(time(nullptr)); }
 
 void WriteBool(OutputStream& out, bool value) { out.WriteVInt(value ? 1 : 0); }
 void WriteInt(OutputStream& out, int32_t value) { out.WriteVInt(static_cast<uint32_t>(value)); }
@@ -329,7 +328,7 @@ void WebCrawlerImpl::Crawl(bool) {
   }
   {
     MutexGuard guard(lock_);
-    statistics_[kStartTime] = Now();
+    statistics_[kStartTime] = CrawlTimeNow();
   }
   try {
     CrawlLoop();
@@ -342,7 +341,7 @@ void WebCrawlerImpl::Crawl(bool) {
   IndexAfterCrawl(true);
   {
     MutexGuard guard(lock_);
-    statistics_[kEndTime] = Now();
+    statistics_[kEndTime] = CrawlTimeNow();
   }
   WriteStatistics();
   EndCrawlStatus();
@@ -503,7 +502,7 @@ void WebCrawlerImpl::IndexPage(CrawlState& state, CrawlRecord& record, const Htt
     if (!document->GetAttribute(u"__title", &title)) document->AddStringAttribute(u"__title", u"(No Title)");
     document->AddStringAttribute(u"__url", UTF8ToWide(record.url).c_str());
     document->AddStringAttribute(u"__crawler", GetName().c_str());
-    const WString modified = reply.fileTime != 0 ? UTF8ToWide(std::to_string(Now())) : WString(u"0");
+    const WString modified = reply.fileTime != 0 ? UTF8ToWide(std::to_string(CrawlTimeNow())) : WString(u"0");
     document->AddStringAttribute(u"__modified", modified.c_str());
     // Accepted (0), the document belongs to the collection.
     if (collection_->AddDocument(document) == 0) held.document = nullptr;

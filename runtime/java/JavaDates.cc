@@ -9,6 +9,14 @@ jobject TimeToJavaDate(JNIEnv* env, int32_t time) {
                         static_cast<jlong>(TimeToJavaMilliseconds(time)));
 }
 
+bool SetJavaDateField(JNIEnv* env, jobject record, jfieldID field, int32_t time) {
+  jobject date = TimeToJavaDate(env, time);
+  if (date == nullptr) return false;
+  env->SetObjectField(record, field, date);
+  env->DeleteLocalRef(date);
+  return true;
+}
+
 int32_t JavaDateToTime(JNIEnv* env, jobject date) {
   if (date == nullptr) return 0;
   return JavaMillisecondsToTime(env->CallLongMethod(date, g_javaCoreClasses.dateGetTime));

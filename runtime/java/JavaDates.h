@@ -22,6 +22,10 @@ constexpr int32_t JavaMillisecondsToTime(int64_t milliseconds) {
 // it (its exception is then pending).
 jobject TimeToJavaDate(JNIEnv* env, int32_t time);
 
+// Sets the Date field `field` of `record` to `time`; false when the Date
+// cannot be made (its exception is then pending).
+bool SetJavaDateField(JNIEnv* env, jobject record, jfieldID field, int32_t time);
+
 // The time of `date`; 0 for a null reference.
 int32_t JavaDateToTime(JNIEnv* env, jobject date);
 

@@ -51,16 +51,6 @@ AttributeInformationClass g_attributeClass;
 CrawlerInfoClass g_crawlerClass;
 PartitionInformationClass g_partitionClass;
 
-// Sets the Date field `field` of `record` to `time`; false when the Date
-// cannot be made.
-bool SetDateField(JNIEnv* env, jobject record, jfieldID field, int32_t time) {
-  jobject date = TimeToJavaDate(env, time);
-  if (date == nullptr) return false;
-  env->SetObjectField(record, field, date);
-  env->DeleteLocalRef(date);
-  return true;
-}
-
 // Fills an AttributeInformation from `attribute`; false when a string
 // cannot be made.
 bool FillAttributeInformation(JNIEnv* env, jobject record, const AttributeDefinition& attribute) {
@@ -149,8 +139,8 @@ JNIEXPORT jobjectArray JNICALL Java_com_toveld_server_CollectionImpl_getAllCrawl
       env->SetIntField(record, c.status, crawler.status);
       env->SetIntField(record, c.crawlerType, crawler.type);
       return SetStringField(env, record, c.name, crawler.name) &&
-             SetDateField(env, record, c.lastCrawlTime, crawler.lastCrawlTime) &&
-             SetDateField(env, record, c.nextScheduledTime, crawler.nextScheduledTime);
+             SetJavaDateField(env, record, c.lastCrawlTime, crawler.lastCrawlTime) &&
+             SetJavaDateField(env, record, c.nextScheduledTime, crawler.nextScheduledTime);
     });
   });
 }

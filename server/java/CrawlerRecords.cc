@@ -40,14 +40,6 @@ struct ScheduleInfoClass {
 CrawlerStatsClass g_statsClass;
 ScheduleInfoClass g_scheduleClass;
 
-bool SetDateField(JNIEnv* env, jobject record, jfieldID field, int32_t time) {
-  jobject date = TimeToJavaDate(env, time);
-  if (date == nullptr) return false;
-  env->SetObjectField(record, field, date);
-  env->DeleteLocalRef(date);
-  return true;
-}
-
 }  // namespace
 
 void CacheCrawlerRecordClasses(JNIEnv* env) {
@@ -87,8 +79,8 @@ jobject NewJavaCrawlerStats(JNIEnv* env, const int32_t* statistics, const CrawlS
   const CrawlerStatsClass& s = g_statsClass;
   jobject stats = env->NewObject(s.type, s.init);
   if (stats == nullptr) return nullptr;
-  if (!SetDateField(env, stats, s.startTime, statistics[layout.startTime]) ||
-      !SetDateField(env, stats, s.endTime, statistics[layout.endTime])) {
+  if (!SetJavaDateField(env, stats, s.startTime, statistics[layout.startTime]) ||
+      !SetJavaDateField(env, stats, s.endTime, statistics[layout.endTime])) {
     return nullptr;
   }
   const struct {
