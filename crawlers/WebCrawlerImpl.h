@@ -42,6 +42,8 @@ namespace Toveld {
 
 // The version of the web part that Save writes.
 inline constexpr uint32_t kWebCrawlerFileVersion = 5;
+// The crawler type of a web crawler.
+inline constexpr int32_t kWebCrawlerType = 0;
 
 class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
  public:
@@ -106,7 +108,7 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
   // Deletes the crawl state's files and the working folder; the crawl
   // database and the page cache stay.
   void RemoveCrawlState() override;
-  int32_t GetCrawlerType() override { return 0; }
+  int32_t GetCrawlerType() override { return kWebCrawlerType; }
 
  private:
   template <typename T>

@@ -18,7 +18,10 @@
 #include "server/JvmLibrary.h"
 #include "server/java/CollectionManagerNatives.h"
 #include "server/java/CollectionNatives.h"
+#include "server/java/DatabaseCrawlerNatives.h"
 #include "server/java/DirCrawlerNatives.h"
+#include "server/java/HttpCrawlerNatives.h"
+#include "server/java/JavaCrawlerNatives.h"
 #include "server/java/ServerNatives.h"
 
 namespace Toveld {
@@ -54,10 +57,10 @@ bool IsLoopbackName(const WString& name) {
 }
 
 // The natives of the server classes, in the order their registrations
-// depend on, each followed by its line. The crawler classes' natives take
-// their places between the collections' and the server's: directory, Java,
-// database, then HTTP crawler (the directory class's registration caches
-// the records all four use). The extension classes' natives are bound
+// depend on, each followed by its line. The crawler classes' natives come
+// between the collections' and the server's: directory, Java, database,
+// then HTTP crawler (the directory class's registration caches the records
+// all four use). The extension classes' natives are bound
 // later, by the extension API's set-up; their tables are ready from here.
 void RegisterServerClasses(JNIEnv* env) {
   InstallJavaExtensionNatives();
@@ -67,6 +70,12 @@ void RegisterServerClasses(JNIEnv* env) {
   OutputToGeneralLog("Collections setup.");
   RegisterDirCrawlerNatives(env);
   OutputToGeneralLog("Directory Crawler setup.");
+  RegisterJavaCrawlerNatives(env);
+  OutputToGeneralLog("Java Crawler setup.");
+  RegisterDatabaseCrawlerNatives(env);
+  OutputToGeneralLog("Database Crawler setup.");
+  RegisterHttpCrawlerNatives(env);
+  OutputToGeneralLog("Http Crawler setup.");
   RegisterServerNatives(env);
   OutputToGeneralLog("Server setup.");
 }

@@ -1,15 +1,32 @@
 #include "server/java/CollectionCrawlerNatives.h"
 
+#include "crawlers/DatabaseCrawlerImpl.h"
 #include "crawlers/DirCrawlerImpl.h"
+#include "crawlers/WebCrawlerImpl.h"
 #include "runtime/java/JavaStrings.h"
 #include "runtime/java/ThrowJavaException.h"
 #include "server/java/CollectionNatives.h"
+#include "server/java/DatabaseCrawlerNatives.h"
 #include "server/java/DirCrawlerNatives.h"
+#include "server/java/HttpCrawlerNatives.h"
+#include "server/java/JavaCrawlerNatives.h"
 
 namespace Toveld {
 
+namespace {
+
+// The crawler types written in Java.
+constexpr int32_t kFirstJavaCrawlerType = 100;
+constexpr int32_t kLastJavaCrawlerType = 199;
+
+}  // namespace
+
 jobject NewJavaCrawler(JNIEnv* env, Ref<ICrawler> crawler) {
-  if (crawler && crawler->GetType() == kDirCrawlerType) return NewJavaDirCrawler(env, std::move(crawler));
+  const int32_t type = crawler ? crawler->GetType() : -1;
+  if (type == kWebCrawlerType) return NewJavaHttpCrawler(env, std::move(crawler));
+  if (type == kDirCrawlerType) return NewJavaDirCrawler(env, std::move(crawler));
+  if (type == kDatabaseCrawlerType) return NewJavaDatabaseCrawler(env, std::move(crawler));
+  if (type >= kFirstJavaCrawlerType && type <= kLastJavaCrawlerType) return NewJavaJavaCrawler(env, std::move(crawler));
   ThrowNewJavaException(env, kServerExceptionClass, "Unknown crawler type");
   return nullptr;
 }

@@ -13,7 +13,9 @@
 
 namespace Toveld {
 
-// The wrapper of `crawler` for its type: DirCrawlerImpl for type 1. For a
+// The wrapper of `crawler` for its type: HttpCrawlerImpl for type 0,
+// DirCrawlerImpl for 1, DatabaseCrawlerImpl for 2 and JavaCrawlerImpl for
+// 100 to 199. For a
 // null crawler or any other type, throws ServerException "Unknown crawler
 // type" (nothing is dereferenced) and gives null; null too when the VM
 // cannot make the wrapper (its exception pending).

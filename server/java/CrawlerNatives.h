@@ -47,8 +47,14 @@ struct JavaCrawlerClass {
 void CacheJavaCrawlerClass(JNIEnv* env, JavaCrawlerClass& javaClass, const char* className,
                            std::string_view missingLine);
 
+// As CacheJavaCrawlerClass for a class the server can run without: a
+// missing class or member is logged by name, its exception cleared, and
+// false returned with `javaClass` left unset.
+bool TryCacheJavaCrawlerClass(JNIEnv* env, JavaCrawlerClass& javaClass, const char* className);
+
 // A new wrapper of `javaClass` with a cell of its own holding `crawler`;
-// null when the VM cannot make it (its exception pending).
+// null when the VM cannot make it (its exception pending), and with a
+// ServerException thrown when the class was never cached.
 jobject NewJavaCrawlerWrapper(JNIEnv* env, const JavaCrawlerClass& javaClass, Ref<ICrawler> crawler);
 
 // The crawler of `wrapper`, as a reference of the caller's own; raises 78
@@ -84,11 +90,14 @@ jobjectArray ScheduledTimesOf(JNIEnv* env, ICrawler& crawler);
 
 #define TOVELD_CRAWLER_NATIVE_NAME(Class, name) Java_com_toveld_server_##Class##_##name
 
-// A native that gives `expression` (of `crawler`, a Kind&) as a JavaType.
+// A native that gives `expression` (of `crawler`, a Kind&) as a JavaType;
+// the wrapper is checked also when `expression` does not use the crawler.
 #define TOVELD_CRAWLER_GETTER(Class, javaClass, Kind, JavaType, name, expression)                         \
   JNIEXPORT JavaType JNICALL TOVELD_CRAWLER_NATIVE_NAME(Class, name)(JNIEnv * env, jobject self) {       \
     return ::Toveld::WithCrawler<Kind>(env, self, javaClass, #Class "." #name, JavaType{},                \
-                                       [&](Kind & crawler) { return static_cast<JavaType>(expression); }); \
+                                       [&]([[maybe_unused]] Kind & crawler) {                             \
+                                         return static_cast<JavaType>(expression);                        \
+                                       });                                                                \
   }
 
 // A native that runs `statement` (of `crawler`, a Kind&); the _WITH form

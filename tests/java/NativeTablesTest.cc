@@ -4,13 +4,18 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "server/java/CollectionManagerNatives.h"
 #include "server/java/CollectionNatives.h"
+#include "server/java/DatabaseCrawlerNatives.h"
 #include "server/java/DirCrawlerNatives.h"
+#include "server/java/HttpCrawlerNatives.h"
+#include "server/java/JavaCrawlerNatives.h"
 #include "server/java/ServerNatives.h"
 
 namespace Toveld {
@@ -171,6 +176,34 @@ TEST(NativeTablesTest, RowsInOrder) {
   EXPECT_EQ(RowsOf(DirCrawlerNativeTable()), dirCrawler);
 }
 
+// The web and database classes have every row of the directory class but
+// its own six; the Java crawler class has those but the two
+// deleteOnMissingSource rows. No class binds a name twice.
+TEST(NativeTablesTest, CrawlerClassTablesShareTheCommonRows) {
+  const std::set<std::string> directoryOnly = {"getRootDirectory", "setRootDirectory", "getVirtualMapping",
+                                               "setVirtualMapping", "isRecursive", "setRecursive"};
+  std::vector<Row> common;
+  for (const Row& row : RowsOf(DirCrawlerNativeTable())) {
+    if (directoryOnly.count(row.name) == 0) common.push_back(row);
+  }
+  const struct {
+    std::span<const JNINativeMethod> table;
+    size_t size;
+    size_t sharedRows;
+  } classes[] = {{HttpCrawlerNativeTable(), 62, common.size()},
+                 {DatabaseCrawlerNativeTable(), 38, common.size()},
+                 {JavaCrawlerNativeTable(), 24, common.size() - 2}};
+  for (const auto& c : classes) {
+    const std::vector<Row> rows = RowsOf(c.table);
+    EXPECT_EQ(rows.size(), c.size);
+    std::set<std::string> names;
+    for (const Row& row : rows) EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    size_t shared = 0;
+    for (const Row& row : common) shared += std::find(rows.begin(), rows.end(), row) != rows.end();
+    EXPECT_EQ(shared, c.sharedRows) << c.size;
+  }
+}
+
 // The JNI name of a row's native: an overloaded method's carries its
 // mangled argument signature.
 std::string JniName(const std::string& prefix, std::span<const JNINativeMethod> table, const JNINativeMethod& row) {
@@ -202,7 +235,10 @@ TEST(NativeTablesTest, RowsBindTheExportedNatives) {
   const Table tables[] = {{"Java_com_toveld_server_ServerImpl_", ServerNativeTable()},
                           {"Java_com_toveld_server_CollectionManagerImpl_", CollectionManagerNativeTable()},
                           {"Java_com_toveld_server_CollectionImpl_", CollectionNativeTable()},
-                          {"Java_com_toveld_server_DirCrawlerImpl_", DirCrawlerNativeTable()}};
+                          {"Java_com_toveld_server_DirCrawlerImpl_", DirCrawlerNativeTable()},
+                          {"Java_com_toveld_server_HttpCrawlerImpl_", HttpCrawlerNativeTable()},
+                          {"Java_com_toveld_server_DatabaseCrawlerImpl_", DatabaseCrawlerNativeTable()},
+                          {"Java_com_toveld_server_JavaCrawlerImpl_", JavaCrawlerNativeTable()}};
   void* self = dlopen(nullptr, RTLD_NOW);
   for (const Table& table : tables) {
     for (const JNINativeMethod& row : table.rows) {

@@ -123,6 +123,34 @@ TEST(RegistrationFailureTest, ACollectionClassWithoutANativeStopsTheRegistration
   EXPECT_NE(log.find("Couldn't register Collection methods. Aborted.\n"), std::string::npos) << log;
 }
 
+// The web and Java crawler classes are optional: without one (or a record
+// it needs) its natives stay unbound and the server starts. The database
+// crawler's classes are not.
+TEST(RegistrationFailureTest, MissingWebOrJavaCrawlerClassesLeaveTheirNativesUnbound) {
+  const struct {
+    const char* missing;
+    int status;
+    const char* line;
+  } cases[] = {
+      {"com/toveld/server/HttpCrawlerImpl.class", 0,
+       "Can't find com.toveld.server.HttpCrawlerImpl; its natives are not bound"},
+      {"com/toveld/server/JavaCrawlerImpl.class", 0,
+       "Can't find com.toveld.server.JavaCrawlerImpl; its natives are not bound"},
+      {"com/toveld/server/DatabaseCrawlerImpl.class", 1, "Can't find com.toveld.server.DatabaseCrawlerImpl. Aborted."},
+      {"com/toveld/server/DatabaseCrawlerTestResults.class", 1,
+       "Can't find com.toveld.server.DatabaseCrawlerTestResults. Aborted."},
+  };
+  for (const auto& c : cases) {
+    std::string log;
+    EXPECT_EQ(RunWithout(c.missing, log), c.status) << c.missing << "\n" << log;
+    EXPECT_NE(log.find(std::string(c.line) + "\n"), std::string::npos) << c.missing << "\n" << log;
+  }
+  // With every class, nothing is left unbound.
+  std::string log;
+  EXPECT_EQ(RunWithout("", log), 0);
+  EXPECT_EQ(log.find("not bound"), std::string::npos) << log;
+}
+
 // An extension class the jar lacks fails the extension set-up with its
 // own line, the pending exception cleared, and every later set-up tries
 // again; the server goes on.

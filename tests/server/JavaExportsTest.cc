@@ -69,6 +69,37 @@ TEST(JavaExportsTest, ServerClassNativesAreExportedUnderTheirJniNames) {
   EXPECT_EQ(ExportedWith("Java_com_toveld_server_DirCrawlerImpl_"), dirCrawler);
 }
 
+// With the web, database and Java crawler classes every native class is
+// bound: the program exports exactly the 280 natives, class by class.
+TEST(JavaExportsTest, EveryNativeClassIsExported) {
+  const struct {
+    const char* prefix;
+    size_t count;
+    const char* sample;
+  } classes[] = {
+      {"Java_com_toveld_server_ServerImpl_", 9, "reloadCrawlers"},
+      {"Java_com_toveld_server_CollectionManagerImpl_", 16, "getCollection"},
+      {"Java_com_toveld_server_CollectionImpl_", 68, "getCrawler"},
+      {"Java_com_toveld_server_HttpCrawlerImpl_", 62, "getPathToDB"},
+      {"Java_com_toveld_server_DirCrawlerImpl_", 29, "isRecursive"},
+      {"Java_com_toveld_server_DatabaseCrawlerImpl_", 38, "getTestResults"},
+      {"Java_com_toveld_server_JavaCrawlerImpl_", 24, "reinitializeCrawler"},
+      {"Java_com_toveld_Toveld_", 4, "outputToLog"},
+      {"Java_com_toveld_CustomCrawler_", 17, "continueCrawl"},
+      {"Java_com_toveld_DocumentBase_", 7, "getLanguage"},
+      {"Java_com_toveld_Document_", 6, "getText"},
+  };
+  size_t total = 0;
+  for (const auto& c : classes) {
+    const std::set<std::string> names = ExportedWith(c.prefix);
+    EXPECT_EQ(names.size(), c.count) << c.prefix;
+    EXPECT_EQ(names.count(c.sample), 1u) << c.prefix << c.sample;
+    total += c.count;
+  }
+  EXPECT_EQ(total, 280u);
+  EXPECT_EQ(ExportedWith("Java_").size(), 280u);
+}
+
 // The extension classes' overloads carry their argument signatures.
 TEST(JavaExportsTest, ExtensionClassNativesAreExportedUnderTheirJniNames) {
   using Names = std::set<std::string>;

@@ -12,7 +12,10 @@
 #include "runtime/java/JavaExtensionApi.h"
 #include "server/java/CollectionManagerNatives.h"
 #include "server/java/CollectionNatives.h"
+#include "server/java/DatabaseCrawlerNatives.h"
 #include "server/java/DirCrawlerNatives.h"
+#include "server/java/HttpCrawlerNatives.h"
+#include "server/java/JavaCrawlerNatives.h"
 #include "server/java/ServerNatives.h"
 #include "tests/java/support/TestJavaVM.h"
 
@@ -28,6 +31,9 @@ int main(int argc, char** argv) {
   RegisterCollectionManagerNatives(env);
   RegisterCollectionNatives(env);
   RegisterDirCrawlerNatives(env);
+  RegisterJavaCrawlerNatives(env);
+  RegisterDatabaseCrawlerNatives(env);
+  RegisterHttpCrawlerNatives(env);
   RegisterServerNatives(env);
   const JavaExtensionApi* first = InitJavaExtensionApi();
   const JavaExtensionApi* second = InitJavaExtensionApi();

@@ -4,7 +4,10 @@
 #include "runtime/java/JavaStrings.h"
 #include "server/java/CollectionManagerNatives.h"
 #include "server/java/CollectionNatives.h"
+#include "server/java/DatabaseCrawlerNatives.h"
 #include "server/java/DirCrawlerNatives.h"
+#include "server/java/HttpCrawlerNatives.h"
+#include "server/java/JavaCrawlerNatives.h"
 #include "server/java/ServerNatives.h"
 #include "tests/java/support/TestJavaVM.h"
 
@@ -17,6 +20,9 @@ JNIEnv* ServerClassesEnv() {
     RegisterCollectionManagerNatives(env);
     RegisterCollectionNatives(env);
     RegisterDirCrawlerNatives(env);
+    RegisterJavaCrawlerNatives(env);
+    RegisterDatabaseCrawlerNatives(env);
+    RegisterHttpCrawlerNatives(env);
     RegisterServerNatives(env);
     return env;
   }();

@@ -11,8 +11,10 @@ import java.util.Set;
  */
 final class RmiCallFilter implements ObjectInputFilter {
   private static final String SERVER_PACKAGE = "com.toveld.server";
+  // Object stands for the Object[] of JavaCrawler.setParameterValues; its elements are checked
+  // one by one, and no plain Object can be read from a stream.
   private static final Set<Class<?>> JDK_TYPES =
-      Set.of(String.class, Number.class, Integer.class, Boolean.class, Date.class);
+      Set.of(String.class, Number.class, Integer.class, Boolean.class, Date.class, Object.class);
 
   @Override
   public Status checkInput(FilterInfo info) {
