@@ -1,7 +1,6 @@
 #include "search/AttributeOnlySearch.h"
 
 #include <algorithm>
-#include <exception>
 #include <span>
 
 #include "index/DimensionCounts.h"
@@ -14,49 +13,19 @@
 #include "search/QueryStreamCompiler.h"
 #include "search/RelevanceScoring.h"
 #include "search/ResultSetup.h"
-#include "search/SearchBarrier.h"
 #include "search/WordFreqAllStream.h"
 
 namespace Toveld {
-namespace {
-
-std::span<SearchParameters> RecordsOf(SearchParameters& p) {
-  return std::span<SearchParameters>(&p - p.partitionNumber, static_cast<size_t>(p.partitionCount));
-}
-
-}  // namespace
-
-bool AttributeOnlySearch::BooleanSearch(SearchParameters& p) {
-  p.barriersPassed = 0;
-  p.failed = false;
-  try {
-    Walk(p);
-  } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    p.failed = true;
-    p.hitCount = 0;
-    p.candidates = 0;
-    try {
-      if (p.barriersPassed < 1) p.barrier->MeetLast(p, [&p] { MergeAfterPass1(RecordsOf(p)); });
-    } catch (...) {
-      // The walk's own error is the one reported.
-    }
-    std::rethrow_exception(error);
-  }
-  bool anyFailed = false;
-  p.barrier->MeetLast(p, [&p, &anyFailed] {
-    const std::span<SearchParameters> records = RecordsOf(p);
-    // Trims the heaps to one heap's capacity together, sums the matched
-    // counts, then gathers every hit in partition order.
-    MergeAfterPass1(records);
-    MergeAfterPass2(records);
-    for (const SearchParameters& r : records) anyFailed = anyFailed || r.failed;
-  });
-  if (p.partitionNumber != 0) return true;
-  std::vector<double>().swap(p.cooccurrenceRatioTable);
-  for (SearchParameters& r : RecordsOf(p)) r.cooccurrenceRatios = nullptr;
-  if (anyFailed) return false;
-  BuildResults(p);
+bool AttributeOnlySearch::BooleanSearch(SearchCrew& crew, std::span<SearchParameters> records) {
+  crew.Run(records.size(), [this, records](size_t k) { Walk(records[k]); });
+  // Trims the heaps to one heap's capacity together, sums the matched
+  // counts, then gathers every hit in partition order.
+  MergeAfterPass1(records);
+  MergeAfterPass2(records);
+  SearchParameters& first = records.front();
+  std::vector<double>().swap(first.cooccurrenceRatioTable);
+  for (SearchParameters& r : records) r.cooccurrenceRatios = nullptr;
+  BuildResults(first);
   return true;
 }
 

@@ -1,4 +1,4 @@
-// AttributeOnlySearch: the partition job of a search whose query yields no
+// AttributeOnlySearch: the search of every partition when the query yields no
 // query word (only attribute comparisons, fields, a filter, a dimension
 // selection, or nothing at all), which word statistics cannot rank.
 //
@@ -20,14 +20,18 @@
 // one passage, the first body sentence. No highlighting, related words or
 // clusters. `numberOfResults` becomes the matched count unless set before.
 //
-// A partition whose pass fails still meets the others, with no hits and
-// marked failed, then raises its error; partition 0 builds no results when
-// any partition failed. Dimension values are counted into the search's
-// shared table under the barrier mutex. One object serves any number of
-// searches of its collection at once.
+// The walks are one step of the search's crew (SearchCrew.h), one task a
+// partition; the calling thread then merges and builds the results. A
+// partition whose walk fails fails the search: its error passes to the
+// caller and no results are built. Dimension values are counted into the
+// search's shared table under the search's dimension lock. One object
+// serves any number of searches of its collection at once.
 #pragma once
 
+#include <span>
+
 #include "search/CollectionSearch.h"
+#include "search/SearchCrew.h"
 #include "search/SearchRecords.h"
 
 namespace Toveld {
@@ -37,15 +41,16 @@ class AttributeOnlySearch {
   // `search` is borrowed and outlives this object.
   explicit AttributeOnlySearch(CollectionSearch& search) : search_(search) {}
 
-  // The partition job: partition 0 returns false when a partition failed,
-  // otherwise every partition returns true.
-  bool BooleanSearch(SearchParameters& p);
+  // Searches the partitions of `records` (record k is partition k) on
+  // `crew` and fills the results. Returns true; raises the first error of a
+  // partition in partition order.
+  bool BooleanSearch(SearchCrew& crew, std::span<SearchParameters> records);
 
  private:
   // Compiles the partition's stream; null when nothing restricts the walk.
   Ref<WordFreqStreamReader> CompileRestriction(SearchParameters& p);
   void Walk(SearchParameters& p);
-  // Partition 0 after the meeting.
+  // Partition 0's record after the merges.
   void BuildResults(SearchParameters& p);
 
   CollectionSearch& search_;

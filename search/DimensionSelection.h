@@ -21,7 +21,7 @@
 // it is listed in `topicsSelected` with count 0 and counted nowhere.
 //
 // Used by the thread of one search; during the partition passes the table
-// is written only under the search's barrier mutex.
+// is written only under the search's dimension lock.
 #pragma once
 
 #include <array>

@@ -21,17 +21,13 @@
 #include "search/RelevanceScoring.h"
 #include "search/ResultClustering.h"
 #include "search/ResultSetup.h"
-#include "search/SearchBarrier.h"
+#include "search/SearchLimits.h"
 
 namespace Toveld {
 namespace {
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::span<SearchParameters> RecordsOf(SearchParameters& p) {
-  return std::span<SearchParameters>(&p - p.partitionNumber, static_cast<size_t>(p.partitionCount));
 }
 
 void ClearComponents(SearchParameters& p) {
@@ -44,45 +40,33 @@ void ClearComponents(SearchParameters& p) {
 
 }  // namespace
 
-bool PartitionSearch::DoSearch(SearchParameters& p) {
-  p.barriersPassed = 0;
-  p.failed = false;
-  try {
-    return Search(p);
-  } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    p.failed = true;
-    p.hitCount = 0;
-    ClearComponents(p);
-    try {
-      if (p.barriersPassed < 1) {
-        p.cooccurrenceCounts.assign(p.context->words->size() * p.context->words->size(), 0);
-        DoSynchronize1(p);
-      }
-      if (p.barriersPassed < 2) DoSynchronize2(p);
-    } catch (...) {
-      // The pass's own error is the one reported.
-    }
-    std::rethrow_exception(error);
-  }
+bool PartitionSearch::DoSearch(SearchCrew& crew, std::span<SearchParameters> records) {
+  CheckQueryWordCount(records.front().context->words->size());
+  crew.Run(records.size(), [this, records](size_t k) { ScorePartition(records[k]); });
+  // One partition without a query word has nothing to rank or show.
+  if (records.size() == 1 && records.front().wordsFound == 0) return true;
+  auto started = std::chrono::steady_clock::now();
+  MergeAfterPass1(records);
+  for (SearchParameters& r : records) std::vector<int32_t>().swap(r.cooccurrenceCounts);
+  OutputToLog(3, "DoSynchronize1 Time - %f", MillisecondsSince(started));
+  crew.Run(records.size(), [records](size_t k) {
+    if (records[k].wordsFound > 0) ScorePassages(records[k]);
+  });
+  return Finish(records);
 }
 
-bool PartitionSearch::Search(SearchParameters& p) {
+void PartitionSearch::ScorePartition(SearchParameters& p) {
   const auto started = std::chrono::steady_clock::now();
   OutputToLog(3, "Entering DoSearch");
-  if (!ScoreCandidates(p)) {
-    OutputToLog(3, "No query words found in the index.");
-    if (p.partitionCount == 1) return true;
-    ClearComponents(p);
-    p.hitCount = 0;
-    p.cooccurrenceCounts.assign(p.context->words->size() * p.context->words->size(), 0);
-    DoSynchronize1(p);
-    return DoSynchronize2(p);
+  if (ScoreCandidates(p)) {
+    OutputToLog(3, "DoSearch Time - %f", MillisecondsSince(started));
+    return;
   }
-  OutputToLog(3, "DoSearch Time - %f", MillisecondsSince(started));
-  DoSynchronize1(p);
-  ScorePassages(p);
-  return DoSynchronize2(p);
+  OutputToLog(3, "No query words found in the index.");
+  ClearComponents(p);
+  p.wordsFound = 0;
+  p.hitCount = 0;
+  p.cooccurrenceCounts.assign(p.context->words->size() * p.context->words->size(), 0);
 }
 
 bool PartitionSearch::ScoreCandidates(SearchParameters& p) {
@@ -203,25 +187,10 @@ void PartitionSearch::Offer(SearchParameters& p, ScoredHit candidate, double& th
   if (prune) threshold = heap[0].rawScore;
 }
 
-void PartitionSearch::DoSynchronize1(SearchParameters& p) {
+bool PartitionSearch::Finish(std::span<SearchParameters> records) {
   const auto started = std::chrono::steady_clock::now();
-  p.barrier->Meet(p, [&p] { MergeAfterPass1(RecordsOf(p)); });
-  std::vector<int32_t>().swap(p.cooccurrenceCounts);
-  OutputToLog(3, "DoSynchronize1 Time - %f", MillisecondsSince(started));
-}
-
-bool PartitionSearch::DoSynchronize2(SearchParameters& p) {
-  const auto started = std::chrono::steady_clock::now();
-  bool anyFailed = false;
-  p.barrier->MeetLast(p, [&p, &anyFailed] {
-    MergeAfterPass2(RecordsOf(p));
-    for (const SearchParameters& r : RecordsOf(p)) anyFailed = anyFailed || r.failed;
-  });
-  if (p.partitionNumber != 0) return true;
-  if (anyFailed) {
-    std::vector<double>().swap(p.cooccurrenceRatioTable);
-    return false;
-  }
+  MergeAfterPass2(records);
+  SearchParameters& p = records.front();
   SearchContext& context = *p.context;
   if (p.sortKey == kSortKeyScore) {
     const RankingWeights weights = ChooseRankingWeights(p.allWordsCount, p.indexWordsFound);
@@ -232,7 +201,7 @@ bool PartitionSearch::DoSynchronize2(SearchParameters& p) {
   }
   std::sort(p.hits.begin(), p.hits.begin() + p.hitCount, context.hitOrder);
   std::vector<double>().swap(p.cooccurrenceRatioTable);
-  for (SearchParameters& r : RecordsOf(p)) r.cooccurrenceRatios = nullptr;
+  for (SearchParameters& r : records) r.cooccurrenceRatios = nullptr;
   OutputToLog(3, "DoSynchronize2 Time - %f", MillisecondsSince(started));
   return BuildResults(p);
 }

@@ -10,8 +10,8 @@
 // visited ones move up whole (the slots are exchanged, so every passage row
 // stays with exactly one slot).
 //
-// Runs on the partition's thread between the two barriers; reads the shared
-// co-occurrence ratios and query words only. Errors of the readers pass to
+// Runs as the partition's task of the search's second step; reads the
+// shared co-occurrence ratios and query words only. Errors of the readers pass to
 // the caller.
 #pragma once
 
@@ -22,7 +22,7 @@
 namespace Toveld {
 
 // Pass 2 for `p` (its hits, count, words found, coverage constant and
-// ratios set by pass 1 and the first barrier). Logs "Found no documents
+// ratios set by pass 1 and its merge). Logs "Found no documents
 // after serach pass1 (heap=%d)." at level 2 when no kept document holds a
 // position, and "DoSearch1 Time - %f" at level 3.
 void ScorePassages(SearchParameters& p);

@@ -9,7 +9,7 @@
 // allows it (see QueryNodeType); consumers treat an empty entry, like an
 // absent tree, as matching no document.
 //
-// Thread-safety: the partition jobs of one search read the same tree at the
+// Thread-safety: the partition tasks of one search read the same tree at the
 // same time and take references into it, so the count is atomic. The fields
 // themselves are written only while the tree is being built, on one thread.
 //

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <exception>
 #include <span>
 #include <utility>
 #include <vector>
@@ -11,8 +10,8 @@
 #include "index/IndexReader.h"
 #include "index/RelatedWordTable.h"
 #include "runtime/Log.h"
-#include "runtime/ThreadInfo.h"
 #include "runtime/Text.h"
+#include "search/SearchCrew.h"
 #include "search/StoredWordsHitOf.h"
 
 // The likelihood below depends on infinities and NaNs behaving as IEEE
@@ -96,65 +95,30 @@ bool IsQueryWordVariant(const WString& word, int32_t inHits, int32_t docFreq, in
   return false;
 }
 
-// The document frequencies of words in one partition's index.
-class PartitionDocFreqs {
- public:
-  PartitionDocFreqs(IIndex& index, const std::vector<const WString*>& words) : index_(index), words_(words) {}
-
-  // Looks every word up once; an error is kept for the caller.
-  void Run() {
-    ran = true;
-    try {
-      counts.assign(words_.size(), 0);
-      Ref<IndexReader> reader = index_.GetIndexReader();
-      if (!reader) return;
-      for (size_t i = 0; i < words_.size(); ++i) counts[i] = reader->GetDocFreq(*words_[i]);
-    } catch (...) {
-      error = std::current_exception();
-    }
-  }
-
-  bool ran = false;
-  std::vector<int32_t> counts;
-  std::exception_ptr error;
-
- private:
-  IIndex& index_;
-  const std::vector<const WString*>& words_;
-};
+// The document frequencies of `words` in `index`.
+std::vector<int32_t> DocumentFrequenciesIn(IIndex& index, const std::vector<const WString*>& words) {
+  std::vector<int32_t> counts(words.size(), 0);
+  Ref<IndexReader> reader = index.GetIndexReader();
+  if (!reader) return counts;
+  for (size_t i = 0; i < words.size(); ++i) counts[i] = reader->GetDocFreq(*words[i]);
+  return counts;
+}
 
 // The document frequencies of `words` in the whole index. With several
-// partitions and a pool, each partition looks them up in its own index at
-// the same time (partition 0 on this thread) and the counts are summed; a
-// partition whose job the pool could not run is looked up here.
+// partitions and a crew, each partition's index is looked up as a task of
+// its own and the counts are summed.
 std::vector<int32_t> DocumentFrequencies(SearchParameters& p, const std::vector<const WString*>& words) {
   SearchContext& context = *p.context;
-  if (context.pool == nullptr || p.partitionCount <= 1 || words.empty()) {
-    Ref<IndexReader> reader = context.index->GetIndexReader();
-    std::vector<int32_t> counts;
-    counts.reserve(words.size());
-    for (const WString* word : words) counts.push_back(reader->GetDocFreq(*word));
-    return counts;
+  if (context.crew == nullptr || p.partitionCount <= 1 || words.empty()) {
+    return DocumentFrequenciesIn(*context.index, words);
   }
   const std::span<SearchParameters> records(&p - p.partitionNumber, static_cast<size_t>(p.partitionCount));
-  std::vector<PartitionDocFreqs> parts;
-  parts.reserve(records.size());
-  for (SearchParameters& r : records) parts.emplace_back(*r.index, words);
-  std::vector<Ref<ThreadInfoImplBase>> jobs;
-  for (size_t k = 1; k < parts.size(); ++k) jobs.push_back(MakeThreadInfo(&parts[k], &PartitionDocFreqs::Run));
-  try {
-    context.pool->AddJobGroup(jobs);
-  } catch (...) {
-    // No job of the group ran; every partition is looked up below.
-  }
-  parts[0].Run();
+  std::vector<std::vector<int32_t>> parts(records.size());
+  context.crew->Run(records.size(),
+                    [&](size_t k) { parts[k] = DocumentFrequenciesIn(*records[k].index, words); });
   std::vector<int32_t> counts(words.size(), 0);
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) jobs[k - 1]->event.Wait();
-    PartitionDocFreqs& part = parts[k];
-    if (!part.ran) part.Run();
-    if (part.error) std::rethrow_exception(part.error);
-    for (size_t i = 0; i < words.size(); ++i) counts[i] += part.counts[i];
+  for (const std::vector<int32_t>& part : parts) {
+    for (size_t i = 0; i < words.size(); ++i) counts[i] += part[i];
   }
   return counts;
 }

@@ -60,8 +60,8 @@ double RelatedWordLikelihood(int32_t inHits, int32_t hits, int32_t docFreq, int3
 // the words' weights stay finite.
 //
 // The document frequencies of the candidates are looked up in every
-// partition at once on the context's pool when the search has several
-// partitions and a pool, else in the whole index on this thread.
+// partition at once on the context's crew when the search has several
+// partitions and a crew, else in the whole index on this thread.
 //
 // REQUIRES: `p.context` with its whole index, query words and N, and
 // `p.results` set; `p.hits` holds `p.hitCount` hits with collection-wide

@@ -8,8 +8,8 @@
 // mapped through the collection's URL prefix pairs, the stored URL kept as
 // "__raw_url".
 //
-// Runs on partition 0's thread after the last barrier. Errors of the
-// stored-data reader pass to the caller.
+// Runs on the search's calling thread after the last merge. Errors of
+// the stored-data reader pass to the caller.
 #pragma once
 
 #include "search/SearchHost.h"
@@ -20,7 +20,7 @@ namespace Toveld {
 // Sets `numberOfResults` to the candidates and appends the hits from the
 // context's start (made 0-based in place) up to start + count. Logs "Setup
 // Search Results Time - %f" at level 3. Returns true.
-// REQUIRES: partition 0's record after the second barrier.
+// REQUIRES: partition 0's record after the merge of pass 2.
 bool SetupSearchResults(SearchHost& host, SearchParameters& p);
 
 // Rewrites `url` through `mappings` in order: a pair whose prefix begins the

@@ -79,21 +79,22 @@ bool SearchDriver::Run() {
   FillRecords(countDuringSearch);
 
   if (attributeOnly) {
-    AttributeOnlySearch booleanSearch(search_);
     OutputToLog(3, "Starting Boolean Search");
-    RunPass([&booleanSearch](SearchParameters& p) { return booleanSearch.BooleanSearch(p); });
+    BeginPass();
+    AttributeOnlySearch(search_).BooleanSearch(*crew_, Records());
     if (countDuringSearch) DimensionSelection::ReportFullLists(results_);
     return true;
   }
   PartitionSearch rankedSearch(search_);
-  const PartitionPass pass = [&rankedSearch](SearchParameters& p) { return rankedSearch.DoSearch(p); };
-  RunPass(pass);
+  BeginPass();
+  rankedSearch.DoSearch(*crew_, Records());
   // With feedback the first pass only found the related words and added
   // them to the query words; the second pass searches with them.
   if (context_.hasWords && host.GetWantRelatedWords() && host.GetAutoRelatedFeedback()) {
     OutputToLog(3, "Determining Related Words");
     ResetForSecondPass(countDuringSearch);
-    RunPass(pass);
+    BeginPass();
+    rankedSearch.DoSearch(*crew_, Records());
   }
   if (countDuringSearch) {
     selection_->OrderResults(results_);
@@ -138,6 +139,9 @@ void SearchDriver::MakeRecords(const Ref<IIndex>& index, int64_t heapSize) {
     r.documentBase = base;
     base += r.index->GetMaxDocument();
   }
+  // Started before the query is prepared, so that the helpers are awake by
+  // the first step.
+  crew_.emplace(&search_.Host().GetThreadPool(), static_cast<int32_t>(partitionCount_) - 1);
 }
 
 void SearchDriver::FillContext(const Ref<IIndex>& index, bool countDuringSearch) {
@@ -155,7 +159,7 @@ void SearchDriver::FillContext(const Ref<IIndex>& index, bool countDuringSearch)
   context_.request = &request_;
   context_.words = &prepared_.words;
   context_.index = index;
-  context_.pool = &host.GetThreadPool();
+  context_.crew = &*crew_;
   context_.hitOrder = orders.hitOrder;
   context_.betterScore = orders.betterScore;
   context_.worseScore = orders.worseScore;
@@ -182,7 +186,6 @@ void SearchDriver::FillRecords(bool countDuringSearch) {
     SearchParameters& r = records_[k];
     r.partitionCount = static_cast<int32_t>(partitionCount_);
     r.partitionNumber = static_cast<int32_t>(k);
-    r.barrier = &barrier_;
     r.dimensionLock = &dimensionLock_;
     r.results = &results_;
     r.filterTree = prepared_.filterTree;
@@ -199,12 +202,11 @@ void SearchDriver::FillRecords(bool countDuringSearch) {
   }
 }
 
-void SearchDriver::RunPass(const PartitionPass& pass) {
+void SearchDriver::BeginPass() {
   for (SearchParameters& r : Records()) {
     r.hitCount = 0;
     r.candidates = 0;
   }
-  RunPartitionPass(search_.Host().GetThreadPool(), Records(), pass);
 }
 
 void SearchDriver::ResetForSecondPass(bool countDuringSearch) {

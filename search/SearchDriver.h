@@ -6,8 +6,9 @@
 // (an empty collection, or one whose documents are all deleted, ends here
 // with the echo and no result); one record per non-empty partition; the
 // dimension selection; the query preparation; the search context; the
-// search filter; then one pass over every partition at once
-// (PartitionFanOut.h): the ranked search (PartitionSearch.h), or the
+// search filter; then one pass over every partition at once on the
+// search's crew (SearchCrew.h: the calling thread and one pool worker for
+// each further partition): the ranked search (PartitionSearch.h), or the
 // attribute-only search (AttributeOnlySearch.h) when the query yields no
 // word. A ranked search of a collection that feeds related words back runs
 // a second pass with them, whose hits are the ones returned. A search that
@@ -21,8 +22,8 @@
 //
 // Progress is logged at level 3 into the thread's log (the caller installs
 // the collection's). All state belongs to the call and is freed when the
-// driver goes; errors pass to the caller after every partition job of the
-// pass has ended.
+// driver goes; errors pass to the caller after every task of the step
+// that failed has ended.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,8 @@
 #include "runtime/Mutex.h"
 #include "search/CollectionSearch.h"
 #include "search/DimensionSelection.h"
-#include "search/PartitionFanOut.h"
 #include "search/QueryPreparation.h"
-#include "search/SearchBarrier.h"
+#include "search/SearchCrew.h"
 #include "search/SearchRecords.h"
 
 namespace Toveld {
@@ -55,12 +55,14 @@ class SearchDriver {
  private:
   void WriteEcho();
   // One record per non-empty partition of `index`, allocated for `heapSize`
-  // hits, with its index, document filter, stored-data reader and base.
+  // hits, with its index, document filter, stored-data reader and base;
+  // and the crew that runs them.
   void MakeRecords(const Ref<IIndex>& index, int64_t heapSize);
   void FillContext(const Ref<IIndex>& index, bool countDuringSearch);
   void TakeSearchFilter();
   void FillRecords(bool countDuringSearch);
-  void RunPass(const PartitionPass& pass);
+  // Clears the records' hit and candidate counts before a pass.
+  void BeginPass();
   // Readies the records for a second pass with the fed-back words.
   void ResetForSecondPass(bool countDuringSearch);
   std::span<SearchParameters> Records() { return {records_.get(), partitionCount_}; }
@@ -74,10 +76,10 @@ class SearchDriver {
   std::optional<DimensionSelection> selection_;
   PreparedQuery prepared_;
   SearchContext context_;
-  SearchBarrier barrier_;
   Mutex dimensionLock_;
   std::unique_ptr<SearchParameters[]> records_;
   size_t partitionCount_ = 0;
+  std::optional<SearchCrew> crew_;
 };
 
 }  // namespace Toveld

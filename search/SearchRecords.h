@@ -16,12 +16,12 @@
 // in the result set.
 //
 // Thread-safety: the records of one search are built by the calling thread
-// before the partition jobs start. While the partitions run, each
-// SearchParameters record belongs to its partition's thread except the
-// fields marked shared, which the partitions' barriers guard; the context,
-// the request, the query-word list and the query trees are only read.
-// Partition 0 writes the result set after the others reached the last
-// barrier. None of the records is safe for concurrent writes.
+// before the partitions' steps start. While a step runs, each
+// SearchParameters record belongs to its partition's task except the
+// fields marked shared, which only the calling thread writes, between the
+// steps; the context, the request, the query-word list and the query trees
+// are only read. The calling thread writes the result set after the last
+// step. None of the records is safe for concurrent writes.
 #pragma once
 
 #include <cstdint>
@@ -39,13 +39,12 @@
 #include "runtime/Mutex.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
-#include "runtime/ThreadPoolThread.h"
 #include "search/QueryNode.h"
 #include "search/SearchFilter.h"
 
 namespace Toveld {
 
-class SearchBarrier;
+class SearchCrew;
 
 // QueryRequest::sortCriteria. Any other value sorts as kSortByAttribute.
 inline constexpr int32_t kSortRanked = 0;
@@ -240,9 +239,9 @@ struct SearchContext {
   const QueryRequest* request = nullptr;
   std::vector<FieldRecord>* words = nullptr;
   Ref<IIndex> index;
-  // The pool the partitions of the search run on; null for none (work
-  // that could be spread over the partitions then runs on the caller).
-  SharedThreadPool* pool = nullptr;
+  // The threads the search's steps run on; null for none (work that could
+  // be spread over the partitions then runs on the caller alone).
+  SearchCrew* crew = nullptr;
   // Empty when the search has no filter.
   std::shared_ptr<ISearchFilter> searchFilter;
   HitOrder hitOrder = nullptr;
@@ -263,8 +262,8 @@ inline constexpr int32_t kMaxSearchPartitions = 8;
 
 // One partition's share of a search. The driver fills the fields marked
 // "driver" before the partition runs; the partition search writes the
-// others. Not copyable: the barrier fields and arrays are shared through
-// the record's address, so jobs hold it by pointer.
+// others. Not copyable: the shared fields and arrays are reached through
+// the record's address, so tasks hold it by pointer.
 struct SearchParameters {
   SearchParameters() = default;
   SearchParameters(const SearchParameters&) = delete;
@@ -274,10 +273,8 @@ struct SearchParameters {
   // record's number (0 for the calling thread's).
   int32_t partitionCount = 0;
   int32_t partitionNumber = 0;
-  // Driver, shared by all records of the search: where the partitions meet
-  // (SearchBarrier.h), and the lock the partitions take to count a
-  // document's dimension values into the shared table.
-  SearchBarrier* barrier = nullptr;
+  // Driver, shared by all records of the search: the lock the partitions
+  // take to count a document's dimension values into the shared table.
   Mutex* dimensionLock = nullptr;
   // Driver: the caller's result.
   SearchResultSet* results = nullptr;
@@ -296,7 +293,7 @@ struct SearchParameters {
   // Query words present in the partition.
   int32_t wordsFound = 0;
   // Query words present in any partition: the largest wordsFound, set in
-  // every record at the first barrier. The ranking weights and the
+  // every record by the merge after pass 1. The ranking weights and the
   // all-words count use it, so that they do not depend on which partition
   // a document was placed in.
   int32_t indexWordsFound = 0;
@@ -307,7 +304,7 @@ struct SearchParameters {
   int32_t candidates = 0;
   // Q x Q counts of the Q query words (the partition search frees them).
   std::vector<int32_t> cooccurrenceCounts;
-  // Q x Q ratios, shared after the first barrier.
+  // Q x Q ratios, shared after the merge of pass 1.
   double* cooccurrenceRatios = nullptr;
   // The largest values of the partition's hits; partition 0 keeps the
   // largest over all partitions.
@@ -334,11 +331,6 @@ struct SearchParameters {
   // Driver: heapSize x passageCells cells, each kUnwrittenPassageCell at
   // first; row i belongs to hit slot i.
   std::vector<uint16_t> passageTable;
-  // Set by a partition whose pass failed; it still arrives at every barrier
-  // (with no hits), and partition 0 then builds no results.
-  bool failed = false;
-  // The barriers this record has passed in the current pass (0 to 2).
-  int32_t barriersPassed = 0;
   // Partition 0 only: the storage of the shared co-occurrence ratios.
   std::vector<double> cooccurrenceRatioTable;
 

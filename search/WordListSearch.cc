@@ -3,10 +3,9 @@
 #include <span>
 
 #include "search/DocumentFilter.h"
-#include "search/PartitionFanOut.h"
 #include "search/PartitionSearch.h"
 #include "search/RelevanceScoring.h"
-#include "search/SearchBarrier.h"
+#include "search/SearchCrew.h"
 
 namespace Toveld {
 namespace {
@@ -34,7 +33,6 @@ bool RunWordListSearch(CollectionSearch& search, const Ref<IIndex>& index, std::
   context.words = &words;
   context.index = index;
 
-  SearchBarrier barrier;
   SearchParameters records[kMaxSearchPartitions];
   auto& parts = dynamic_cast<IPartitionsIndex&>(*index);
   const int32_t partitionCount = parts.GetPartitionCount();
@@ -46,7 +44,6 @@ bool RunWordListSearch(CollectionSearch& search, const Ref<IIndex>& index, std::
     SearchParameters& r = records[kept];
     r.Allocate(kWordListHeapSize, kPassages);
     r.partitionNumber = kept;
-    r.barrier = &barrier;
     r.results = &results;
     r.index = partition;
     r.documentFilter = MakeRef<DocumentFilter>(partition, kLiveDocuments);
@@ -60,10 +57,9 @@ bool RunWordListSearch(CollectionSearch& search, const Ref<IIndex>& index, std::
   if (kept == 0) return true;
   for (int32_t k = 0; k < kept; ++k) records[k].partitionCount = kept;
 
-  PartitionSearch partitionSearch(search);
-  return RunPartitionPass(search.Host().GetThreadPool(),
-                          std::span<SearchParameters>(records, static_cast<size_t>(kept)),
-                          [&partitionSearch](SearchParameters& p) { return partitionSearch.DoSearch(p); });
+  SearchCrew crew(&search.Host().GetThreadPool(), kept - 1);
+  context.crew = &crew;
+  return PartitionSearch(search).DoSearch(crew, std::span<SearchParameters>(records, static_cast<size_t>(kept)));
 }
 
 }  // namespace Toveld

@@ -6,8 +6,8 @@
 // it sees only live documents, ranks by score, descending, keeps
 // kWordListHeapSize hits per partition, computes no related words and no
 // passages, and takes neither a use of the collection nor a search slot.
-// Partition 0 runs on the calling thread, the others on the collection's
-// pool (PartitionFanOut.h); partition 0 fills `results` (number of results,
+// The partitions run on a crew of the calling thread and the collection's
+// pool (SearchCrew.h); the calling thread fills `results` (number of results,
 // hits from the first on with their attributes, score, hit count and
 // mapped URL). The partition search logs into the thread's log sink.
 #pragma once
@@ -27,7 +27,7 @@ inline constexpr int32_t kWordListHeapSize = 500;
 
 // Searches `index` (the collection's whole index, REQUIRES: not null) for
 // `words` (their weights set) and puts up to `count` of the best hits into
-// `results`. Returns partition 0's answer (false when a partition failed);
+// `results`. Returns the results step's answer;
 // errors of the passes and the readers pass to the caller.
 bool RunWordListSearch(CollectionSearch& search, const Ref<IIndex>& index, std::vector<FieldRecord>& words,
                        int32_t count, SearchResultSet& results);

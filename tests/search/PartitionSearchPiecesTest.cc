@@ -1,5 +1,5 @@
 // The pieces of the ranked partition search that need no index: the
-// barriers' merge steps, the sentence score, highlighting, URL mapping and
+// merges between its steps, the sentence score, highlighting, URL mapping and
 // the limits on a search's size.
 #include <gtest/gtest.h>
 

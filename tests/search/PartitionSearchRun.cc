@@ -5,6 +5,7 @@
 #include "runtime/Log.h"
 #include "search/DocumentFilter.h"
 #include "search/RelevanceScoring.h"
+#include "search/SearchCrew.h"
 #include "search/SearchLimits.h"
 
 namespace Toveld::Testing {
@@ -14,7 +15,6 @@ PartitionSearchRun::PartitionSearchRun(TestSearchHost& host)
   // Feeding related words back is the driver's second search; here the
   // results step runs at once.
   host.options.autoRelatedFeedback = false;
-  pass = [this](SearchParameters& p) { return partitionSearch_.DoSearch(p); };
 }
 
 void PartitionSearchRun::Prepare() {
@@ -45,7 +45,6 @@ void PartitionSearchRun::Prepare() {
     SearchParameters& r = records[k];
     r.partitionCount = partitions;
     r.partitionNumber = k;
-    r.barrier = &barrier_;
     r.dimensionLock = &dimensionLock_;
     r.results = &results;
     r.index = parts.GetPartition(k);
@@ -64,8 +63,12 @@ void PartitionSearchRun::Prepare() {
 
 bool PartitionSearchRun::RunPrepared() {
   LogSinkScope scope(&host_.log);
-  return RunPartitionPass(*pool, std::span<SearchParameters>(records.get(), static_cast<size_t>(partitions)),
-                          pass);
+  SearchCrew crew(pool, partitions - 1);
+  context.crew = &crew;
+  const bool result =
+      partitionSearch_.DoSearch(crew, std::span<SearchParameters>(records.get(), static_cast<size_t>(partitions)));
+  context.crew = nullptr;
+  return result;
 }
 
 int32_t PartitionSearchRun::PartitionOf(int32_t document) const {

@@ -2,8 +2,8 @@
 // up the way the search driver sets it up, for tests of the partition
 // search: the request is prepared (PrepareQuery), one record per partition
 // is allocated with its index, document filter, stored-data reader of the
-// whole collection and document base, and the pass runs through
-// RunPartitionPass on the host's pool with the host's log installed.
+// whole collection and document base, and the search runs on a crew of the
+// host's pool with the host's log installed.
 //
 //   PartitionSearchRun run(host);
 //   run.request.query = u"apple";
@@ -11,7 +11,7 @@
 //   run.results.results ...        // partition 0's results
 //
 // Prepare may be followed by changes to the records or the context before
-// RunPrepared. The pass is PartitionSearch::DoSearch unless `pass` is set.
+// RunPrepared.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,8 @@
 
 #include "runtime/Mutex.h"
 #include "search/CollectionSearch.h"
-#include "search/PartitionFanOut.h"
 #include "search/PartitionSearch.h"
 #include "search/QueryPreparation.h"
-#include "search/SearchBarrier.h"
 #include "tests/support/TestSearchHost.h"
 
 namespace Toveld::Testing {
@@ -36,7 +34,8 @@ class PartitionSearchRun {
 
   // Prepares `request` and allocates the records.
   void Prepare();
-  // Runs the pass over every partition; RunPartitionPass's answer.
+  // Runs the search over every partition; PartitionSearch::DoSearch's
+  // answer.
   bool RunPrepared();
   bool Run() {
     Prepare();
@@ -55,7 +54,6 @@ class PartitionSearchRun {
   std::unique_ptr<SearchParameters[]> records;
   int32_t partitions = 0;
   std::vector<int32_t> bases;
-  PartitionPass pass;
   // The host's pool unless a test gives another.
   SharedThreadPool* pool;
 
@@ -64,7 +62,6 @@ class PartitionSearchRun {
   CollectionSearch search_;
   PartitionSearch partitionSearch_;
   Ref<IIndex> index_;
-  SearchBarrier barrier_;
   Mutex dimensionLock_;
 };
 

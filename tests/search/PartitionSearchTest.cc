@@ -133,7 +133,7 @@ TEST(PartitionSearchEmptyTest, APartitionLeftWithoutHitsLogsAnEmptyHeap) {
   run.Prepare();
   for (int32_t k = 0; k < run.partitions; ++k) run.records[k].heapSize = 1;
   ASSERT_TRUE(run.RunPrepared());
-  // The first barrier trims the two heaps to one hit together.
+  // The merge after pass 1 trims the two heaps to one hit together.
   EXPECT_TRUE(host.log.Has(2, "Found no documents after serach pass1 (heap=0)."));
   EXPECT_EQ(run.results.numberOfResults, 2);
   ASSERT_EQ(run.results.results.size(), 1u);
@@ -340,23 +340,19 @@ class FailingPartitionTest : public testing::Test {
   PartitionSearchRun run{host};
 };
 
-TEST_F(FailingPartitionTest, TheOthersPassTheBarriersAndTheCallerGetsTheError) {
+TEST_F(FailingPartitionTest, AFailingPartitionFailsTheSearchWithItsError) {
   PrepareFailing();
-  // Without the partition's own arrival the others would wait for ever.
   EXPECT_EQ(ErrorCodeOf([&] { run.RunPrepared(); }), kErrorFileNotFound);
-  EXPECT_TRUE(run.records[1].failed);
-  EXPECT_EQ(run.records[1].barriersPassed, 2);
-  EXPECT_EQ(run.records[2].barriersPassed, 2);
   EXPECT_TRUE(run.results.results.empty());
   EXPECT_FALSE(Logged(host, "Setup Search Results Time - "));
 }
 
-TEST(PartitionFanOutTest, AJobDroppedBeforeItStartsLeavesTheBarriers) {
-  TestSearchHost host(2);
-  for (int32_t i = 0; i < 4; ++i) host.AddDocument(u"Apple number.", NumberedUrl(i));
+// The search never waits for a helper to be given a thread: with every
+// helper still queued, the calling thread searches each partition itself.
+TEST(PartitionSearchCrewTest, HelpersThatNeverStartLeaveEveryPartitionToTheCaller) {
+  TestSearchHost host(3);
+  for (int32_t i = 0; i < 6; ++i) host.AddDocument(u"Apple number.", NumberedUrl(i));
   host.Flush();
-  // A pool whose threads start only when released: the group is queued but
-  // none of its jobs can start before the pool stops.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   SharedThreadPool pool(0, 0, 4, 0, 1000, 5, [released](std::function<void()> body) {
@@ -370,19 +366,11 @@ TEST(PartitionFanOutTest, AJobDroppedBeforeItStartsLeavesTheBarriers) {
   run.pool = &pool;
   run.request.query = u"apple";
   run.request.queryType = kQueryTypeAnyWord;
-  std::thread stopper;
-  const PartitionPass search = run.pass;
-  run.pass = [&](SearchParameters& p) {
-    stopper = std::thread([&pool] { pool.Stop(); });
-    return search(p);
-  };
-  EXPECT_EQ(ErrorCodeOf([&] { run.Run(); }), kErrorInternal);
-  stopper.join();
-  EXPECT_TRUE(run.records[1].failed);
-  EXPECT_EQ(run.records[1].barriersPassed, 0);
-  EXPECT_EQ(run.records[0].barriersPassed, 2);
-  EXPECT_TRUE(run.results.results.empty());
+  EXPECT_TRUE(run.Run());
+  EXPECT_EQ(run.results.results.size(), 6u);
+  EXPECT_EQ(run.results.numberOfResults, 6);
   release.set_value();
+  pool.Stop();
   EXPECT_TRUE(pool.WaitStopped(60000));
 }
 

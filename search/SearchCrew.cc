@@ -1,0 +1,187 @@
+#include "search/SearchCrew.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "runtime/Log.h"
+#include "runtime/ThreadInfo.h"
+
+namespace Toveld {
+namespace {
+
+// How long a helper without a task spins for the next step before it
+// sleeps, and how long the caller spins for the tasks still running on
+// helpers: about what a futex wake-up costs on a busy machine, so that the
+// short gaps between the steps of one search never pay one.
+constexpr auto kHelperSpin = std::chrono::microseconds(50);
+constexpr auto kCallerSpin = std::chrono::microseconds(100);
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Spins until `done` holds or `spin` has passed; true when it holds.
+template <typename Done>
+bool SpinUntil(Done done, std::chrono::microseconds spin) {
+  const auto until = std::chrono::steady_clock::now() + spin;
+  for (uint32_t round = 1;; ++round) {
+    if (done()) return true;
+    Pause();
+    if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) return done();
+  }
+}
+
+// A step's ticket: its generation (steps posted so far) in the high 32
+// bits, its task count in bits 16 to 31 and the next task nobody has taken
+// in bits 0 to 15. Taking a task is one compare-and-swap of the whole, so a
+// task is never taken from a step that has already ended.
+uint32_t GenerationOf(uint64_t ticket) { return static_cast<uint32_t>(ticket >> 32); }
+uint32_t CountOf(uint64_t ticket) { return static_cast<uint32_t>(ticket >> 16) & 0xFFFF; }
+uint32_t NextOf(uint64_t ticket) { return static_cast<uint32_t>(ticket) & 0xFFFF; }
+
+}  // namespace
+
+struct SearchCrew::State : Referable<AtomicCounter> {
+  explicit State(LogSink* sink) : sink(sink) {}
+
+  // Takes the next task of the current step, starting from `ticket` (a
+  // recent value, refreshed here); false when every task of the step is
+  // taken. On success `ticket` is the value the task was taken from.
+  bool Take(uint64_t& ticket) {
+    while (NextOf(ticket) < CountOf(ticket)) {
+      if (this->ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acquire)) return true;
+    }
+    return false;
+  }
+
+  // Runs the task taken from `taken`, keeps its error and counts it ended;
+  // the last to end wakes a sleeping caller.
+  void RunTask(uint64_t taken) {
+    const size_t index = NextOf(taken);
+    try {
+      (*task)(index);
+    } catch (...) {
+      errors[index] = std::current_exception();
+    }
+    if (ended.fetch_add(1, std::memory_order_acq_rel) + 1 != CountOf(taken)) return;
+    std::lock_guard lock(mutex);
+    if (callerSleeping) stepEnded.notify_one();
+  }
+
+  LogSink* const sink;
+  std::atomic<uint64_t> ticket{0};
+  // Tasks of the current step that have ended.
+  std::atomic<uint32_t> ended{0};
+  std::atomic<bool> closed{false};
+  // The current step's, written by the caller before it posts the step's
+  // ticket; a task's error is written only by whoever took the task.
+  const std::function<void(size_t)>* task = nullptr;
+  std::vector<std::exception_ptr> errors;
+
+  std::mutex mutex;
+  std::condition_variable stepPosted;  // sleeping helpers wait here
+  std::condition_variable stepEnded;   // a sleeping caller waits here
+  int32_t sleepingHelpers = 0;         // guarded by mutex
+  bool callerSleeping = false;         // guarded by mutex
+};
+
+// One helper: takes tasks while there are any, waits for the next step,
+// and ends once the crew is closed.
+class SearchCrew::Helper final : public ThreadInfoImplBase {
+ public:
+  explicit Helper(Ref<State> state) : state_(std::move(state)) {}
+
+  void Run() override {
+    State& s = *state_;
+    LogSinkScope scope(s.sink);
+    uint64_t ticket = s.ticket.load(std::memory_order_acquire);
+    while (!s.closed.load(std::memory_order_acquire)) {
+      if (s.Take(ticket)) {
+        s.RunTask(ticket);
+        continue;
+      }
+      const uint32_t seen = GenerationOf(ticket);
+      const auto nextStep = [&s, seen] {
+        return s.closed.load(std::memory_order_acquire) ||
+               GenerationOf(s.ticket.load(std::memory_order_acquire)) != seen;
+      };
+      if (!SpinUntil(nextStep, kHelperSpin)) {
+        std::unique_lock lock(s.mutex);
+        ++s.sleepingHelpers;
+        s.stepPosted.wait(lock, nextStep);
+        --s.sleepingHelpers;
+      }
+      ticket = s.ticket.load(std::memory_order_acquire);
+    }
+  }
+
+ private:
+  Ref<State> state_;
+};
+
+SearchCrew::SearchCrew(SharedThreadPool* pool, int32_t helpers) : state_(MakeRef<State>(GetThreadLogSink())) {
+  if (pool == nullptr || helpers <= 0) return;
+  std::vector<Ref<ThreadInfoImplBase>> group;
+  for (int32_t k = 0; k < helpers; ++k) group.push_back(Ref<ThreadInfoImplBase>(new Helper(state_)));
+  try {
+    pool->AddJobGroup(std::move(group));
+    hasHelpers_ = true;
+  } catch (...) {
+    // No helper started: the caller runs every task.
+  }
+}
+
+SearchCrew::~SearchCrew() {
+  if (!hasHelpers_) return;
+  State& s = *state_;
+  s.closed.store(true, std::memory_order_release);
+  std::lock_guard lock(s.mutex);
+  s.stepPosted.notify_all();
+}
+
+void SearchCrew::Run(size_t count, const std::function<void(size_t)>& task) {
+  if (!hasHelpers_ || count <= 1) {
+    std::exception_ptr first;
+    for (size_t i = 0; i < count; ++i) {
+      try {
+        task(i);
+      } catch (...) {
+        if (!first) first = std::current_exception();
+      }
+    }
+    if (first) std::rethrow_exception(first);
+    return;
+  }
+  State& s = *state_;
+  s.task = &task;
+  s.errors.assign(count, nullptr);
+  s.ended.store(0, std::memory_order_relaxed);
+  uint64_t ticket = (uint64_t{GenerationOf(s.ticket.load(std::memory_order_relaxed)) + 1} << 32) |
+                    (uint64_t{count} << 16);
+  s.ticket.store(ticket, std::memory_order_release);
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.sleepingHelpers > 0) s.stepPosted.notify_all();
+  }
+  while (s.Take(ticket)) s.RunTask(ticket);
+  const auto allEnded = [&s, count] { return s.ended.load(std::memory_order_acquire) == count; };
+  if (!SpinUntil(allEnded, kCallerSpin)) {
+    std::unique_lock lock(s.mutex);
+    s.callerSleeping = true;
+    s.stepEnded.wait(lock, allEnded);
+    s.callerSleeping = false;
+  }
+  s.task = nullptr;
+  for (const std::exception_ptr& error : s.errors) {
+    if (error) std::rethrow_exception(error);
+  }
+}
+
+}  // namespace Toveld

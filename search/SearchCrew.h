@@ -1,0 +1,60 @@
+// SearchCrew: the threads that share the work of one search: the calling
+// thread and up to `helpers` workers of the shared pool.
+//
+// The search hands the crew one step at a time (`Run`): a number of tasks
+// (one a partition, one a word list, ...) that may run in any order and at
+// the same time. Every member of the crew, the caller included, takes the
+// next task nobody has taken until none is left; the caller then waits
+// only for tasks already running on a helper. So a step never waits for a
+// worker to wake or to be given a thread: with no helper at all (none
+// asked, the pool refused the group, or the pool stopped before they ran)
+// the caller runs every task itself. Between steps the caller merges what
+// the tasks wrote, alone.
+//
+// The helpers are one job group of the pool, started with the crew. A
+// helper that finds no task spins briefly for the next step, then sleeps;
+// the crew's destruction sends them back to the pool. A helper that starts
+// after the crew is gone ends at once (the state it uses is shared with
+// it). Tasks run with the log sink of the thread that made the crew.
+//
+// Thread-safety: Run is called by one thread at a time (the search's); the
+// tasks of a step run concurrently and must not write the same data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "runtime/Ref.h"
+#include "runtime/ThreadPoolThread.h"
+
+namespace Toveld {
+
+class SearchCrew {
+ public:
+  // The most tasks one step may have.
+  static constexpr size_t kMaxTasks = 0xFFFF;
+
+  // Starts `helpers` pool workers for the crew (none when `pool` is null or
+  // `helpers` is not above 0). A pool that cannot start them is no error:
+  // the caller then runs every task.
+  SearchCrew(SharedThreadPool* pool, int32_t helpers);
+  ~SearchCrew();
+  SearchCrew(const SearchCrew&) = delete;
+  SearchCrew& operator=(const SearchCrew&) = delete;
+
+  // Runs task(i) for every i in [0, count) on the crew and returns once
+  // every one has ended. When tasks raised, every task still runs and the
+  // error of the lowest i then passes to the caller.
+  // REQUIRES: count <= kMaxTasks.
+  void Run(size_t count, const std::function<void(size_t)>& task);
+
+ private:
+  struct State;
+  class Helper;
+
+  Ref<State> state_;
+  bool hasHelpers_ = false;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,155 @@
+// The crew of one search: every task of a step runs exactly once, inside
+// its step, with the crew maker's log; errors reach the caller; and the
+// caller never depends on a helper being given a thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/ThreadPoolThread.h"
+#include "search/SearchCrew.h"
+#include "tests/support/CapturingLogSink.h"
+
+namespace Toveld::Testing {
+namespace {
+
+// A pool whose threads start only once released.
+struct HeldPool {
+  HeldPool()
+      : released(release.get_future().share()),
+        pool(0, 0, 4, 0, 1000, 5, [held = released](std::function<void()> body) {
+          return std::thread([held, body = std::move(body)] {
+            held.wait();
+            body();
+          });
+        }) {
+    pool.Start();
+  }
+  ~HeldPool() {
+    release.set_value();
+    pool.Stop();
+    pool.WaitStopped(60000);
+  }
+
+  std::promise<void> release;
+  std::shared_future<void> released;
+  SharedThreadPool pool;
+};
+
+// Each task writes its step's number into its slot; the caller checks every
+// slot after the step. A task taken from another step, run twice or left
+// running after its step ended shows as a wrong number or count.
+TEST(SearchCrewStress, ManyStepsInARowRunEachTaskOnceInItsStep) {
+  SharedThreadPool pool(0, 0, 8, 8, 1000, 5);
+  pool.Start();
+  constexpr int32_t kSteps = 2000;
+  std::vector<std::atomic<int32_t>> slots(7);
+  std::vector<std::atomic<int32_t>> runs(7);
+  int32_t wrong = 0;
+  {
+    SearchCrew crew(&pool, 3);
+    for (int32_t step = 1; step <= kSteps; ++step) {
+      const size_t count = 1 + static_cast<size_t>(step) % slots.size();
+      crew.Run(count, [&](size_t i) {
+        slots[i].store(step, std::memory_order_relaxed);
+        runs[i].fetch_add(1, std::memory_order_relaxed);
+      });
+      for (size_t i = 0; i < count; ++i) {
+        if (slots[i].load(std::memory_order_relaxed) != step) ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  int64_t total = 0;
+  for (const std::atomic<int32_t>& r : runs) total += r.load();
+  int64_t expected = 0;
+  for (int32_t step = 1; step <= kSteps; ++step) expected += 1 + step % static_cast<int32_t>(slots.size());
+  EXPECT_EQ(total, expected);
+  pool.Stop();
+  EXPECT_TRUE(pool.WaitStopped(60000));
+}
+
+TEST(SearchCrewStress, TasksRunOnHelpersWithTheMakersLog) {
+  SharedThreadPool pool(0, 0, 8, 8, 1000, 5);
+  pool.Start();
+  CapturingLogSink sink;
+  LogSinkScope scope(&sink);
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  int32_t otherSinks = 0;
+  {
+    SearchCrew crew(&pool, 3);
+    // Tasks long enough for the helpers to wake and take some.
+    for (int32_t step = 0; step < 50 && threads.size() < 2; ++step) {
+      crew.Run(4, [&](size_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        if (GetThreadLogSink() != &sink) ++otherSinks;
+      });
+    }
+  }
+  EXPECT_GE(threads.size(), 2u);
+  EXPECT_EQ(otherSinks, 0);
+  pool.Stop();
+  EXPECT_TRUE(pool.WaitStopped(60000));
+}
+
+TEST(SearchCrewTest, EveryTaskRunsAndTheLowestFailingTasksErrorPasses) {
+  SharedThreadPool pool(0, 0, 8, 8, 1000, 5);
+  pool.Start();
+  HeldPool held;
+  struct Case {
+    const char* name;
+    SharedThreadPool* pool;
+    int32_t helpers;
+  };
+  for (const Case& c : {Case{"helpers", &pool, 3}, Case{"no pool", nullptr, 3}, Case{"no helper", &pool, 0},
+                        Case{"helpers never started", &held.pool, 3}}) {
+    SCOPED_TRACE(c.name);
+    SearchCrew crew(c.pool, c.helpers);
+    std::vector<std::atomic<int32_t>> runs(9);
+    try {
+      crew.Run(runs.size(), [&](size_t i) {
+        runs[i].fetch_add(1);
+        if (i == 6 || i == 2) throw std::runtime_error("task " + std::to_string(i));
+      });
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "task 2");
+    }
+    for (const std::atomic<int32_t>& r : runs) EXPECT_EQ(r.load(), 1);
+    // The crew serves the next step after a failed one.
+    std::atomic<int32_t> ran{0};
+    crew.Run(5, [&](size_t) { ran.fetch_add(1); });
+    EXPECT_EQ(ran.load(), 5);
+    crew.Run(0, [&](size_t) { ran.fetch_add(1); });
+    EXPECT_EQ(ran.load(), 5);
+  }
+  pool.Stop();
+  EXPECT_TRUE(pool.WaitStopped(60000));
+}
+
+// Helpers that start only after their crew is gone end without touching
+// it (under the address sanitizer a use of the freed crew fails the test).
+TEST(SearchCrewTest, HelpersStartingAfterTheCrewIsGoneEndAtOnce) {
+  HeldPool held;
+  std::thread::id caller = std::this_thread::get_id();
+  int32_t elsewhere = 0;
+  {
+    SearchCrew crew(&held.pool, 3);
+    crew.Run(4, [&](size_t) {
+      if (std::this_thread::get_id() != caller) ++elsewhere;
+    });
+  }
+  EXPECT_EQ(elsewhere, 0);
+}
+
+}  // namespace
+}  // namespace Toveld::Testing
