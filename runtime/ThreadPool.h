@@ -126,18 +126,30 @@ class ThreadPool {
 
   // Queues a plain job. After Stop the job is dropped at once.
   void AddJob(J job) {
+    bool queued = false;
+    bool wakeWorker = false;
     {
       MutexGuard guard(state_->lock);
-      if (!state_->stop) {
-        state_->queue.push_back(std::move(job));
-        if (state_->queue.size() == 1) state_->queueCond.Signal();
-        // An idle worker takes the job at once, without a round through
-        // the manager, which only has to grow the pool when none is idle.
-        if (Idle(*state_) > 0) state_->workerCond.Signal();
-        return;
+      State& s = *state_;
+      if (!s.stop) {
+        s.queue.push_back(std::move(job));
+        // An idle worker takes the job at once, without a round through the
+        // manager, which only has to grow the pool when the queued jobs
+        // outnumber the idle workers.
+        const uint32_t idle = Idle(s);
+        if (s.queue.size() > idle) s.queueCond.Signal();
+        wakeWorker = idle > 0;
+        queued = true;
       }
     }
-    W::DropJob(job);
+    if (!queued) {
+      W::DropJob(job);
+      return;
+    }
+    // Given once the lock is free, so that the woken worker takes the job
+    // at once instead of blocking on the lock (see AddJobGroup). None is
+    // lost: an idle worker registered as a waiter before it let the lock go.
+    if (wakeWorker) state_->workerCond.Signal();
   }
 
   // Starts every job of `jobs` at once (see the header). After Stop the jobs
@@ -269,7 +281,7 @@ class ThreadPool {
     Mutex lock;  // guards every field below
     std::deque<J> queue;       // plain jobs, oldest first
     std::deque<J> groupQueue;  // group jobs not yet taken
-    Condition queueCond;   // for the manager: a job queued, the queue emptied, a worker left, stop
+    Condition queueCond;   // the manager's alone: a job queued, the queue emptied, a worker left, stop
     Condition workerCond;  // for the workers: work, stop or retirement
     Condition takenCond;   // for the manager: a worker took a job or left
     Condition endedCond;   // for WaitStopped: a worker or the manager ended
@@ -442,7 +454,9 @@ class ThreadPool {
       J job = std::move(s.queue.front());
       s.queue.pop_front();
       ++s.busy;
-      if (s.queue.empty()) s.queueCond.Broadcast();
+      // Only the manager waits on queueCond: a signal reaches it without
+      // holding this worker, and the lock, until it has woken.
+      if (s.queue.empty()) s.queueCond.Signal();
       s.takenCond.Signal();
       RunUnlocked(s, worker, job);
       --s.busy;
@@ -452,7 +466,7 @@ class ThreadPool {
     // The manager may be waiting for this worker to take a job, or for a
     // worker to leave so it can grow again.
     s.takenCond.Signal();
-    s.queueCond.Broadcast();
+    s.queueCond.Signal();
   }
 
   // REQUIRES: lock held; held again on return. The job's reference is

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -220,6 +219,48 @@ bool PartitionSearch::BuildResults(SearchParameters& p) {
   return SetupSearchResults(host, p);
 }
 
+namespace {
+
+// Keeps the heapSize best of the `total` hits of `records` by final
+// score; of the hits equal to the last one kept, those of the lower
+// partitions. Each partition's kept hits stay in their order at the front
+// of its array (slots are exchanged, so every passage row keeps one slot).
+void KeepBestHits(std::span<SearchParameters> records, size_t total) {
+  const SearchContext& context = *records.front().context;
+  const size_t keep = static_cast<size_t>(std::max(records.front().heapSize, 0));
+  if (keep == 0) {
+    for (SearchParameters& r : records) r.hitCount = 0;
+    return;
+  }
+  std::vector<double> scores;
+  scores.reserve(total);
+  for (const SearchParameters& r : records) {
+    for (int32_t i = 0; i < r.hitCount; ++i) scores.push_back(r.hits[static_cast<size_t>(i)].finalScore);
+  }
+  // a before b when a is the better score.
+  const auto better = [&context](double a, double b) { return context.betterScore(b, a); };
+  std::nth_element(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(keep - 1), scores.end(), better);
+  const double last = scores[keep - 1];
+  size_t equalsKept = keep;
+  for (double score : scores) {
+    if (better(score, last)) --equalsKept;
+  }
+  for (SearchParameters& r : records) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < r.hitCount; ++i) {
+      ScoredHit& hit = r.hits[static_cast<size_t>(i)];
+      if (!better(hit.finalScore, last)) {
+        if (better(last, hit.finalScore) || equalsKept == 0) continue;
+        --equalsKept;
+      }
+      std::swap(r.hits[static_cast<size_t>(kept++)], hit);
+    }
+    r.hitCount = kept;
+  }
+}
+
+}  // namespace
+
 void MergeAfterPass1(std::span<SearchParameters> records) {
   SearchParameters& first = records[0];
   const size_t q = first.context->words->size();
@@ -250,23 +291,7 @@ void MergeAfterPass1(std::span<SearchParameters> records) {
     total += records[k].hitCount;
     if (k > 0) first.candidates += records[k].candidates;
   }
-  const SearchContext& context = *first.context;
-  // The partitions by their worst kept hit, the worst of them on top.
-  auto worseTop = [&](size_t a, size_t b) {
-    return context.worseScore(records[a].hits[0].finalScore, records[b].hits[0].finalScore);
-  };
-  std::priority_queue<size_t, std::vector<size_t>, decltype(worseTop)> queue(worseTop);
-  for (size_t k = 0; k < records.size(); ++k) {
-    if (records[k].hitCount > 0) queue.push(k);
-  }
-  for (; total > first.heapSize && !queue.empty(); --total) {
-    const size_t k = queue.top();
-    queue.pop();
-    SearchParameters& r = records[k];
-    std::pop_heap(r.hits.begin(), r.hits.begin() + r.hitCount, context.hitOrder);
-    --r.hitCount;
-    if (r.hitCount > 0) queue.push(k);
-  }
+  if (total > first.heapSize) KeepBestHits(records, static_cast<size_t>(total));
 }
 
 void MergeAfterPass2(std::span<SearchParameters> records) {

@@ -61,7 +61,9 @@ class PartitionSearch {
 // After pass 1: sums the co-occurrence counts into partition 0's, mirrors
 // them, fills partition 0's ratio table and points every record at it, sums
 // the candidates, and removes the worst hits over all partitions until
-// they hold at most partition 0's heap size together.
+// they hold at most partition 0's heap size together (of the hits equal to
+// the worst one kept, those of the lower partitions stay). Each partition
+// keeps its remaining hits in their order, no longer as a heap.
 void MergeAfterPass1(std::span<SearchParameters> records);
 // After pass 2: appends every other partition's hits to partition 0's
 // array with collection-wide numbers, sums hit counts and all-words counts

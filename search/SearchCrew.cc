@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,10 +16,11 @@ namespace Toveld {
 namespace {
 
 // How long a helper without a task spins for the next step before it
-// sleeps, and how long the caller spins for the tasks still running on
-// helpers: about what a futex wake-up costs on a busy machine, so that the
-// short gaps between the steps of one search never pay one.
-constexpr auto kHelperSpin = std::chrono::microseconds(50);
+// sleeps (longer than the caller's merges between steps), and how long the
+// caller spins for the tasks still running on helpers: the short gaps
+// between the steps of one search then never pay a futex wake-up, which
+// costs tens of microseconds on a busy machine.
+constexpr auto kHelperSpin = std::chrono::microseconds(300);
 constexpr auto kCallerSpin = std::chrono::microseconds(100);
 
 void Pause() {
@@ -27,14 +29,18 @@ void Pause() {
 #endif
 }
 
-// Spins until `done` holds or `spin` has passed; true when it holds.
+// Spins until `done` holds or `spin` has passed; true when it holds. Yields
+// the processor now and then: a woken thread may have been put on the
+// spinner's processor, and must not wait out the spin.
 template <typename Done>
 bool SpinUntil(Done done, std::chrono::microseconds spin) {
   const auto until = std::chrono::steady_clock::now() + spin;
   for (uint32_t round = 1;; ++round) {
     if (done()) return true;
     Pause();
-    if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) return done();
+    if (round % 64 != 0) continue;
+    if (std::chrono::steady_clock::now() >= until) return done();
+    std::this_thread::yield();
   }
 }
 
@@ -96,10 +102,18 @@ struct SearchCrew::State : Referable<AtomicCounter> {
 // and ends once the crew is closed.
 class SearchCrew::Helper final : public ThreadInfoImplBase {
  public:
-  explicit Helper(Ref<State> state) : state_(std::move(state)) {}
+  // The first helper gets the pool and the number of helpers it is to
+  // queue when it starts.
+  Helper(Ref<State> state, SharedThreadPool* pool, int32_t followers)
+      : state_(std::move(state)), pool_(pool), followers_(followers) {}
 
   void Run() override {
     State& s = *state_;
+    // The first helper queues the others, so that the caller pays one
+    // wake-up, not one a helper.
+    for (int32_t k = 0; k < followers_ && !s.closed.load(std::memory_order_acquire); ++k) {
+      pool_->AddJob(Ref<ThreadInfoImplBase>(new Helper(state_, nullptr, 0)));
+    }
     LogSinkScope scope(s.sink);
     uint64_t ticket = s.ticket.load(std::memory_order_acquire);
     while (!s.closed.load(std::memory_order_acquire)) {
@@ -124,18 +138,14 @@ class SearchCrew::Helper final : public ThreadInfoImplBase {
 
  private:
   Ref<State> state_;
+  SharedThreadPool* pool_;
+  int32_t followers_;
 };
 
 SearchCrew::SearchCrew(SharedThreadPool* pool, int32_t helpers) : state_(MakeRef<State>(GetThreadLogSink())) {
   if (pool == nullptr || helpers <= 0) return;
-  std::vector<Ref<ThreadInfoImplBase>> group;
-  for (int32_t k = 0; k < helpers; ++k) group.push_back(Ref<ThreadInfoImplBase>(new Helper(state_)));
-  try {
-    pool->AddJobGroup(std::move(group));
-    hasHelpers_ = true;
-  } catch (...) {
-    // No helper started: the caller runs every task.
-  }
+  pool->AddJob(Ref<ThreadInfoImplBase>(new Helper(state_, pool, helpers - 1)));
+  hasHelpers_ = true;
 }
 
 SearchCrew::~SearchCrew() {

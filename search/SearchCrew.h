@@ -11,11 +11,16 @@
 // the caller runs every task itself. Between steps the caller merges what
 // the tasks wrote, alone.
 //
-// The helpers are one job group of the pool, started with the crew. A
-// helper that finds no task spins briefly for the next step, then sleeps;
-// the crew's destruction sends them back to the pool. A helper that starts
-// after the crew is gone ends at once (the state it uses is shared with
-// it). Tasks run with the log sink of the thread that made the crew.
+// The helpers are plain jobs of the pool, queued when the crew is made
+// (the caller queues the first, which queues the others, so the caller
+// pays one wake-up): a helper waits only for the caller's next step, never
+// for another job, and nobody waits for a helper to start, so a busy pool
+// only leaves the caller more of the work. A helper that finds no task
+// spins briefly for the next step (yielding its processor now and then),
+// then sleeps; the crew's destruction sends them back to the pool. A
+// helper that starts after the crew is gone ends at once (the state it
+// uses is shared with it). Tasks run with the log sink of the thread that
+// made the crew.
 //
 // Thread-safety: Run is called by one thread at a time (the search's); the
 // tasks of a step run concurrently and must not write the same data.
@@ -35,9 +40,9 @@ class SearchCrew {
   // The most tasks one step may have.
   static constexpr size_t kMaxTasks = 0xFFFF;
 
-  // Starts `helpers` pool workers for the crew (none when `pool` is null or
-  // `helpers` is not above 0). A pool that cannot start them is no error:
-  // the caller then runs every task.
+  // Queues `helpers` helpers on `pool` (none when `pool` is null or
+  // `helpers` is not above 0). A pool that drops them (it stopped) is no
+  // error: the caller then runs every task.
   SearchCrew(SharedThreadPool* pool, int32_t helpers);
   ~SearchCrew();
   SearchCrew(const SearchCrew&) = delete;

@@ -52,7 +52,7 @@ class ThreePartitions : public ::testing::Test {
   SearchParameters records[3];
 };
 
-TEST_F(ThreePartitions, FirstBarrierKeepsTheHeapSizeBestOverAllPartitions) {
+TEST_F(ThreePartitions, TheFirstMergeKeepsTheHeapSizeBestOverAllPartitions) {
   for (int32_t k = 0; k < 3; ++k) Fill(k, 400);
   MergeAfterPass1(std::span<SearchParameters>(records, 3));
   std::vector<double> kept;
@@ -65,7 +65,44 @@ TEST_F(ThreePartitions, FirstBarrierKeepsTheHeapSizeBestOverAllPartitions) {
   EXPECT_EQ(*std::max_element(kept.begin(), kept.end()), 1199.0);
 }
 
-TEST_F(ThreePartitions, SecondBarrierGivesCollectionWideNumbers) {
+// Scores tie at the bound: the lower partitions' equal hits stay, each in
+// its partition's order, and every slot keeps a passage row of its own.
+TEST_F(ThreePartitions, TheFirstMergeKeepsTheLowerPartitionsHitsAtATie) {
+  struct Case {
+    int32_t direction;
+    double kept;     // the score every kept hit of partitions 0 and 1 has
+    double dropped;  // the score of partition 2's hits, all dropped
+  };
+  for (const Case& c : {Case{kSortDescending, 5.0, 1.0}, Case{kSortAscending, 1.0, 5.0}}) {
+    SCOPED_TRACE(c.direction);
+    const ScoreOrders orders = ScoreOrdersFor(c.direction);
+    context.betterScore = orders.betterScore;
+    std::vector<uint16_t*> rows;
+    for (int32_t k = 0; k < 3; ++k) {
+      SearchParameters& r = records[k];
+      r.hitCount = 300;
+      for (int32_t i = 0; i < r.hitCount; ++i) {
+        r.hits[i].document = i;
+        r.hits[i].finalScore = k == 2 ? c.dropped : c.kept;
+        rows.push_back(r.hits[i].passageRow);
+      }
+    }
+    MergeAfterPass1(std::span<SearchParameters>(records, 3));
+    EXPECT_EQ(records[0].hitCount, 300);
+    EXPECT_EQ(records[1].hitCount, 200);
+    EXPECT_EQ(records[2].hitCount, 0);
+    for (int32_t i = 0; i < records[1].hitCount; ++i) ASSERT_EQ(records[1].hits[i].document, i);
+    std::vector<uint16_t*> after;
+    for (const SearchParameters& r : records) {
+      for (const ScoredHit& hit : r.hits) after.push_back(hit.passageRow);
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(std::adjacent_find(after.begin(), after.end()), after.end());
+    EXPECT_EQ(after.size(), size_t{3 * 500});
+  }
+}
+
+TEST_F(ThreePartitions, TheSecondMergeGivesCollectionWideNumbers) {
   records[1].documentBase = 100;
   records[2].documentBase = 100 + 250;
   records[2].hits[0].document = 7;
