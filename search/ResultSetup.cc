@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "index/DocAttribute.h"
 #include "runtime/Log.h"
 #include "search/Highlighter.h"
+#include "search/SearchCrew.h"
 
 namespace Toveld {
 
@@ -43,10 +46,13 @@ bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
   const int32_t minimumLength = host.GetMinPassageLength();
   const int32_t maximumLength = host.GetMaxPassageLength();
 
-  for (int64_t i = std::max<int64_t>(start, 0); i < end; ++i) {
-    const ScoredHit& hit = p.hits[static_cast<size_t>(i)];
-    ResultHit result;
-    p.storedData->GetAttributes(hit.document, result.attributes);
+  const int64_t first = std::max<int64_t>(start, 0);
+  const size_t wantedHits = end > first ? static_cast<size_t>(end - first) : 0;
+  std::vector<ResultHit> built(wantedHits);
+  const auto build = [&](IDocDataReader& storedData, size_t j) {
+    const ScoredHit& hit = p.hits[static_cast<size_t>(first) + j];
+    ResultHit& result = built[j];
+    storedData.GetAttributes(hit.document, result.attributes);
     if (passages) {
       int32_t appended = 0;
       for (int32_t cell = 0; cell < p.passageCells; ++cell) {
@@ -54,11 +60,7 @@ bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
         if (sentence < 2) continue;
         WString text;
         if (sentence != kUnwrittenPassageCell) {
-          p.storedData->GetPassageText(hit.document, sentence - 2, minimumLength, maximumLength, text);
-        }
-        if (highlight) {
-          if (!results.queryWords.empty()) text = queryMarks->Mark(text);
-          if (!results.relatedWords.empty()) text = relatedMarks->Mark(text);
+          storedData.GetPassageText(hit.document, sentence - 2, minimumLength, maximumLength, text);
         }
         result.passage.push_back(std::move(text));
         if (++appended == wanted) break;
@@ -69,6 +71,27 @@ bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
     if (Ref<DocAttribute> url = FindDocAttribute(result.attributes, u"__url")) {
       result.attributes.push_back(MakeRef<DocAttribute>(u"__raw_url", url->value, url->type));
       url->value = MapUrl(url->value, mappings);
+    }
+  };
+  // With a crew, each partition's stored-data reader (a reader serves one
+  // thread at a time) builds every k-th hit.
+  const std::span<SearchParameters> records(&p - p.partitionNumber, static_cast<size_t>(p.partitionCount));
+  const size_t builders = context.crew != nullptr ? std::min(records.size(), wantedHits) : 0;
+  if (builders > 1) {
+    context.crew->Run(builders, [&](size_t k) {
+      for (size_t j = k; j < wantedHits; j += builders) build(*records[k].storedData, j);
+    });
+  } else {
+    for (size_t j = 0; j < wantedHits; ++j) build(*p.storedData, j);
+  }
+  for (ResultHit& result : built) {
+    // On this thread alone: the regular-expression library keeps a shared
+    // cache that a race checker cannot follow into the library.
+    if (highlight) {
+      for (WString& text : result.passage) {
+        if (!results.queryWords.empty()) text = queryMarks->Mark(text);
+        if (!results.relatedWords.empty()) text = relatedMarks->Mark(text);
+      }
     }
     results.results.push_back(std::move(result));
   }

@@ -8,8 +8,11 @@
 // mapped through the collection's URL prefix pairs, the stored URL kept as
 // "__raw_url".
 //
-// Runs on the search's calling thread after the last merge. Errors of
-// the stored-data reader pass to the caller.
+// Runs on the search's calling thread after the last merge; with a crew
+// in the context and several partitions, the hits are built as one step
+// of the crew, each partition's stored-data reader building every k-th
+// hit (highlighting then runs on the calling thread). Errors of the stored-data readers pass to the caller, and then no
+// hit is appended.
 #pragma once
 
 #include "search/SearchHost.h"
