@@ -1,5 +1,6 @@
 #include "search/SearchCrew.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -98,22 +99,90 @@ struct SearchCrew::State : Referable<AtomicCounter> {
   bool callerSleeping = false;         // guarded by mutex
 };
 
-// One helper: takes tasks while there are any, waits for the next step,
-// and ends once the crew is closed.
+// Helpers whose crew has closed linger here a moment for the next crew of
+// their pool: under load searches follow each other closely, and a helper
+// still awake joins the next one at once, where a sleeping worker would
+// cost the caller a wake-up of tens of microseconds.
+//
+// A slot is 0 when free, the helper's pool pointer with bit 0 set while a
+// helper waits in it, and the adopting crew's state once taken; the crew
+// adds the reference the helper takes over.
+class SearchCrew::Lobby {
+ public:
+  static Lobby& Instance() {
+    // Never destroyed: a lingering helper may still look at it while the
+    // process ends.
+    static Lobby* lobby = new Lobby;
+    return *lobby;
+  }
+
+  // Waits at most kLinger for a crew of `pool`; its state, or null.
+  Ref<State> Wait(SharedThreadPool* pool) {
+    const uintptr_t waiting = reinterpret_cast<uintptr_t>(pool) | 1;
+    for (std::atomic<uintptr_t>& slot : slots_) {
+      uintptr_t free = 0;
+      if (!slot.compare_exchange_strong(free, waiting, std::memory_order_acq_rel)) continue;
+      const auto taken = [&slot, waiting] { return slot.load(std::memory_order_acquire) != waiting; };
+      if (!SpinUntil(taken, kLinger)) {
+        uintptr_t expected = waiting;
+        if (slot.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)) return nullptr;
+      }
+      State* state = reinterpret_cast<State*>(slot.load(std::memory_order_acquire));
+      slot.store(0, std::memory_order_release);
+      Ref<State> adopted(state);
+      RefDropReference(state);
+      return adopted;
+    }
+    return nullptr;
+  }
+
+  // Gives up to `wanted` lingering helpers of `pool` to `state`; returns
+  // how many it gave.
+  int32_t Take(SharedThreadPool* pool, State& state, int32_t wanted) {
+    const uintptr_t waiting = reinterpret_cast<uintptr_t>(pool) | 1;
+    int32_t given = 0;
+    for (std::atomic<uintptr_t>& slot : slots_) {
+      if (given == wanted) break;
+      uintptr_t expected = waiting;
+      if (slot.load(std::memory_order_relaxed) != waiting) continue;
+      RefAddReference(&state);
+      if (slot.compare_exchange_strong(expected, reinterpret_cast<uintptr_t>(&state), std::memory_order_acq_rel)) {
+        ++given;
+      } else {
+        RefDropReference(&state);
+      }
+    }
+    return given;
+  }
+
+ private:
+  static constexpr auto kLinger = std::chrono::microseconds(500);
+  std::array<std::atomic<uintptr_t>, 64> slots_{};
+};
+
+// One helper: serves its crew until the crew closes, then lingers in the
+// lobby for the next crew of its pool, and returns to the pool when none
+// comes.
 class SearchCrew::Helper final : public ThreadInfoImplBase {
  public:
-  // The first helper gets the pool and the number of helpers it is to
+  // The first helper a crew queues gets the number of helpers it is to
   // queue when it starts.
   Helper(Ref<State> state, SharedThreadPool* pool, int32_t followers)
       : state_(std::move(state)), pool_(pool), followers_(followers) {}
 
   void Run() override {
-    State& s = *state_;
     // The first helper queues the others, so that the caller pays one
     // wake-up, not one a helper.
-    for (int32_t k = 0; k < followers_ && !s.closed.load(std::memory_order_acquire); ++k) {
-      pool_->AddJob(Ref<ThreadInfoImplBase>(new Helper(state_, nullptr, 0)));
+    for (int32_t k = 0; k < followers_ && !state_->closed.load(std::memory_order_acquire); ++k) {
+      pool_->AddJob(Ref<ThreadInfoImplBase>(new Helper(state_, pool_, 0)));
     }
+    for (Ref<State> state = std::move(state_); state; state = Lobby::Instance().Wait(pool_)) Serve(*state);
+  }
+
+ private:
+  // Takes tasks while there are any and waits for the next step, until the
+  // crew is closed.
+  static void Serve(State& s) {
     LogSinkScope scope(s.sink);
     uint64_t ticket = s.ticket.load(std::memory_order_acquire);
     while (!s.closed.load(std::memory_order_acquire)) {
@@ -136,7 +205,6 @@ class SearchCrew::Helper final : public ThreadInfoImplBase {
     }
   }
 
- private:
   Ref<State> state_;
   SharedThreadPool* pool_;
   int32_t followers_;
@@ -144,8 +212,9 @@ class SearchCrew::Helper final : public ThreadInfoImplBase {
 
 SearchCrew::SearchCrew(SharedThreadPool* pool, int32_t helpers) : state_(MakeRef<State>(GetThreadLogSink())) {
   if (pool == nullptr || helpers <= 0) return;
-  pool->AddJob(Ref<ThreadInfoImplBase>(new Helper(state_, pool, helpers - 1)));
   hasHelpers_ = true;
+  const int32_t missing = helpers - Lobby::Instance().Take(pool, *state_, helpers);
+  if (missing > 0) pool->AddJob(Ref<ThreadInfoImplBase>(new Helper(state_, pool, missing - 1)));
 }
 
 SearchCrew::~SearchCrew() {

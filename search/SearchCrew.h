@@ -17,10 +17,13 @@
 // for another job, and nobody waits for a helper to start, so a busy pool
 // only leaves the caller more of the work. A helper that finds no task
 // spins briefly for the next step (yielding its processor now and then),
-// then sleeps; the crew's destruction sends them back to the pool. A
-// helper that starts after the crew is gone ends at once (the state it
-// uses is shared with it). Tasks run with the log sink of the thread that
-// made the crew.
+// then sleeps. When the crew goes, its helpers linger a moment (half a
+// millisecond) for the next crew of the same pool, which takes them before
+// it queues any (under load searches follow each other closely, and a
+// sleeping worker's wake-up costs the caller tens of microseconds); then
+// they return to the pool. A helper that starts after its crew is gone
+// goes straight to lingering (the state it uses is shared with it). Tasks
+// run with the log sink of the thread that made the crew.
 //
 // Thread-safety: Run is called by one thread at a time (the search's); the
 // tasks of a step run concurrently and must not write the same data.
@@ -57,6 +60,7 @@ class SearchCrew {
  private:
   struct State;
   class Helper;
+  class Lobby;
 
   Ref<State> state_;
   bool hasHelpers_ = false;

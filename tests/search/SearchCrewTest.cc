@@ -75,6 +75,34 @@ TEST(SearchCrewStress, ManyStepsInARowRunEachTaskOnceInItsStep) {
   EXPECT_TRUE(pool.WaitStopped(60000));
 }
 
+// Crews made one after another on two threads at once: the helpers of a
+// closed crew linger and are taken by the next crews, and each serves only
+// the crew that took it.
+TEST(SearchCrewStress, HelpersPassFromCrewToCrew) {
+  SharedThreadPool pool(0, 0, 8, 8, 1000, 5);
+  pool.Start();
+  std::atomic<int32_t> wrong{0};
+  const auto searches = [&](int32_t owner) {
+    std::vector<std::atomic<int32_t>> slots(4);
+    for (int32_t crewNumber = 1; crewNumber <= 300; ++crewNumber) {
+      SearchCrew crew(&pool, 3);
+      for (int32_t step = 0; step < 3; ++step) {
+        const int32_t mark = (owner * 1000 + crewNumber) * 10 + step;
+        crew.Run(slots.size(), [&](size_t i) { slots[i].store(mark, std::memory_order_relaxed); });
+        for (const std::atomic<int32_t>& slot : slots) {
+          if (slot.load(std::memory_order_relaxed) != mark) ++wrong;
+        }
+      }
+    }
+  };
+  std::thread other(searches, 1);
+  searches(2);
+  other.join();
+  EXPECT_EQ(wrong.load(), 0);
+  pool.Stop();
+  EXPECT_TRUE(pool.WaitStopped(60000));
+}
+
 TEST(SearchCrewStress, TasksRunOnHelpersWithTheMakersLog) {
   SharedThreadPool pool(0, 0, 8, 8, 1000, 5);
   pool.Start();
@@ -136,9 +164,9 @@ TEST(SearchCrewTest, EveryTaskRunsAndTheLowestFailingTasksErrorPasses) {
   EXPECT_TRUE(pool.WaitStopped(60000));
 }
 
-// Helpers that start only after their crew is gone end without touching
+// Helpers that start only after their crew is gone linger without touching
 // it (under the address sanitizer a use of the freed crew fails the test).
-TEST(SearchCrewTest, HelpersStartingAfterTheCrewIsGoneEndAtOnce) {
+TEST(SearchCrewTest, HelpersStartingAfterTheCrewIsGoneNeverTouchIt) {
   HeldPool held;
   std::thread::id caller = std::this_thread::get_id();
   int32_t elsewhere = 0;
