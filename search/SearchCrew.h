@@ -7,13 +7,13 @@
 // next task nobody has taken until none is left; the caller then waits
 // only for tasks already running on a helper. So a step never waits for a
 // worker to wake or to be given a thread: with no helper at all (none
-// asked, the pool refused the group, or the pool stopped before they ran)
-// the caller runs every task itself. Between steps the caller merges what
+// asked, the pool busy, or the pool stopped before they ran) the caller
+// runs every task itself. Between steps the caller merges what
 // the tasks wrote, alone.
 //
 // The helpers are plain jobs of the pool, queued when the crew is made
 // (the caller queues the first, which queues the others, so the caller
-// pays one wake-up): a helper waits only for the caller's next step, never
+// pays at most one wake-up): a helper waits only for the caller's next step, never
 // for another job, and nobody waits for a helper to start, so a busy pool
 // only leaves the caller more of the work. A helper that finds no task
 // spins briefly for the next step (yielding its processor now and then),
