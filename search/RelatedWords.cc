@@ -52,7 +52,23 @@ struct BestHits {
   double meanFinalScore = 0.0;
 };
 
-// Gathers the stored words near the best hits' passages.
+// Adds one hit's table (gathered alone) to the search's.
+void AddHitWords(const RelatedWordTable& hitWords, RelatedWordTable& table) {
+  for (const auto& [word, gathered] : hitWords) {
+    RelatedWordEntry& entry = table[word];
+    entry.documentCount += gathered.documentCount;
+    entry.finalSum += gathered.finalSum;
+    entry.lastDocument = gathered.lastDocument;
+    entry.weightSum += gathered.weightSum;
+    entry.lastWeight = gathered.lastWeight;
+    if (entry.displayForm.empty()) entry.displayForm = gathered.displayForm;
+  }
+}
+
+// Gathers the stored words near the best hits' passages. With a crew and
+// several partitions, each hit is gathered into a table of its own, every
+// k-th hit by partition k's stored-data reader (a reader serves one thread
+// at a time), and the tables are added up in hit order.
 BestHits CollectBestHitWords(SearchParameters& p, RelatedWordTable& table) {
   BestHits best;
   best.count = std::min(p.hitCount, kRelatedWordHits);
@@ -68,12 +84,24 @@ BestHits CollectBestHitWords(SearchParameters& p, RelatedWordTable& table) {
   // Without a positive mean, a hit's share of it means nothing: every hit
   // then weighs as an average one.
   const bool averageHits = !(meanBestSentence > 0.0);
-  for (int32_t k = 0; k < best.count; ++k) {
-    const ScoredHit& hit = p.hits[static_cast<size_t>(k)];
+  const auto collect = [&](IDocDataReader& storedData, size_t k, RelatedWordTable& into) {
+    const ScoredHit& hit = p.hits[k];
     StoredWordsHit stored = StoredWordsHitOf(hit);
     if (averageHits) stored.bestSentenceScore = 1.0;
-    p.storedData->CollectWords(hit.document, table, stored, averageHits ? 1.0 : meanBestSentence);
+    storedData.CollectWords(hit.document, into, stored, averageHits ? 1.0 : meanBestSentence);
+  };
+  const size_t hits = static_cast<size_t>(best.count);
+  const std::span<SearchParameters> records(&p - p.partitionNumber, static_cast<size_t>(p.partitionCount));
+  const size_t gatherers = p.context->crew != nullptr ? std::min(records.size(), hits) : 0;
+  if (gatherers <= 1) {
+    for (size_t k = 0; k < hits; ++k) collect(*p.storedData, k, table);
+    return best;
   }
+  std::vector<RelatedWordTable> hitWords(hits);
+  p.context->crew->Run(gatherers, [&](size_t g) {
+    for (size_t k = g; k < hits; k += gatherers) collect(*records[g].storedData, k, hitWords[k]);
+  });
+  for (const RelatedWordTable& words : hitWords) AddHitWords(words, table);
   return best;
 }
 
@@ -136,12 +164,18 @@ Candidates RankCandidates(const RelatedWordTable& table, const BestHits& best, i
                           SearchParameters& p, std::vector<FieldRecord>& words) {
   Candidates candidates;
   const int32_t maxDocFreq = RelatedWordMaxDocFreq(maxDocument);
+  // In word order, so that nothing below depends on the table's hashing
+  // (a query word's variants are appended in this order).
+  std::vector<std::pair<const WString*, const RelatedWordEntry*>> heldPairs;
+  for (const auto& [word, entry] : table) {
+    if (entry.documentCount >= kMinHitsHoldingWord) heldPairs.emplace_back(&word, &entry);
+  }
+  std::sort(heldPairs.begin(), heldPairs.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
   std::vector<const WString*> held;
   std::vector<const RelatedWordEntry*> heldEntries;
-  for (const auto& [word, entry] : table) {
-    if (entry.documentCount < kMinHitsHoldingWord) continue;
-    held.push_back(&word);
-    heldEntries.push_back(&entry);
+  for (const auto& [word, entry] : heldPairs) {
+    held.push_back(word);
+    heldEntries.push_back(entry);
   }
   const std::vector<int32_t> docFreqs = DocumentFrequencies(p, held);
   for (size_t h = 0; h < held.size(); ++h) {

@@ -59,9 +59,10 @@ double RelatedWordLikelihood(int32_t inHits, int32_t hits, int32_t docFreq, int3
 // best-sentence scores (or of their final scores) is not above 0, so that
 // the words' weights stay finite.
 //
-// The document frequencies of the candidates are looked up in every
-// partition at once on the context's crew when the search has several
-// partitions and a crew, else in the whole index on this thread.
+// With several partitions and a crew in the context, the best hits' words
+// are gathered and the candidates' document frequencies looked up as steps
+// of the crew (each partition's index looked up by its own task); else
+// everything runs on this thread.
 //
 // REQUIRES: `p.context` with its whole index, query words and N, and
 // `p.results` set; `p.hits` holds `p.hitCount` hits with collection-wide
