@@ -26,6 +26,8 @@ inline constexpr uint64_t kDocumentRecordSize = 20;
 inline constexpr uint64_t kOldestDocumentRecordSize = 18;
 inline constexpr int32_t kMaxSentenceCount = 32767;
 inline constexpr int32_t kMaxTitlePositions = 32767;
+// Where B lies in a record of either size.
+inline constexpr uint64_t kSentenceCountOffset = 8;
 
 struct DocumentRecord {
   uint64_t dataOffset = 0;
@@ -60,6 +62,12 @@ class DocumentRecordTable {
   // REQUIRES: 0 <= document < Count().
   DocumentRecord Get(int32_t document) const {
     return DecodeDocumentRecord(data_ + static_cast<uint64_t>(document) * recordSize_, recordSize_);
+  }
+  // Get(document).sentenceCount, reading only its two bytes.
+  // REQUIRES: 0 <= document < Count().
+  uint16_t SentenceCount(int32_t document) const {
+    const uint8_t* bytes = data_ + static_cast<uint64_t>(document) * recordSize_ + kSentenceCountOffset;
+    return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
   }
 
  private:

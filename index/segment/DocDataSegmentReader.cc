@@ -52,7 +52,9 @@ uint16_t DocDataSegmentReader::GetShortValue(int32_t document) {
 }
 
 uint16_t DocDataSegmentReader::GetDocumentLength(int32_t document) {
-  return IsDocument(document) ? static_cast<uint16_t>(index_->Record(document).sentenceCount) : 0;
+  // Asked for every candidate of a ranked search: one compact table read.
+  if (sentenceCounts_ == nullptr) sentenceCounts_ = &index_->SentenceCounts();
+  return IsDocument(document) ? (*sentenceCounts_)[static_cast<size_t>(document)] : 0;
 }
 
 int32_t DocDataSegmentReader::GetSortValue(int document, uint16_t key) {

@@ -78,6 +78,8 @@ class DocDataSegmentReader : public IDocDataReader {
 
   Ref<IIndex> segment_;
   Ref<SegmentDocumentIndex> index_;
+  // The segment's table of sentence counts, taken on first use.
+  const std::vector<uint16_t>* sentenceCounts_ = nullptr;
   AttributeAndFieldManager* attributes_;
   Ref<InputStream> data_;
   Ref<InputStream> sentences_;

@@ -77,6 +77,14 @@ SegmentDocumentIndex::SegmentDocumentIndex(Ref<Directory> directory, const WStri
 
 SegmentDocumentIndex::~SegmentDocumentIndex() { ReleaseSharedFiles(); }
 
+const std::vector<uint16_t>& SegmentDocumentIndex::SentenceCounts() const {
+  std::call_once(sentenceCountsMade_, [this] {
+    sentenceCounts_.resize(static_cast<size_t>(records_.Count()));
+    for (int32_t d = 0; d < records_.Count(); ++d) sentenceCounts_[static_cast<size_t>(d)] = records_.SentenceCount(d);
+  });
+  return sentenceCounts_;
+}
+
 void SegmentDocumentIndex::ReleaseSharedFiles() {
   if (sentences_) directory_->ReleaseCachedFileByName(SegmentFileName(name_, kSentenceTextsExtension));
   if (storedWords_) directory_->ReleaseCachedFileByName(SegmentFileName(name_, kStoredWordsExtension));

@@ -39,6 +39,26 @@ TEST(DocumentRecordTest, TableRefusesACountBeyondItsBytes) {
   EXPECT_EQ(ErrorCodeOf([&] { DocumentRecordTable(bytes.data(), bytes.size(), -1, u"d"); }), 15);
 }
 
+// The two-byte read of B agrees with the whole decoding in both record
+// sizes, also for a damaged count above 32767, among neighbours whose
+// bytes are all set.
+TEST(DocumentRecordTest, SentenceCountAloneMatchesTheDecodedRecord) {
+  const std::vector<uint16_t> counts = {0, 1, 0x0102, 32767, 0x8000, 0xFFFF, 0xFF00, 0x00FF};
+  for (uint64_t size : {kDocumentRecordSize, kOldestDocumentRecordSize}) {
+    SCOPED_TRACE(size);
+    ByteVector bytes(counts.size() * size, 0xFF);
+    for (size_t d = 0; d < counts.size(); ++d) {
+      bytes[d * size + 8] = static_cast<uint8_t>(counts[d] >> 8);
+      bytes[d * size + 9] = static_cast<uint8_t>(counts[d]);
+    }
+    const DocumentRecordTable table(bytes.data(), bytes.size(), static_cast<int32_t>(counts.size()), u"d", size);
+    for (int32_t d = 0; d < table.Count(); ++d) {
+      EXPECT_EQ(table.SentenceCount(d), counts[static_cast<size_t>(d)]) << d;
+      EXPECT_EQ(table.SentenceCount(d), table.Get(d).sentenceCount) << d;
+    }
+  }
+}
+
 TEST(SegmentVersionTest, SixteenBytesAndChecks) {
   EXPECT_EQ(HexBytes(BytesWrittenBy([](OutputStream& out) { WriteVersionSubFile(out, 1, 0); })),
             "00 00 00 08 00 00 00 01 00 00 00 0A 00 00 00 00");
