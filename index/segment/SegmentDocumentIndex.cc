@@ -77,12 +77,16 @@ SegmentDocumentIndex::SegmentDocumentIndex(Ref<Directory> directory, const WStri
 
 SegmentDocumentIndex::~SegmentDocumentIndex() { ReleaseSharedFiles(); }
 
-const std::vector<uint16_t>& SegmentDocumentIndex::SentenceCounts() const {
-  std::call_once(sentenceCountsMade_, [this] {
-    sentenceCounts_.resize(static_cast<size_t>(records_.Count()));
-    for (int32_t d = 0; d < records_.Count(); ++d) sentenceCounts_[static_cast<size_t>(d)] = records_.SentenceCount(d);
+const SegmentDocumentIndex::RecordCounts& SegmentDocumentIndex::Counts() const {
+  std::call_once(countsMade_, [this] {
+    const auto count = static_cast<size_t>(records_.Count());
+    counts_.sentences.resize(count);
+    for (size_t d = 0; d < count; ++d) counts_.sentences[d] = records_.SentenceCount(static_cast<int32_t>(d));
+    if (!records_.HasTitlePositions()) return;
+    counts_.titlePositions.resize(count);
+    for (size_t d = 0; d < count; ++d) counts_.titlePositions[d] = records_.TitlePositions(static_cast<int32_t>(d));
   });
-  return sentenceCounts_;
+  return counts_;
 }
 
 void SegmentDocumentIndex::ReleaseSharedFiles() {
