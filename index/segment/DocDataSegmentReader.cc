@@ -49,9 +49,8 @@ void DocDataSegmentReader::GetAttributes(int32_t document, std::vector<Ref<DocAt
 // read each.
 uint16_t DocDataSegmentReader::GetShortValue(int32_t document) {
   if (!IsDocument(document)) return 0;
-  if (!index_->HasTitlePositions())
-    return static_cast<uint16_t>(ReadOldestTitlePositions(*data_, index_->Record(document).dataOffset));
-  return Counts().titlePositions[static_cast<size_t>(document)];
+  if (index_->HasTitlePositions()) return Counts().titlePositions[static_cast<size_t>(document)];
+  return static_cast<uint16_t>(ReadOldestTitlePositions(*data_, index_->Record(document).dataOffset));
 }
 
 uint16_t DocDataSegmentReader::GetDocumentLength(int32_t document) {
