@@ -26,8 +26,8 @@ void WriteDocumentRecord(OutputStream& out, const DocumentRecord& record) {
 }
 
 DocumentRecord DecodeDocumentRecord(const uint8_t* bytes, uint64_t recordSize) {
-  const int32_t titlePositions = recordSize == kDocumentRecordSize ? GetBE16(bytes + 18) : 0;
-  return DocumentRecord{GetBE64(bytes), GetBE16(bytes + 8), GetBE64(bytes + 10), titlePositions};
+  const int32_t titlePositions = recordSize == kDocumentRecordSize ? GetBE16(bytes + kTitlePositionsOffset) : 0;
+  return DocumentRecord{GetBE64(bytes), GetBE16(bytes + kSentenceCountOffset), GetBE64(bytes + 10), titlePositions};
 }
 
 DocumentRecordTable::DocumentRecordTable(const uint8_t* data, uint64_t length, int32_t documentCount,

@@ -26,6 +26,9 @@ inline constexpr uint64_t kDocumentRecordSize = 20;
 inline constexpr uint64_t kOldestDocumentRecordSize = 18;
 inline constexpr int32_t kMaxSentenceCount = 32767;
 inline constexpr int32_t kMaxTitlePositions = 32767;
+// Where B lies in a record of either size, and D in a 20-byte one.
+inline constexpr uint64_t kSentenceCountOffset = 8;
+inline constexpr uint64_t kTitlePositionsOffset = 18;
 
 struct DocumentRecord {
   uint64_t dataOffset = 0;
@@ -61,8 +64,19 @@ class DocumentRecordTable {
   DocumentRecord Get(int32_t document) const {
     return DecodeDocumentRecord(data_ + static_cast<uint64_t>(document) * recordSize_, recordSize_);
   }
+  // Get(document).sentenceCount, reading only its two bytes.
+  // REQUIRES: 0 <= document < Count().
+  uint16_t SentenceCount(int32_t document) const { return Short(document, kSentenceCountOffset); }
+  // Get(document).titlePositions, reading only its two bytes.
+  // REQUIRES: 0 <= document < Count(), HasTitlePositions().
+  uint16_t TitlePositions(int32_t document) const { return Short(document, kTitlePositionsOffset); }
 
  private:
+  uint16_t Short(int32_t document, uint64_t offset) const {
+    const uint8_t* bytes = data_ + static_cast<uint64_t>(document) * recordSize_ + offset;
+    return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+  }
+
   const uint8_t* data_;
   int32_t count_;
   uint64_t recordSize_;

@@ -44,15 +44,17 @@ void DocDataSegmentReader::GetAttributes(int32_t document, std::vector<Ref<DocAt
   }
 }
 
+// The ranked search asks for the length of every candidate and the title
+// positions of every document whose passages it scores: one compact table
+// read each.
 uint16_t DocDataSegmentReader::GetShortValue(int32_t document) {
   if (!IsDocument(document)) return 0;
-  const DocumentRecord record = index_->Record(document);
-  if (!index_->HasTitlePositions()) return static_cast<uint16_t>(ReadOldestTitlePositions(*data_, record.dataOffset));
-  return static_cast<uint16_t>(record.titlePositions);
+  if (index_->HasTitlePositions()) return Counts().titlePositions[static_cast<size_t>(document)];
+  return static_cast<uint16_t>(ReadOldestTitlePositions(*data_, index_->Record(document).dataOffset));
 }
 
 uint16_t DocDataSegmentReader::GetDocumentLength(int32_t document) {
-  return IsDocument(document) ? static_cast<uint16_t>(index_->Record(document).sentenceCount) : 0;
+  return IsDocument(document) ? Counts().sentences[static_cast<size_t>(document)] : 0;
 }
 
 int32_t DocDataSegmentReader::GetSortValue(int document, uint16_t key) {

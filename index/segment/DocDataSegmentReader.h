@@ -68,6 +68,10 @@ class DocDataSegmentReader : public IDocDataReader {
 
  private:
   bool IsDocument(int32_t document) const { return document >= 0 && document < index_->DocumentCount(); }
+  const SegmentDocumentIndex::RecordCounts& Counts() {
+    if (counts_ == nullptr) counts_ = &index_->Counts();
+    return *counts_;
+  }
   // Appends text i of the document's n body sentences to `target`, keeping
   // `target` within `maximum` units; false when a byte sequence stops the
   // decoding.
@@ -78,6 +82,8 @@ class DocDataSegmentReader : public IDocDataReader {
 
   Ref<IIndex> segment_;
   Ref<SegmentDocumentIndex> index_;
+  // The segment's table of record counts, taken on first use.
+  const SegmentDocumentIndex::RecordCounts* counts_ = nullptr;
   AttributeAndFieldManager* attributes_;
   Ref<InputStream> data_;
   Ref<InputStream> sentences_;

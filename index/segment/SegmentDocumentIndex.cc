@@ -77,6 +77,18 @@ SegmentDocumentIndex::SegmentDocumentIndex(Ref<Directory> directory, const WStri
 
 SegmentDocumentIndex::~SegmentDocumentIndex() { ReleaseSharedFiles(); }
 
+const SegmentDocumentIndex::RecordCounts& SegmentDocumentIndex::Counts() const {
+  std::call_once(countsMade_, [this] {
+    const auto count = static_cast<size_t>(records_.Count());
+    counts_.sentences.resize(count);
+    for (size_t d = 0; d < count; ++d) counts_.sentences[d] = records_.SentenceCount(static_cast<int32_t>(d));
+    if (!records_.HasTitlePositions()) return;
+    counts_.titlePositions.resize(count);
+    for (size_t d = 0; d < count; ++d) counts_.titlePositions[d] = records_.TitlePositions(static_cast<int32_t>(d));
+  });
+  return counts_;
+}
+
 void SegmentDocumentIndex::ReleaseSharedFiles() {
   if (sentences_) directory_->ReleaseCachedFileByName(SegmentFileName(name_, kSentenceTextsExtension));
   if (storedWords_) directory_->ReleaseCachedFileByName(SegmentFileName(name_, kStoredWordsExtension));

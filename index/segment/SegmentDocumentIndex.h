@@ -7,9 +7,10 @@
 // The segment builds one on first use and keeps it until it drops its
 // readers or is destroyed; readers and the merger hold counted references,
 // so dropping it never pulls it from under a reader. After construction it
-// is only read, by any number of threads. Its ".dsn" and ".drs" come from
-// the directory's table of shared files and go back out of it when the
-// object is destroyed.
+// is only read, by any number of threads (the table of record counts is
+// filled once, on the first call that asks for it). Its ".dsn" and ".drs"
+// come from the directory's table of shared files and go back out of it
+// when the object is destroyed.
 //
 // Reads the ".ddi" layout (format versions 1 to 8) and the older layouts of
 // separate files: N + ".ddx" (the records), ".din" (the stored attributes),
@@ -26,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "index/AttributeAndFieldManager.h"
@@ -62,6 +64,17 @@ class SegmentDocumentIndex : public Referable<AtomicCounter> {
   // Whether the records hold the title's word positions (D); without, as in
   // version 0, they are the first byte of the stored-attribute record.
   bool HasTitlePositions() const { return records_.HasTitlePositions(); }
+  // The two counts of every document's record, the stored 16 bits each,
+  // one entry per document: B, and D when HasTitlePositions() (else
+  // empty). A copy out of the records, 2 bytes a document each, that the
+  // ranked search reads for every candidate instead of a 20-byte record.
+  struct RecordCounts {
+    std::vector<uint16_t> sentences;
+    std::vector<uint16_t> titlePositions;
+  };
+  // Made on the first call, so a segment opened only to be merged never
+  // pays for it; safe from any number of threads.
+  const RecordCounts& Counts() const;
   const AttributeName2Integer& AttributeNames() const { return attributeNames_; }
 
   // The column names of the sort rows; empty without sort data. Below
@@ -108,6 +121,8 @@ class SegmentDocumentIndex : public Referable<AtomicCounter> {
   int32_t version_ = 0;
   Ref<MappedFile> recordsFile_;
   DocumentRecordTable records_;
+  mutable std::once_flag countsMade_;
+  mutable RecordCounts counts_;
   Ref<File> documentData_;
   // ".din" was taken from the directory's shared table (older layouts).
   bool documentDataShared_ = false;

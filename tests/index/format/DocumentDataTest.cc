@@ -39,6 +39,34 @@ TEST(DocumentRecordTest, TableRefusesACountBeyondItsBytes) {
   EXPECT_EQ(ErrorCodeOf([&] { DocumentRecordTable(bytes.data(), bytes.size(), -1, u"d"); }), 15);
 }
 
+// The two-byte reads of B and D agree with the whole decoding in both
+// record sizes, also for damaged counts above 32767, among neighbours whose
+// other bytes are all set.
+TEST(DocumentRecordTest, CountsAloneMatchTheDecodedRecord) {
+  const std::vector<uint16_t> counts = {0, 1, 0x0102, 32767, 0x8000, 0xFFFF, 0xFF00, 0x00FF};
+  for (uint64_t size : {kDocumentRecordSize, kOldestDocumentRecordSize}) {
+    SCOPED_TRACE(size);
+    ByteVector bytes(counts.size() * size, 0xFF);
+    auto put = [&](size_t at, uint16_t value) {
+      bytes[at] = static_cast<uint8_t>(value >> 8);
+      bytes[at + 1] = static_cast<uint8_t>(value);
+    };
+    for (size_t d = 0; d < counts.size(); ++d) {
+      put(d * size + 8, counts[d]);
+      if (size == kDocumentRecordSize) put(d * size + 18, counts[counts.size() - 1 - d]);
+    }
+    const DocumentRecordTable table(bytes.data(), bytes.size(), static_cast<int32_t>(counts.size()), u"d", size);
+    for (int32_t d = 0; d < table.Count(); ++d) {
+      const DocumentRecord record = table.Get(d);
+      EXPECT_EQ(table.SentenceCount(d), counts[static_cast<size_t>(d)]) << d;
+      EXPECT_EQ(table.SentenceCount(d), record.sentenceCount) << d;
+      if (!table.HasTitlePositions()) continue;
+      EXPECT_EQ(table.TitlePositions(d), counts[counts.size() - 1 - static_cast<size_t>(d)]) << d;
+      EXPECT_EQ(table.TitlePositions(d), record.titlePositions) << d;
+    }
+  }
+}
+
 TEST(SegmentVersionTest, SixteenBytesAndChecks) {
   EXPECT_EQ(HexBytes(BytesWrittenBy([](OutputStream& out) { WriteVersionSubFile(out, 1, 0); })),
             "00 00 00 08 00 00 00 01 00 00 00 0A 00 00 00 00");

@@ -125,6 +125,21 @@ TEST_P(MultipleIndexProcessingTest, StoredDataReaderRoutesToThePartHoldingTheDoc
   EXPECT_TRUE(reader.HasSentences());
 }
 
+// Every number of the whole, asked upward then downward, gets its own
+// part's length (document d of a part made here has d + 1 sentences);
+// numbers outside the whole get 0.
+TEST_P(MultipleIndexProcessingTest, StoredDataReaderGivesEachDocumentsLength) {
+  const std::vector<Ref<IIndex>> parts = {MakeSegment(u"en1", {0, 0, 0}), Empty(), MakeSegment(u"en2", {0, 0})};
+  DocDataSegmentsReader reader(parts);
+  const std::vector<uint16_t> expected = {1, 2, 3, 1, 2};
+  std::vector<uint16_t> upward, downward;
+  for (int32_t d = 0; d < 5; ++d) upward.push_back(reader.GetDocumentLength(d));
+  for (int32_t d = 4; d >= 0; --d) downward.insert(downward.begin(), reader.GetDocumentLength(d));
+  EXPECT_EQ(upward, expected);
+  EXPECT_EQ(downward, expected);
+  for (int32_t outside : {-1, INT32_MIN, 5, INT32_MAX}) EXPECT_EQ(reader.GetDocumentLength(outside), 0) << outside;
+}
+
 TEST_P(MultipleIndexProcessingTest, DimensionDataIsCombinedOverTheParts) {
   // Colors 1 red, 2 green, 3 blue.
   const std::vector<Ref<IIndex>> segments = {MakeSegment(u"en1", {1, 2, 1}), Empty(), MakeSegment(u"en2", {3, 1})};

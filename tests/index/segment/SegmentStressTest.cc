@@ -46,6 +46,8 @@ TEST(SegmentStress, ReadersRunWhileDocumentsAreDeleted) {
         std::vector<Ref<DocAttribute>> values;
         reader->GetAttributes(kDocuments - 1, values);
         if (values.size() != 1) ++failures;
+        // The first length asked of a fresh document index makes its table.
+        if (reader->GetDocumentLength(kDocuments - 1) != 2) ++failures;
         std::vector<uint16_t> table(2, 0);
         int32_t results = 0;
         std::vector<std::vector<TopicInformation>> topics(1);

@@ -306,6 +306,39 @@ TEST_P(StoredDataReaderTest, RecordValuesAndOptionalData) {
   EXPECT_TRUE(words.empty());
 }
 
+// Lengths and title positions come from a table the segment copies out
+// of its records once: deleted documents keep theirs, numbers outside the
+// segment give 0 (also as a reader's first question), and readers made
+// before and after a deletion agree.
+TEST_P(StoredDataReaderTest, RecordCountsOfLiveDeletedAndOutsideNumbers) {
+  struct Counts {
+    int32_t sentences;
+    int32_t titlePositions;
+  };
+  const std::vector<Counts> documents = {{1, 0}, {3, 2}, {32767, 32767}, {0, 5}, {2, 1}};
+  TestDocumentData segment;
+  for (const Counts& d : documents) {
+    segment.documents.push_back({.sentenceCount = d.sentences, .titlePositions = d.titlePositions});
+  }
+  Ref<Segment> opened = Open(segment);
+  Ref<IDocDataReader> first = opened->GetDocDataReader();
+  EXPECT_EQ(first->GetDocumentLength(5), 0);
+  EXPECT_EQ(first->GetShortValue(-1), 0);
+  ASSERT_TRUE(opened->DeleteDocument(1));
+  ASSERT_TRUE(opened->DeleteDocument(4));
+  Ref<IDocDataReader> second = opened->GetDocDataReader();
+  for (IDocDataReader* reader : {first.get(), second.get()}) {
+    for (int32_t d = 0; d < static_cast<int32_t>(documents.size()); ++d) {
+      EXPECT_EQ(reader->GetDocumentLength(d), documents[static_cast<size_t>(d)].sentences) << d;
+      EXPECT_EQ(reader->GetShortValue(d), documents[static_cast<size_t>(d)].titlePositions) << d;
+    }
+    for (int32_t outside : {-1, INT32_MIN, 5, INT32_MAX}) {
+      EXPECT_EQ(reader->GetDocumentLength(outside), 0) << outside;
+      EXPECT_EQ(reader->GetShortValue(outside), 0) << outside;
+    }
+  }
+}
+
 TEST_P(StoredDataReaderTest, SentenceWordsAreTheWrittenForms) {
   TestDocumentData segment;
   segment.documents.push_back(
