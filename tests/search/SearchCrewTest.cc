@@ -19,6 +19,17 @@
 namespace Toveld::Testing {
 namespace {
 
+// A started pool of up to eight workers, stopped at the end.
+struct RunningPool {
+  RunningPool() { pool.Start(); }
+  ~RunningPool() {
+    pool.Stop();
+    EXPECT_TRUE(pool.WaitStopped(60000));
+  }
+
+  SharedThreadPool pool{0, 0, 8, 8, 1000, 5};
+};
+
 // A pool whose threads start only once released.
 struct HeldPool {
   HeldPool()
@@ -46,8 +57,8 @@ struct HeldPool {
 // slot after the step. A task taken from another step, run twice or left
 // running after its step ended shows as a wrong number or count.
 TEST(SearchCrewStress, ManyStepsInARowRunEachTaskOnceInItsStep) {
-  SharedThreadPool pool(0, 0, 8, 8, 1000, 5);
-  pool.Start();
+  RunningPool running;
+  SharedThreadPool& pool = running.pool;
   constexpr int32_t kSteps = 2000;
   std::vector<std::atomic<int32_t>> slots(7);
   std::vector<std::atomic<int32_t>> runs(7);
@@ -71,16 +82,14 @@ TEST(SearchCrewStress, ManyStepsInARowRunEachTaskOnceInItsStep) {
   int64_t expected = 0;
   for (int32_t step = 1; step <= kSteps; ++step) expected += 1 + step % static_cast<int32_t>(slots.size());
   EXPECT_EQ(total, expected);
-  pool.Stop();
-  EXPECT_TRUE(pool.WaitStopped(60000));
 }
 
 // Crews made one after another on two threads at once: the helpers of a
 // closed crew linger and are taken by the next crews, and each serves only
 // the crew that took it.
 TEST(SearchCrewStress, HelpersPassFromCrewToCrew) {
-  SharedThreadPool pool(0, 0, 8, 8, 1000, 5);
-  pool.Start();
+  RunningPool running;
+  SharedThreadPool& pool = running.pool;
   std::atomic<int32_t> wrong{0};
   const auto searches = [&](int32_t owner) {
     std::vector<std::atomic<int32_t>> slots(4);
@@ -99,13 +108,11 @@ TEST(SearchCrewStress, HelpersPassFromCrewToCrew) {
   searches(2);
   other.join();
   EXPECT_EQ(wrong.load(), 0);
-  pool.Stop();
-  EXPECT_TRUE(pool.WaitStopped(60000));
 }
 
 TEST(SearchCrewStress, TasksRunOnHelpersWithTheMakersLog) {
-  SharedThreadPool pool(0, 0, 8, 8, 1000, 5);
-  pool.Start();
+  RunningPool running;
+  SharedThreadPool& pool = running.pool;
   CapturingLogSink sink;
   LogSinkScope scope(&sink);
   std::mutex mutex;
@@ -125,13 +132,11 @@ TEST(SearchCrewStress, TasksRunOnHelpersWithTheMakersLog) {
   }
   EXPECT_GE(threads.size(), 2u);
   EXPECT_EQ(otherSinks, 0);
-  pool.Stop();
-  EXPECT_TRUE(pool.WaitStopped(60000));
 }
 
 TEST(SearchCrewTest, EveryTaskRunsAndTheLowestFailingTasksErrorPasses) {
-  SharedThreadPool pool(0, 0, 8, 8, 1000, 5);
-  pool.Start();
+  RunningPool running;
+  SharedThreadPool& pool = running.pool;
   HeldPool held;
   struct Case {
     const char* name;
@@ -160,8 +165,6 @@ TEST(SearchCrewTest, EveryTaskRunsAndTheLowestFailingTasksErrorPasses) {
     crew.Run(0, [&](size_t) { ran.fetch_add(1); });
     EXPECT_EQ(ran.load(), 5);
   }
-  pool.Stop();
-  EXPECT_TRUE(pool.WaitStopped(60000));
 }
 
 // Helpers that start only after their crew is gone linger without touching
