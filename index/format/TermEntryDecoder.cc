@@ -41,7 +41,7 @@ void TermEntryDecoder::ReadEntryNumbers() {
   if (withId1Offset_) id1Offset_ += in.ReadVLong();
 }
 
-bool TermEntryDecoder::FindExact(const std::string& key) {
+bool TermEntryDecoder::SeekNotBelow(const std::string& key) {
   InputStream& in = *input_;
   // The length of the term before, and how many leading bytes it shares
   // with `key`; that term is below `key`.
@@ -51,7 +51,10 @@ bool TermEntryDecoder::FindExact(const std::string& key) {
   std::string suffixBytes;
   for (;;) {
     const uint32_t prefix = in.ReadVInt();
-    if (prefix == 0xFFFFFFFFu) return false;
+    if (prefix == 0xFFFFFFFFu) {
+      term_.clear();
+      return false;
+    }
     if (prefix > length) ThrowCorruptFile(in);
     const uint32_t suffix = in.ReadVInt();
     CheckCountFits(in, suffix, 1);
@@ -72,7 +75,8 @@ bool TermEntryDecoder::FindExact(const std::string& key) {
                              ? static_cast<uint8_t>(suffixBytes[same]) > static_cast<uint8_t>(key[prefix + same])
                              : suffix >= rest;
       if (above) {
-        if (suffix != rest || same < common) return false;
+        term_.assign(key, 0, prefix);
+        term_ += suffixBytes;
         ReadEntryNumbers();
         return true;
       }

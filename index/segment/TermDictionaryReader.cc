@@ -1,6 +1,7 @@
 #include "index/segment/TermDictionaryReader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "index/format/CorruptFile.h"
 #include "index/ReservedTerms.h"
@@ -121,6 +122,60 @@ bool TermDictionaryReader::FindTerm(WStringView term, TermInfo& info) {
   }
   ReturnLookupInput(std::move(input));
   return found;
+}
+
+void TermDictionaryReader::FindDocFreqs(std::span<const WString* const> terms, std::span<int32_t> docFreqs) {
+  std::vector<std::string> keys(terms.size());
+  for (size_t i = 0; i < terms.size(); ++i) EncodeTermBytes(*terms[i], keys[i]);
+  std::vector<uint32_t> order(terms.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+
+  Ref<InputStream> input;
+  std::optional<TermEntryDecoder> decoder;
+  // The index entries from `next` on lie above the current interval, which
+  // is not entered yet while `decoder` is empty. `standing`: the decoder
+  // stands on a term it read (not on an interval's start); `ended`: it
+  // reached the terminator.
+  size_t next = 0;
+  bool standing = false;
+  bool ended = false;
+  const std::string* previous = nullptr;
+  int32_t previousFreq = 0;
+  for (const uint32_t i : order) {
+    const std::string& key = keys[i];
+    if (previous != nullptr && *previous == key) {
+      docFreqs[i] = previousFreq;
+      continue;
+    }
+    if (!decoder || (next < index_.size() && index_[next].wordBytes < key)) {
+      // Enter the interval after the last index entry below `key`.
+      const auto above =
+          std::lower_bound(index_.begin() + static_cast<std::ptrdiff_t>(next), index_.end(), key,
+                           [](const TermIndexEntry& entry, const std::string& k) { return entry.wordBytes < k; });
+      next = static_cast<size_t>(above - index_.begin());
+      const TermIndexEntry* start = next > 0 ? &index_[next - 1] : nullptr;
+      const uint64_t offset = start != nullptr ? start->id1Offset : kFirstEntryOffset;
+      if (!input) {
+        input = TakeLookupInput(offset);
+      } else {
+        input->Seek(offset);
+      }
+      decoder.emplace(input, false);
+      if (start != nullptr) decoder->SetBase(start->wordBytes, start->info, 0);
+      standing = false;
+      ended = false;
+    }
+    if (!ended && (!standing || decoder->TermBytes() < key)) {
+      ended = !decoder->SeekNotBelow(key);
+      standing = true;
+    }
+    previous = &key;
+    previousFreq = !ended && decoder->TermBytes() == key ? decoder->Info().docFreq : 0;
+    docFreqs[i] = previousFreq;
+  }
+  decoder.reset();
+  if (input) ReturnLookupInput(std::move(input));
 }
 
 Ref<const TermAutomaton> TermDictionaryReader::GetAutomaton() {

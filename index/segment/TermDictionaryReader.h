@@ -14,7 +14,7 @@
 // directory's open-file table when the dictionary is destroyed. Lookups and
 // enumerators raise 15 when ".id1" is cut short or damaged.
 //
-// A lookup reads through an input of the dictionary's own: inputs that
+// A lookup (or one batch of them) reads through an input of the dictionary's own: inputs that
 // lookups have finished with wait on a short list (under a lock of this
 // dictionary) for the next lookup, so that a lookup neither takes a stream
 // from the process-wide pool nor counts references on the shared file. The
@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,13 @@ class TermDictionaryReader : public Referable<AtomicCounter> {
   // The postings location of exactly `term`: true and `info` filled, or
   // false and `info` empty (docFreq 0, offsets 0).
   bool FindTerm(WStringView term, TermInfo& info);
+  // The document frequency of each of `terms` into the same place of
+  // `docFreqs` (0 for a term the dictionary lacks), as FindTerm would give
+  // it. The terms may come in any order and more than once: they are looked
+  // up in term order in one walk over ".id1", which searches the index once
+  // per interval it enters and reads on from the last term found while the
+  // next one lies in the same interval. REQUIRES: the spans are as long.
+  void FindDocFreqs(std::span<const WString* const> terms, std::span<int32_t> docFreqs);
   // The number of terms, as ".id1" records it.
   int32_t GetTermCount() const { return termCount_; }
 
