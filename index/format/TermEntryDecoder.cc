@@ -6,8 +6,18 @@
 
 namespace Toveld {
 
-TermEntryDecoder::TermEntryDecoder(Ref<InputStream> input, bool withId1Offset)
-    : input_(std::move(input)), withId1Offset_(withId1Offset) {}
+namespace {
+
+// Reads past one VLong, of any length as ReadVLong accepts it.
+void SkipVLong(InputStream& in) {
+  while (in.ReadByte() >= 0x80) {
+  }
+}
+
+}  // namespace
+
+TermEntryDecoder::TermEntryDecoder(Ref<InputStream> input, bool withId1Offset, bool withPostingsOffsets)
+    : input_(std::move(input)), withId1Offset_(withId1Offset), withPostingsOffsets_(withPostingsOffsets) {}
 
 void TermEntryDecoder::SetBase(const std::string& termBytes, const TermInfo& info, uint64_t id1Offset) {
   term_ = termBytes;
@@ -36,8 +46,13 @@ void TermEntryDecoder::ReadEntryNumbers() {
   const uint32_t docFreq = in.ReadVInt();
   if (docFreq > 0x7FFFFFFFu) ThrowCorruptFile(in);
   info_.docFreq = static_cast<int32_t>(docFreq);
-  info_.frqOffset += in.ReadVLong();
-  info_.prxOffset += in.ReadVLong();
+  if (withPostingsOffsets_) {
+    info_.frqOffset += in.ReadVLong();
+    info_.prxOffset += in.ReadVLong();
+  } else {
+    SkipVLong(in);
+    SkipVLong(in);
+  }
   if (withId1Offset_) id1Offset_ += in.ReadVLong();
 }
 

@@ -26,7 +26,10 @@ namespace Toveld {
 class TermEntryDecoder {
  public:
   // `withId1Offset`: the entries carry an ".id1" offset (".id2").
-  TermEntryDecoder(Ref<InputStream> input, bool withId1Offset);
+  // `withPostingsOffsets` false: the postings offsets are stepped over, not
+  // summed (Info() then holds the document frequency only), for callers
+  // that want frequencies alone.
+  TermEntryDecoder(Ref<InputStream> input, bool withId1Offset, bool withPostingsOffsets = true);
 
   // Continue as if the entry {termBytes, info, id1Offset} had just been read.
   void SetBase(const std::string& termBytes, const TermInfo& info, uint64_t id1Offset);
@@ -58,6 +61,7 @@ class TermEntryDecoder {
 
   Ref<InputStream> input_;
   bool withId1Offset_;
+  bool withPostingsOffsets_;
   std::string term_;
   TermInfo info_;
   uint64_t id1Offset_ = 0;

@@ -161,7 +161,7 @@ void TermDictionaryReader::FindDocFreqs(std::span<const WString* const> terms, s
       } else {
         input->Seek(offset);
       }
-      decoder.emplace(input, false);
+      decoder.emplace(input, false, false);
       if (start != nullptr) decoder->SetBase(start->wordBytes, start->info, 0);
       standing = false;
       ended = false;
