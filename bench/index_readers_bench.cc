@@ -172,7 +172,8 @@ void BM_DictionaryBatches(benchmark::State& state) {
   int64_t seeks = 0;
   int64_t found = 0;
   for (auto _ : state) {
-    for (size_t k = 0; k < batchSize; ++k) batch[k] = &terms[static_cast<size_t>(seeks + static_cast<int64_t>(k)) & 4095];
+    for (size_t k = 0; k < batchSize; ++k)
+      batch[k] = &terms[static_cast<size_t>(seeks + static_cast<int64_t>(k)) & 4095];
     dictionary.FindDocFreqs(batch, counts);
     for (int32_t count : counts) found += count;
     seeks += static_cast<int64_t>(batchSize);

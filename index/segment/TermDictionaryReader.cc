@@ -74,11 +74,15 @@ void TermDictionaryReader::ReturnLookupInput(Ref<InputStream> input) {
   lookupInputs_.push_back(std::move(input));
 }
 
+size_t TermDictionaryReader::FirstEntryNotBelow(const std::string& key, size_t from) const {
+  const auto below = [](const TermIndexEntry& entry, const std::string& k) { return entry.wordBytes < k; };
+  const auto it = std::lower_bound(index_.begin() + static_cast<std::ptrdiff_t>(from), index_.end(), key, below);
+  return static_cast<size_t>(it - index_.begin());
+}
+
 const TermDictionaryReader::TermIndexEntry* TermDictionaryReader::StartFor(const std::string& key) const {
-  auto it = std::lower_bound(index_.begin(), index_.end(), key,
-                             [](const TermIndexEntry& entry, const std::string& k) { return entry.wordBytes < k; });
-  if (it == index_.begin()) return nullptr;
-  return &*(it - 1);
+  const size_t above = FirstEntryNotBelow(key, 0);
+  return above > 0 ? &index_[above - 1] : nullptr;
 }
 
 Ref<WordStreamReader> TermDictionaryReader::GetAllWords() {
@@ -149,11 +153,9 @@ void TermDictionaryReader::FindDocFreqs(std::span<const WString* const> terms, s
       continue;
     }
     if (!decoder || (next < index_.size() && index_[next].wordBytes < key)) {
-      // Enter the interval after the last index entry below `key`.
-      const auto above =
-          std::lower_bound(index_.begin() + static_cast<std::ptrdiff_t>(next), index_.end(), key,
-                           [](const TermIndexEntry& entry, const std::string& k) { return entry.wordBytes < k; });
-      next = static_cast<size_t>(above - index_.begin());
+      // Enter the interval after the last index entry below `key`: postings
+      // offsets are not wanted, so the decoder steps over them.
+      next = FirstEntryNotBelow(key, next);
       const TermIndexEntry* start = next > 0 ? &index_[next - 1] : nullptr;
       const uint64_t offset = start != nullptr ? start->id1Offset : kFirstEntryOffset;
       if (!input) {

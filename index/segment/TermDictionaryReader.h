@@ -14,11 +14,12 @@
 // directory's open-file table when the dictionary is destroyed. Lookups and
 // enumerators raise 15 when ".id1" is cut short or damaged.
 //
-// A lookup (or one batch of them) reads through an input of the dictionary's own: inputs that
-// lookups have finished with wait on a short list (under a lock of this
-// dictionary) for the next lookup, so that a lookup neither takes a stream
-// from the process-wide pool nor counts references on the shared file. The
-// list never holds more inputs than lookups ever ran at once.
+// A lookup, or a batch of them, reads through an input of the dictionary's
+// own: inputs that lookups have finished with wait on a short list (under a
+// lock of this dictionary) for the next lookup, so that a lookup neither
+// takes a stream from the process-wide pool nor counts references on the
+// shared file. The list never holds more inputs than lookups ever ran at
+// once.
 //
 // Edit-distance, wildcard and split-word enumeration walk the dictionary's
 // word automaton (TermAutomaton.h) of its ordinary words, the terms from
@@ -101,6 +102,9 @@ class TermDictionaryReader : public Referable<AtomicCounter> {
   // A new input on ".id1" at `offset`, cloned from `id1Input_` (no system
   // call).
   Ref<InputStream> OpenId1(uint64_t offset);
+  // The position of the first index entry from `from` on whose byte form
+  // is not below `key` (the size of the index when there is none).
+  size_t FirstEntryNotBelow(const std::string& key, size_t from) const;
   // The index entry to start a scan for `key` from: the last one whose byte
   // form is below it, or null.
   const TermIndexEntry* StartFor(const std::string& key) const;

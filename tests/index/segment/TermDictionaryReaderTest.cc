@@ -328,18 +328,24 @@ TEST_P(TermDictionaryReaderTest, BatchOverDamagedDictionaryRaises15) {
 
 INSTANTIATE_TEST_SUITE_P(, TermDictionaryReaderTest, AllDirectoryKinds(), DirectoryKindName);
 
-// Threads looking terms up in one dictionary at once, so that lookups take
-// and hand back the dictionary's inputs while others use theirs.
-TEST(TermDictionaryStress, ConcurrentLookupsFindTheirTerms) {
+constexpr int kTerms = 300;
+
+// "t000" ... "t299" in RAM, with an index entry every 16 terms.
+Ref<TermDictionaryReader> StressDictionary() {
   Ref<Directory> dir = MakeRef<RAMDirectory>();
-  constexpr int kTerms = 300;
   {
     TermDictionaryWriter writer(*dir, u"d");
     writer.SetIndexInterval(16);
     for (int i = 0; i < kTerms; ++i) writer.AddTerm(FormatWide(u"t%03d", i), InfoOf(i));
     writer.Close();
   }
-  Ref<TermDictionaryReader> dictionary = MakeRef<TermDictionaryReader>(dir, u"d");
+  return MakeRef<TermDictionaryReader>(dir, u"d");
+}
+
+// Threads looking terms up in one dictionary at once, so that lookups take
+// and hand back the dictionary's inputs while others use theirs.
+TEST(TermDictionaryStress, ConcurrentLookupsFindTheirTerms) {
+  Ref<TermDictionaryReader> dictionary = StressDictionary();
   std::atomic<int32_t> failures{0};
   std::vector<std::unique_ptr<TestThread>> threads;
   for (int t = 0; t < 4; ++t) {
@@ -359,21 +365,14 @@ TEST(TermDictionaryStress, ConcurrentLookupsFindTheirTerms) {
 // Threads looking batches up in one dictionary at once, beside single
 // lookups, each batch through one input of the dictionary's list.
 TEST(TermDictionaryStress, ConcurrentBatchesFindTheirTerms) {
-  Ref<Directory> dir = MakeRef<RAMDirectory>();
-  constexpr int kTerms = 300;
-  {
-    TermDictionaryWriter writer(*dir, u"d");
-    writer.SetIndexInterval(16);
-    for (int i = 0; i < kTerms; ++i) writer.AddTerm(FormatWide(u"t%03d", i), InfoOf(i));
-    writer.Close();
-  }
-  Ref<TermDictionaryReader> dictionary = MakeRef<TermDictionaryReader>(dir, u"d");
+  Ref<TermDictionaryReader> dictionary = StressDictionary();
   std::atomic<int32_t> failures{0};
   std::vector<std::unique_ptr<TestThread>> threads;
   for (int t = 0; t < 4; ++t) {
     threads.push_back(std::make_unique<TestThread>([&, t] {
       std::vector<WString> batch;
-      for (int n = 0; n < 50; ++n) batch.push_back(FormatWide(n % 5 == 0 ? u"t%03dx" : u"t%03d", (n * 37 + t) % kTerms));
+      for (int n = 0; n < 50; ++n)
+        batch.push_back(FormatWide(n % 5 == 0 ? u"t%03dx" : u"t%03d", (n * 37 + t) % kTerms));
       std::vector<const WString*> pointers;
       for (const WString& term : batch) pointers.push_back(&term);
       std::vector<int32_t> counts(batch.size());
