@@ -239,6 +239,31 @@ TEST_P(TermDictionaryReaderTest, MissingOrDamagedFilesAreRefused) {
   EXPECT_EQ(Write(NumberedTerms(300))->GetTermCount(), 300);
 }
 
+// Lookups start from marks that the first lookup into an interval leaves
+// every 16 terms: in intervals of 128, 40 and 17 terms, every term is found
+// with its whole location and every key between terms is not, whether the
+// lookup reads the marks or starts from them, before or after a term that
+// is marked.
+TEST_P(TermDictionaryReaderTest, LookupsFromIntervalMarksFindEveryTerm) {
+  const std::vector<WString> terms = NumberedTerms(300);
+  for (int32_t interval : {128, 40, 17}) {
+    SCOPED_TRACE(interval);
+    Ref<TermDictionaryReader> dictionary = Write(terms, interval);
+    std::vector<int> order(300);
+    for (int i = 0; i < 300; ++i) order[static_cast<size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(static_cast<unsigned>(interval)));
+    for (int round = 0; round < 2; ++round) {
+      for (int i : order) {
+        TermInfo info;
+        EXPECT_TRUE(dictionary->FindTerm(terms[static_cast<size_t>(i)], info)) << i;
+        EXPECT_EQ(info, InfoOf(i)) << i;
+        EXPECT_FALSE(dictionary->FindTerm(terms[static_cast<size_t>(i)] + u"5", info)) << i;
+        EXPECT_EQ(info, TermInfo{}) << i;
+      }
+    }
+  }
+}
+
 // Batches of keys in random order and with repeats (terms, keys between
 // them, before the first and after the last term, at index entries) give
 // each key what FindTerm gives it, for intervals that put neighbouring keys
@@ -300,8 +325,9 @@ TEST_P(TermDictionaryReaderTest, BatchedFrequenciesOfEmptyDictionaryOrBatch) {
 }
 
 // A damaged entry, or a dictionary cut short under its index, raises 15
-// from a batch that reads there; the dictionary goes on answering lookups
-// of its sound part afterwards.
+// from a batch or lookup that reads there, also while it reads an
+// interval's marks; the dictionary goes on answering lookups of its sound
+// part afterwards.
 TEST_P(TermDictionaryReaderTest, BatchOverDamagedDictionaryRaises15) {
   const std::vector<WString> terms = NumberedTerms(300);
   const WString first = u"t000";
@@ -321,9 +347,13 @@ TEST_P(TermDictionaryReaderTest, BatchOverDamagedDictionaryRaises15) {
   WriteAllBytes(*dir, u"d.id1", dictionaryBytes);
   Ref<TermDictionaryReader> cut = MakeRef<TermDictionaryReader>(dir, u"d");
   EXPECT_EQ(ErrorCodeOf([&] { cut->FindDocFreqs(keys, counts); }), 15);
+  TermInfo info;
+  EXPECT_EQ(ErrorCodeOf([&] { cut->FindTerm(last, info); }), 15);
   const WString* sound[] = {&first};
   cut->FindDocFreqs(sound, counts);
   EXPECT_EQ(counts[0], InfoOf(0).docFreq);
+  EXPECT_TRUE(cut->FindTerm(first, info));
+  EXPECT_EQ(info, InfoOf(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(, TermDictionaryReaderTest, AllDirectoryKinds(), DirectoryKindName);
