@@ -10,9 +10,10 @@
 // leaves (TermIntervalMarks.h); enumerators start at index entries.
 //
 // The dictionary is counted and shared by the searches of its segment (its
-// operations only read it); every enumerator has its own input on the shared
-// ".id1" file and holds a counted reference to the dictionary, which keeps
-// that file open until the last of them goes. The file goes back to the
+// operations only read it, but for adding interval marks, which are
+// published through atomic pointers); every enumerator has its own input on
+// the shared ".id1" file and holds a counted reference to the dictionary,
+// which keeps that file open until the last of them goes. The file goes back to the
 // directory's open-file table when the dictionary is destroyed. Lookups and
 // enumerators raise 15 when ".id1" is cut short or damaged.
 //
@@ -20,7 +21,7 @@
 // own: inputs that lookups have finished with wait on a short list (under a
 // lock of this dictionary) for the next lookup, so that a lookup neither
 // takes a stream from the process-wide pool nor counts references on the
-// shared file. The list never holds more inputs than lookups ever ran at
+// shared file. The list never holds more inputs than were ever in use at
 // once.
 //
 // Edit-distance, wildcard and split-word enumeration walk the dictionary's
