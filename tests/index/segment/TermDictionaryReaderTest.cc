@@ -360,12 +360,13 @@ INSTANTIATE_TEST_SUITE_P(, TermDictionaryReaderTest, AllDirectoryKinds(), Direct
 
 constexpr int kTerms = 300;
 
-// "t000" ... "t299" in RAM, with an index entry every 16 terms.
+// "t000" ... "t299" in RAM, with an index entry every 64 terms, so that
+// racing lookups also read and keep the marks of the same intervals.
 Ref<TermDictionaryReader> StressDictionary() {
   Ref<Directory> dir = MakeRef<RAMDirectory>();
   {
     TermDictionaryWriter writer(*dir, u"d");
-    writer.SetIndexInterval(16);
+    writer.SetIndexInterval(64);
     for (int i = 0; i < kTerms; ++i) writer.AddTerm(FormatWide(u"t%03d", i), InfoOf(i));
     writer.Close();
   }
