@@ -11,6 +11,8 @@
 // BM_AndTwoTerms     the and of that term with a 10^5-posting term spread over
 //                    the same documents, driven by SkipTo.
 // BM_DictionarySeeks exact lookups of random terms among 10^6 terms.
+// BM_DictionaryBatches the same terms looked up in batches of N (one walk in
+//                    term order per batch).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -158,6 +160,28 @@ void BM_DictionarySeeks(benchmark::State& state) {
   state.counters["seeks/s"] = benchmark::Counter(static_cast<double>(seeks), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DictionarySeeks);
+
+void BM_DictionaryBatches(benchmark::State& state) {
+  TermDictionaryReader& dictionary = Dictionary();
+  const size_t batchSize = static_cast<size_t>(state.range(0));
+  std::mt19937 rng(11);
+  std::vector<WString> terms;
+  for (int i = 0; i < 4096; ++i) terms.push_back(DictionaryTerm(static_cast<int>(rng() % kDictionaryTerms)));
+  std::vector<const WString*> batch(batchSize);
+  std::vector<int32_t> counts(batchSize);
+  int64_t seeks = 0;
+  int64_t found = 0;
+  for (auto _ : state) {
+    for (size_t k = 0; k < batchSize; ++k)
+      batch[k] = &terms[static_cast<size_t>(seeks + static_cast<int64_t>(k)) & 4095];
+    dictionary.FindDocFreqs(batch, counts);
+    for (int32_t count : counts) found += count;
+    seeks += static_cast<int64_t>(batchSize);
+  }
+  benchmark::DoNotOptimize(found);
+  state.counters["seeks/s"] = benchmark::Counter(static_cast<double>(seeks), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DictionaryBatches)->Arg(16)->Arg(256)->Arg(4096);
 
 }  // namespace
 }  // namespace Toveld

@@ -12,7 +12,9 @@
 // Enumerations by edit distance are declared with their cost record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "index/EditDistanceCosts.h"
@@ -39,6 +41,13 @@ class IndexReader : public IPostingsSource {
   virtual Ref<WordStreamReader> GetSpellingSplitWordStream(const WString& word) = 0;
   // The number of documents holding the term; 0 when it is absent.
   virtual int32_t GetDocFreq(const WString& term) = 0;
+  // GetDocFreq of each of `terms` into the same place of `counts`. The
+  // terms may come in any order and more than once; readers of term
+  // dictionaries look them all up in one walk. REQUIRES: the spans are as
+  // long.
+  virtual void GetDocFreqs(std::span<const WString* const> terms, std::span<int32_t> counts) {
+    for (size_t i = 0; i < terms.size(); ++i) counts[i] = GetDocFreq(*terms[i]);
+  }
   // The same stream as GetWordFreqStream(words.GetWord(), filter). When
   // `words` came from this reader's GetAllWords or GetWordStream, the
   // postings are found from the enumerator's own position (no dictionary

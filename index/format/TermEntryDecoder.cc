@@ -6,8 +6,18 @@
 
 namespace Toveld {
 
-TermEntryDecoder::TermEntryDecoder(Ref<InputStream> input, bool withId1Offset)
-    : input_(std::move(input)), withId1Offset_(withId1Offset) {}
+namespace {
+
+// Reads past one VLong, of any length as ReadVLong accepts it.
+void SkipVLong(InputStream& in) {
+  while (in.ReadByte() >= 0x80) {
+  }
+}
+
+}  // namespace
+
+TermEntryDecoder::TermEntryDecoder(Ref<InputStream> input, bool withId1Offset, bool withPostingsOffsets)
+    : input_(std::move(input)), withId1Offset_(withId1Offset), withPostingsOffsets_(withPostingsOffsets) {}
 
 void TermEntryDecoder::SetBase(const std::string& termBytes, const TermInfo& info, uint64_t id1Offset) {
   term_ = termBytes;
@@ -36,12 +46,17 @@ void TermEntryDecoder::ReadEntryNumbers() {
   const uint32_t docFreq = in.ReadVInt();
   if (docFreq > 0x7FFFFFFFu) ThrowCorruptFile(in);
   info_.docFreq = static_cast<int32_t>(docFreq);
-  info_.frqOffset += in.ReadVLong();
-  info_.prxOffset += in.ReadVLong();
+  if (withPostingsOffsets_) {
+    info_.frqOffset += in.ReadVLong();
+    info_.prxOffset += in.ReadVLong();
+  } else {
+    SkipVLong(in);
+    SkipVLong(in);
+  }
   if (withId1Offset_) id1Offset_ += in.ReadVLong();
 }
 
-bool TermEntryDecoder::FindExact(const std::string& key) {
+bool TermEntryDecoder::SeekNotBelow(const std::string& key) {
   InputStream& in = *input_;
   // The length of the term before, and how many leading bytes it shares
   // with `key`; that term is below `key`.
@@ -51,7 +66,10 @@ bool TermEntryDecoder::FindExact(const std::string& key) {
   std::string suffixBytes;
   for (;;) {
     const uint32_t prefix = in.ReadVInt();
-    if (prefix == 0xFFFFFFFFu) return false;
+    if (prefix == 0xFFFFFFFFu) {
+      term_.clear();
+      return false;
+    }
     if (prefix > length) ThrowCorruptFile(in);
     const uint32_t suffix = in.ReadVInt();
     CheckCountFits(in, suffix, 1);
@@ -72,7 +90,8 @@ bool TermEntryDecoder::FindExact(const std::string& key) {
                              ? static_cast<uint8_t>(suffixBytes[same]) > static_cast<uint8_t>(key[prefix + same])
                              : suffix >= rest;
       if (above) {
-        if (suffix != rest || same < common) return false;
+        term_.assign(key, 0, prefix);
+        term_ += suffixBytes;
         ReadEntryNumbers();
         return true;
       }

@@ -26,19 +26,25 @@ namespace Toveld {
 class TermEntryDecoder {
  public:
   // `withId1Offset`: the entries carry an ".id1" offset (".id2").
-  TermEntryDecoder(Ref<InputStream> input, bool withId1Offset);
+  // `withPostingsOffsets` false: the postings offsets are stepped over, not
+  // summed (Info() then holds the document frequency only), for callers
+  // that want frequencies alone.
+  TermEntryDecoder(Ref<InputStream> input, bool withId1Offset, bool withPostingsOffsets = true);
 
   // Continue as if the entry {termBytes, info, id1Offset} had just been read.
   void SetBase(const std::string& termBytes, const TermInfo& info, uint64_t id1Offset);
   // Reads the next entry. False at the terminator; the term is then empty.
   bool Next();
-  // Reads entries up to the first term at or above `key` and tells whether
-  // it equals `key` (Info() is then its). Each term is compared with `key`
-  // as it is read, from the bytes it does not share with the term before,
-  // so no term is assembled. REQUIRES: the current term is below `key` (a
-  // decoder at the start counts as below). Afterwards only Info() holds;
-  // the decoder is not read further.
-  bool FindExact(const std::string& key);
+  // Reads entries up to the first term at or above `key` and stands on it
+  // (TermBytes() and Info() are its), so that reading can go on from there;
+  // false when the terminator comes first (the term is then empty). Each
+  // term is compared with `key` as it is read, from the bytes it does not
+  // share with the term before, so only the term stopped at is assembled.
+  // REQUIRES: the current term is below `key` (a decoder at the start
+  // counts as below).
+  bool SeekNotBelow(const std::string& key);
+  // SeekNotBelow(key), telling whether the term stopped at equals `key`.
+  bool FindExact(const std::string& key) { return SeekNotBelow(key) && term_ == key; }
 
   // The UTF-8 bytes of the current term.
   const std::string& TermBytes() const { return term_; }
@@ -55,6 +61,7 @@ class TermEntryDecoder {
 
   Ref<InputStream> input_;
   bool withId1Offset_;
+  bool withPostingsOffsets_;
   std::string term_;
   TermInfo info_;
   uint64_t id1Offset_ = 0;

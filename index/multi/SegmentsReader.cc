@@ -1,5 +1,7 @@
 #include "index/multi/SegmentsReader.h"
 
+#include <algorithm>
+
 #include "index/multi/SegmentsPostingsStreams.h"
 #include "index/multi/SegmentsWordStreamReader.h"
 
@@ -61,6 +63,17 @@ int32_t SegmentsReader::GetDocFreq(const WString& term) {
     if (part) sum += part->GetDocFreq(term);
   }
   return sum;
+}
+
+void SegmentsReader::GetDocFreqs(std::span<const WString* const> terms, std::span<int32_t> counts) {
+  std::fill(counts.begin(), counts.end(), 0);
+  std::vector<int32_t> partCounts(terms.size());
+  for (int32_t i = 0; i < GetPartCount(); ++i) {
+    Ref<IndexReader> part = GetPartReader(i);
+    if (!part) continue;
+    part->GetDocFreqs(terms, partCounts);
+    for (size_t k = 0; k < counts.size(); ++k) counts[k] += partCounts[k];
+  }
 }
 
 }  // namespace Toveld

@@ -45,6 +45,8 @@ class SegmentsReader final : public IndexReader {
   Ref<WordPosStreamReader> GetWordPosStream(const WString& term, Ref<ISearchDocumentFilter> filter) override;
   // The sum over the parts.
   int32_t GetDocFreq(const WString& term) override;
+  // The sums over the parts, each part looking all the terms up at once.
+  void GetDocFreqs(std::span<const WString* const> terms, std::span<int32_t> counts) override;
   // For an enumerator of this reader, the streams of the parts holding its
   // term only, each opened by the part from its part enumerator; other
   // enumerators' words are looked up in every part.

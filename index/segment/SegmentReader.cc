@@ -101,4 +101,8 @@ int32_t SegmentReader::GetDocFreq(const WString& term) {
   return info.docFreq;
 }
 
+void SegmentReader::GetDocFreqs(std::span<const WString* const> terms, std::span<int32_t> counts) {
+  dictionary_->FindDocFreqs(terms, counts);
+}
+
 }  // namespace Toveld

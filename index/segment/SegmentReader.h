@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "index/EditDistanceCosts.h"
 #include "index/IndexReader.h"
@@ -60,6 +61,8 @@ class SegmentReader final : public IndexReader {
   // REQUIRES: filter not null.
   Ref<WordPosStreamReader> GetWordPosStream(const WString& term, Ref<ISearchDocumentFilter> filter) override;
   int32_t GetDocFreq(const WString& term) override;
+  // One walk over the dictionary (TermDictionaryReader::FindDocFreqs).
+  void GetDocFreqs(std::span<const WString* const> terms, std::span<int32_t> counts) override;
   // From the postings location an enumerator of this reader's dictionary
   // stands on; other enumerators' words are looked up.
   Ref<WordFreqStreamReader> GetCurrentWordFreqStream(WordStreamReader& words,

@@ -1,6 +1,7 @@
 #include "index/segment/TermDictionaryReader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "index/format/CorruptFile.h"
 #include "index/ReservedTerms.h"
@@ -39,6 +40,7 @@ TermDictionaryReader::TermDictionaryReader(Ref<Directory> directory, WString nam
   try {
     id1Input_ = InputStream::OpenMapped(id1_);
     termCount_ = ReadTermCount(*id1Input_->Clone());
+    marks_ = std::make_unique<TermIntervalMarks>(index_.size() + 1);
   } catch (...) {
     id1Input_ = nullptr;
     directory_->ReleaseCachedFile(std::move(id1_));
@@ -73,11 +75,15 @@ void TermDictionaryReader::ReturnLookupInput(Ref<InputStream> input) {
   lookupInputs_.push_back(std::move(input));
 }
 
+size_t TermDictionaryReader::FirstEntryNotBelow(const std::string& key, size_t from) const {
+  const auto below = [](const TermIndexEntry& entry, const std::string& k) { return entry.wordBytes < k; };
+  const auto it = std::lower_bound(index_.begin() + static_cast<std::ptrdiff_t>(from), index_.end(), key, below);
+  return static_cast<size_t>(it - index_.begin());
+}
+
 const TermDictionaryReader::TermIndexEntry* TermDictionaryReader::StartFor(const std::string& key) const {
-  auto it = std::lower_bound(index_.begin(), index_.end(), key,
-                             [](const TermIndexEntry& entry, const std::string& k) { return entry.wordBytes < k; });
-  if (it == index_.begin()) return nullptr;
-  return &*(it - 1);
+  const size_t above = FirstEntryNotBelow(key, 0);
+  return above > 0 ? &index_[above - 1] : nullptr;
 }
 
 Ref<WordStreamReader> TermDictionaryReader::GetAllWords() {
@@ -106,21 +112,112 @@ Ref<SegmentWordStreamReader> TermDictionaryReader::GetWordStream(WStringView ter
   return words;
 }
 
+TermDictionaryReader::ScanStart TermDictionaryReader::IntervalStart(size_t interval) const {
+  if (interval == 0) return {nullptr, nullptr, kFirstEntryOffset};
+  const TermIndexEntry& entry = index_[interval - 1];
+  return {&entry.wordBytes, &entry.info, entry.id1Offset};
+}
+
+const std::vector<TermMark>& TermDictionaryReader::MarksOf(size_t interval) {
+  return marks_->Get(interval, [this, interval] { return ReadMarks(interval); });
+}
+
+std::vector<TermMark> TermDictionaryReader::ReadMarks(size_t interval) {
+  const ScanStart start = IntervalStart(interval);
+  // The interval ends with the entry of the next index entry's term, or at
+  // the terminator.
+  const uint64_t end = interval < index_.size() ? index_[interval].id1Offset : UINT64_MAX;
+  std::vector<TermMark> marks;
+  Ref<InputStream> input = TakeLookupInput(start.offset);
+  {
+    TermEntryDecoder decoder(input, false);
+    if (start.termBytes != nullptr) decoder.SetBase(*start.termBytes, *start.info, 0);
+    for (int32_t read = 1; input->Position() < end && decoder.Next(); ++read) {
+      if (read % TermIntervalMarks::kMarkEvery == 0)
+        marks.push_back({decoder.TermBytes(), decoder.Info(), input->Position()});
+    }
+  }
+  ReturnLookupInput(std::move(input));
+  return marks;
+}
+
+TermDictionaryReader::ScanStart TermDictionaryReader::LookupStart(size_t interval, const std::string& key) {
+  const std::vector<TermMark>& marks = MarksOf(interval);
+  const auto above = std::lower_bound(marks.begin(), marks.end(), key,
+                                      [](const TermMark& mark, const std::string& k) { return mark.termBytes < k; });
+  if (above == marks.begin()) return IntervalStart(interval);
+  const TermMark& mark = *(above - 1);
+  return {&mark.termBytes, &mark.info, mark.id1Offset};
+}
+
 bool TermDictionaryReader::FindTerm(WStringView term, TermInfo& info) {
   info = TermInfo{};
   std::string key;
   EncodeTermBytes(term, key);
-  const TermIndexEntry* start = StartFor(key);
-  Ref<InputStream> input = TakeLookupInput(start ? start->id1Offset : kFirstEntryOffset);
+  const ScanStart start = LookupStart(FirstEntryNotBelow(key, 0), key);
+  Ref<InputStream> input = TakeLookupInput(start.offset);
   bool found = false;
   {
     TermEntryDecoder decoder(input, false);
-    if (start != nullptr) decoder.SetBase(start->wordBytes, start->info, 0);
+    if (start.termBytes != nullptr) decoder.SetBase(*start.termBytes, *start.info, 0);
     found = decoder.FindExact(key);
     if (found) info = decoder.Info();
   }
   ReturnLookupInput(std::move(input));
   return found;
+}
+
+void TermDictionaryReader::FindDocFreqs(std::span<const WString* const> terms, std::span<int32_t> docFreqs) {
+  std::vector<std::string> keys(terms.size());
+  for (size_t i = 0; i < terms.size(); ++i) EncodeTermBytes(*terms[i], keys[i]);
+  std::vector<uint32_t> order(terms.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+
+  Ref<InputStream> input;
+  std::optional<TermEntryDecoder> decoder;
+  // The index entries from `next` on lie above the current interval, which
+  // is not entered yet while `decoder` is empty. `standing`: the decoder
+  // stands on a term it read (not on the start it was set to); `ended`: it
+  // reached the terminator.
+  size_t next = 0;
+  bool standing = false;
+  bool ended = false;
+  const std::string* previous = nullptr;
+  int32_t previousFreq = 0;
+  for (const uint32_t i : order) {
+    const std::string& key = keys[i];
+    if (previous != nullptr && *previous == key) {
+      docFreqs[i] = previousFreq;
+      continue;
+    }
+    const bool enter = !decoder || (next < index_.size() && index_[next].wordBytes < key);
+    if (enter) next = FirstEntryNotBelow(key, next);
+    const ScanStart start = LookupStart(next, key);
+    // A new interval is entered at its start or a mark; within the current
+    // one the walk jumps ahead to a mark past where it stands.
+    if (enter || start.offset > input->Position()) {
+      if (!input) {
+        input = TakeLookupInput(start.offset);
+      } else {
+        input->Seek(start.offset);
+      }
+      // Postings offsets are not wanted: the decoder steps over them.
+      decoder.emplace(input, false, false);
+      if (start.termBytes != nullptr) decoder->SetBase(*start.termBytes, *start.info, 0);
+      standing = false;
+      ended = false;
+    }
+    if (!ended && (!standing || decoder->TermBytes() < key)) {
+      ended = !decoder->SeekNotBelow(key);
+      standing = true;
+    }
+    previous = &key;
+    previousFreq = !ended && decoder->TermBytes() == key ? decoder->Info().docFreq : 0;
+    docFreqs[i] = previousFreq;
+  }
+  decoder.reset();
+  if (input) ReturnLookupInput(std::move(input));
 }
 
 Ref<const TermAutomaton> TermDictionaryReader::GetAutomaton() {

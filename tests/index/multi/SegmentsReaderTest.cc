@@ -3,6 +3,7 @@
 // opened from a term enumerator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "index/segment/SegmentReader.h"
 #include "index/multi/SegmentsReader.h"
+#include "runtime/Format.h"
 #include "runtime/Utf8.h"
 #include "search/DocumentFilter.h"
 #include "tests/support/DirectoryFixture.h"
@@ -330,6 +332,66 @@ TEST_P(SegmentsReaderTest, PostingsFromTheEnumeratorMatchTheLookup) {
   EXPECT_EQ(kept.front().first.substr(0, 2), u"t1");
   for (auto& [term, stream] : kept)
     ASSERT_EQ(Testing::CollectDocumentsAndFreqs(*stream), lookedUp(term)) << ToUtf8String(term);
+}
+
+// Batched frequencies are the ones single lookups give, over segments with
+// index entries every 4 terms and every 128, and over the partitions of a
+// collection (readers of segments read as parts of one reader): batches in
+// random order with repeats, runs of neighbouring terms and terms far
+// apart, keys between terms, before the first and after the last; also an
+// empty batch.
+TEST_P(SegmentsReaderTest, BatchedFrequenciesMatchSingleLookups) {
+  std::mt19937 rng(31);
+  auto segment = [&](int32_t interval) {
+    return Part(RandomTerms(rng, 20), 20, {}, Testing::TestSegmentOptions{.indexInterval = interval});
+  };
+  const std::vector<Ref<IIndex>> segments = {segment(4), segment(128), segment(4)};
+  const std::vector<Ref<IIndex>> moreSegments = {segment(128), segment(4)};
+  const std::vector<Ref<IIndex>> partitions = {MakeRef<TestIndex>(MakeRef<SegmentsReader>(segments), 60),
+                                               MakeRef<TestIndex>(nullptr, 0),
+                                               MakeRef<TestIndex>(MakeRef<SegmentsReader>(moreSegments), 40)};
+  const std::vector<WString> others = {u"", u"a", u"t", u"t0", u"t1995", u"t200", u"u", u"\uffff"};
+  auto key = [&]() -> WString {
+    switch (rng() % 4) {
+      case 0:
+        return others[rng() % others.size()];
+      case 1:
+        return FormatWide(u"t%03d5", static_cast<int>(rng() % 200));
+      default:
+        return FormatWide(u"t%03d", static_cast<int>(rng() % 200));
+    }
+  };
+  for (Ref<IndexReader> reader : {Ref<IndexReader>(MakeRef<SegmentsReader>(segments)),
+                                  Ref<IndexReader>(MakeRef<SegmentsReader>(partitions))}) {
+    reader->GetDocFreqs({}, {});
+    int found = 0;
+    int absent = 0;
+    for (int round = 0; round < 30; ++round) {
+      std::vector<WString> batch;
+      const size_t size = rng() % 60;
+      while (batch.size() < size) {
+        if (rng() % 3 == 0) {
+          const int first = static_cast<int>(rng() % 200);
+          for (int i = first; i < std::min(first + 6, 200); ++i) batch.push_back(FormatWide(u"t%03d", i));
+        } else {
+          batch.push_back(key());
+        }
+        if (rng() % 4 == 0) batch.push_back(batch[rng() % batch.size()]);
+      }
+      std::shuffle(batch.begin(), batch.end(), rng);
+      std::vector<const WString*> pointers;
+      for (const WString& word : batch) pointers.push_back(&word);
+      std::vector<int32_t> got(batch.size(), -1);
+      reader->GetDocFreqs(pointers, got);
+      for (size_t k = 0; k < batch.size(); ++k) {
+        const int32_t expected = reader->GetDocFreq(batch[k]);
+        ASSERT_EQ(got[k], expected) << ToUtf8String(batch[k]);
+        ++(expected > 0 ? found : absent);
+      }
+    }
+    EXPECT_GT(found, 100);
+    EXPECT_GT(absent, 100);
+  }
 }
 
 // An enumerator another reader made carries no position in this reader's

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -238,20 +239,144 @@ TEST_P(TermDictionaryReaderTest, MissingOrDamagedFilesAreRefused) {
   EXPECT_EQ(Write(NumberedTerms(300))->GetTermCount(), 300);
 }
 
+// Lookups start from marks that the first lookup into an interval leaves
+// every 16 terms: in intervals of 128, 40 and 17 terms, every term is found
+// with its whole location and every key between terms is not, whether the
+// lookup reads the marks or starts from them, before or after a term that
+// is marked.
+TEST_P(TermDictionaryReaderTest, LookupsFromIntervalMarksFindEveryTerm) {
+  const std::vector<WString> terms = NumberedTerms(300);
+  for (int32_t interval : {128, 40, 17}) {
+    SCOPED_TRACE(interval);
+    Ref<TermDictionaryReader> dictionary = Write(terms, interval);
+    std::vector<int> order(300);
+    for (int i = 0; i < 300; ++i) order[static_cast<size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(static_cast<unsigned>(interval)));
+    for (int round = 0; round < 2; ++round) {
+      for (int i : order) {
+        TermInfo info;
+        EXPECT_TRUE(dictionary->FindTerm(terms[static_cast<size_t>(i)], info)) << i;
+        EXPECT_EQ(info, InfoOf(i)) << i;
+        EXPECT_FALSE(dictionary->FindTerm(terms[static_cast<size_t>(i)] + u"5", info)) << i;
+        EXPECT_EQ(info, TermInfo{}) << i;
+      }
+    }
+  }
+}
+
+// Batches of keys in random order and with repeats (terms, keys between
+// them, before the first and after the last term, at index entries) give
+// each key what FindTerm gives it, for intervals that put neighbouring keys
+// in one interval and for intervals of one term. The first term is the
+// empty one, which a walk from the start must read before it answers.
+TEST_P(TermDictionaryReaderTest, BatchedFrequenciesMatchSingleLookups) {
+  std::vector<WString> terms = NumberedTerms(300);
+  terms.insert(terms.begin(), WString());
+  std::vector<WString> keys = {u"", u" ", u"a", u"t", u"t000", u"t0000", u"t127", u"t128", u"t255", u"t299",
+                               u"t2990", u"t3", u"u", u"\uffff"};
+  for (int i = 0; i < 300; i += 7) keys.push_back(FormatWide(u"t%03d5", i));
+  for (int32_t interval : {1, 3, 16, 128}) {
+    SCOPED_TRACE(interval);
+    Ref<TermDictionaryReader> dictionary = Write(terms, interval);
+    std::mt19937 rng(static_cast<unsigned>(interval));
+    for (int round = 0; round < 40; ++round) {
+      // Runs of neighbouring terms, lone terms far apart and other keys.
+      std::vector<WString> batch;
+      const size_t size = rng() % 40;
+      while (batch.size() < size) {
+        switch (rng() % 3) {
+          case 0: {
+            const int first = static_cast<int>(rng() % 300);
+            for (int i = first; i < std::min(first + 5, 300); ++i) batch.push_back(terms[static_cast<size_t>(i)]);
+            break;
+          }
+          case 1:
+            batch.push_back(terms[rng() % terms.size()]);
+            break;
+          default:
+            batch.push_back(keys[rng() % keys.size()]);
+            break;
+        }
+        if (rng() % 4 == 0) batch.push_back(batch[rng() % batch.size()]);
+      }
+      std::shuffle(batch.begin(), batch.end(), rng);
+      std::vector<const WString*> pointers;
+      for (const WString& key : batch) pointers.push_back(&key);
+      std::vector<int32_t> got(batch.size(), -1);
+      dictionary->FindDocFreqs(pointers, got);
+      for (size_t k = 0; k < batch.size(); ++k) {
+        TermInfo info;
+        dictionary->FindTerm(batch[k], info);
+        EXPECT_EQ(got[k], info.docFreq) << ToUtf8String(batch[k]);
+      }
+    }
+  }
+}
+
+// A batch over an empty dictionary, and an empty batch, find nothing.
+TEST_P(TermDictionaryReaderTest, BatchedFrequenciesOfEmptyDictionaryOrBatch) {
+  const WString key = u"a";
+  const WString* keys[] = {&key, &key};
+  int32_t counts[] = {-1, -1};
+  Write({})->FindDocFreqs(keys, counts);
+  EXPECT_EQ(counts[0], 0);
+  EXPECT_EQ(counts[1], 0);
+  Write(NumberedTerms(3))->FindDocFreqs({}, {});
+}
+
+// A damaged entry, or a dictionary cut short under its index, raises 15
+// from a batch or lookup that reads there, also while it reads an
+// interval's marks; the dictionary goes on answering lookups of its sound
+// part afterwards.
+TEST_P(TermDictionaryReaderTest, BatchOverDamagedDictionaryRaises15) {
+  const std::vector<WString> terms = NumberedTerms(300);
+  const WString first = u"t000";
+  const WString last = u"t290";
+  const WString* keys[] = {&last, &first};
+  int32_t counts[2] = {};
+
+  Write(terms);
+  Bytes dictionaryBytes = ReadAllBytes(*dir, u"d.id1");
+  dictionaryBytes[4] = 5;  // the first term shares 5 bytes with no term before it
+  WriteAllBytes(*dir, u"d.id1", dictionaryBytes);
+  EXPECT_EQ(ErrorCodeOf([&] { MakeRef<TermDictionaryReader>(dir, u"d")->FindDocFreqs(keys, counts); }), 15);
+
+  Write(terms);
+  dictionaryBytes = ReadAllBytes(*dir, u"d.id1");
+  dictionaryBytes.resize(dictionaryBytes.size() * 2 / 3);
+  WriteAllBytes(*dir, u"d.id1", dictionaryBytes);
+  Ref<TermDictionaryReader> cut = MakeRef<TermDictionaryReader>(dir, u"d");
+  EXPECT_EQ(ErrorCodeOf([&] { cut->FindDocFreqs(keys, counts); }), 15);
+  TermInfo info;
+  EXPECT_EQ(ErrorCodeOf([&] { cut->FindTerm(last, info); }), 15);
+  const WString* sound[] = {&first};
+  cut->FindDocFreqs(sound, counts);
+  EXPECT_EQ(counts[0], InfoOf(0).docFreq);
+  EXPECT_TRUE(cut->FindTerm(first, info));
+  EXPECT_EQ(info, InfoOf(0));
+}
+
 INSTANTIATE_TEST_SUITE_P(, TermDictionaryReaderTest, AllDirectoryKinds(), DirectoryKindName);
+
+constexpr int kTerms = 300;
+
+// "t000" ... "t299" in RAM, with an index entry every 64 terms, so that
+// racing lookups also read and keep the marks of the same intervals.
+Ref<TermDictionaryReader> StressDictionary() {
+  Ref<Directory> dir = MakeRef<RAMDirectory>();
+  {
+    TermDictionaryWriter writer(*dir, u"d");
+    writer.SetIndexInterval(64);
+    for (int i = 0; i < kTerms; ++i) writer.AddTerm(FormatWide(u"t%03d", i), InfoOf(i));
+    writer.Close();
+  }
+  return MakeRef<TermDictionaryReader>(dir, u"d");
+}
 
 // Threads looking terms up in one dictionary at once, so that lookups take
 // and hand back the dictionary's inputs while others use theirs.
 TEST(TermDictionaryStress, ConcurrentLookupsFindTheirTerms) {
-  Ref<Directory> dir = MakeRef<RAMDirectory>();
-  constexpr int kTerms = 300;
-  {
-    TermDictionaryWriter writer(*dir, u"d");
-    writer.SetIndexInterval(16);
-    for (int i = 0; i < kTerms; ++i) writer.AddTerm(FormatWide(u"t%03d", i), InfoOf(i));
-    writer.Close();
-  }
-  Ref<TermDictionaryReader> dictionary = MakeRef<TermDictionaryReader>(dir, u"d");
+  Ref<TermDictionaryReader> dictionary = StressDictionary();
   std::atomic<int32_t> failures{0};
   std::vector<std::unique_ptr<TestThread>> threads;
   for (int t = 0; t < 4; ++t) {
@@ -268,6 +393,33 @@ TEST(TermDictionaryStress, ConcurrentLookupsFindTheirTerms) {
   EXPECT_EQ(failures, 0);
 }
 
+// Threads looking batches up in one dictionary at once, beside single
+// lookups, each batch through one input of the dictionary's list.
+TEST(TermDictionaryStress, ConcurrentBatchesFindTheirTerms) {
+  Ref<TermDictionaryReader> dictionary = StressDictionary();
+  std::atomic<int32_t> failures{0};
+  std::vector<std::unique_ptr<TestThread>> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.push_back(std::make_unique<TestThread>([&, t] {
+      std::vector<WString> batch;
+      for (int n = 0; n < 50; ++n)
+        batch.push_back(FormatWide(n % 5 == 0 ? u"t%03dx" : u"t%03d", (n * 37 + t) % kTerms));
+      std::vector<const WString*> pointers;
+      for (const WString& term : batch) pointers.push_back(&term);
+      std::vector<int32_t> counts(batch.size());
+      for (int round = 0; round < 40; ++round) {
+        dictionary->FindDocFreqs(pointers, counts);
+        for (int n = 0; n < 50; ++n) {
+          if (counts[static_cast<size_t>(n)] != (n % 5 == 0 ? 0 : InfoOf((n * 37 + t) % kTerms).docFreq)) ++failures;
+        }
+        TermInfo info;
+        if (!dictionary->FindTerm(FormatWide(u"t%03d", round), info) || !(info == InfoOf(round))) ++failures;
+      }
+    }));
+  }
+  for (auto& thread : threads) EXPECT_TRUE(thread->WaitDone());
+  EXPECT_EQ(failures, 0);
+}
 
 }  // namespace
 }  // namespace Toveld
