@@ -128,7 +128,7 @@ std::vector<int32_t> DocumentFrequenciesIn(IIndex& index, const std::vector<cons
   std::vector<int32_t> counts(words.size(), 0);
   Ref<IndexReader> reader = index.GetIndexReader();
   if (!reader) return counts;
-  for (size_t i = 0; i < words.size(); ++i) counts[i] = reader->GetDocFreq(*words[i]);
+  reader->GetDocFreqs(words, counts);
   return counts;
 }
 
