@@ -5,8 +5,8 @@
 // words; every character of a word that the pattern syntax gives a meaning
 // is escaped, so a word such as "c++" or "a.b" matches only itself. Matching
 // runs over the UTF-16 text with ICU's character classes (no process
-// locale). Made once per search; Mark may be called from one thread at a
-// time.
+// locale). Made once per search; Mark may be called from several threads
+// at once (matching only reads a compiled Boost regular expression).
 #pragma once
 
 #include <cstddef>

@@ -62,6 +62,10 @@ bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
         if (sentence != kUnwrittenPassageCell) {
           storedData.GetPassageText(hit.document, sentence - 2, minimumLength, maximumLength, text);
         }
+        if (highlight) {
+          if (!results.queryWords.empty()) text = queryMarks->Mark(text);
+          if (!results.relatedWords.empty()) text = relatedMarks->Mark(text);
+        }
         result.passage.push_back(std::move(text));
         if (++appended == wanted) break;
       }
@@ -84,17 +88,7 @@ bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
   } else {
     for (size_t j = 0; j < wantedHits; ++j) build(*p.storedData, j);
   }
-  for (ResultHit& result : built) {
-    // On this thread alone: the regular-expression library keeps a shared
-    // cache that a race checker cannot follow into the library.
-    if (highlight) {
-      for (WString& text : result.passage) {
-        if (!results.queryWords.empty()) text = queryMarks->Mark(text);
-        if (!results.relatedWords.empty()) text = relatedMarks->Mark(text);
-      }
-    }
-    results.results.push_back(std::move(result));
-  }
+  for (ResultHit& result : built) results.results.push_back(std::move(result));
   OutputToLog(3, "Setup Search Results Time - %f",
               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
   return true;

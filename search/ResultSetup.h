@@ -11,7 +11,7 @@
 // Runs on the search's calling thread after the last merge; with a crew
 // in the context and several partitions, the hits are built as one step
 // of the crew, each partition's stored-data reader building every k-th
-// hit (highlighting then runs on the calling thread). Errors of the stored-data readers pass to the caller, and then no
+// hit with its highlighting. Errors of the stored-data readers pass to the caller, and then no
 // hit is appended.
 #pragma once
 
