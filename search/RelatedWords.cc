@@ -91,7 +91,7 @@ BestHits CollectBestHitWords(SearchParameters& p, RelatedWordTable& table) {
     storedData.CollectWords(hit.document, into, stored, averageHits ? 1.0 : meanBestSentence);
   };
   const size_t hits = static_cast<size_t>(best.count);
-  const std::span<SearchParameters> records(&p - p.partitionNumber, static_cast<size_t>(p.partitionCount));
+  const std::span<SearchParameters> records = SearchRecordsOf(p);
   const size_t gatherers = p.context->crew != nullptr ? std::min(records.size(), hits) : 0;
   if (gatherers <= 1) {
     for (size_t k = 0; k < hits; ++k) collect(*p.storedData, k, table);
@@ -140,7 +140,7 @@ std::vector<int32_t> DocumentFrequencies(SearchParameters& p, const std::vector<
   if (context.crew == nullptr || p.partitionCount <= 1 || words.empty()) {
     return DocumentFrequenciesIn(*context.index, words);
   }
-  const std::span<SearchParameters> records(&p - p.partitionNumber, static_cast<size_t>(p.partitionCount));
+  const std::span<SearchParameters> records = SearchRecordsOf(p);
   std::vector<std::vector<int32_t>> parts(records.size());
   context.crew->Run(records.size(),
                     [&](size_t k) { parts[k] = DocumentFrequenciesIn(*records[k].index, words); });

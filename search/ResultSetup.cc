@@ -79,7 +79,7 @@ bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
   };
   // With a crew, each partition's stored-data reader (a reader serves one
   // thread at a time) builds every k-th hit.
-  const std::span<SearchParameters> records(&p - p.partitionNumber, static_cast<size_t>(p.partitionCount));
+  const std::span<SearchParameters> records = SearchRecordsOf(p);
   const size_t builders = context.crew != nullptr ? std::min(records.size(), wantedHits) : 0;
   if (builders > 1) {
     context.crew->Run(builders, [&](size_t k) {

@@ -342,6 +342,12 @@ struct SearchParameters {
   void Allocate(int64_t heapSize, int32_t passages);
 };
 
+// Every record of `p`'s search, partition 0 first: the records of one
+// search are consecutive elements of one array.
+inline std::span<SearchParameters> SearchRecordsOf(SearchParameters& p) {
+  return {&p - p.partitionNumber, static_cast<size_t>(p.partitionCount)};
+}
+
 // One candidate of the related-word ranking.
 struct ResultEntry {
   ResultEntry(WString word, WString displayForm, double relevance, double meanWeight, double likelihood)
