@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "index/IndexSettings.h"
-#include "index/LiveDocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "index/partition/PartitionManager.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/Format.h"
@@ -68,7 +68,7 @@ int Run(const std::string& indexDir) {
     if (!index) continue;
     Ref<IndexReader> reader = index->GetIndexReader();
     if (!reader) continue;
-    Ref<ISearchDocumentFilter> filter = MakeRef<LiveDocumentFilter>(index);
+    Ref<ISearchDocumentFilter> filter = MakeRef<DocumentFilter>(index, kDocumentLive);
     for (Ref<WordStreamReader> words = reader->GetAllWords(); !words->end; words->Next()) {
       ++terms;
       Ref<WordFreqStreamReader> stream = reader->GetCurrentWordFreqStream(*words, filter);

@@ -10,7 +10,7 @@
 #include "index/AttributeAndFieldManager.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
-#include "search/DocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "search/PropStreams.h"
 
 namespace Toveld {

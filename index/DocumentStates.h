@@ -7,6 +7,8 @@
 // between threads (interlocked count); both operations only read.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/Ref.h"
 
 namespace Toveld {
@@ -24,6 +26,12 @@ class IDocumentStates : public Referable<AtomicCounter> {
   // kDocumentLive or kDocumentDeleted; kDocumentLive for a number outside
   // [0, GetMaxDocument()).
   virtual int GetDocumentState(int document) = 0;
+  // The object holding the states of numbers [base, base + count) alone,
+  // its number d being number base + d here; null when no single object
+  // holds exactly that range. By default the whole range is this object.
+  virtual Ref<IDocumentStates> PartStates(int32_t base, int32_t count) {
+    return base == 0 && count == GetMaxDocument() ? Ref<IDocumentStates>(this) : nullptr;
+  }
 };
 
 }  // namespace Toveld

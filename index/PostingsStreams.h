@@ -118,6 +118,11 @@ class WordStreamReader : public Referable<int> {
 class ISearchDocumentFilter : public Referable<int> {
  public:
   virtual bool Accept(int document) = 0;
+  // This filter as a part of its document space sees it: the part's
+  // document d, for d in [0, count), is document base + d here. The default
+  // shifts each number and asks this filter; a filter that can answer for
+  // the part more directly returns a filter of its own.
+  virtual Ref<ISearchDocumentFilter> ForPart(int32_t base, int32_t count);
 };
 
 // The stream that matches nothing at document level.

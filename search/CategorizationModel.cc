@@ -6,7 +6,7 @@
 
 #include "index/ReservedTerms.h"
 #include "index/analysis/LanguageProcessorTable.h"
-#include "search/DocumentFilter.h"
+#include "index/DocumentFilter.h"
 
 namespace Toveld {
 namespace {

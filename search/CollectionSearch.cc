@@ -8,7 +8,7 @@
 #include "runtime/Log.h"
 #include "search/CategorizationModel.h"
 #include "search/CategorySelection.h"
-#include "search/DocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "search/DocumentHits.h"
 #include "search/ResultsXml.h"
 #include "search/SearchDriver.h"

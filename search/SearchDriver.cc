@@ -7,7 +7,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "search/AttributeOnlySearch.h"
 #include "search/DimensionCounting.h"
-#include "search/DocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "search/PartitionSearch.h"
 #include "search/RelevanceScoring.h"
 #include "search/SearchLimits.h"

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "search/DocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "search/PartitionSearch.h"
 #include "search/RelevanceScoring.h"
 #include "search/SearchCrew.h"

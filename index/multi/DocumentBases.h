@@ -27,9 +27,8 @@ class DocumentBases {
   int32_t Base(int32_t part) const { return bases_[static_cast<size_t>(part)]; }
   // The part holding `document`, -1 for a number outside [0, Total()).
   // The search takes as many steps whatever the number, with no branch on
-  // the comparisons: it is asked once per posting read through a filter,
-  // and one term's postings after another move between parts, which a
-  // branching search mispredicts.
+  // the comparisons: callers ask for numbers that move between parts from
+  // one call to the next, which a branching search mispredicts.
   int32_t PartOf(int32_t document) const {
     if (document < 0 || document >= Total()) return -1;
     // The last part whose base is at most `document` lies in [first, first + count).

@@ -69,6 +69,13 @@ int MultipleIndexProcessing::GetDocumentState(int document) {
   return part != nullptr ? part->GetDocumentState(document) : kDocumentLive;
 }
 
+Ref<IDocumentStates> MultipleIndexProcessing::PartStates(int32_t base, int32_t count) {
+  if (base == 0 && count == bases_.Total()) return Ref<IDocumentStates>(this);
+  const int32_t part = bases_.PartOf(base);
+  if (part < 0 || int64_t{base} + count > bases_.Base(part + 1)) return nullptr;
+  return parts_[static_cast<size_t>(part)]->PartStates(base - bases_.Base(part), count);
+}
+
 bool MultipleIndexProcessing::DeleteDocument(int32_t document) {
   IIndex* part = Route(document);
   if (part == nullptr || !part->DeleteDocument(document)) return false;

@@ -51,6 +51,9 @@ class MultipleIndexProcessing : public IPartitionsIndex {
   // The answer of the part holding the document; kDocumentLive outside the
   // view.
   int GetDocumentState(int document) override;
+  // The view itself for its whole range; for a range inside one part, that
+  // part's answer for it; else null.
+  Ref<IDocumentStates> PartStates(int32_t base, int32_t count) override;
   // Passed to the part holding the document; false outside the view.
   bool DeleteDocument(int32_t document) override;
   void WriteDeletions() override;

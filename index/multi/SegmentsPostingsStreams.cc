@@ -45,7 +45,7 @@ template <typename Stream>
 SegmentsChain<Stream>::SegmentsChain(Ref<SegmentsReader> reader, WString term, Ref<ISearchDocumentFilter> filter)
     : reader_(std::move(reader)),
       term_(std::move(term)),
-      filter_(MakeRef<SegmentsDocumentFilter>(std::move(filter), 0)) {}
+      filter_(std::move(filter)) {}
 
 template <typename Stream>
 template <typename OpenHolder>
@@ -53,14 +53,20 @@ SegmentsChain<Stream>::SegmentsChain(Ref<SegmentsReader> reader,
                                      std::span<SegmentsWordStreamReader::PartWords* const> holders,
                                      Ref<ISearchDocumentFilter> filter, const OpenHolder& open)
     : reader_(std::move(reader)),
-      filter_(MakeRef<SegmentsDocumentFilter>(std::move(filter), 0)),
+      filter_(std::move(filter)),
       openedAtOnce_(true) {
   opened_.reserve(holders.size());
   for (const SegmentsWordStreamReader::PartWords* holder : holders) {
-    filter_->SetBase(reader_->GetBases()[static_cast<size_t>(holder->part)]);
-    Ref<Stream> stream = open(*holder, filter_);
+    Ref<Stream> stream = open(*holder, PartFilter(holder->part));
     if (!stream->end) opened_.push_back({holder->part, std::move(stream)});
   }
+}
+
+template <typename Stream>
+Ref<ISearchDocumentFilter> SegmentsChain<Stream>::PartFilter(int32_t part) const {
+  const std::vector<int32_t>& bases = reader_->GetBases();
+  const int32_t base = bases[static_cast<size_t>(part)];
+  return filter_->ForPart(base, bases[static_cast<size_t>(part) + 1] - base);
 }
 
 template <typename Stream>
@@ -69,7 +75,6 @@ bool SegmentsChain<Stream>::MoveOn() {
     if (nextOpened_ == opened_.size()) return false;
     PartStream& next = opened_[nextOpened_++];
     base_ = reader_->GetBases()[static_cast<size_t>(next.part)];
-    filter_->SetBase(base_);
     current_ = std::move(next.stream);
     return true;
   }
@@ -79,8 +84,7 @@ bool SegmentsChain<Stream>::MoveOn() {
     Ref<IndexReader> partReader = reader_->GetPartReader(part);
     if (!partReader) continue;
     base_ = reader_->GetBases()[static_cast<size_t>(part)];
-    filter_->SetBase(base_);
-    current_ = OpenPart(*partReader, term_, filter_, static_cast<Stream*>(nullptr));
+    current_ = OpenPart(*partReader, term_, PartFilter(part), static_cast<Stream*>(nullptr));
     if (!current_->end) return true;
   }
   return false;

@@ -3,14 +3,12 @@
 //
 // A part's stream is opened only when the previous part's has ended, and a
 // part whose stream is ended at once (no such term, or every document
-// refused) is passed over. All part streams of one chained stream share one
-// SegmentsDocumentFilter whose base follows the part being read; only that
-// part's stream consults it.
+// refused) is passed over. Each part's stream takes the caller's filter as
+// the part sees it (ISearchDocumentFilter::ForPart).
 //
 // A freq stream opened from a term enumerator (SegmentsReader::
 // GetCurrentWordFreqStream) opens the streams of the parts holding the term
-// at once, from their enumerators' positions, each with the filter's base
-// set to its part while it is made and again when it becomes the one read.
+// at once, from their enumerators' positions.
 //
 // SkipTo asks the current part's stream to skip (so its skip data is used)
 // and moves on to the next parts while the target lies beyond them; it lands
@@ -31,20 +29,6 @@
 #include "runtime/Text.h"
 
 namespace Toveld {
-
-// The caller's filter seen from one part: document d of the part is d + base
-// of the whole space.
-class SegmentsDocumentFilter final : public ISearchDocumentFilter {
- public:
-  SegmentsDocumentFilter(Ref<ISearchDocumentFilter> filter, int32_t base)
-      : filter_(std::move(filter)), base_(base) {}
-  bool Accept(int document) override { return filter_->Accept(document + base_); }
-  void SetBase(int32_t base) { base_ = base; }
-
- private:
-  Ref<ISearchDocumentFilter> filter_;
-  int32_t base_;
-};
 
 // The part streams of one chained stream, opened one after the other.
 // `Stream` is WordFreqStreamReader or WordPosStreamReader.
@@ -71,9 +55,12 @@ class SegmentsChain {
     Ref<Stream> stream;
   };
 
+  // The caller's filter as part `part` sees it.
+  Ref<ISearchDocumentFilter> PartFilter(int32_t part) const;
+
   Ref<SegmentsReader> reader_;
   WString term_;
-  Ref<SegmentsDocumentFilter> filter_;
+  Ref<ISearchDocumentFilter> filter_;
   Ref<Stream> current_;
   // Opened from enumerators: the part streams not yet read from
   // opened_[nextOpened_] on.

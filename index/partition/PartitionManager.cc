@@ -11,7 +11,7 @@
 #include "index/AttributeAndFieldManager.h"
 #include "index/DocumentInterfaces.h"
 #include "index/InternalDocumentBase.h"
-#include "index/LiveDocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "index/ReservedTerms.h"
 #include "index/format/SortedAttributeNames.h"
 #include "index/merge/SegmentMerger.h"
@@ -31,7 +31,7 @@ int32_t DeleteHolders(IIndex& index, const WString& term) {
   Ref<IndexReader> reader = index.GetIndexReader();
   if (!reader) return 0;
   Ref<WordFreqStreamReader> stream =
-      reader->GetWordFreqStream(term, MakeRef<LiveDocumentFilter>(Ref<IDocumentStates>(&index)));
+      reader->GetWordFreqStream(term, MakeRef<DocumentFilter>(Ref<IDocumentStates>(&index), kDocumentLive));
   int32_t deleted = 0;
   for (; !stream->end; stream->Next()) {
     if (index.DeleteDocument(stream->Doc())) ++deleted;

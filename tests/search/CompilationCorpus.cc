@@ -8,7 +8,7 @@
 #include "index/DocAttribute.h"
 #include "runtime/Log.h"
 #include "runtime/Utf8.h"
-#include "search/DocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "search/QueryStreamCompiler.h"
 #include "tests/support/ServerTree.h"
 

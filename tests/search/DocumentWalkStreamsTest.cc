@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "search/DocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "search/PropStreams.h"
 #include "search/WordFreqAllStream.h"
 #include "search/WordPosAllStream.h"

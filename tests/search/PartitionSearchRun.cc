@@ -3,7 +3,7 @@
 #include <string>
 
 #include "runtime/Log.h"
-#include "search/DocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "search/RelevanceScoring.h"
 #include "search/SearchCrew.h"
 #include "search/SearchLimits.h"

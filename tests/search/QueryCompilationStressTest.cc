@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "search/SearchRecords.h"
-#include "search/DocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "search/QueryStreamCompiler.h"
 #include "tests/search/CompilationCorpus.h"
 

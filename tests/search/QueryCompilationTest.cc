@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "index/PartitionInformation.h"
-#include "search/DocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "search/PositionStreamCompiler.h"
 #include "search/QueryStreamCompiler.h"
 #include "search/QueryWordList.h"

@@ -14,7 +14,7 @@
 
 #include "collections/Document.h"
 #include "index/partition/IndexManager.h"
-#include "index/LiveDocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "index/PartitionInformation.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
@@ -57,7 +57,7 @@ class IndexManagerFixture : public PartitionFixture {
     Ref<IndexReader> reader = index->GetIndexReader();
     if (!reader) return 0;
     Ref<WordFreqStreamReader> stream =
-        reader->GetWordFreqStream(term, MakeRef<LiveDocumentFilter>(Ref<IDocumentStates>(index.get())));
+        reader->GetWordFreqStream(term, MakeRef<DocumentFilter>(Ref<IDocumentStates>(index.get()), kDocumentLive));
     int count = 0;
     for (; !stream->end; stream->Next()) ++count;
     return count;

@@ -4,7 +4,7 @@
 
 #include "collections/Document.h"
 #include "index/InternalDocumentBase.h"
-#include "index/LiveDocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "runtime/Format.h"
 
 namespace Toveld::Testing {
@@ -43,7 +43,7 @@ int DocumentNumberOf(const Ref<IIndex>& index, int i) {
   Ref<IndexReader> reader = index->GetIndexReader();
   if (!reader) return -1;
   Ref<WordFreqStreamReader> stream = reader->GetWordFreqStream(
-      FormatWide(u"word%d", i), MakeRef<LiveDocumentFilter>(Ref<IDocumentStates>(index.get())));
+      FormatWide(u"word%d", i), MakeRef<DocumentFilter>(Ref<IDocumentStates>(index.get()), kDocumentLive));
   return stream->end ? -1 : stream->Doc();
 }
 

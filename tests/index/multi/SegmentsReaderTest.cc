@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "index/segment/SegmentReader.h"
+#include "index/multi/MultipleIndexProcessing.h"
 #include "index/multi/SegmentsReader.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
-#include "search/DocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "tests/support/DirectoryFixture.h"
 #include "tests/support/DocumentFilters.h"
 #include "tests/support/MemoryPostings.h"
@@ -332,6 +333,53 @@ TEST_P(SegmentsReaderTest, PostingsFromTheEnumeratorMatchTheLookup) {
   EXPECT_EQ(kept.front().first.substr(0, 2), u"t1");
   for (auto& [term, stream] : kept)
     ASSERT_EQ(Testing::CollectDocumentsAndFreqs(*stream), lookedUp(term)) << ToUtf8String(term);
+}
+
+// A filter over the states of a collection view (partitions of segments,
+// an index without documents among them) answers for each part through the
+// part's own states: the postings are those a filter asking the whole view
+// gives, by lookup, from the enumerator and with positions, also for
+// deletions made after the filter first served the parts. Ranges that are
+// a part, however deep, have states of their own.
+TEST_P(SegmentsReaderTest, AStatesFilterAnswersThroughEachPartsOwnStates) {
+  std::mt19937 rng(47);
+  auto segment = [&] { return Part(RandomTerms(rng, 30), 30, {3, 17}); };
+  const std::vector<Ref<IIndex>> nestedParts = {segment(), segment()};
+  const std::vector<Ref<IIndex>> parts = {segment(), MakeRef<TestIndex>(nullptr, 0),
+                                          MakeRef<MultipleIndexProcessing>(nestedParts, 2, false), segment()};
+  auto view = MakeRef<MultipleIndexProcessing>(parts, 4, true);
+  ASSERT_EQ(view->GetBases(), (std::vector<int32_t>{0, 30, 90, 120}));
+  Ref<IndexReader> reader = view->GetIndexReader();
+  auto filter = MakeRef<DocumentFilter>(Ref<IDocumentStates>(view.get()), kDocumentLive);
+
+  auto expectSamePostings = [&] {
+    std::set<int> deleted;
+    for (int d = 0; d < view->GetMaxDocument(); ++d)
+      if (view->GetDocumentState(d) == kDocumentDeleted) deleted.insert(d);
+    auto whole = MakeRef<RefusingFilter>(deleted);
+    for (Ref<WordStreamReader> words = reader->GetAllWords(); !words->end; words->Next()) {
+      const WString& term = words->GetWord();
+      const auto expected = Testing::CollectDocumentsAndPositions(*reader->GetWordPosStream(term, whole));
+      ASSERT_EQ(Testing::CollectDocumentsAndPositions(*reader->GetWordPosStream(term, filter)), expected)
+          << ToUtf8String(term);
+      std::vector<std::pair<int, int>> freqs;
+      for (const auto& [document, positions] : expected)
+        freqs.emplace_back(document, static_cast<int>(positions.size()));
+      ASSERT_EQ(Testing::CollectDocumentsAndFreqs(*reader->GetCurrentWordFreqStream(*words, filter)), freqs)
+          << ToUtf8String(term);
+    }
+  };
+  expectSamePostings();
+  for (int d : {0, 35, 61, 89, 90, 119}) ASSERT_TRUE(view->DeleteDocument(d));
+  expectSamePostings();
+
+  EXPECT_EQ(view->PartStates(0, 120).get(), view.get());
+  EXPECT_EQ(view->PartStates(30, 60).get(), parts[2].get());
+  EXPECT_EQ(view->PartStates(30, 30).get(), nestedParts[0].get());
+  EXPECT_EQ(view->PartStates(60, 30).get(), nestedParts[1].get());
+  EXPECT_EQ(view->PartStates(90, 30).get(), parts[3].get());
+  for (auto [base, count] : {std::pair{0, 60}, {25, 10}, {90, 29}, {-1, 1}, {120, 0}})
+    EXPECT_EQ(view->PartStates(base, count), nullptr) << base << " " << count;
 }
 
 // Batched frequencies are the ones single lookups give, over segments with

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "index/LiveDocumentFilter.h"
+#include "index/DocumentFilter.h"
 #include "index/segment/Segment.h"
 #include "index/segment/SegmentReader.h"
 #include "index/segment/SegmentWordFreqStreamReader.h"
@@ -198,7 +198,7 @@ TEST_P(SegmentPostingsTest, PostingsBeyondTheSegmentAreADamagedFile) {
     }
     auto segment = MakeRef<Segment>(name, dir, nullptr, true);
     Ref<IndexReader> reader = segment->GetIndexReader();
-    auto live = [&] { return MakeRef<LiveDocumentFilter>(Ref<IDocumentStates>(segment.get())); };
+    auto live = [&] { return MakeRef<DocumentFilter>(Ref<IDocumentStates>(segment.get()), kDocumentLive); };
     auto walk = [&](auto& stream) {
       if (c.target >= 0) stream.SkipTo(c.target);
       for (; !stream.end; stream.Next()) {
