@@ -56,6 +56,7 @@ Ref<WordFreqStreamReader> AttributeOnlySearch::CompileRestriction(SearchParamete
 }
 
 void AttributeOnlySearch::Walk(SearchParameters& p) {
+  p.AllocateArrays();
   const SearchContext& context = *p.context;
   Ref<WordFreqStreamReader> stream = CompileRestriction(p);
   const bool matchAll = !stream;

@@ -56,6 +56,7 @@ bool PartitionSearch::DoSearch(SearchCrew& crew, std::span<SearchParameters> rec
 
 void PartitionSearch::ScorePartition(SearchParameters& p) {
   const auto started = std::chrono::steady_clock::now();
+  p.AllocateArrays();
   OutputToLog(3, "Entering DoSearch");
   if (ScoreCandidates(p)) {
     OutputToLog(3, "DoSearch Time - %f", MillisecondsSince(started));
@@ -232,25 +233,28 @@ void KeepBestHits(std::span<SearchParameters> records, size_t total) {
     for (SearchParameters& r : records) r.hitCount = 0;
     return;
   }
-  std::vector<double> scores;
-  scores.reserve(total);
+  // The selection runs over keys that order like the scores, the better
+  // one lower, so that it compares plain numbers rather than calling the
+  // search's order (both orders compare the scores as numbers).
+  const double sign = context.betterScore(0.0, 1.0) ? -1.0 : 1.0;
+  std::vector<double> keys;
+  keys.reserve(total);
   for (const SearchParameters& r : records) {
-    for (int32_t i = 0; i < r.hitCount; ++i) scores.push_back(r.hits[static_cast<size_t>(i)].finalScore);
+    for (int32_t i = 0; i < r.hitCount; ++i) keys.push_back(sign * r.hits[static_cast<size_t>(i)].finalScore);
   }
-  // a before b when a is the better score.
-  const auto better = [&context](double a, double b) { return context.betterScore(b, a); };
-  std::nth_element(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(keep - 1), scores.end(), better);
-  const double last = scores[keep - 1];
+  std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end());
+  const double last = keys[keep - 1];
   size_t equalsKept = keep;
-  for (double score : scores) {
-    if (better(score, last)) --equalsKept;
+  for (double key : keys) {
+    if (key < last) --equalsKept;
   }
   for (SearchParameters& r : records) {
     int32_t kept = 0;
     for (int32_t i = 0; i < r.hitCount; ++i) {
       ScoredHit& hit = r.hits[static_cast<size_t>(i)];
-      if (!better(hit.finalScore, last)) {
-        if (better(last, hit.finalScore) || equalsKept == 0) continue;
+      const double key = sign * hit.finalScore;
+      if (!(key < last)) {
+        if (last < key || equalsKept == 0) continue;
         --equalsKept;
       }
       std::swap(r.hits[static_cast<size_t>(kept++)], hit);

@@ -132,7 +132,7 @@ void SearchDriver::MakeRecords(const Ref<IIndex>& index, int64_t heapSize) {
   int32_t base = 0;
   for (size_t k = 0; k < partitionCount_; ++k) {
     SearchParameters& r = records_[k];
-    r.Allocate(heapSize, request_.numPassages);
+    r.SetSizes(heapSize, request_.numPassages);
     r.index = partitions[k];
     r.storedData = index->GetDocDataReader();
     r.documentFilter = MakeRef<DocumentFilter>(Ref<IDocumentStates>(r.index.get()), mask);

@@ -297,7 +297,7 @@ struct SearchParameters {
   // all-words count use it, so that they do not depend on which partition
   // a document was placed in.
   int32_t indexWordsFound = 0;
-  // Driver allocates heapSize hits; the partition holds hitCount of them.
+  // heapSize hits (see Allocate); the partition holds hitCount of them.
   std::vector<ScoredHit> hits;
   int32_t hitCount = 0;
   // Documents that matched; partition 0 sums all partitions.
@@ -328,7 +328,7 @@ struct SearchParameters {
   int32_t heapSize = 0;
   // Driver: passages per hit plus 1.
   int32_t passageCells = 0;
-  // Driver: heapSize x passageCells cells, each kUnwrittenPassageCell at
+  // heapSize x passageCells cells, each kUnwrittenPassageCell at
   // first; row i belongs to hit slot i.
   std::vector<uint16_t> passageTable;
   // Partition 0 only: the storage of the shared co-occurrence ratios.
@@ -340,6 +340,13 @@ struct SearchParameters {
   // kErrorSearchTooLarge, allocating nothing, when the arrays would exceed
   // kMaxSearchBytes (SearchLimits.h).
   void Allocate(int64_t heapSize, int32_t passages);
+  // Allocate in two halves: SetSizes checks and sets the sizes,
+  // AllocateArrays (which does nothing once the arrays exist) makes them.
+  // A search's partitions make their arrays at the start of their first
+  // task, each on its own thread, instead of the driver making all of them
+  // one after the other.
+  void SetSizes(int64_t heapSize, int32_t passages);
+  void AllocateArrays();
 };
 
 // Every record of `p`'s search, partition 0 first: the records of one
