@@ -20,8 +20,12 @@ namespace {
 // sleeps (longer than the caller's merges between steps), and how long the
 // caller spins for the tasks still running on helpers: the short gaps
 // between the steps of one search then never pay a futex wake-up, which
-// costs tens of microseconds on a busy machine.
+// costs tens of microseconds on a busy machine. A helper's spin for the next
+// step starts when the current step has ended; before, it spins at most
+// kStepEndSpin for the tasks still running (a long task sends it to sleep
+// rather than keep a processor busy).
 constexpr auto kHelperSpin = std::chrono::microseconds(300);
+constexpr auto kStepEndSpin = std::chrono::microseconds(2000);
 constexpr auto kCallerSpin = std::chrono::microseconds(100);
 
 void Pause() {
@@ -195,7 +199,10 @@ class SearchCrew::Helper final : public ThreadInfoImplBase {
         return s.closed.load(std::memory_order_acquire) ||
                GenerationOf(s.ticket.load(std::memory_order_acquire)) != seen;
       };
-      if (!SpinUntil(nextStep, kHelperSpin)) {
+      const auto stepEnded = [&s, &nextStep, count = CountOf(ticket)] {
+        return nextStep() || s.ended.load(std::memory_order_acquire) >= count;
+      };
+      if (!SpinUntil(stepEnded, kStepEndSpin) || !SpinUntil(nextStep, kHelperSpin)) {
         std::unique_lock lock(s.mutex);
         ++s.sleepingHelpers;
         s.stepPosted.wait(lock, nextStep);

@@ -16,8 +16,9 @@
 // pays at most one wake-up): a helper waits only for the caller's next step, never
 // for another job, and nobody waits for a helper to start, so a busy pool
 // only leaves the caller more of the work. A helper that finds no task
-// spins briefly for the next step (yielding its processor now and then),
-// then sleeps. When the crew goes, its helpers linger a moment (half a
+// spins (yielding its processor now and then) while the step's other tasks
+// run and briefly after the step has ended, for the next step; then it
+// sleeps. When the crew goes, its helpers linger a moment (half a
 // millisecond) for the next crew of the same pool, which takes them before
 // it queues any (under load searches follow each other closely, and a
 // sleeping worker's wake-up costs the caller tens of microseconds); then
