@@ -52,16 +52,25 @@ struct BestHits {
   double meanFinalScore = 0.0;
 };
 
-// Adds one hit's table (gathered alone) to the search's.
-void AddHitWords(const RelatedWordTable& hitWords, RelatedWordTable& table) {
-  for (const auto& [word, gathered] : hitWords) {
-    RelatedWordEntry& entry = table[word];
+// Adds one hit's table (gathered alone) to the search's. The entry of a
+// word new to the search's table moves over as it is: added to an empty
+// entry it would stay the same.
+void AddHitWords(RelatedWordTable&& hitWords, RelatedWordTable& table) {
+  for (auto it = hitWords.begin(); it != hitWords.end();) {
+    const auto found = table.find(it->first);
+    if (found == table.end()) {
+      table.insert(hitWords.extract(it++));
+      continue;
+    }
+    RelatedWordEntry& entry = found->second;
+    const RelatedWordEntry& gathered = it->second;
     entry.documentCount += gathered.documentCount;
     entry.finalSum += gathered.finalSum;
     entry.lastDocument = gathered.lastDocument;
     entry.weightSum += gathered.weightSum;
     entry.lastWeight = gathered.lastWeight;
     if (entry.displayForm.empty()) entry.displayForm = gathered.displayForm;
+    ++it;
   }
 }
 
@@ -101,7 +110,10 @@ BestHits CollectBestHitWords(SearchParameters& p, RelatedWordTable& table) {
   p.context->crew->Run(gatherers, [&](size_t g) {
     for (size_t k = g; k < hits; k += gatherers) collect(*records[g].storedData, k, hitWords[k]);
   });
-  for (const RelatedWordTable& words : hitWords) AddHitWords(words, table);
+  size_t gathered = 0;
+  for (const RelatedWordTable& words : hitWords) gathered += words.size();
+  table.reserve(gathered);
+  for (RelatedWordTable& words : hitWords) AddHitWords(std::move(words), table);
   return best;
 }
 
