@@ -100,16 +100,12 @@ BestHits CollectBestHitWords(SearchParameters& p, RelatedWordTable& table) {
     storedData.CollectWords(hit.document, into, stored, averageHits ? 1.0 : meanBestSentence);
   };
   const size_t hits = static_cast<size_t>(best.count);
-  const std::span<SearchParameters> records = SearchRecordsOf(p);
-  const size_t gatherers = p.context->crew != nullptr ? std::min(records.size(), hits) : 0;
-  if (gatherers <= 1) {
+  if (HitReaders(p, hits) <= 1) {
     for (size_t k = 0; k < hits; ++k) collect(*p.storedData, k, table);
     return best;
   }
   std::vector<RelatedWordTable> hitWords(hits);
-  p.context->crew->Run(gatherers, [&](size_t g) {
-    for (size_t k = g; k < hits; k += gatherers) collect(*records[g].storedData, k, hitWords[k]);
-  });
+  ReadHits(p, hits, [&](IDocDataReader& storedData, size_t k) { collect(storedData, k, hitWords[k]); });
   size_t gathered = 0;
   for (const RelatedWordTable& words : hitWords) gathered += words.size();
   table.reserve(gathered);

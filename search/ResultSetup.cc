@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "index/DocAttribute.h"
 #include "runtime/Log.h"
 #include "search/Highlighter.h"
-#include "search/SearchCrew.h"
 
 namespace Toveld {
 
@@ -77,17 +75,7 @@ bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
       url->value = MapUrl(url->value, mappings);
     }
   };
-  // With a crew, each partition's stored-data reader (a reader serves one
-  // thread at a time) builds every k-th hit.
-  const std::span<SearchParameters> records = SearchRecordsOf(p);
-  const size_t builders = context.crew != nullptr ? std::min(records.size(), wantedHits) : 0;
-  if (builders > 1) {
-    context.crew->Run(builders, [&](size_t k) {
-      for (size_t j = k; j < wantedHits; j += builders) build(*records[k].storedData, j);
-    });
-  } else {
-    for (size_t j = 0; j < wantedHits; ++j) build(*p.storedData, j);
-  }
+  ReadHits(p, wantedHits, build);
   for (ResultHit& result : built) results.results.push_back(std::move(result));
   OutputToLog(3, "Setup Search Results Time - %f",
               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "search/SearchCrew.h"
 #include "search/SearchLimits.h"
 
 namespace Toveld {
@@ -24,6 +25,23 @@ void SearchParameters::AllocateArrays() {
   hits.assign(size, ScoredHit{});
   passageTable.assign(size * cells, kUnwrittenPassageCell);
   for (size_t i = 0; i < size; ++i) hits[i].passageRow = passageTable.data() + i * cells;
+}
+
+size_t HitReaders(SearchParameters& p, size_t count) {
+  if (p.context == nullptr || p.context->crew == nullptr) return 1;
+  return std::max<size_t>(std::min(SearchRecordsOf(p).size(), count), 1);
+}
+
+void ReadHits(SearchParameters& p, size_t count, const std::function<void(IDocDataReader&, size_t)>& read) {
+  const size_t readers = HitReaders(p, count);
+  if (readers <= 1) {
+    for (size_t j = 0; j < count; ++j) read(*p.storedData, j);
+    return;
+  }
+  const std::span<SearchParameters> records = SearchRecordsOf(p);
+  p.context->crew->Run(readers, [&](size_t k) {
+    for (size_t j = k; j < count; j += readers) read(*records[k].storedData, j);
+  });
 }
 
 }  // namespace Toveld

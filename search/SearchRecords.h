@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <span>
@@ -354,6 +355,15 @@ struct SearchParameters {
 inline std::span<SearchParameters> SearchRecordsOf(SearchParameters& p) {
   return {&p - p.partitionNumber, static_cast<size_t>(p.partitionCount)};
 }
+
+// How many stored-data readers share the reading of `count` hits of `p`'s
+// search: with a crew, one a partition and at most one a hit; else one.
+size_t HitReaders(SearchParameters& p, size_t count);
+// Runs read(reader, j) for every j in [0, count). With several readers
+// (HitReaders), partition k's reader reads every k-th hit as a crew task
+// (a reader serves one thread at a time), so calls run at the same time;
+// else `p`'s reader reads them in order.
+void ReadHits(SearchParameters& p, size_t count, const std::function<void(IDocDataReader&, size_t)>& read);
 
 // One candidate of the related-word ranking.
 struct ResultEntry {
