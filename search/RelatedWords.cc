@@ -48,9 +48,80 @@ double InverseDocFreq(int32_t maxDocument, int32_t docFreq) {
 // What the ranking knows of the best hits.
 struct BestHits {
   int32_t count = 0;
+  // The mean best-sentence score, or 1 when the hits count as average.
+  double meanBestSentence = 1.0;
+  // Without a positive mean best-sentence score, a hit's share of it means
+  // nothing: every hit then weighs as an average one.
+  bool averageHits = true;
   // The mean final score; the hits count as average when not above 0.
   double meanFinalScore = 0.0;
 };
+
+BestHits MeasureBestHits(const SearchParameters& p) {
+  BestHits best;
+  best.count = std::min(p.hitCount, kRelatedWordHits);
+  if (best.count == 0) return best;
+  double bestSentenceSum = 0.0;
+  double finalSum = 0.0;
+  for (int32_t k = 0; k < best.count; ++k) {
+    bestSentenceSum += p.hits[static_cast<size_t>(k)].bestSentenceScore;
+    finalSum += p.hits[static_cast<size_t>(k)].finalScore;
+  }
+  const double meanBestSentence = bestSentenceSum / best.count;
+  best.averageHits = !(meanBestSentence > 0.0);
+  if (!best.averageHits) best.meanBestSentence = meanBestSentence;
+  best.meanFinalScore = finalSum / best.count;
+  return best;
+}
+
+// Gathers the stored words near the passages of best hit `k` into `into`.
+void CollectHitWords(const SearchParameters& p, const BestHits& best, IDocDataReader& storedData, size_t k,
+                     RelatedWordTable& into) {
+  const ScoredHit& hit = p.hits[k];
+  StoredWordsHit stored = StoredWordsHitOf(hit);
+  if (best.averageHits) stored.bestSentenceScore = 1.0;
+  storedData.CollectWords(hit.document, into, stored, best.meanBestSentence);
+}
+
+// A word that enough best hits hold, with its document frequency in the
+// whole index.
+struct HeldWord {
+  const WString* word = nullptr;
+  const RelatedWordEntry* entry = nullptr;
+  int32_t docFreq = 0;
+};
+
+void AppendHeldWords(const RelatedWordTable& table, std::vector<HeldWord>& held) {
+  for (const auto& [word, entry] : table) {
+    if (entry.documentCount >= kMinHitsHoldingWord) held.push_back({&word, &entry, 0});
+  }
+}
+
+// Sums the document frequencies of `held` over `indexes`, one index after
+// the other. A word counted in more documents than `maxDocFreq` can no
+// longer qualify, and is not looked up further: its count stays above the
+// bound.
+void CountDocuments(std::span<IIndex* const> indexes, int32_t maxDocFreq, std::span<HeldWord> held) {
+  std::vector<HeldWord*> open;
+  for (HeldWord& word : held) open.push_back(&word);
+  std::vector<const WString*> words;
+  std::vector<int32_t> counts;
+  for (IIndex* index : indexes) {
+    if (open.empty()) return;
+    Ref<IndexReader> reader = index->GetIndexReader();
+    if (!reader) continue;
+    words.clear();
+    for (const HeldWord* word : open) words.push_back(word->word);
+    counts.assign(words.size(), 0);
+    reader->GetDocFreqs(words, counts);
+    size_t kept = 0;
+    for (size_t i = 0; i < open.size(); ++i) {
+      open[i]->docFreq += counts[i];
+      if (open[i]->docFreq <= maxDocFreq) open[kept++] = open[i];
+    }
+    open.resize(kept);
+  }
+}
 
 // Adds one hit's table (gathered alone) to the search's. The entry of a
 // word new to the search's table moves over as it is: added to an empty
@@ -74,43 +145,48 @@ void AddHitWords(RelatedWordTable&& hitWords, RelatedWordTable& table) {
   }
 }
 
-// Gathers the stored words near the best hits' passages. With a crew and
-// several partitions, each hit is gathered into a table of its own, every
-// k-th hit by partition k's stored-data reader (a reader serves one thread
-// at a time), and the tables are added up in hit order.
-BestHits CollectBestHitWords(SearchParameters& p, RelatedWordTable& table) {
-  BestHits best;
-  best.count = std::min(p.hitCount, kRelatedWordHits);
-  if (best.count == 0) return best;
-  double bestSentenceSum = 0.0;
-  double finalSum = 0.0;
-  for (int32_t k = 0; k < best.count; ++k) {
-    bestSentenceSum += p.hits[static_cast<size_t>(k)].bestSentenceScore;
-    finalSum += p.hits[static_cast<size_t>(k)].finalScore;
-  }
-  const double meanBestSentence = bestSentenceSum / best.count;
-  best.meanFinalScore = finalSum / best.count;
-  // Without a positive mean, a hit's share of it means nothing: every hit
-  // then weighs as an average one.
-  const bool averageHits = !(meanBestSentence > 0.0);
-  const auto collect = [&](IDocDataReader& storedData, size_t k, RelatedWordTable& into) {
-    const ScoredHit& hit = p.hits[k];
-    StoredWordsHit stored = StoredWordsHitOf(hit);
-    if (averageHits) stored.bestSentenceScore = 1.0;
-    storedData.CollectWords(hit.document, into, stored, averageHits ? 1.0 : meanBestSentence);
-  };
+// The words that enough best hits hold, with their document frequencies,
+// in word order; their entries live in `table`.
+//
+// With a crew and several partitions, each hit is gathered into a table of
+// its own, every k-th hit by partition k's stored-data reader (a reader
+// serves one thread at a time), and the tables are added up in hit order;
+// then as many tasks each count the documents of a share of the held
+// words in every partition. Alone, one table gathers every hit and the
+// whole index counts the documents.
+std::vector<HeldWord> GatherHeldWords(SearchParameters& p, const BestHits& best, RelatedWordTable& table) {
+  SearchContext& context = *p.context;
+  const int32_t maxDocFreq = RelatedWordMaxDocFreq(context.maxDocument);
   const size_t hits = static_cast<size_t>(best.count);
-  if (HitReaders(p, hits) <= 1) {
-    for (size_t k = 0; k < hits; ++k) collect(*p.storedData, k, table);
-    return best;
+  const size_t readers = HitReaders(p, hits);
+  std::vector<HeldWord> held;
+  if (readers <= 1) {
+    for (size_t k = 0; k < hits; ++k) CollectHitWords(p, best, *p.storedData, k, table);
+    AppendHeldWords(table, held);
+    IIndex* const whole[] = {context.index.get()};
+    CountDocuments(whole, maxDocFreq, held);
+  } else {
+    std::vector<RelatedWordTable> hitWords(hits);
+    ReadHits(p, hits,
+             [&](IDocDataReader& storedData, size_t k) { CollectHitWords(p, best, storedData, k, hitWords[k]); });
+    size_t gathered = 0;
+    for (const RelatedWordTable& words : hitWords) gathered += words.size();
+    table.reserve(gathered);
+    for (RelatedWordTable& words : hitWords) AddHitWords(std::move(words), table);
+    AppendHeldWords(table, held);
+    std::vector<IIndex*> indexes;
+    for (SearchParameters& record : SearchRecordsOf(p)) indexes.push_back(record.index.get());
+    const size_t tasks = std::min(readers, held.size());
+    context.crew->Run(tasks, [&](size_t t) {
+      const size_t first = held.size() * t / tasks;
+      const size_t end = held.size() * (t + 1) / tasks;
+      CountDocuments(indexes, maxDocFreq, std::span<HeldWord>(held).subspan(first, end - first));
+    });
   }
-  std::vector<RelatedWordTable> hitWords(hits);
-  ReadHits(p, hits, [&](IDocDataReader& storedData, size_t k) { collect(storedData, k, hitWords[k]); });
-  size_t gathered = 0;
-  for (const RelatedWordTable& words : hitWords) gathered += words.size();
-  table.reserve(gathered);
-  for (RelatedWordTable& words : hitWords) AddHitWords(std::move(words), table);
-  return best;
+  // In word order, so that nothing below depends on the table's hashing (a
+  // query word's variants are appended in this order).
+  std::sort(held.begin(), held.end(), [](const HeldWord& a, const HeldWord& b) { return *a.word < *b.word; });
+  return held;
 }
 
 // When `word` equals a query word but for letter case (the first such),
@@ -131,34 +207,6 @@ bool IsQueryWordVariant(const WString& word, int32_t inHits, int32_t docFreq, in
   return false;
 }
 
-// The document frequencies of `words` in `index`.
-std::vector<int32_t> DocumentFrequenciesIn(IIndex& index, const std::vector<const WString*>& words) {
-  std::vector<int32_t> counts(words.size(), 0);
-  Ref<IndexReader> reader = index.GetIndexReader();
-  if (!reader) return counts;
-  reader->GetDocFreqs(words, counts);
-  return counts;
-}
-
-// The document frequencies of `words` in the whole index. With several
-// partitions and a crew, each partition's index is looked up as a task of
-// its own and the counts are summed.
-std::vector<int32_t> DocumentFrequencies(SearchParameters& p, const std::vector<const WString*>& words) {
-  SearchContext& context = *p.context;
-  if (context.crew == nullptr || p.partitionCount <= 1 || words.empty()) {
-    return DocumentFrequenciesIn(*context.index, words);
-  }
-  const std::span<SearchParameters> records = SearchRecordsOf(p);
-  std::vector<std::vector<int32_t>> parts(records.size());
-  context.crew->Run(records.size(),
-                    [&](size_t k) { parts[k] = DocumentFrequenciesIn(*records[k].index, words); });
-  std::vector<int32_t> counts(words.size(), 0);
-  for (const std::vector<int32_t>& part : parts) {
-    for (size_t i = 0; i < words.size(); ++i) counts[i] += part[i];
-  }
-  return counts;
-}
-
 struct Candidates {
   std::vector<ResultEntry> entries;
   // The largest G (NaN never counts) and R of the candidates.
@@ -166,31 +214,17 @@ struct Candidates {
   double maxRelevance = 0.0;
 };
 
-// The table's words that qualify, one per spelling without case, best R
+// The held words that qualify, one per spelling without case, best R
 // first.
-Candidates RankCandidates(const RelatedWordTable& table, const BestHits& best, int32_t maxDocument,
-                          SearchParameters& p, std::vector<FieldRecord>& words) {
+Candidates RankCandidates(const std::vector<HeldWord>& held, const BestHits& best, int32_t maxDocument,
+                          std::vector<FieldRecord>& words) {
   Candidates candidates;
   const int32_t maxDocFreq = RelatedWordMaxDocFreq(maxDocument);
-  // In word order, so that nothing below depends on the table's hashing
-  // (a query word's variants are appended in this order).
-  std::vector<std::pair<const WString*, const RelatedWordEntry*>> heldPairs;
-  for (const auto& [word, entry] : table) {
-    if (entry.documentCount >= kMinHitsHoldingWord) heldPairs.emplace_back(&word, &entry);
-  }
-  std::sort(heldPairs.begin(), heldPairs.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
-  std::vector<const WString*> held;
-  std::vector<const RelatedWordEntry*> heldEntries;
-  for (const auto& [word, entry] : heldPairs) {
-    held.push_back(word);
-    heldEntries.push_back(entry);
-  }
-  const std::vector<int32_t> docFreqs = DocumentFrequencies(p, held);
-  for (size_t h = 0; h < held.size(); ++h) {
-    const WString& word = *held[h];
-    const RelatedWordEntry& entry = *heldEntries[h];
+  for (const HeldWord& h : held) {
+    const WString& word = *h.word;
+    const RelatedWordEntry& entry = *h.entry;
     const int32_t k = entry.documentCount;
-    const int32_t docFreq = docFreqs[h];
+    const int32_t docFreq = h.docFreq;
     if (docFreq < kMinDocFreq || docFreq > maxDocFreq) continue;
     if (IsQueryWordVariant(word, k, docFreq, best.count, maxDocument, words)) continue;
     const double likelihood = RelatedWordLikelihood(k, best.count, docFreq, maxDocument);
@@ -282,11 +316,12 @@ bool ComputeRelatedWords(SearchParameters& p) {
   const auto started = std::chrono::steady_clock::now();
   if (!p.storedData || !p.storedData->HasStoredWords()) return true;
   SearchContext& context = *p.context;
+  const BestHits best = MeasureBestHits(p);
   RelatedWordTable table(100);
-  const BestHits best = CollectBestHitWords(p, table);
-  if (!table.empty()) {
+  const std::vector<HeldWord> held = GatherHeldWords(p, best, table);
+  if (!held.empty()) {
     Ref<IndexReader> reader = context.index->GetIndexReader();
-    const Candidates candidates = RankCandidates(table, best, context.maxDocument, p, *context.words);
+    const Candidates candidates = RankCandidates(held, best, context.maxDocument, *context.words);
     ChooseRelatedWords(candidates, context.maxDocument, *reader, *context.words, p.results->relatedWords);
   }
   OutputToLog(3, "Related Words - %f", MillisecondsSince(started));

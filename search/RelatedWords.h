@@ -61,8 +61,9 @@ double RelatedWordLikelihood(int32_t inHits, int32_t hits, int32_t docFreq, int3
 //
 // With several partitions and a crew in the context, the best hits' words
 // are gathered and the candidates' document frequencies looked up as steps
-// of the crew (each partition's index looked up by its own task); else
-// everything runs on this thread.
+// of the crew (each task looks up a share of the candidates in every
+// partition, and stops looking a word up once its count rules it out);
+// else everything runs on this thread.
 //
 // REQUIRES: `p.context` with its whole index, query words and N, and
 // `p.results` set; `p.hits` holds `p.hitCount` hits with collection-wide

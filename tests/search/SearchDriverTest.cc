@@ -387,5 +387,41 @@ TEST(PlacementTest, RelatedWordsDoNotDependOnWhichPartitionHoldsAQueryWord) {
   EXPECT_EQ(related[1], related[0]);
 }
 
+// Three hundred documents allow a related word in at most 44. "meadow" is
+// in 50, about 17 per partition of three: the partitions' counts must be
+// summed before the bound applies, as one partition counts them.
+TEST(PlacementTest, ARelatedWordsDocumentCountSumsEveryPartition) {
+  auto fill = [](TestSearchHost& host) {
+    for (int32_t i = 0; i < 300; ++i) {
+      std::string text = "Item " + std::to_string(i) + ".\n\n";
+      if (i % 15 == 0) {
+        text += std::string("A sweet apple pie ") + (i % 30 == 0 ? "from the orchard." : "in the meadow.");
+      } else if (i % 5 == 0) {
+        text += "The meadow is green.";
+      } else if (i % 50 == 7) {
+        text += "The orchard is quiet.";
+      } else {
+        text += "The river and the stone are here.";
+      }
+      host.AddDocument(UTF8ToWide(text), NumberedUrl(i));
+    }
+    host.Flush();
+  };
+  TestSearchHost one(1);
+  TestSearchHost three(3);
+  fill(one);
+  fill(three);
+  QueryRequest request;
+  request.query = u"apple pie";
+  SearchResultSet results[2];
+  for (int32_t k = 0; k < 2; ++k) {
+    CollectionSearch search(k == 0 ? one : three);
+    ASSERT_TRUE(search.Search(request, 1, 10, results[k]));
+  }
+  EXPECT_EQ(results[0].relatedWords, (std::vector<WString>{u"sweet", u"orchard"}));
+  EXPECT_EQ(results[1].relatedWords, results[0].relatedWords);
+  EXPECT_EQ(results[1].numberOfResults, results[0].numberOfResults);
+}
+
 }  // namespace
 }  // namespace Toveld::Testing
