@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "index/IndexSettings.h"
 #include "index/DocumentFilter.h"
+#include "index/IndexSettings.h"
 #include "index/partition/PartitionManager.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/Format.h"

@@ -8,9 +8,9 @@
 #include "collections/PackageReader.h"
 #include "collections/PackageWriter.h"
 #include "index/AttributeAndFieldManager.h"
+#include "index/DocumentFilter.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
-#include "index/DocumentFilter.h"
 #include "search/PropStreams.h"
 
 namespace Toveld {

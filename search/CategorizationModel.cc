@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numeric>
 
+#include "index/DocumentFilter.h"
 #include "index/ReservedTerms.h"
 #include "index/analysis/LanguageProcessorTable.h"
-#include "index/DocumentFilter.h"
 
 namespace Toveld {
 namespace {

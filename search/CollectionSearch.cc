@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "index/DocumentFilter.h"
 #include "index/ReservedTerms.h"
 #include "index/WeightedWord.h"
 #include "runtime/Log.h"
 #include "search/CategorizationModel.h"
 #include "search/CategorySelection.h"
-#include "index/DocumentFilter.h"
 #include "search/DocumentHits.h"
 #include "search/ResultsXml.h"
 #include "search/SearchDriver.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "index/DocumentFilter.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
 #include "search/AttributeOnlySearch.h"
 #include "search/DimensionCounting.h"
-#include "index/DocumentFilter.h"
 #include "search/PartitionSearch.h"
 #include "search/RelevanceScoring.h"
 #include "search/SearchLimits.h"

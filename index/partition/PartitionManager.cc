@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "index/AttributeAndFieldManager.h"
+#include "index/DocumentFilter.h"
 #include "index/DocumentInterfaces.h"
 #include "index/InternalDocumentBase.h"
-#include "index/DocumentFilter.h"
 #include "index/ReservedTerms.h"
 #include "index/format/SortedAttributeNames.h"
 #include "index/merge/SegmentMerger.h"

@@ -6,9 +6,9 @@
 
 #include "collections/Document.h"
 #include "index/DocAttribute.h"
+#include "index/DocumentFilter.h"
 #include "runtime/Log.h"
 #include "runtime/Utf8.h"
-#include "index/DocumentFilter.h"
 #include "search/QueryStreamCompiler.h"
 #include "tests/support/ServerTree.h"
 

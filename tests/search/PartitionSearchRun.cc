@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "runtime/Log.h"
 #include "index/DocumentFilter.h"
+#include "runtime/Log.h"
 #include "search/RelevanceScoring.h"
 #include "search/SearchCrew.h"
 #include "search/SearchLimits.h"

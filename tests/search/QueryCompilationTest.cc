@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "index/PartitionInformation.h"
 #include "index/DocumentFilter.h"
+#include "index/PartitionInformation.h"
 #include "search/PositionStreamCompiler.h"
 #include "search/QueryStreamCompiler.h"
 #include "search/QueryWordList.h"

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "collections/Document.h"
-#include "index/InternalDocumentBase.h"
 #include "index/DocumentFilter.h"
+#include "index/InternalDocumentBase.h"
 #include "runtime/Format.h"
 
 namespace Toveld::Testing {
