@@ -17,10 +17,14 @@
 
 namespace Toveld {
 bool AttributeOnlySearch::BooleanSearch(SearchCrew& crew, std::span<SearchParameters> records) {
-  crew.Run(records.size(), [this, records](size_t k) { Walk(records[k]); });
+  crew.Run(records.size(), [this, records](size_t k) {
+    Walk(records[k]);
+    ListHitKeys(records[k]);
+  });
   // Trims the heaps to one heap's capacity together, sums the matched
   // counts, then gathers every hit in partition order.
   MergeAfterPass1(records);
+  for (SearchParameters& r : records) KeepChosenHits(r);
   MergeAfterPass2(records);
   SearchParameters& first = records.front();
   std::vector<double>().swap(first.cooccurrenceRatioTable);

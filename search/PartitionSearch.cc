@@ -41,7 +41,10 @@ void ClearComponents(SearchParameters& p) {
 
 bool PartitionSearch::DoSearch(SearchCrew& crew, std::span<SearchParameters> records) {
   CheckQueryWordCount(records.front().context->words->size());
-  crew.Run(records.size(), [this, records](size_t k) { ScorePartition(records[k]); });
+  crew.Run(records.size(), [this, records](size_t k) {
+    ScorePartition(records[k]);
+    ListHitKeys(records[k]);
+  });
   // One partition without a query word has nothing to rank or show.
   if (records.size() == 1 && records.front().wordsFound == 0) return true;
   auto started = std::chrono::steady_clock::now();
@@ -49,6 +52,7 @@ bool PartitionSearch::DoSearch(SearchCrew& crew, std::span<SearchParameters> rec
   for (SearchParameters& r : records) std::vector<int32_t>().swap(r.cooccurrenceCounts);
   OutputToLog(3, "DoSynchronize1 Time - %f", MillisecondsSince(started));
   crew.Run(records.size(), [records](size_t k) {
+    KeepChosenHits(records[k]);
     if (records[k].wordsFound > 0) ScorePassages(records[k]);
   });
   return Finish(records);
@@ -222,48 +226,66 @@ bool PartitionSearch::BuildResults(SearchParameters& p) {
 
 namespace {
 
-// Keeps the heapSize best of the `total` hits of `records` by final
+// The trim compares keys, sign x final score, that order like the scores,
+// the better one lower: plain numbers rather than calls of the search's
+// order (both orders compare the scores as numbers).
+double TrimKeySign(const SearchContext& context) { return context.betterScore(0.0, 1.0) ? -1.0 : 1.0; }
+
+// Chooses the heapSize best of the `total` hits of `records` by final
 // score; of the hits equal to the last one kept, those of the lower
-// partitions. Each partition's kept hits stay in their order at the front
-// of its array (slots are exchanged, so every passage row keeps one slot).
-void KeepBestHits(std::span<SearchParameters> records, size_t total) {
-  const SearchContext& context = *records.front().context;
+// partitions.
+void ChooseBestHits(std::span<SearchParameters> records, size_t total) {
   const size_t keep = static_cast<size_t>(std::max(records.front().heapSize, 0));
   if (keep == 0) {
     for (SearchParameters& r : records) r.hitCount = 0;
     return;
   }
-  // The selection runs over keys that order like the scores, the better
-  // one lower, so that it compares plain numbers rather than calling the
-  // search's order (both orders compare the scores as numbers).
-  const double sign = context.betterScore(0.0, 1.0) ? -1.0 : 1.0;
   std::vector<double> keys;
   keys.reserve(total);
-  for (const SearchParameters& r : records) {
-    for (int32_t i = 0; i < r.hitCount; ++i) keys.push_back(sign * r.hits[static_cast<size_t>(i)].finalScore);
-  }
+  for (const SearchParameters& r : records) keys.insert(keys.end(), r.hitKeys.begin(), r.hitKeys.end());
   std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end());
   const double last = keys[keep - 1];
-  size_t equalsKept = keep;
+  int64_t equalsKept = static_cast<int64_t>(keep);
   for (double key : keys) {
     if (key < last) --equalsKept;
   }
   for (SearchParameters& r : records) {
-    int32_t kept = 0;
-    for (int32_t i = 0; i < r.hitCount; ++i) {
-      ScoredHit& hit = r.hits[static_cast<size_t>(i)];
-      const double key = sign * hit.finalScore;
-      if (!(key < last)) {
-        if (last < key || equalsKept == 0) continue;
-        --equalsKept;
-      }
-      std::swap(r.hits[static_cast<size_t>(kept++)], hit);
+    int64_t equals = 0;
+    for (double key : r.hitKeys) {
+      if (!(key < last) && !(last < key)) ++equals;
     }
-    r.hitCount = kept;
+    r.trimmed = true;
+    r.trimBound = last;
+    r.trimEqualsKept = static_cast<int32_t>(std::min(equals, equalsKept));
+    equalsKept -= r.trimEqualsKept;
   }
 }
 
 }  // namespace
+
+void ListHitKeys(SearchParameters& p) {
+  const double sign = TrimKeySign(*p.context);
+  p.hitKeys.resize(static_cast<size_t>(std::max(p.hitCount, 0)));
+  for (size_t i = 0; i < p.hitKeys.size(); ++i) p.hitKeys[i] = sign * p.hits[i].finalScore;
+}
+
+void KeepChosenHits(SearchParameters& p) {
+  if (!p.trimmed) return;
+  p.trimmed = false;
+  const double sign = TrimKeySign(*p.context);
+  int32_t equalsLeft = p.trimEqualsKept;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < p.hitCount; ++i) {
+    ScoredHit& hit = p.hits[static_cast<size_t>(i)];
+    const double key = sign * hit.finalScore;
+    if (!(key < p.trimBound)) {
+      if (p.trimBound < key || equalsLeft == 0) continue;
+      --equalsLeft;
+    }
+    std::swap(p.hits[static_cast<size_t>(kept++)], hit);
+  }
+  p.hitCount = kept;
+}
 
 void MergeAfterPass1(std::span<SearchParameters> records) {
   SearchParameters& first = records[0];
@@ -295,7 +317,8 @@ void MergeAfterPass1(std::span<SearchParameters> records) {
     total += records[k].hitCount;
     if (k > 0) first.candidates += records[k].candidates;
   }
-  if (total > first.heapSize) KeepBestHits(records, static_cast<size_t>(total));
+  for (SearchParameters& r : records) r.trimmed = false;
+  if (total > first.heapSize) ChooseBestHits(records, static_cast<size_t>(total));
 }
 
 void MergeAfterPass2(std::span<SearchParameters> records) {

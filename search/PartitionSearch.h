@@ -6,10 +6,11 @@
 // - pass 1, one task a partition: compiles the query and filter into the
 //   partition's streams and walks the candidates with the document score
 //   iterator (search filter, dimension counts, pass-1 score, a bounded heap
-//   whose worst hit is on top);
+//   whose worst hit is on top), and lists its hits' keys for the trim;
 // - the first merge adds up the co-occurrence counts, derives the shared
-//   ratios and trims the heaps to one heap's capacity together;
-// - pass 2, one task a partition: the passages (PassageScoring.h);
+//   ratios and chooses the hits to keep, one heap's capacity together;
+// - pass 2, one task a partition: drops the hits not chosen, then the
+//   passages (PassageScoring.h);
 // - the second merge gathers every hit with its collection-wide number,
 //   ranks, sorts and builds the results into partition 0's record and the
 //   result set.
@@ -57,14 +58,25 @@ class PartitionSearch {
 };
 
 // The merges the calling thread runs between the steps, over `records`
-// (partition 0 first).
+// (partition 0 first), and the trim's halves that run in each partition's
+// own task, so that the merge reads neither the partitions' hits nor moves
+// them.
+// At the end of pass 1, in the partition's task: lists the keys of its
+// hits (`hitKeys`) for the merge.
+void ListHitKeys(SearchParameters& p);
 // After pass 1: sums the co-occurrence counts into partition 0's, mirrors
 // them, fills partition 0's ratio table and points every record at it, sums
-// the candidates, and removes the worst hits over all partitions until
-// they hold at most partition 0's heap size together (of the hits equal to
-// the worst one kept, those of the lower partitions stay). Each partition
-// keeps its remaining hits in their order, no longer as a heap.
+// the candidates, and chooses the hits to keep when the partitions hold
+// more than partition 0's heap size together: the best that many over all
+// partitions (of the hits equal to the worst one kept, those of the lower
+// partitions). REQUIRES: ListHitKeys ran for every record since its hits
+// last changed.
 void MergeAfterPass1(std::span<SearchParameters> records);
+// After MergeAfterPass1, in the partition's task: drops the hits the merge
+// did not choose. The partition keeps its remaining hits in their order at
+// the front of its array, no longer as a heap; slots are exchanged, so
+// every passage row keeps one slot.
+void KeepChosenHits(SearchParameters& p);
 // After pass 2: appends every other partition's hits to partition 0's
 // array with collection-wide numbers, sums hit counts and all-words counts
 // and keeps the largest components.

@@ -301,6 +301,14 @@ struct SearchParameters {
   // heapSize hits (see Allocate); the partition holds hitCount of them.
   std::vector<ScoredHit> hits;
   int32_t hitCount = 0;
+  // The trim after pass 1 (PartitionSearch.h): the keys of the partition's
+  // hits, listed by its own task, and the hits the merge chose to keep:
+  // those whose key is below `trimBound`, and of those equal to it the
+  // first `trimEqualsKept`; without `trimmed`, all of them.
+  std::vector<double> hitKeys;
+  bool trimmed = false;
+  double trimBound = 0.0;
+  int32_t trimEqualsKept = 0;
   // Documents that matched; partition 0 sums all partitions.
   int32_t candidates = 0;
   // Q x Q counts of the Q query words (the partition search frees them).

@@ -47,6 +47,13 @@ class ThreePartitions : public ::testing::Test {
     }
   }
 
+  // The merge after pass 1 with the trim's halves of every partition.
+  void Merge() {
+    for (SearchParameters& r : records) ListHitKeys(r);
+    MergeAfterPass1(std::span<SearchParameters>(records, 3));
+    for (SearchParameters& r : records) KeepChosenHits(r);
+  }
+
   std::vector<FieldRecord> words;
   SearchContext context;
   SearchParameters records[3];
@@ -54,7 +61,7 @@ class ThreePartitions : public ::testing::Test {
 
 TEST_F(ThreePartitions, TheFirstMergeKeepsTheHeapSizeBestOverAllPartitions) {
   for (int32_t k = 0; k < 3; ++k) Fill(k, 400);
-  MergeAfterPass1(std::span<SearchParameters>(records, 3));
+  Merge();
   std::vector<double> kept;
   for (const SearchParameters& r : records) {
     for (int32_t i = 0; i < r.hitCount; ++i) kept.push_back(r.hits[i].finalScore);
@@ -87,7 +94,7 @@ TEST_F(ThreePartitions, TheFirstMergeKeepsTheLowerPartitionsHitsAtATie) {
         rows.push_back(r.hits[i].passageRow);
       }
     }
-    MergeAfterPass1(std::span<SearchParameters>(records, 3));
+    Merge();
     EXPECT_EQ(records[0].hitCount, 300);
     EXPECT_EQ(records[1].hitCount, 200);
     EXPECT_EQ(records[2].hitCount, 0);
