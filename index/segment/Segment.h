@@ -35,6 +35,7 @@
 #include "index/format/SegmentFormat.h"
 #include "index/segment/SegmentReader.h"
 #include "index/segment/SegmentWordStreamReader.h"
+#include "runtime/AdaptiveMutex.h"
 #include "runtime/CompoundFileReader.h"
 #include "runtime/Directory.h"
 
@@ -168,7 +169,7 @@ class Segment : public IPartitionsIndex {
   bool hasDocumentFingerprints_ = false;
   std::atomic<int32_t> termCount_{0};
 
-  std::mutex readerLock_;
+  AdaptiveMutex readerLock_;
   Ref<SegmentReader> reader_;
   std::mutex dimensionLock_;
   Ref<SegmentDimData> dimData_;

@@ -1,6 +1,7 @@
 #include "index/segment/TermDictionaryReader.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 #include "index/format/CorruptFile.h"
@@ -59,7 +60,7 @@ Ref<InputStream> TermDictionaryReader::OpenId1(uint64_t offset) {
 Ref<InputStream> TermDictionaryReader::TakeLookupInput(uint64_t offset) {
   Ref<InputStream> input;
   {
-    std::lock_guard<std::mutex> lock(lookupInputsLock_);
+    std::lock_guard lock(lookupInputsLock_);
     if (!lookupInputs_.empty()) {
       input = std::move(lookupInputs_.back());
       lookupInputs_.pop_back();
@@ -71,7 +72,7 @@ Ref<InputStream> TermDictionaryReader::TakeLookupInput(uint64_t offset) {
 }
 
 void TermDictionaryReader::ReturnLookupInput(Ref<InputStream> input) {
-  std::lock_guard<std::mutex> lock(lookupInputsLock_);
+  std::lock_guard lock(lookupInputsLock_);
   lookupInputs_.push_back(std::move(input));
 }
 

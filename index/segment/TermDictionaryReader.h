@@ -34,7 +34,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,6 +45,7 @@
 #include "index/segment/TermIntervalMarks.h"
 #include "index/terms/TermAutomaton.h"
 #include "index/format/TermInfo.h"
+#include "runtime/AdaptiveMutex.h"
 #include "runtime/Directory.h"
 #include "runtime/File.h"
 #include "runtime/Ref.h"
@@ -146,7 +146,7 @@ class TermDictionaryReader : public Referable<AtomicCounter> {
   // Never read: every input on ".id1" is cloned from it.
   Ref<InputStream> id1Input_;
   int32_t termCount_ = 0;
-  std::mutex lookupInputsLock_;
+  AdaptiveMutex lookupInputsLock_;
   std::vector<Ref<InputStream>> lookupInputs_;
   std::unique_ptr<TermIntervalMarks> marks_;
   LazyTermAutomaton automaton_;
