@@ -50,12 +50,24 @@ bool SpinUntil(Done done, std::chrono::microseconds spin) {
 }
 
 // A step's ticket: its generation (steps posted so far) in the high 32
-// bits, its task count in bits 16 to 31 and the next task nobody has taken
-// in bits 0 to 15. Taking a task is one compare-and-swap of the whole, so a
-// task is never taken from a step that has already ended.
+// bits, its task count in bits 16 to 31 and the number of tasks taken in
+// bits 0 to 15. Taking a task is one compare-and-swap of the whole, so a
+// task is never taken from a step that has already ended; which index the
+// taker then runs is its claim (State::Claim).
 uint32_t GenerationOf(uint64_t ticket) { return static_cast<uint32_t>(ticket >> 32); }
 uint32_t CountOf(uint64_t ticket) { return static_cast<uint32_t>(ticket >> 16) & 0xFFFF; }
 uint32_t NextOf(uint64_t ticket) { return static_cast<uint32_t>(ticket) & 0xFFFF; }
+
+// The number of the calling thread as a helper: 0 until it first serves a
+// crew, then the same for the thread's life. The caller of a step counts
+// as 0.
+std::atomic<uint32_t> helpersNumbered{0};
+thread_local uint32_t helperNumber = 0;
+
+uint32_t HelperNumber() {
+  if (helperNumber == 0) helperNumber = helpersNumbered.fetch_add(1, std::memory_order_relaxed) + 1;
+  return helperNumber;
+}
 
 }  // namespace
 
@@ -72,10 +84,22 @@ struct SearchCrew::State : Referable<AtomicCounter> {
     return false;
   }
 
-  // Runs the task taken from `taken`, keeps its error and counts it ended;
-  // the last to end wakes a sleeping caller.
-  void RunTask(uint64_t taken) {
-    const size_t index = NextOf(taken);
+  // Chooses the index of a task just taken: `preferred` (modulo the
+  // count) when nobody has claimed it, else the next unclaimed one after
+  // it. Every task taken claims one index, so one is always left.
+  size_t Claim(uint64_t taken, size_t preferred) {
+    const size_t count = CountOf(taken);
+    for (size_t k = preferred % count;; k = (k + 1) % count) {
+      if (!claimed[k].load(std::memory_order_relaxed) && !claimed[k].exchange(true, std::memory_order_acquire)) {
+        return k;
+      }
+    }
+  }
+
+  // Runs a task taken from `taken`, at the index its claim gives, keeps its
+  // error and counts it ended; the last to end wakes a sleeping caller.
+  void RunTask(uint64_t taken, size_t preferred) {
+    const size_t index = Claim(taken, preferred);
     try {
       (*task)(index);
     } catch (...) {
@@ -95,6 +119,9 @@ struct SearchCrew::State : Referable<AtomicCounter> {
   // ticket; a task's error is written only by whoever took the task.
   const std::function<void(size_t)>* task = nullptr;
   std::vector<std::exception_ptr> errors;
+  // Per index of the current step: claimed by a task (the caller clears
+  // them before it posts the step).
+  std::vector<std::atomic<bool>> claimed;
 
   std::mutex mutex;
   std::condition_variable stepPosted;  // sleeping helpers wait here
@@ -191,7 +218,7 @@ class SearchCrew::Helper final : public ThreadInfoImplBase {
     uint64_t ticket = s.ticket.load(std::memory_order_acquire);
     while (!s.closed.load(std::memory_order_acquire)) {
       if (s.Take(ticket)) {
-        s.RunTask(ticket);
+        s.RunTask(ticket, HelperNumber());
         continue;
       }
       const uint32_t seen = GenerationOf(ticket);
@@ -248,6 +275,8 @@ void SearchCrew::Run(size_t count, const std::function<void(size_t)>& task) {
   State& s = *state_;
   s.task = &task;
   s.errors.assign(count, nullptr);
+  if (s.claimed.size() < count) s.claimed = std::vector<std::atomic<bool>>(count);
+  for (size_t i = 0; i < count; ++i) s.claimed[i].store(false, std::memory_order_relaxed);
   s.ended.store(0, std::memory_order_relaxed);
   uint64_t ticket = (uint64_t{GenerationOf(s.ticket.load(std::memory_order_relaxed)) + 1} << 32) |
                     (uint64_t{count} << 16);
@@ -256,7 +285,7 @@ void SearchCrew::Run(size_t count, const std::function<void(size_t)>& task) {
     std::lock_guard lock(s.mutex);
     if (s.sleepingHelpers > 0) s.stepPosted.notify_all();
   }
-  while (s.Take(ticket)) s.RunTask(ticket);
+  while (s.Take(ticket)) s.RunTask(ticket, 0);
   const auto allEnded = [&s, count] { return s.ended.load(std::memory_order_acquire) == count; };
   if (!SpinUntil(allEnded, kCallerSpin)) {
     std::unique_lock lock(s.mutex);

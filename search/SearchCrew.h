@@ -3,13 +3,18 @@
 //
 // The search hands the crew one step at a time (`Run`): a number of tasks
 // (one a partition, one a word list, ...) that may run in any order and at
-// the same time. Every member of the crew, the caller included, takes the
-// next task nobody has taken until none is left; the caller then waits
-// only for tasks already running on a helper. So a step never waits for a
-// worker to wake or to be given a thread: with no helper at all (none
-// asked, the pool busy, or the pool stopped before they ran) the caller
-// runs every task itself. Between steps the caller merges what
-// the tasks wrote, alone.
+// the same time. Every member of the crew, the caller included, takes a
+// task while any is left; the caller then waits only for tasks already
+// running on a helper. So a step never waits for a worker to wake or to be
+// given a thread: with no helper at all (none asked, the pool busy, or the
+// pool stopped before they ran) the caller runs every task itself. Between
+// steps the caller merges what the tasks wrote, alone.
+//
+// A member runs first the index its own number picks (the caller's is 0; a
+// helper thread keeps one number for its life) when nobody has claimed it,
+// else the next free one: the steps of a search, and the next searches, so
+// mostly give a partition to the same thread, whose caches still hold its
+// data.
 //
 // The helpers are plain jobs of the pool, queued when the crew is made
 // (the caller queues the first, which queues the others, so the caller
