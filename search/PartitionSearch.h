@@ -72,10 +72,11 @@ void ListHitKeys(SearchParameters& p);
 // partitions). REQUIRES: ListHitKeys ran for every record since its hits
 // last changed.
 void MergeAfterPass1(std::span<SearchParameters> records);
-// After MergeAfterPass1, in the partition's task: drops the hits the merge
-// did not choose. The partition keeps its remaining hits in their order at
-// the front of its array, no longer as a heap; slots are exchanged, so
-// every passage row keeps one slot.
+// After MergeAfterPass1: drops the hits the merge did not choose from one
+// partition (the ranked search runs it first in each partition's pass-2
+// task, on the thread whose cache holds the hits). The partition keeps its
+// remaining hits in their order at the front of its array, no longer as a
+// heap; slots are exchanged, so every passage row keeps one slot.
 void KeepChosenHits(SearchParameters& p);
 // After pass 2: appends every other partition's hits to partition 0's
 // array with collection-wide numbers, sums hit counts and all-words counts
