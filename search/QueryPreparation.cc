@@ -61,11 +61,12 @@ class SpellingCorrection {
 class Preparation {
  public:
   Preparation(const QueryRequest& request, CollectionSearch& search, const Ref<IIndex>& index,
-              SearchResultSet& results)
+              SearchResultSet& results, const DocFreqCounter& countDocuments)
       : request_(request),
         search_(search),
         index_(index),
         reader_(index->GetIndexReader()),
+        countDocuments_(countDocuments),
         results_(results),
         lowered_(ToLower(request.query)),
         correction_(request.query, results) {
@@ -85,15 +86,45 @@ class Preparation {
  private:
   int32_t DocFreq(const WString& word) { return reader_ ? reader_->GetDocFreq(word) : 0; }
 
+  // A word the tokenizer met first, and the units of the lowered query its
+  // token spans (one before the token's start offset up to its end offset).
+  struct NewWord {
+    size_t record;
+    size_t start;
+    size_t length;
+  };
+
+  // The tokens' words are counted in one go once the query is tokenized
+  // (each lookup of a partitioned index visits every partition), and the
+  // words no document holds then get their suggestions in query order.
   void TokenizeQuery() {
     OutputToLog(3, "Tokenizing Query");
     const LanguageProcessing* processor = LanguageProcessorTable::Get(request_.language);
     Ref<Token> token = processor->BeginTokens(lowered_.c_str(), -1);
+    std::vector<NewWord> met;
     while (processor->NextToken(*token)) {
       bool stem = false;
       const Token::Variant* chosen = ChooseVariant(*processor, *token, stem);
-      if (chosen != nullptr) AddTokenWord(*token, WString(chosen->text, static_cast<size_t>(chosen->length)), stem);
+      if (chosen != nullptr) AddTokenWord(*token, WString(chosen->text, static_cast<size_t>(chosen->length)), stem, met);
     }
+    CountNewWords(met);
+    if (request_.language > kLastSpellingLanguage) return;
+    for (const NewWord& word : met) {
+      if (prepared_.words[word.record].documentFrequency == 0) SuggestFor(word.start, word.length);
+    }
+  }
+
+  void CountNewWords(const std::vector<NewWord>& met) {
+    if (met.empty()) return;
+    std::vector<const WString*> words;
+    for (const NewWord& word : met) words.push_back(&prepared_.words[word.record].word);
+    std::vector<int32_t> counts(words.size(), 0);
+    if (countDocuments_) {
+      countDocuments_(words, counts);
+    } else if (reader_) {
+      reader_->GetDocFreqs(words, counts);
+    }
+    for (size_t i = 0; i < met.size(); ++i) prepared_.words[met[i].record].documentFrequency = counts[i];
   }
 
   // The variant a token searches (null for none); `stem` tells whether it
@@ -135,22 +166,17 @@ class Preparation {
     if (!processor.IsStopWord(variant.text, -1)) results_.queryWords.emplace_back(variant.text, variant.length);
   }
 
-  void AddTokenWord(const Token& token, const WString& word, bool stem) {
+  void AddTokenWord(const Token& token, const WString& word, bool stem, std::vector<NewWord>& met) {
     if (const auto known = prepared_.wordMap.find(word); known != prepared_.wordMap.end()) {
       ++prepared_.words[known->second].extraOccurrences;
       return;
     }
-    const int32_t documentFrequency = DocFreq(word);
-    if (documentFrequency == 0 && request_.language <= kLastSpellingLanguage) SuggestFor(token);
-    FieldRecord* record = AddQueryWord(prepared_.words, prepared_.wordMap, word, stem ? kWordStem : kWordChosen);
-    record->documentFrequency = documentFrequency;
+    AddQueryWord(prepared_.words, prepared_.wordMap, word, stem ? kWordStem : kWordChosen);
+    met.push_back({prepared_.words.size() - 1, static_cast<size_t>(token.startOffset - 1),
+                   static_cast<size_t>(token.endOffset - token.startOffset + 1)});
   }
 
-  // The token spans the units from one before its start offset up to its
-  // end offset.
-  void SuggestFor(const Token& token) {
-    const size_t start = static_cast<size_t>(token.startOffset - 1);
-    const size_t length = static_cast<size_t>(token.endOffset - token.startOffset + 1);
+  void SuggestFor(size_t start, size_t length) {
     const WString suggestion =
         SuggestSpelling(index_, lowered_.data() + start, static_cast<int32_t>(length));
     if (!suggestion.empty()) correction_.Replace(start, length, suggestion);
@@ -243,6 +269,7 @@ class Preparation {
   CollectionSearch& search_;
   const Ref<IIndex>& index_;
   const Ref<IndexReader> reader_;
+  const DocFreqCounter& countDocuments_;
   SearchResultSet& results_;
   const WString lowered_;
   SpellingCorrection correction_;
@@ -252,8 +279,8 @@ class Preparation {
 }  // namespace
 
 PreparedQuery PrepareQuery(const QueryRequest& request, CollectionSearch& search, const Ref<IIndex>& index,
-                           SearchResultSet& results) {
-  return Preparation(request, search, index, results).Run();
+                           SearchResultSet& results, const DocFreqCounter& countDocuments) {
+  return Preparation(request, search, index, results, countDocuments).Run();
 }
 
 }  // namespace Toveld

@@ -30,10 +30,13 @@
 //
 // Progress is logged at level 3 into the thread's log (the collection's
 // during a search). Runs on the search's thread before the partitions
-// start; errors (of the parsers and of the index's readers) pass to the
-// caller. REQUIRES: a LanguageProcessorTable exists.
+// start (only the document counts may run elsewhere); errors (of the
+// parsers and of the index's readers) pass to the caller. REQUIRES: a
+// LanguageProcessorTable exists.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "index/IIndex.h"
@@ -57,11 +60,17 @@ struct PreparedQuery {
   Ref<QueryNode> filterTree;
 };
 
+// Writes into counts[i] the number of documents of the whole index that
+// hold *words[i] (IndexReader::GetDocFreqs). A search over several
+// partitions counts each partition in a task of its own.
+using DocFreqCounter = std::function<void(std::span<const WString* const> words, std::span<int32_t> counts)>;
+
 // Prepares `request` for a search of `search`'s collection over `index`,
 // the whole index (REQUIRES: not null); fills `results`' queryWords,
 // spellCorrected and spellCorrectedNoMarkup. Words are weighed against the
-// index's document-number bound.
+// index's document-number bound. The tokenizer's new words are counted
+// together, by `countDocuments` when given, else by the index's reader.
 PreparedQuery PrepareQuery(const QueryRequest& request, CollectionSearch& search, const Ref<IIndex>& index,
-                           SearchResultSet& results);
+                           SearchResultSet& results, const DocFreqCounter& countDocuments = {});
 
 }  // namespace Toveld

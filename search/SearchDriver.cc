@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "index/DocumentFilter.h"
+#include "index/IndexReader.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
@@ -65,7 +66,10 @@ bool SearchDriver::Run() {
     selection_.emplace(dimensions, attributes.GetNumberedValueCount());
     selection_->SelectForSearch(host, request_.topicFilters, results_);
   }
-  prepared_ = PrepareQuery(request_, search_, index, results_);
+  prepared_ = PrepareQuery(request_, search_, index, results_,
+                           [this](std::span<const WString* const> words, std::span<int32_t> counts) {
+                             CountDocFreqs(words, counts);
+                           });
   const bool attributeOnly = prepared_.words.empty();
   bool countDuringSearch = countDimensions;
   if (countDimensions && attributeOnly && !prepared_.queryTree && !prepared_.filterTree) {
@@ -142,6 +146,19 @@ void SearchDriver::MakeRecords(const Ref<IIndex>& index, int64_t heapSize) {
   // Started before the query is prepared, so that the helpers are awake by
   // the first step.
   crew_.emplace(&search_.Host().GetThreadPool(), static_cast<int32_t>(partitionCount_) - 1);
+}
+
+void SearchDriver::CountDocFreqs(std::span<const WString* const> words, std::span<int32_t> counts) {
+  std::vector<int32_t> partitionCounts(partitionCount_ * words.size(), 0);
+  crew_->Run(partitionCount_, [&](size_t k) {
+    if (Ref<IndexReader> reader = records_[k].index->GetIndexReader()) {
+      reader->GetDocFreqs(words, std::span<int32_t>(partitionCounts).subspan(k * words.size(), words.size()));
+    }
+  });
+  std::fill(counts.begin(), counts.end(), 0);
+  for (size_t k = 0; k < partitionCount_; ++k) {
+    for (size_t i = 0; i < words.size(); ++i) counts[i] += partitionCounts[k * words.size() + i];
+  }
 }
 
 void SearchDriver::FillContext(const Ref<IIndex>& index, bool countDuringSearch) {

@@ -58,6 +58,9 @@ class SearchDriver {
   // hits, with its index, document filter, stored-data reader and base;
   // and the crew that runs them.
   void MakeRecords(const Ref<IIndex>& index, int64_t heapSize);
+  // The query preparation's document counts: each partition counts the
+  // words in a task of the crew, the one that later searches it.
+  void CountDocFreqs(std::span<const WString* const> words, std::span<int32_t> counts);
   void FillContext(const Ref<IIndex>& index, bool countDuringSearch);
   void TakeSearchFilter();
   void FillRecords(bool countDuringSearch);

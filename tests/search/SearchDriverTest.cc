@@ -423,5 +423,46 @@ TEST(PlacementTest, ARelatedWordsDocumentCountSumsEveryPartition) {
   EXPECT_EQ(results[1].numberOfResults, results[0].numberOfResults);
 }
 
+// A query word's weight comes from the documents of every partition that
+// hold it: with the same documents in one partition or three, every hit
+// scores the same. Documents hold "green", "meadow" or both, so the
+// words' weights decide the order and the scores.
+TEST(PlacementTest, QueryWordsAreCountedInEveryPartition) {
+  auto fill = [](TestSearchHost& host) {
+    for (int32_t i = 0; i < 300; ++i) {
+      std::string text = "Item " + std::to_string(i) + ".\n\n";
+      if (i % 6 == 0) {
+        text += "The meadow is green.";
+      } else if (i % 4 == 1) {
+        text += "The green river.";
+      } else if (i % 7 == 2 && i < 150) {
+        text += "A meadow by the stone.";
+      } else {
+        text += "The river and the stone are here.";
+      }
+      host.AddDocument(UTF8ToWide(text), NumberedUrl(i));
+    }
+    host.Flush();
+  };
+  TestSearchHost one(1);
+  TestSearchHost three(3);
+  fill(one);
+  fill(three);
+  QueryRequest request;
+  request.query = u"green meadow";
+  SearchResultSet results[2];
+  for (int32_t k = 0; k < 2; ++k) {
+    CollectionSearch search(k == 0 ? one : three);
+    ASSERT_TRUE(search.Search(request, 1, 100, results[k]));
+  }
+  ASSERT_EQ(results[0].results.size(), 100u);
+  ASSERT_EQ(results[1].results.size(), 100u);
+  std::vector<double> scores[2];
+  for (int32_t k = 0; k < 2; ++k) {
+    for (const ResultHit& hit : results[k].results) scores[k].push_back(hit.score);
+  }
+  EXPECT_EQ(scores[1], scores[0]);
+}
+
 }  // namespace
 }  // namespace Toveld::Testing
