@@ -203,11 +203,26 @@ bool PartitionSearch::Finish(std::span<SearchParameters> records) {
                                  p.largestTermScore};
     ApplyFinalRanking(weights, maxima, std::span<ScoredHit>(p.hits.data(), p.hitCount));
   }
-  std::sort(p.hits.begin(), p.hits.begin() + p.hitCount, context.hitOrder);
+  OrderBestHits(p);
   std::vector<double>().swap(p.cooccurrenceRatioTable);
   for (SearchParameters& r : records) r.cooccurrenceRatios = nullptr;
   OutputToLog(3, "DoSynchronize2 Time - %f", MillisecondsSince(started));
   return BuildResults(p);
+}
+
+void OrderBestHits(SearchParameters& p) {
+  const SearchContext& context = *p.context;
+  const int64_t wanted = std::max<int64_t>({int64_t{context.start} - 1 + context.count, kRelatedWordHits,
+                                            kMaxClusteredHits});
+  const auto first = p.hits.begin();
+  const auto end = first + p.hitCount;
+  // A heap chooses a few best hits faster than the whole array sorts, and
+  // sorts more of them slower.
+  if (wanted * 4 < p.hitCount) {
+    std::partial_sort(first, first + wanted, end, context.hitOrder);
+  } else {
+    std::sort(first, end, context.hitOrder);
+  }
 }
 
 bool PartitionSearch::BuildResults(SearchParameters& p) {

@@ -12,8 +12,8 @@
 // - pass 2, one task a partition: drops the hits not chosen, then the
 //   passages (PassageScoring.h);
 // - the second merge gathers every hit with its collection-wide number,
-//   ranks, sorts and builds the results into partition 0's record and the
-//   result set.
+//   ranks, orders the best hits and builds the results into partition 0's
+//   record and the result set.
 // A partition that fails fails the search: the crew ends the step, the
 // error passes to the caller, and no results are built.
 //
@@ -78,6 +78,11 @@ void MergeAfterPass1(std::span<SearchParameters> records);
 // remaining hits in their order at the front of its array, no longer as a
 // heap; slots are exchanged, so every passage row keeps one slot.
 void KeepChosenHits(SearchParameters& p);
+// After the final ranking: puts partition 0's best hits first, in order, as
+// many as are read in order afterwards: the results up to the context's
+// start + count, the related words' and the clustering's best hits. The
+// rest follow in no order.
+void OrderBestHits(SearchParameters& p);
 // After pass 2: appends every other partition's hits to partition 0's
 // array with collection-wide numbers, sums hit counts and all-words counts
 // and keeps the largest components.

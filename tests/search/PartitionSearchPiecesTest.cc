@@ -134,6 +134,34 @@ TEST_F(ThreePartitions, TheSecondMergeGivesCollectionWideNumbers) {
   EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end());
 }
 
+// 500 hits of distinct scores in scrambled order: the hits read in order
+// afterwards (the results' slice, at least the 30 best for the related
+// words and the clustering) come first and best first, and the array
+// keeps every hit.
+TEST_F(ThreePartitions, TheBestHitsAreOrderedAsFarAsTheyAreRead) {
+  struct Case {
+    int32_t start;
+    int32_t count;
+    int32_t ordered;
+  };
+  for (const Case c : {Case{1, 10, 30}, Case{21, 20, 40}, Case{481, 20, 500}, Case{1, 0, 30}}) {
+    SearchParameters& p = records[0];
+    for (int32_t i = 0; i < 500; ++i) {
+      p.hits[i].document = (i * 7) % 500;
+      p.hits[i].finalScore = p.hits[i].document;
+    }
+    p.hitCount = 500;
+    context.start = c.start;
+    context.count = c.count;
+    OrderBestHits(p);
+    for (int32_t i = 0; i < c.ordered; ++i) ASSERT_EQ(p.hits[i].document, 499 - i) << c.start << " " << i;
+    std::vector<int32_t> documents;
+    for (const ScoredHit& h : p.hits) documents.push_back(h.document);
+    std::sort(documents.begin(), documents.end());
+    for (int32_t i = 0; i < 500; ++i) ASSERT_EQ(documents[i], i);
+  }
+}
+
 TEST(SentenceScoreTest, SpanBonusAndTitleFactor) {
   std::vector<FieldRecord> words{FieldRecord(u"a", kWordChosen, true), FieldRecord(u"b", kWordChosen, true)};
   words[0].weight = 2.0;
