@@ -260,10 +260,9 @@ void ChooseBestHits(std::span<SearchParameters> records, size_t total) {
   for (const SearchParameters& r : records) keys.insert(keys.end(), r.hitKeys.begin(), r.hitKeys.end());
   std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end());
   const double last = keys[keep - 1];
+  // The keys below the bound all lie before it now.
   int64_t equalsKept = static_cast<int64_t>(keep);
-  for (double key : keys) {
-    if (key < last) --equalsKept;
-  }
+  for (size_t i = 0; i + 1 < keep; ++i) equalsKept -= keys[i] < last ? 1 : 0;
   for (SearchParameters& r : records) {
     int64_t equals = 0;
     for (double key : r.hitKeys) {
