@@ -1,8 +1,10 @@
 #include "search/RelatedWords.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -123,67 +125,141 @@ void CountDocuments(std::span<IIndex* const> indexes, int32_t maxDocFreq, std::s
   }
 }
 
-// Adds one hit's table (gathered alone) to the search's. The entry of a
-// word new to the search's table moves over as it is: added to an empty
-// entry it would stay the same.
-void AddHitWords(RelatedWordTable&& hitWords, RelatedWordTable& table) {
-  for (auto it = hitWords.begin(); it != hitWords.end();) {
-    const auto found = table.find(it->first);
-    if (found == table.end()) {
-      table.insert(hitWords.extract(it++));
-      continue;
+// One word of one best hit's own table, listed by the task that gathered
+// the hit, so that the calling thread adds the hits up reading plain arrays
+// rather than the tables' nodes, which other threads wrote.
+struct ListedWord {
+  size_t hash;
+  const WString* word;
+  // The written form the hit gave it, null when none.
+  const WString* form;
+  double weightSum;
+};
+
+std::vector<ListedWord> ListHitWords(const RelatedWordTable& table) {
+  std::vector<ListedWord> listed;
+  listed.reserve(table.size());
+  for (const auto& [word, entry] : table) {
+    const WString* form = entry.displayForm.empty() ? nullptr : &entry.displayForm;
+    listed.push_back({std::hash<WStringView>{}(word), &word, form, entry.weightSum});
+  }
+  return listed;
+}
+
+// A held word added up over the hits' own tables, copied out of them so
+// that the tables can go.
+struct HeldSum {
+  WString word;
+  RelatedWordEntry entry;
+};
+
+// What the search keeps of the hits' words while it ranks them.
+struct GatheredWords {
+  // Every hit, when one thread gathers them.
+  RelatedWordTable table{100};
+  // The held words added up over the hits' own tables, when the
+  // partitions' readers gather them.
+  std::vector<HeldSum> heldSums;
+};
+
+// Adds up the listed words of every hit in hit order, as one table
+// gathering the hits in that order counts and sums them (the written form
+// is the first one met), and appends the words enough hits hold to
+// `held`, themselves in `gathered.heldSums`.
+void AddUpHitWords(const SearchParameters& p, const std::vector<std::vector<ListedWord>>& lists,
+                   GatheredWords& gathered, std::vector<HeldWord>& held) {
+  struct Sum {
+    const ListedWord* first;
+    const WString* form;
+    int32_t documentCount;
+    double finalSum;
+    double weightSum;
+  };
+  size_t total = 0;
+  for (const std::vector<ListedWord>& list : lists) total += list.size();
+  const size_t mask = std::bit_ceil(2 * total + 1) - 1;
+  std::vector<int32_t> slots(mask + 1, -1);
+  std::vector<Sum> sums;
+  sums.reserve(total);
+  for (size_t k = 0; k < lists.size(); ++k) {
+    const double finalScore = p.hits[k].finalScore;
+    for (const ListedWord& word : lists[k]) {
+      size_t i = word.hash & mask;
+      while (slots[i] >= 0) {
+        const ListedWord& other = *sums[static_cast<size_t>(slots[i])].first;
+        if (other.hash == word.hash && *other.word == *word.word) break;
+        i = (i + 1) & mask;
+      }
+      if (slots[i] < 0) {
+        slots[i] = static_cast<int32_t>(sums.size());
+        sums.push_back({&word, word.form, 1, finalScore, word.weightSum});
+        continue;
+      }
+      Sum& sum = sums[static_cast<size_t>(slots[i])];
+      ++sum.documentCount;
+      sum.finalSum += finalScore;
+      sum.weightSum += word.weightSum;
+      if (sum.form == nullptr) sum.form = word.form;
     }
-    RelatedWordEntry& entry = found->second;
-    const RelatedWordEntry& gathered = it->second;
-    entry.documentCount += gathered.documentCount;
-    entry.finalSum += gathered.finalSum;
-    entry.lastDocument = gathered.lastDocument;
-    entry.weightSum += gathered.weightSum;
-    entry.lastWeight = gathered.lastWeight;
-    if (entry.displayForm.empty()) entry.displayForm = gathered.displayForm;
-    ++it;
+  }
+  const auto isHeld = [](const Sum& sum) { return sum.documentCount >= kMinHitsHoldingWord; };
+  gathered.heldSums.reserve(static_cast<size_t>(std::count_if(sums.begin(), sums.end(), isHeld)));
+  for (const Sum& sum : sums) {
+    if (!isHeld(sum)) continue;
+    HeldSum& heldSum = gathered.heldSums.emplace_back();
+    heldSum.word = *sum.first->word;
+    RelatedWordEntry& entry = heldSum.entry;
+    if (sum.form != nullptr) entry.displayForm = *sum.form;
+    entry.documentCount = sum.documentCount;
+    entry.finalSum = sum.finalSum;
+    entry.weightSum = sum.weightSum;
+    held.push_back({&heldSum.word, &entry, 0});
   }
 }
 
 // The words that enough best hits hold, with their document frequencies,
-// in word order; their entries live in `table`.
+// in word order; they and their entries live in `gathered`.
 //
 // With a crew and several partitions, each hit is gathered into a table of
-// its own, every k-th hit by partition k's stored-data reader (a reader
-// serves one thread at a time), and the tables are added up in hit order;
-// then as many tasks each count the documents of a share of the held
-// words in every partition. Alone, one table gathers every hit and the
-// whole index counts the documents.
-std::vector<HeldWord> GatherHeldWords(SearchParameters& p, const BestHits& best, RelatedWordTable& table) {
+// its own and listed, every k-th hit by partition k's stored-data reader (a
+// reader serves one thread at a time), and the lists are added up in hit
+// order; then as many tasks each count the documents of a share of the
+// held words in every partition, and drop the tables and lists the same
+// reader made (on the thread that made them, most often, where freeing
+// them is cheap). Alone, one table gathers every hit and the whole index
+// counts the documents.
+std::vector<HeldWord> GatherHeldWords(SearchParameters& p, const BestHits& best, GatheredWords& gathered) {
   SearchContext& context = *p.context;
   const int32_t maxDocFreq = RelatedWordMaxDocFreq(context.maxDocument);
   const size_t hits = static_cast<size_t>(best.count);
   const size_t readers = HitReaders(p, hits);
   std::vector<HeldWord> held;
   if (readers <= 1) {
-    for (size_t k = 0; k < hits; ++k) CollectHitWords(p, best, *p.storedData, k, table);
-    AppendHeldWords(table, held);
+    for (size_t k = 0; k < hits; ++k) CollectHitWords(p, best, *p.storedData, k, gathered.table);
+    AppendHeldWords(gathered.table, held);
     IIndex* const whole[] = {context.index.get()};
     CountDocuments(whole, maxDocFreq, held);
   } else {
-    std::vector<RelatedWordTable> hitWords(hits);
-    ReadHits(p, hits,
-             [&](IDocDataReader& storedData, size_t k) { CollectHitWords(p, best, storedData, k, hitWords[k]); });
-    size_t gathered = 0;
-    for (const RelatedWordTable& words : hitWords) gathered += words.size();
-    table.reserve(gathered);
-    for (RelatedWordTable& words : hitWords) AddHitWords(std::move(words), table);
-    AppendHeldWords(table, held);
+    std::vector<RelatedWordTable> hitTables(hits);
+    std::vector<std::vector<ListedWord>> lists(hits);
+    ReadHits(p, hits, [&](IDocDataReader& storedData, size_t k) {
+      CollectHitWords(p, best, storedData, k, hitTables[k]);
+      lists[k] = ListHitWords(hitTables[k]);
+    });
+    AddUpHitWords(p, lists, gathered, held);
     std::vector<IIndex*> indexes;
     for (SearchParameters& record : SearchRecordsOf(p)) indexes.push_back(record.index.get());
-    const size_t tasks = std::min(readers, held.size());
-    context.crew->Run(tasks, [&](size_t t) {
-      const size_t first = held.size() * t / tasks;
-      const size_t end = held.size() * (t + 1) / tasks;
+    context.crew->Run(readers, [&](size_t t) {
+      const size_t first = held.size() * t / readers;
+      const size_t end = held.size() * (t + 1) / readers;
       CountDocuments(indexes, maxDocFreq, std::span<HeldWord>(held).subspan(first, end - first));
+      for (size_t k = t; k < hits; k += readers) {
+        RelatedWordTable().swap(hitTables[k]);
+        std::vector<ListedWord>().swap(lists[k]);
+      }
     });
   }
-  // In word order, so that nothing below depends on the table's hashing (a
+  // In word order, so that nothing below depends on the tables' hashing (a
   // query word's variants are appended in this order).
   std::sort(held.begin(), held.end(), [](const HeldWord& a, const HeldWord& b) { return *a.word < *b.word; });
   return held;
@@ -317,8 +393,8 @@ bool ComputeRelatedWords(SearchParameters& p) {
   if (!p.storedData || !p.storedData->HasStoredWords()) return true;
   SearchContext& context = *p.context;
   const BestHits best = MeasureBestHits(p);
-  RelatedWordTable table(100);
-  const std::vector<HeldWord> held = GatherHeldWords(p, best, table);
+  GatheredWords gathered;
+  const std::vector<HeldWord> held = GatherHeldWords(p, best, gathered);
   if (!held.empty()) {
     Ref<IndexReader> reader = context.index->GetIndexReader();
     const Candidates candidates = RankCandidates(held, best, context.maxDocument, *context.words);
