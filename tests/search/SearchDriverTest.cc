@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -387,37 +389,37 @@ TEST(PlacementTest, RelatedWordsDoNotDependOnWhichPartitionHoldsAQueryWord) {
   EXPECT_EQ(related[1], related[0]);
 }
 
+// Searches `query` for hits 1 to `count` over the same 300 documents in one
+// partition and in three: "Item i." and then body(i).
+std::array<SearchResultSet, 2> SearchOneAndThreePartitions(const std::function<std::string(int32_t)>& body,
+                                                           const WString& query, int32_t count) {
+  std::array<SearchResultSet, 2> results;
+  for (int32_t k = 0; k < 2; ++k) {
+    TestSearchHost host(k == 0 ? 1 : 3);
+    for (int32_t i = 0; i < 300; ++i) {
+      host.AddDocument(UTF8ToWide("Item " + std::to_string(i) + ".\n\n" + body(i)), NumberedUrl(i));
+    }
+    host.Flush();
+    CollectionSearch search(host);
+    QueryRequest request;
+    request.query = query;
+    EXPECT_TRUE(search.Search(request, 1, count, results[k]));
+  }
+  return results;
+}
+
 // Three hundred documents allow a related word in at most 44. "meadow" is
 // in 50, about 17 per partition of three: the partitions' counts must be
 // summed before the bound applies, as one partition counts them.
 TEST(PlacementTest, ARelatedWordsDocumentCountSumsEveryPartition) {
-  auto fill = [](TestSearchHost& host) {
-    for (int32_t i = 0; i < 300; ++i) {
-      std::string text = "Item " + std::to_string(i) + ".\n\n";
-      if (i % 15 == 0) {
-        text += std::string("A sweet apple pie ") + (i % 30 == 0 ? "from the orchard." : "in the meadow.");
-      } else if (i % 5 == 0) {
-        text += "The meadow is green.";
-      } else if (i % 50 == 7) {
-        text += "The orchard is quiet.";
-      } else {
-        text += "The river and the stone are here.";
-      }
-      host.AddDocument(UTF8ToWide(text), NumberedUrl(i));
-    }
-    host.Flush();
-  };
-  TestSearchHost one(1);
-  TestSearchHost three(3);
-  fill(one);
-  fill(three);
-  QueryRequest request;
-  request.query = u"apple pie";
-  SearchResultSet results[2];
-  for (int32_t k = 0; k < 2; ++k) {
-    CollectionSearch search(k == 0 ? one : three);
-    ASSERT_TRUE(search.Search(request, 1, 10, results[k]));
-  }
+  const auto results = SearchOneAndThreePartitions(
+      [](int32_t i) -> std::string {
+        if (i % 15 == 0) return std::string("A sweet apple pie ") + (i % 30 == 0 ? "from the orchard." : "in the meadow.");
+        if (i % 5 == 0) return "The meadow is green.";
+        if (i % 50 == 7) return "The orchard is quiet.";
+        return "The river and the stone are here.";
+      },
+      u"apple pie", 10);
   EXPECT_EQ(results[0].relatedWords, (std::vector<WString>{u"sweet", u"orchard"}));
   EXPECT_EQ(results[1].relatedWords, results[0].relatedWords);
   EXPECT_EQ(results[1].numberOfResults, results[0].numberOfResults);
@@ -428,33 +430,14 @@ TEST(PlacementTest, ARelatedWordsDocumentCountSumsEveryPartition) {
 // scores the same. Documents hold "green", "meadow" or both, so the
 // words' weights decide the order and the scores.
 TEST(PlacementTest, QueryWordsAreCountedInEveryPartition) {
-  auto fill = [](TestSearchHost& host) {
-    for (int32_t i = 0; i < 300; ++i) {
-      std::string text = "Item " + std::to_string(i) + ".\n\n";
-      if (i % 6 == 0) {
-        text += "The meadow is green.";
-      } else if (i % 4 == 1) {
-        text += "The green river.";
-      } else if (i % 7 == 2 && i < 150) {
-        text += "A meadow by the stone.";
-      } else {
-        text += "The river and the stone are here.";
-      }
-      host.AddDocument(UTF8ToWide(text), NumberedUrl(i));
-    }
-    host.Flush();
-  };
-  TestSearchHost one(1);
-  TestSearchHost three(3);
-  fill(one);
-  fill(three);
-  QueryRequest request;
-  request.query = u"green meadow";
-  SearchResultSet results[2];
-  for (int32_t k = 0; k < 2; ++k) {
-    CollectionSearch search(k == 0 ? one : three);
-    ASSERT_TRUE(search.Search(request, 1, 100, results[k]));
-  }
+  const auto results = SearchOneAndThreePartitions(
+      [](int32_t i) -> std::string {
+        if (i % 6 == 0) return "The meadow is green.";
+        if (i % 4 == 1) return "The green river.";
+        if (i % 7 == 2 && i < 150) return "A meadow by the stone.";
+        return "The river and the stone are here.";
+      },
+      u"green meadow", 100);
   ASSERT_EQ(results[0].results.size(), 100u);
   ASSERT_EQ(results[1].results.size(), 100u);
   std::vector<double> scores[2];
