@@ -21,6 +21,13 @@ WString DecodeForm(const std::string& form) {
   return DecodeStoredText(reinterpret_cast<const uint8_t*>(form.data()), form.size());
 }
 
+// Decodes into `out`, reusing its storage: a table looked up with every
+// word of a passage then allocates only for the words new to it.
+void DecodeFormInto(const std::string& form, WString& out) {
+  out.clear();
+  DecodeStoredText(reinterpret_cast<const uint8_t*>(form.data()), form.size(), form.size(), out);
+}
+
 // The entries of ".drs" sentence index j (0 the title), or none when the
 // record has no such sentence.
 void SentenceEntries(const StoredWordsRecord& stored, int32_t j, std::vector<StoredWordEntry>& entries) {
@@ -81,10 +88,13 @@ void DocDataSegmentReader::GetWords(int32_t document, StoredWordCounts& counts) 
   StoredWordsRecord stored;
   if (!ReadStoredWords(document, stored)) return;
   std::vector<StoredWordEntry> entries;
+  WString key;
   for (int32_t j = 0; j < stored.SentenceCount(); ++j) {
     SentenceEntries(stored, j, entries);
     for (const StoredWordEntry& entry : entries) {
-      if (entry.isWord) ++counts[DecodeForm(entry.key)];
+      if (!entry.isWord) continue;
+      DecodeFormInto(entry.key, key);
+      ++counts[key];
     }
   }
 }
@@ -119,12 +129,14 @@ void DocDataSegmentReader::CollectWordsMarked(int32_t document, int32_t mark, Re
   if (!ReadStoredWords(document, stored)) return;
   const double f = hit.bestSentenceScore / meanBestSentenceScore;
   std::vector<StoredWordEntry> entries;
+  WString key;
   for (int32_t j : sentences) {
     const double weight = j == best ? 4 * f : j == 0 ? 2 * f : f;
     SentenceEntries(stored, j, entries);
     for (const StoredWordEntry& entry : entries) {
       if (!entry.isWord) continue;
-      RelatedWordEntry& word = table[DecodeForm(entry.key)];
+      DecodeFormInto(entry.key, key);
+      RelatedWordEntry& word = table[key];
       if (word.lastDocument != mark) {
         ++word.documentCount;
         word.finalSum += hit.finalScore;
@@ -151,6 +163,8 @@ void DocDataSegmentReader::CollectPhrasesMarked(int32_t document, int32_t mark, 
   const uint32_t bitMask = uint32_t{1} << (static_cast<uint32_t>(bit) % 32);
   OpenPhrases open;
   std::vector<StoredWordEntry> entries;
+  WString key;
+  WString written;
   for (int32_t j : sentences) {
     SentenceEntries(stored, j, entries);
     for (const StoredWordEntry& entry : entries) {
@@ -158,8 +172,8 @@ void DocDataSegmentReader::CollectPhrasesMarked(int32_t document, int32_t mark, 
         open.Clear();
         continue;
       }
-      const WString key = DecodeForm(entry.key);
-      const WString written = DecodeForm(entry.written);
+      DecodeFormInto(entry.key, key);
+      DecodeFormInto(entry.written, written);
       ClusterWordEntry& word = table.FindOrAddWord(key);
       word.root->documentMask |= bitMask;
       if (word.lastDocument != mark) {
