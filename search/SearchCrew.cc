@@ -69,6 +69,23 @@ uint32_t HelperNumber() {
   return helperNumber;
 }
 
+// Per step size below kRememberedSizes, the index (plus one; 0: none yet)
+// the calling thread as a helper ran first in the last step of that size
+// it served. Helpers whose numbers pick the same index (or the caller's 0)
+// meet once; the one moved on remembers where it went, so the helpers of a
+// search settle on different indexes and keep them.
+constexpr size_t kRememberedSizes = 64;
+thread_local std::array<uint16_t, kRememberedSizes> firstIndexBySize{};
+
+size_t PreferredIndex(size_t count) {
+  if (count < kRememberedSizes && firstIndexBySize[count] != 0) return firstIndexBySize[count] - 1u;
+  return HelperNumber();
+}
+
+void RememberFirstIndex(size_t count, size_t index) {
+  if (count < kRememberedSizes) firstIndexBySize[count] = static_cast<uint16_t>(index + 1);
+}
+
 }  // namespace
 
 struct SearchCrew::State : Referable<AtomicCounter> {
@@ -96,16 +113,16 @@ struct SearchCrew::State : Referable<AtomicCounter> {
     }
   }
 
-  // Runs a task taken from `taken`, at the index its claim gives, keeps its
-  // error and counts it ended; the last to end wakes a sleeping caller.
-  void RunTask(uint64_t taken, size_t preferred) {
-    const size_t index = Claim(taken, preferred);
+  // Runs the task at `index`, claimed from a step of `count` tasks, keeps
+  // its error and counts it ended; the last to end wakes a sleeping
+  // caller.
+  void RunTask(size_t index, size_t count) {
     try {
       (*task)(index);
     } catch (...) {
       errors[index] = std::current_exception();
     }
-    if (ended.fetch_add(1, std::memory_order_acq_rel) + 1 != CountOf(taken)) return;
+    if (ended.fetch_add(1, std::memory_order_acq_rel) + 1 != count) return;
     std::lock_guard lock(mutex);
     if (callerSleeping) stepEnded.notify_one();
   }
@@ -216,9 +233,17 @@ class SearchCrew::Helper final : public ThreadInfoImplBase {
   static void Serve(State& s) {
     LogSinkScope scope(s.sink);
     uint64_t ticket = s.ticket.load(std::memory_order_acquire);
+    // The generation of the last step this helper took a task of; none yet.
+    uint64_t servedStep = uint64_t{1} << 32;
     while (!s.closed.load(std::memory_order_acquire)) {
       if (s.Take(ticket)) {
-        s.RunTask(ticket, HelperNumber());
+        const size_t count = CountOf(ticket);
+        const size_t index = s.Claim(ticket, PreferredIndex(count));
+        if (GenerationOf(ticket) != servedStep) {
+          servedStep = GenerationOf(ticket);
+          RememberFirstIndex(count, index);
+        }
+        s.RunTask(index, count);
         continue;
       }
       const uint32_t seen = GenerationOf(ticket);
@@ -278,14 +303,19 @@ void SearchCrew::Run(size_t count, const std::function<void(size_t)>& task) {
   if (s.claimed.size() < count) s.claimed = std::vector<std::atomic<bool>>(count);
   for (size_t i = 0; i < count; ++i) s.claimed[i].store(false, std::memory_order_relaxed);
   s.ended.store(0, std::memory_order_relaxed);
+  // The caller's own first task, index 0, is taken and claimed before the
+  // step is posted: no helper can move it off the thread that ran it in
+  // the last step.
+  s.claimed[0].store(true, std::memory_order_relaxed);
   uint64_t ticket = (uint64_t{GenerationOf(s.ticket.load(std::memory_order_relaxed)) + 1} << 32) |
-                    (uint64_t{count} << 16);
+                    (uint64_t{count} << 16) | 1u;
   s.ticket.store(ticket, std::memory_order_release);
   {
     std::lock_guard lock(s.mutex);
     if (s.sleepingHelpers > 0) s.stepPosted.notify_all();
   }
-  while (s.Take(ticket)) s.RunTask(ticket, 0);
+  s.RunTask(0, count);
+  while (s.Take(ticket)) s.RunTask(s.Claim(ticket, 0), count);
   const auto allEnded = [&s, count] { return s.ended.load(std::memory_order_acquire) == count; };
   if (!SpinUntil(allEnded, kCallerSpin)) {
     std::unique_lock lock(s.mutex);

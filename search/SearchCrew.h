@@ -10,11 +10,12 @@
 // pool stopped before they ran) the caller runs every task itself. Between
 // steps the caller merges what the tasks wrote, alone.
 //
-// A member runs first the index its own number picks (the caller's is 0; a
-// helper thread keeps one number for its life) when nobody has claimed it,
-// else the next free one: the steps of a search, and the next searches, so
-// mostly give a partition to the same thread, whose caches still hold its
-// data.
+// The caller runs index 0 first. A helper runs first the index it ran
+// first in the last step of the same size it served (at first, the index
+// its number picks: a helper thread keeps one number for its life) when
+// nobody has claimed it, else the next free one, which it then keeps: the
+// steps of a search, and the next searches, so give a partition to the
+// same thread, whose caches still hold its data.
 //
 // The helpers are plain jobs of the pool, queued when the crew is made
 // (the caller queues the first, which queues the others, so the caller

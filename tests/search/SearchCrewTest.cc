@@ -134,6 +134,33 @@ TEST(SearchCrewStress, TasksRunOnHelpersWithTheMakersLog) {
   EXPECT_EQ(otherSinks, 0);
 }
 
+// The caller's partition stays on the caller's thread, whatever the
+// helpers' numbers pick: they are awake and racing for the tasks here
+// (each task lasts long enough for them to take some).
+TEST(SearchCrewStress, TheCallerAlwaysRunsTheFirstTask) {
+  RunningPool running;
+  SharedThreadPool& pool = running.pool;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int32_t> elsewhere{0};
+  std::atomic<int32_t> onHelpers{0};
+  {
+    SearchCrew crew(&pool, 3);
+    for (int32_t step = 0; step < 1000; ++step) {
+      crew.Run(2 + static_cast<size_t>(step) % 3, [&](size_t i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        if (std::this_thread::get_id() == caller) return;
+        onHelpers.fetch_add(1, std::memory_order_relaxed);
+        if (i == 0) elsewhere.fetch_add(1, std::memory_order_relaxed);
+      });
+    }
+  }
+  EXPECT_EQ(elsewhere.load(), 0);
+  // Otherwise the helpers never raced the caller at all.
+  if (onHelpers.load() == 0) GTEST_SKIP() << "no helper took a task";
+}
+
 TEST(SearchCrewTest, EveryTaskRunsAndTheLowestFailingTasksErrorPasses) {
   RunningPool running;
   SharedThreadPool& pool = running.pool;
