@@ -1,6 +1,7 @@
 #include "search/PartitionSearch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -40,7 +41,9 @@ void ClearComponents(SearchParameters& p) {
 }  // namespace
 
 bool PartitionSearch::DoSearch(SearchCrew& crew, std::span<SearchParameters> records) {
-  CheckQueryWordCount(records.front().context->words->size());
+  SearchContext& context = *records.front().context;
+  CheckQueryWordCount(context.words->size());
+  context.marks = nullptr;
   crew.Run(records.size(), [this, records](size_t k) {
     ScorePartition(records[k]);
     ListHitKeys(records[k]);
@@ -51,9 +54,14 @@ bool PartitionSearch::DoSearch(SearchCrew& crew, std::span<SearchParameters> rec
   MergeAfterPass1(records);
   for (SearchParameters& r : records) std::vector<int32_t>().swap(r.cooccurrenceCounts);
   OutputToLog(3, "DoSynchronize1 Time - %f", MillisecondsSince(started));
-  crew.Run(records.size(), [records](size_t k) {
+  // When this pass's results will be set up (no feedback pass follows it),
+  // the first partition to finish scoring passages makes their mark-up
+  // while the others still score.
+  std::atomic<bool> marksTaken{!context.request->HighlightWords || FeedsBack(context)};
+  crew.Run(records.size(), [records, &marksTaken](size_t k) {
     KeepChosenHits(records[k]);
     if (records[k].wordsFound > 0) ScorePassages(records[k]);
+    if (!marksTaken.exchange(true, std::memory_order_relaxed)) MakeResultMarks(records[k]);
   });
   return Finish(records);
 }
@@ -225,11 +233,16 @@ void OrderBestHits(SearchParameters& p) {
   }
 }
 
+bool PartitionSearch::FeedsBack(const SearchContext& context) {
+  SearchHost& host = search_.Host();
+  return context.hasWords && host.GetWantRelatedWords() && host.GetAutoRelatedFeedback();
+}
+
 bool PartitionSearch::BuildResults(SearchParameters& p) {
   SearchHost& host = search_.Host();
   SearchContext& context = *p.context;
+  if (FeedsBack(context)) return ComputeRelatedWords(p);
   if (context.hasWords && host.GetWantRelatedWords()) {
-    if (host.GetAutoRelatedFeedback()) return ComputeRelatedWords(p);
     if (context.clusterResults) ClusterResults(p);
     const bool result = SetupSearchResults(host, p);
     ComputeRelatedWords(p);

@@ -52,6 +52,9 @@ class PartitionSearch {
   void Offer(SearchParameters& p, ScoredHit candidate, double& threshold, bool prune);
   // The merge after pass 2, the final ranking and the results.
   bool Finish(std::span<SearchParameters> records);
+  // A pass that only finds the related words for a second pass: its results
+  // are not set up.
+  bool FeedsBack(const SearchContext& context);
   bool BuildResults(SearchParameters& p);
 
   CollectionSearch& search_;

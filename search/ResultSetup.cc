@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <vector>
 
 #include "index/DocAttribute.h"
 #include "runtime/Log.h"
-#include "search/Highlighter.h"
 
 namespace Toveld {
 
@@ -18,6 +16,10 @@ WString MapUrl(WString url, const std::vector<UrlMapping>& mappings) {
     }
   }
   return url;
+}
+
+void MakeResultMarks(SearchParameters& p) {
+  p.context->marks = std::make_shared<const ResultMarks>(p.results->queryWords, p.results->relatedWords);
 }
 
 bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
@@ -32,13 +34,8 @@ bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
   std::vector<UrlMapping> mappings;
   host.CopyUrlMappings(mappings);
 
-  std::optional<Highlighter> queryMarks;
-  std::optional<Highlighter> relatedMarks;
   const bool highlight = context.request->HighlightWords;
-  if (highlight) {
-    queryMarks.emplace(results.queryWords, u"<span class='qword'>$1</span>");
-    relatedMarks.emplace(results.relatedWords, u"<span class='rword'>$1</span>");
-  }
+  if (highlight && !context.marks) MakeResultMarks(p);
   const bool passages = context.usesSentences && p.storedData->HasSentences();
   const int32_t wanted = std::max(context.request->numPassages, 0);
   const int32_t minimumLength = host.GetMinPassageLength();
@@ -60,10 +57,7 @@ bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
         if (sentence != kUnwrittenPassageCell) {
           storedData.GetPassageText(hit.document, sentence - 2, minimumLength, maximumLength, text);
         }
-        if (highlight) {
-          if (!results.queryWords.empty()) text = queryMarks->Mark(text);
-          if (!results.relatedWords.empty()) text = relatedMarks->Mark(text);
-        }
+        if (highlight) text = context.marks->Mark(std::move(text));
         result.passage.push_back(std::move(text));
         if (++appended == wanted) break;
       }

@@ -25,6 +25,9 @@ namespace Toveld {
 // Search Results Time - %f" at level 3. Returns true.
 // REQUIRES: partition 0's record after the merge of pass 2.
 bool SetupSearchResults(SearchHost& host, SearchParameters& p);
+// Makes the context's passage mark-up from the result set's query and
+// related words; SetupSearchResults makes it when nobody did before.
+void MakeResultMarks(SearchParameters& p);
 
 // Rewrites `url` through `mappings` in order: a pair whose prefix begins the
 // URL (compared without ASCII case) replaces that prefix; each later pair

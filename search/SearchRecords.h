@@ -41,6 +41,7 @@
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
 #include "search/QueryNode.h"
+#include "search/ResultMarks.h"
 #include "search/SearchFilter.h"
 
 namespace Toveld {
@@ -245,6 +246,9 @@ struct SearchContext {
   SearchCrew* crew = nullptr;
   // Empty when the search has no filter.
   std::shared_ptr<ISearchFilter> searchFilter;
+  // The passages' mark-up, once made for the pass whose results are set up
+  // (null until then).
+  std::shared_ptr<const ResultMarks> marks;
   HitOrder hitOrder = nullptr;
   // (heap top's score, candidate's score): the candidate beats the top.
   ScoreOrder betterScore = nullptr;
