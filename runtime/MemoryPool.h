@@ -2,7 +2,7 @@
 // objects made and dropped at a high rate (memory-file blocks, input streams).
 //
 // Allocation and release are constant-time free-list operations under one
-// short lock per pool (an AdaptiveMutex: threads that meet on it wait
+// short lock per pool (a SpinningMutex: threads that meet on it wait
 // without sleeping); any thread may allocate or free. A chunk is allocated
 // only when the free list is empty, and chunks are given back only when the
 // pool falls idle (no slot in use): it then keeps its first chunk, with all
@@ -27,7 +27,7 @@
 #include <new>
 #include <vector>
 
-#include "runtime/AdaptiveMutex.h"
+#include "runtime/SpinningMutex.h"
 
 namespace Toveld {
 
@@ -132,7 +132,7 @@ class MemoryPool {
   std::vector<char*> chunks_;
   FreeSlot* freeList_ = nullptr;
   int32_t inUse_ = 0;
-  mutable AdaptiveMutex mutex_;
+  mutable SpinningMutex mutex_;
 };
 
 }  // namespace Toveld

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/Log.h"
+#include "runtime/SpinPause.h"
 #include "runtime/ThreadInfo.h"
 
 namespace Toveld {
@@ -28,12 +29,6 @@ constexpr auto kHelperSpin = std::chrono::microseconds(300);
 constexpr auto kStepEndSpin = std::chrono::microseconds(2000);
 constexpr auto kCallerSpin = std::chrono::microseconds(100);
 
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 // Spins until `done` holds or `spin` has passed; true when it holds. Yields
 // the processor now and then: a woken thread may have been put on the
 // spinner's processor, and must not wait out the spin.
@@ -42,7 +37,7 @@ bool SpinUntil(Done done, std::chrono::microseconds spin) {
   const auto until = std::chrono::steady_clock::now() + spin;
   for (uint32_t round = 1;; ++round) {
     if (done()) return true;
-    Pause();
+    SpinPause();
     if (round % 64 != 0) continue;
     if (std::chrono::steady_clock::now() >= until) return done();
     std::this_thread::yield();
