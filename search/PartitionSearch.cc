@@ -57,7 +57,7 @@ bool PartitionSearch::DoSearch(SearchCrew& crew, std::span<SearchParameters> rec
   // When this pass's results will be set up (no feedback pass follows it),
   // the first partition to finish scoring passages makes their mark-up
   // while the others still score.
-  std::atomic<bool> marksTaken{!context.request->HighlightWords || FeedsBack(context)};
+  std::atomic<bool> marksTaken{!context.request->HighlightWords || FeedsBack(search_.Host(), context)};
   crew.Run(records.size(), [records, &marksTaken](size_t k) {
     KeepChosenHits(records[k]);
     if (records[k].wordsFound > 0) ScorePassages(records[k]);
@@ -233,15 +233,14 @@ void OrderBestHits(SearchParameters& p) {
   }
 }
 
-bool PartitionSearch::FeedsBack(const SearchContext& context) {
-  SearchHost& host = search_.Host();
+bool FeedsBack(SearchHost& host, const SearchContext& context) {
   return context.hasWords && host.GetWantRelatedWords() && host.GetAutoRelatedFeedback();
 }
 
 bool PartitionSearch::BuildResults(SearchParameters& p) {
   SearchHost& host = search_.Host();
   SearchContext& context = *p.context;
-  if (FeedsBack(context)) return ComputeRelatedWords(p);
+  if (FeedsBack(host, context)) return ComputeRelatedWords(p);
   if (context.hasWords && host.GetWantRelatedWords()) {
     if (context.clusterResults) ClusterResults(p);
     const bool result = SetupSearchResults(host, p);

@@ -52,9 +52,6 @@ class PartitionSearch {
   void Offer(SearchParameters& p, ScoredHit candidate, double& threshold, bool prune);
   // The merge after pass 2, the final ranking and the results.
   bool Finish(std::span<SearchParameters> records);
-  // A pass that only finds the related words for a second pass: its results
-  // are not set up.
-  bool FeedsBack(const SearchContext& context);
   bool BuildResults(SearchParameters& p);
 
   CollectionSearch& search_;
@@ -86,6 +83,9 @@ void KeepChosenHits(SearchParameters& p);
 // start + count, the related words' and the clustering's best hits. The
 // rest follow in no order.
 void OrderBestHits(SearchParameters& p);
+// Whether the pass about to end (or just ended) only finds the related words
+// for a second pass that searches with them: its results are not set up.
+bool FeedsBack(SearchHost& host, const SearchContext& context);
 // After pass 2: appends every other partition's hits to partition 0's
 // array with collection-wide numbers, sums hit counts and all-words counts
 // and keeps the largest components.

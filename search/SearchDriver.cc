@@ -94,7 +94,7 @@ bool SearchDriver::Run() {
   rankedSearch.DoSearch(*crew_, Records());
   // With feedback the first pass only found the related words and added
   // them to the query words; the second pass searches with them.
-  if (context_.hasWords && host.GetWantRelatedWords() && host.GetAutoRelatedFeedback()) {
+  if (FeedsBack(host, context_)) {
     OutputToLog(3, "Determining Related Words");
     ResetForSecondPass(countDuringSearch);
     BeginPass();
