@@ -25,21 +25,31 @@ WString DecodeForm(const std::string& form) {
 
 DocDataSegmentReader::DocDataSegmentReader(Ref<IIndex> segment, Ref<SegmentDocumentIndex> index,
                                            AttributeAndFieldManager* attributes)
-    : segment_(std::move(segment)),
-      index_(std::move(index)),
-      attributes_(attributes),
-      data_(index_->OpenDocumentData()),
-      sentences_(index_->OpenSentences()),
-      words_(index_->OpenStoredWords()) {}
+    : segment_(std::move(segment)), index_(std::move(index)), attributes_(attributes) {}
+
+InputStream& DocDataSegmentReader::Data() {
+  if (!data_) data_ = index_->OpenDocumentData();
+  return *data_;
+}
+
+InputStream& DocDataSegmentReader::Sentences() {
+  if (!sentences_) sentences_ = index_->OpenSentences();
+  return *sentences_;
+}
+
+InputStream& DocDataSegmentReader::Words() {
+  if (!words_) words_ = index_->OpenStoredWords();
+  return *words_;
+}
 
 void DocDataSegmentReader::GetAttributes(int32_t document, std::vector<Ref<DocAttribute>>& out) {
   if (!IsDocument(document)) return;
   pairs_.clear();
-  ReadStoredAttributes(*data_, index_->Record(document), index_->Version(), pairs_);
+  ReadStoredAttributes(Data(), index_->Record(document), index_->Version(), pairs_);
   const AttributeName2Integer& names = index_->AttributeNames();
   for (StoredAttribute& pair : pairs_) {
     // A number the table does not hold comes from a damaged record.
-    if (pair.number < 1 || pair.number > names.Count()) ThrowCorruptFile(*data_);
+    if (pair.number < 1 || pair.number > names.Count()) ThrowCorruptFile(Data());
     out.push_back(MakeRef<DocAttribute>(names.GetName(pair.number), std::move(pair.value), names.GetId(pair.number)));
   }
 }
@@ -50,7 +60,7 @@ void DocDataSegmentReader::GetAttributes(int32_t document, std::vector<Ref<DocAt
 uint16_t DocDataSegmentReader::GetShortValue(int32_t document) {
   if (!IsDocument(document)) return 0;
   if (index_->HasTitlePositions()) return Counts().titlePositions[static_cast<size_t>(document)];
-  return static_cast<uint16_t>(ReadOldestTitlePositions(*data_, index_->Record(document).dataOffset));
+  return static_cast<uint16_t>(ReadOldestTitlePositions(Data(), index_->Record(document).dataOffset));
 }
 
 uint16_t DocDataSegmentReader::GetDocumentLength(int32_t document) {
@@ -72,10 +82,10 @@ int32_t DocDataSegmentReader::GetContext(int32_t document) {
 
 void DocDataSegmentReader::GetPassageText(int32_t document, int32_t index, int32_t minimumLength,
                                           int32_t maximumLength, WString& out) {
-  if (!sentences_ || !IsDocument(document)) return;
+  if (!index_->HasSentences() || !IsDocument(document)) return;
   const DocumentRecord record = index_->Record(document);
   if (record.sentenceCount == 0) return;
-  const uint64_t dsnOffset = SkipStoredAttributes(*data_, record, index_->Version());
+  const uint64_t dsnOffset = SkipStoredAttributes(Data(), record, index_->Version());
   const int32_t n = record.sentenceCount - 1;
   if (index < 0 || index >= n) return;
   if (!ReadSentenceText(index, n, dsnOffset, maximumLength, out)) return;
@@ -90,11 +100,11 @@ void DocDataSegmentReader::GetPassageText(int32_t document, int32_t index, int32
 }
 
 void DocDataSegmentReader::GetSentenceWords(int32_t document, int32_t sentence, std::vector<WString>& out) {
-  if (!words_ || !IsDocument(document)) return;
+  if (!index_->HasStoredWords() || !IsDocument(document)) return;
   const DocumentRecord record = index_->Record(document);
   if (sentence < 1 || sentence > record.sentenceCount) return;
   StoredWordsRecord stored;
-  stored.Read(*words_, record.drsOffset, record.sentenceCount, index_->Version());
+  stored.Read(Words(), record.drsOffset, record.sentenceCount, index_->Version());
   std::vector<StoredWordEntry> entries;
   stored.GetEntries(sentence, entries);
   for (const StoredWordEntry& entry : entries) {
@@ -103,11 +113,11 @@ void DocDataSegmentReader::GetSentenceWords(int32_t document, int32_t sentence, 
 }
 
 void DocDataSegmentReader::GetSummary(int32_t document, int32_t percent, std::vector<WString>& out) {
-  if (!words_ || !IsDocument(document)) return;
+  if (!index_->HasStoredWords() || !IsDocument(document)) return;
   const DocumentRecord record = index_->Record(document);
   if (record.sentenceCount == 0) return;
   StoredWordsRecord stored;
-  stored.Read(*words_, record.drsOffset, record.sentenceCount, index_->Version());
+  stored.Read(Words(), record.drsOffset, record.sentenceCount, index_->Version());
   // Body sentence j is passage text j - 1; the title has none.
   for (int32_t j : SummarySentences(stored, record.sentenceCount).Choose(percent)) {
     WString text;
@@ -118,8 +128,9 @@ void DocDataSegmentReader::GetSummary(int32_t document, int32_t percent, std::ve
 
 bool DocDataSegmentReader::ReadSentenceText(int32_t i, int32_t n, uint64_t dsnOffset, int32_t maximum,
                                             WString& target) {
-  const SentenceTextSpan span = SentenceTextsRecord::LocateText(*sentences_, dsnOffset, n, i, index_->Version());
-  sentences_->Seek(span.start);
+  const SentenceTextSpan span = SentenceTextsRecord::LocateText(Sentences(), dsnOffset, n, i, index_->Version());
+  InputStream& sentences = Sentences();
+  sentences.Seek(span.start);
   target.reserve(target.size() + 300);
   uint8_t chunk[kChunkBytes];
   size_t carried = 0;
@@ -128,7 +139,7 @@ bool DocDataSegmentReader::ReadSentenceText(int32_t i, int32_t n, uint64_t dsnOf
     const int64_t room = static_cast<int64_t>(maximum) - static_cast<int64_t>(target.size());
     if (room <= 0) return true;
     const size_t take = static_cast<size_t>(std::min<uint64_t>(kChunkBytes - carried, left));
-    sentences_->ReadBytes(chunk + carried, take);
+    sentences.ReadBytes(chunk + carried, take);
     left -= take;
     const size_t length = carried + take;
     const StoredTextDecoding decoded = DecodeStoredText(chunk, length, static_cast<size_t>(room), target);

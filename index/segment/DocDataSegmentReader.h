@@ -8,7 +8,9 @@
 // is used by one thread at a time (plain count); it holds a reference to
 // its segment and to the segment's SegmentDocumentIndex, and opens streams
 // of its own, so readers of one segment may run on different threads at
-// once. A document number outside the segment gives nothing (no output,
+// once. A stream is opened when first read: a search makes a reader of
+// every segment for each of its partitions and reads the files of only a
+// few of them. A document number outside the segment gives nothing (no output,
 // 0, false). Outputs are appended to. Errors of damaged files (15, also for
 // a stored attribute number outside the segment's table, naming the file
 // the record was read from) pass to the caller.
@@ -28,7 +30,7 @@ namespace Toveld {
 class DocDataSegmentReader : public IDocDataReader {
  public:
   // `segment` is kept alive by the reader; `attributes` is not owned and
-  // outlives it. Raises the stream errors of opening the files.
+  // outlives it. The reads raise the stream errors of opening the files.
   DocDataSegmentReader(Ref<IIndex> segment, Ref<SegmentDocumentIndex> index, AttributeAndFieldManager* attributes);
 
   // Sentences chosen by word weights (the title gives an empty text).
@@ -79,12 +81,18 @@ class DocDataSegmentReader : public IDocDataReader {
   // Reads the document's stored-words record into `stored`; false (nothing
   // read) without stored words or outside the segment.
   bool ReadStoredWords(int32_t document, StoredWordsRecord& stored);
+  // The reader's streams on the document data, the sentence texts and the
+  // stored words, opened on first use. REQUIRES: the segment has the file.
+  InputStream& Data();
+  InputStream& Sentences();
+  InputStream& Words();
 
   Ref<IIndex> segment_;
   Ref<SegmentDocumentIndex> index_;
   // The segment's table of record counts, taken on first use.
   const SegmentDocumentIndex::RecordCounts* counts_ = nullptr;
   AttributeAndFieldManager* attributes_;
+  // Null until first used.
   Ref<InputStream> data_;
   Ref<InputStream> sentences_;
   Ref<InputStream> words_;

@@ -78,9 +78,9 @@ class OpenPhrases {
 }  // namespace
 
 bool DocDataSegmentReader::ReadStoredWords(int32_t document, StoredWordsRecord& stored) {
-  if (!words_ || !IsDocument(document)) return false;
+  if (!index_->HasStoredWords() || !IsDocument(document)) return false;
   const DocumentRecord record = index_->Record(document);
-  stored.Read(*words_, record.drsOffset, record.sentenceCount, index_->Version());
+  stored.Read(Words(), record.drsOffset, record.sentenceCount, index_->Version());
   return true;
 }
 

@@ -83,6 +83,41 @@ TEST_P(StoredDataReaderTest, DocumentIndexLogsItsStepsAtLevelThree) {
                                                   "Opening DIN file", "No sort data for file en2"}));
 }
 
+// A search makes a reader of every segment for each of its partitions and
+// reads a few documents of a few of them: a reader takes a stream of the
+// shared pool for a file only once it reads that file, and gives back all
+// it took when it goes.
+TEST_P(StoredDataReaderTest, AReaderOpensAStreamOnlyForAFileItReads) {
+  TestDocumentData segment;
+  segment.attributes = {{u"title", kAttributeString}};
+  segment.documents.push_back(
+      {.stored = {{1, u"Hello"}}, .sentences = {u"Body."}, .words = {{{"title", "Title"}}, {{"body", "Body"}}}});
+  Ref<Segment> opened = Open(segment);
+  opened->GetDocumentIndex();
+  const int32_t before = InputStreamPool().InUse();
+  {
+    std::vector<Ref<IDocDataReader>> readers;
+    for (int i = 0; i < 8; ++i) readers.push_back(opened->GetDocDataReader());
+    EXPECT_EQ(InputStreamPool().InUse(), before);
+    EXPECT_EQ(readers[0]->GetDocumentLength(0), 2);
+    EXPECT_EQ(InputStreamPool().InUse(), before);
+
+    std::vector<Ref<DocAttribute>> attributes;
+    readers[0]->GetAttributes(0, attributes);
+    ASSERT_EQ(attributes.size(), 1u);
+    EXPECT_EQ(InputStreamPool().InUse(), before + 1);
+    WString passage;
+    readers[0]->GetPassageText(0, 0, 0, 100, passage);
+    EXPECT_EQ(passage, u"Body.");
+    EXPECT_EQ(InputStreamPool().InUse(), before + 2);
+    std::vector<WString> words;
+    readers[1]->GetSentenceWords(0, 2, words);
+    EXPECT_EQ(words, std::vector<WString>{u"Body"});
+    EXPECT_EQ(InputStreamPool().InUse(), before + 3);
+  }
+  EXPECT_EQ(InputStreamPool().InUse(), before);
+}
+
 TEST_P(StoredDataReaderTest, AttributesComeBackWithTheirNamesAndTypes) {
   TestDocumentData segment;
   segment.attributes = {{u"title", kAttributeString}, {u"size", kAttributeInteger}};
