@@ -128,8 +128,8 @@ void DocDataSegmentReader::GetSummary(int32_t document, int32_t percent, std::ve
 
 bool DocDataSegmentReader::ReadSentenceText(int32_t i, int32_t n, uint64_t dsnOffset, int32_t maximum,
                                             WString& target) {
-  const SentenceTextSpan span = SentenceTextsRecord::LocateText(Sentences(), dsnOffset, n, i, index_->Version());
   InputStream& sentences = Sentences();
+  const SentenceTextSpan span = SentenceTextsRecord::LocateText(sentences, dsnOffset, n, i, index_->Version());
   sentences.Seek(span.start);
   target.reserve(target.size() + 300);
   uint8_t chunk[kChunkBytes];
