@@ -74,8 +74,7 @@ void AttributeOnlySearch::Walk(SearchParameters& p) {
   p.candidates = 0;
   for (; !stream->end; stream->Next()) {
     const int32_t local = stream->Doc();
-    const int32_t global = local + p.documentBase;
-    if (filter && !filter->AllowDocument(p.storedData->GetContext(global))) continue;
+    if (filter && !filter->AllowDocument(p.PartitionData().GetContext(local))) continue;
     if (dimensions) {
       int32_t unused = 0;
       MutexGuard guard(*p.dimensionLock);
@@ -83,7 +82,7 @@ void AttributeOnlySearch::Walk(SearchParameters& p) {
       dimensions->CountDocument(local, counts);
     }
     ++p.candidates;
-    const double value = bySortValue ? p.storedData->GetSortValue(global, p.sortKey) : local;
+    const double value = bySortValue ? p.PartitionData().GetSortValue(local, p.sortKey) : local;
     if (p.hitCount == p.heapSize) {
       if (p.sortKey == kSortKeyScore && matchAll && !filter) {
         // In document order the first heap-size documents are the ones

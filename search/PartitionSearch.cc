@@ -139,8 +139,7 @@ bool PartitionSearch::ScoreCandidates(SearchParameters& p) {
 
   while (!candidates.end) {
     const int32_t local = candidates.document;
-    const int32_t global = local + p.documentBase;
-    if (context.searchFilter && !context.searchFilter->AllowDocument(p.storedData->GetContext(global))) {
+    if (context.searchFilter && !context.searchFilter->AllowDocument(p.PartitionData().GetContext(local))) {
       candidates.Next();
       continue;
     }
@@ -152,7 +151,7 @@ bool PartitionSearch::ScoreCandidates(SearchParameters& p) {
     }
     ScoredHit hit;
     hit.document = local;
-    hit.documentLength = p.storedData->GetDocumentLength(global);
+    hit.documentLength = p.PartitionData().GetDocumentLength(local);
     std::fill(present.begin(), present.end(), false);
     flagged.clear();
     do {
@@ -170,7 +169,7 @@ bool PartitionSearch::ScoreCandidates(SearchParameters& p) {
       for (size_t b = a; b < flagged.size(); ++b) ++p.cooccurrenceCounts[flagged[a] * q + flagged[b]];
     }
     if (IsAttributeSortKey(p.sortKey)) {
-      hit.rawScore = p.storedData->GetSortValue(global, p.sortKey);
+      hit.rawScore = p.PartitionData().GetSortValue(local, p.sortKey);
       hit.finalScore = hit.rawScore;
     } else {
       hit.finalScore = CoverageScore(hit.rawScore, static_cast<int32_t>(flagged.size()), p.wordsFound,

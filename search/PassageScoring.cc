@@ -53,8 +53,8 @@ class PassageWalk {
   // Walks the current document of the iterator into `hit`; leaves the
   // iterator on the document's last hit.
   void Document(ScoredHit& hit) {
-    const int32_t global = hits_.document + p_.documentBase;
-    const int32_t titleWords = p_.storedData->GetShortValue(global);
+    const int32_t document = hits_.document;
+    const int32_t titleWords = p_.PartitionData().GetShortValue(document);
     std::fill(counts_.begin(), counts_.end(), 0);
     hitsInDocument_ = 0;
     sentences_ = 0;
@@ -66,7 +66,7 @@ class PassageWalk {
     do {
       Sentence(titleWords);
     } while (hits_.NextHitInDocument());
-    Finish(hit, global);
+    Finish(hit, document);
   }
 
  private:
@@ -134,9 +134,9 @@ class PassageWalk {
     }
   }
 
-  void Finish(ScoredHit& hit, int32_t global) {
+  void Finish(ScoredHit& hit, int32_t document) {
     p_.largestBestSentenceScore = std::max(p_.largestBestSentenceScore, best_);
-    const double length = p_.storedData->GetDocumentLength(global);
+    const double length = p_.PartitionData().GetDocumentLength(document);
     double term = 0.0;
     int32_t present = 0;
     for (size_t i = 0; i < words_.size(); ++i) {

@@ -27,6 +27,11 @@ void SearchParameters::AllocateArrays() {
   for (size_t i = 0; i < size; ++i) hits[i].passageRow = passageTable.data() + i * cells;
 }
 
+IDocDataReader& SearchParameters::PartitionData() {
+  if (!partitionData) partitionData = index->GetDocDataReader();
+  return *partitionData;
+}
+
 size_t HitReaders(SearchParameters& p, size_t count) {
   if (p.context == nullptr || p.context->crew == nullptr) return 1;
   return std::max<size_t>(std::min(SearchRecordsOf(p).size(), count), 1);

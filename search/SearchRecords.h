@@ -294,6 +294,9 @@ struct SearchParameters {
   Ref<IIndex> index;
   Ref<ISearchDocumentFilter> documentFilter;
   Ref<IDocDataReader> storedData;
+  // The partition's own stored data, by the partition's document numbers;
+  // null until PartitionData() makes it.
+  Ref<IDocDataReader> partitionData;
   double coverageConstant = 0.0;
   // Query words present in the partition.
   int32_t wordsFound = 0;
@@ -360,6 +363,11 @@ struct SearchParameters {
   // one after the other.
   void SetSizes(int64_t heapSize, int32_t passages);
   void AllocateArrays();
+  // The reader of `partitionData`, made from `index` on first use by the
+  // task that owns the record. A partition's walk over its documents looks
+  // each one up here: `storedData` would first route every lookup to the
+  // partition.
+  IDocDataReader& PartitionData();
 };
 
 // Every record of `p`'s search, partition 0 first: the records of one

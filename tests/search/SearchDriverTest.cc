@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -445,6 +446,27 @@ TEST(PlacementTest, QueryWordsAreCountedInEveryPartition) {
     for (const ResultHit& hit : results[k].results) scores[k].push_back(hit.score);
   }
   EXPECT_EQ(scores[1], scores[0]);
+}
+
+// A hit's score depends on its document's length and title, which each
+// partition looks up under its own document numbers: with documents of
+// seven lengths, the same documents in one partition or three give the
+// same scores.
+TEST(PlacementTest, EachPartitionLooksUpItsOwnDocumentsLengths) {
+  const auto results = SearchOneAndThreePartitions(
+      [](int32_t i) -> std::string {
+        std::string body = i % 3 == 0 ? "The green meadow." : "The green river.";
+        for (int32_t s = 0; s < i % 7; ++s) body += " The stone is here.";
+        return body;
+      },
+      u"green meadow", 100);
+  std::vector<double> scores[2];
+  for (int32_t k = 0; k < 2; ++k) {
+    ASSERT_EQ(results[k].results.size(), 100u);
+    for (const ResultHit& hit : results[k].results) scores[k].push_back(hit.score);
+  }
+  EXPECT_EQ(scores[1], scores[0]);
+  EXPECT_EQ(std::set<double>(scores[0].begin(), scores[0].end()).size(), 7u);
 }
 
 }  // namespace
