@@ -295,7 +295,8 @@ struct SearchParameters {
   Ref<ISearchDocumentFilter> documentFilter;
   Ref<IDocDataReader> storedData;
   // The partition's own stored data, by the partition's document numbers;
-  // null until PartitionData() makes it.
+  // null until PartitionData() makes it (the driver sets it to `storedData`
+  // when the index is not split into partitions).
   Ref<IDocDataReader> partitionData;
   double coverageConstant = 0.0;
   // Query words present in the partition.
