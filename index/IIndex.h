@@ -41,8 +41,15 @@ class IIndex : public IDocumentStates {
  public:
   // The index's terms and postings; empty when it has none.
   virtual Ref<IndexReader> GetIndexReader() = 0;
-  // A new stored-data reader for one thread's use.
+  // A stored-data reader for one thread's use: a new one, or one given
+  // back through KeepDocDataReader.
   virtual Ref<IDocDataReader> GetDocDataReader() = 0;
+  // Takes back a reader this index's GetDocDataReader made, whose holder is
+  // done with it, for a later GetDocDataReader: making and freeing the
+  // readers of a collection's partitions is a noticeable part of a short
+  // search. Kept only when `reader` holds the only reference; an index that
+  // keeps none just drops it.
+  virtual void KeepDocDataReader(Ref<IDocDataReader> /*reader*/) {}
   // The index's dimension data; empty when it has none.
   virtual Ref<IDimData> GetDimData() = 0;
   // What the index knows of a new document's URL and content:

@@ -1,6 +1,7 @@
 #include "search/SearchDriver.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "index/DocumentFilter.h"
 #include "index/IndexReader.h"
@@ -40,7 +41,16 @@ const WChar* EchoTag(int32_t queryType) {
 
 SearchDriver::SearchDriver(CollectionSearch& search, const QueryRequest& request, int32_t start, int32_t count,
                            SearchResultSet& results)
-    : search_(search), request_(request), start_(start), count_(count), results_(results) {}
+    : search_(search),
+      request_(request),
+      start_(start),
+      count_(count),
+      results_(results),
+      uncaughtAtStart_(std::uncaught_exceptions()) {}
+
+SearchDriver::~SearchDriver() {
+  if (index_ && std::uncaught_exceptions() == uncaughtAtStart_) KeepReaders(Records(), *index_);
+}
 
 bool SearchDriver::Run() {
   SearchHost& host = search_.Host();
@@ -131,6 +141,7 @@ void SearchDriver::MakeRecords(const Ref<IIndex>& index, int64_t heapSize) {
   }
   CheckSearchSize(heapSize, request_.numPassages, static_cast<int32_t>(partitions.size()));
   partitionCount_ = partitions.size();
+  index_ = index;
   records_ = std::make_unique<SearchParameters[]>(partitionCount_);
   const uint32_t mask = request_.DocumentStateMask();
   int32_t base = 0;

@@ -46,6 +46,9 @@ class SearchDriver {
   // the hits wanted, already defaulted by the caller.
   SearchDriver(CollectionSearch& search, const QueryRequest& request, int32_t start, int32_t count,
                SearchResultSet& results);
+  // A search that ended normally gives its stored-data readers back to the
+  // index for the next one.
+  ~SearchDriver();
   SearchDriver(const SearchDriver&) = delete;
   SearchDriver& operator=(const SearchDriver&) = delete;
 
@@ -75,11 +78,16 @@ class SearchDriver {
   const int32_t start_;
   const int32_t count_;
   SearchResultSet& results_;
+  // Exceptions in flight when the driver was made: more at its end mean
+  // the search failed.
+  const int uncaughtAtStart_;
 
   std::optional<DimensionSelection> selection_;
   PreparedQuery prepared_;
   SearchContext context_;
   Mutex dimensionLock_;
+  // The index searched, once the records are made.
+  Ref<IIndex> index_;
   std::unique_ptr<SearchParameters[]> records_;
   size_t partitionCount_ = 0;
   std::optional<SearchCrew> crew_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "index/multi/DocDataSegmentsReader.h"
 #include "search/SearchCrew.h"
 #include "search/SearchLimits.h"
 
@@ -28,8 +29,22 @@ void SearchParameters::AllocateArrays() {
 }
 
 IDocDataReader& SearchParameters::PartitionData() {
-  if (!partitionData) partitionData = index->GetDocDataReader();
+  if (!partitionData) {
+    if (const auto* parts = dynamic_cast<const DocDataSegmentsReader*>(storedData.get())) {
+      partitionData = parts->PartReader(documentBase, index->GetMaxDocument());
+    }
+    if (!partitionData) partitionData = index->GetDocDataReader();
+  }
   return *partitionData;
+}
+
+void KeepReaders(std::span<SearchParameters> records, IIndex& index) {
+  for (SearchParameters& r : records) {
+    // A partition's reader may be a part of (or the same as) the record's
+    // collection-wide one, which is kept only while nothing else holds it.
+    r.partitionData = nullptr;
+    if (r.storedData) index.KeepDocDataReader(std::move(r.storedData));
+  }
 }
 
 size_t HitReaders(SearchParameters& p, size_t count) {

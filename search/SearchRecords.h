@@ -364,12 +364,19 @@ struct SearchParameters {
   // one after the other.
   void SetSizes(int64_t heapSize, int32_t passages);
   void AllocateArrays();
-  // The reader of `partitionData`, made from `index` on first use by the
-  // task that owns the record. A partition's walk over its documents looks
+  // The reader of `partitionData`, taken on first use by the task that
+  // owns the record: the part of `storedData` that reads this partition
+  // when it has one (the two serve the same task, one step at a time), else
+  // a new reader of `index`. A partition's walk over its documents looks
   // each one up here: `storedData` would first route every lookup to the
   // partition.
   IDocDataReader& PartitionData();
 };
+
+// Gives the records' collection-wide readers back to `index`, which made
+// them, for the next search (IIndex::KeepDocDataReader), and drops the
+// partitions' ones.
+void KeepReaders(std::span<SearchParameters> records, IIndex& index);
 
 // Every record of `p`'s search, partition 0 first: the records of one
 // search are consecutive elements of one array.

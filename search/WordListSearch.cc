@@ -59,7 +59,10 @@ bool RunWordListSearch(CollectionSearch& search, const Ref<IIndex>& index, std::
 
   SearchCrew crew(&search.Host().GetThreadPool(), kept - 1);
   context.crew = &crew;
-  return PartitionSearch(search).DoSearch(crew, std::span<SearchParameters>(records, static_cast<size_t>(kept)));
+  const std::span<SearchParameters> searched(records, static_cast<size_t>(kept));
+  const bool done = PartitionSearch(search).DoSearch(crew, searched);
+  KeepReaders(searched, *index);
+  return done;
 }
 
 }  // namespace Toveld

@@ -2,7 +2,8 @@
 
 namespace Toveld {
 
-DocDataSegmentsReader::DocDataSegmentsReader(std::span<const Ref<IIndex>> parts) {
+DocDataSegmentsReader::DocDataSegmentsReader(std::span<const Ref<IIndex>> parts, const void* origin)
+    : origin_(origin) {
   for (const Ref<IIndex>& part : parts) {
     if (!part) continue;
     const int32_t maxDocument = part->GetMaxDocument();
@@ -10,6 +11,12 @@ DocDataSegmentsReader::DocDataSegmentsReader(std::span<const Ref<IIndex>> parts)
     readers_.push_back(part->GetDocDataReader());
     bases_.Add(maxDocument);
   }
+}
+
+Ref<IDocDataReader> DocDataSegmentsReader::PartReader(int32_t base, int32_t count) const {
+  const int32_t part = bases_.PartOf(base);
+  if (part < 0 || bases_.Base(part) != base || bases_.Base(part + 1) - base != count) return nullptr;
+  return readers_[static_cast<size_t>(part)];
 }
 
 IDocDataReader* DocDataSegmentsReader::Route(int32_t& document) const {

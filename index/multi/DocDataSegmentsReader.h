@@ -3,9 +3,9 @@
 // the parts' readers side by side and passes each operation to the part
 // that holds the document, with the part's own document number.
 //
-// An index of parts makes a new one on every GetDocDataReader call. Used by
-// one thread at a time (plain count); it holds its part readers until it is
-// destroyed. A document number outside [0, total) gives nothing. The
+// An index of parts makes one on a GetDocDataReader call, or hands out
+// one given back to it (MultipleIndexProcessing). Used by one thread at a
+// time (plain count); it holds its part readers until it is destroyed. A document number outside [0, total) gives nothing. The
 // Has... questions ask the first part that holds documents, and answer
 // false when no part does.
 #pragma once
@@ -25,7 +25,16 @@ class DocDataSegmentsReader : public IDocDataReader {
   // Takes a reader of every part whose document-number bound is not 0 (and
   // that is not empty); the errors of making them pass to the caller. A
   // part without stored data keeps its numbers and answers nothing.
-  explicit DocDataSegmentsReader(std::span<const Ref<IIndex>> parts);
+  // `origin` tells the index that made it (Origin), which takes back only
+  // its own readers.
+  explicit DocDataSegmentsReader(std::span<const Ref<IIndex>> parts, const void* origin = nullptr);
+
+  const void* Origin() const { return origin_; }
+  // The reader of the part whose documents are [base, base + count) here,
+  // which reads them by the part's own numbers; null when no part has
+  // exactly that range. It is the part reader this reader uses itself, so
+  // the two must not be used at the same time.
+  Ref<IDocDataReader> PartReader(int32_t base, int32_t count) const;
 
   void GetSummary(int32_t document, int32_t percent, std::vector<WString>& out) override;
   void GetSentenceWords(int32_t document, int32_t sentence, std::vector<WString>& out) override;
@@ -54,6 +63,7 @@ class DocDataSegmentsReader : public IDocDataReader {
   // number; null outside the index.
   IDocDataReader* Route(int32_t& document) const;
 
+  const void* const origin_;
   DocumentBases bases_;
   std::vector<Ref<IDocDataReader>> readers_;
 };

@@ -34,7 +34,25 @@ Ref<IndexReader> MultipleIndexProcessing::GetIndexReader() {
   return reader_;
 }
 
-Ref<IDocDataReader> MultipleIndexProcessing::GetDocDataReader() { return MakeRef<DocDataSegmentsReader>(parts_); }
+Ref<IDocDataReader> MultipleIndexProcessing::GetDocDataReader() {
+  {
+    std::lock_guard lock(keptLock_);
+    if (!kept_.empty()) {
+      Ref<IDocDataReader> reader = std::move(kept_.back());
+      kept_.pop_back();
+      return reader;
+    }
+  }
+  return MakeRef<DocDataSegmentsReader>(parts_, this);
+}
+
+void MultipleIndexProcessing::KeepDocDataReader(Ref<IDocDataReader> reader) {
+  if (!reader || reader->ReferenceCount() != 1) return;
+  const auto* own = dynamic_cast<const DocDataSegmentsReader*>(reader.get());
+  if (own == nullptr || own->Origin() != this) return;
+  std::lock_guard lock(keptLock_);
+  if (kept_.size() < kMaxKeptReaders) kept_.push_back(std::move(reader));
+}
 
 Ref<IDimData> MultipleIndexProcessing::GetDimData() {
   if (parts_.empty()) return nullptr;
@@ -89,6 +107,11 @@ void MultipleIndexProcessing::WriteDeletions() {
 }
 
 void MultipleIndexProcessing::ReleaseReaders() {
+  std::vector<Ref<IDocDataReader>> kept;
+  {
+    std::lock_guard lock(keptLock_);
+    kept.swap(kept_);
+  }
   for (const Ref<IIndex>& part : parts_) part->ReleaseReaders();
 }
 

@@ -36,8 +36,11 @@ class MultipleIndexProcessing : public IPartitionsIndex {
   // A reader over every part, built on first use and kept (ReleaseReaders
   // leaves it: it is the parts' readers that are dropped).
   Ref<IndexReader> GetIndexReader() override;
-  // A new DocDataSegmentsReader over the parts.
+  // A DocDataSegmentsReader over the parts: the one kept last, else a new
+  // one.
   Ref<IDocDataReader> GetDocDataReader() override;
+  // Keeps up to kMaxKeptReaders of the view's own readers.
+  void KeepDocDataReader(Ref<IDocDataReader> reader) override;
   // A new MultipleDimData over the parts' current dimension data; empty for
   // a view without parts.
   Ref<IDimData> GetDimData() override;
@@ -57,6 +60,7 @@ class MultipleIndexProcessing : public IPartitionsIndex {
   // Passed to the part holding the document; false outside the view.
   bool DeleteDocument(int32_t document) override;
   void WriteDeletions() override;
+  // Also drops the kept stored-data readers.
   void ReleaseReaders() override;
   void MarkForDeletion() override;
   void SetReadOnly(bool readOnly) override;
@@ -83,6 +87,10 @@ class MultipleIndexProcessing : public IPartitionsIndex {
   int32_t liveCount_ = -1;
   std::mutex readerLock_;
   Ref<IndexReader> reader_;
+  // Readers given back for reuse: a few a concurrent search.
+  static constexpr size_t kMaxKeptReaders = 64;
+  std::mutex keptLock_;
+  std::vector<Ref<IDocDataReader>> kept_;
 };
 
 }  // namespace Toveld

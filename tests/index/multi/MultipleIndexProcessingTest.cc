@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "index/multi/DocDataSegmentsReader.h"
 #include "index/multi/MultipleIndexProcessing.h"
 #include "index/segment/Segment.h"
@@ -138,6 +140,67 @@ TEST_P(MultipleIndexProcessingTest, StoredDataReaderGivesEachDocumentsLength) {
   EXPECT_EQ(upward, expected);
   EXPECT_EQ(downward, expected);
   for (int32_t outside : {-1, INT32_MIN, 5, INT32_MAX}) EXPECT_EQ(reader.GetDocumentLength(outside), 0) << outside;
+}
+
+// A part's reader, asked by the part's range, reads the part by its own
+// numbers; any other range names no part.
+TEST_P(MultipleIndexProcessingTest, StoredDataReaderHandsOutThePartReaderOfARange) {
+  const std::vector<Ref<IIndex>> parts = {MakeSegment(u"en1", {0, 0, 0}), Empty(), MakeSegment(u"en2", {0, 0})};
+  DocDataSegmentsReader reader(parts);
+  Ref<IDocDataReader> second = reader.PartReader(3, 2);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(TitleOf(*second, 1), u"en2/1");
+  EXPECT_EQ(second.get(), reader.PartReader(3, 2).get());
+  ASSERT_TRUE(reader.PartReader(0, 3));
+  EXPECT_EQ(TitleOf(*reader.PartReader(0, 3), 0), u"en1/0");
+  for (const auto& [base, count] : std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {1, 2}, {3, 1}, {0, 5}, {5, 0}, {-1, 1}}) {
+    EXPECT_FALSE(reader.PartReader(base, count)) << base << " " << count;
+  }
+}
+
+// A view hands out again the stored-data readers given back to it, but
+// only its own ones that nobody else holds, and drops them when its
+// readers are released. Whether a reader still lives shows in the count of
+// a part reader it holds.
+TEST_P(MultipleIndexProcessingTest, StoredDataReadersGivenBackAreHandedOutAgain) {
+  const std::vector<Ref<IIndex>> parts = {MakeSegment(u"en1", {1, 1, 2}), MakeSegment(u"en2", {3, 3})};
+  Ref<MultipleIndexProcessing> view = MakeRef<MultipleIndexProcessing>(parts, 2, true);
+  Ref<MultipleIndexProcessing> other = MakeRef<MultipleIndexProcessing>(parts, 2, true);
+  const auto partOf = [](const Ref<IDocDataReader>& reader) {
+    return dynamic_cast<const DocDataSegmentsReader&>(*reader).PartReader(0, 3);
+  };
+
+  Ref<IDocDataReader> reader = view->GetDocDataReader();
+  IDocDataReader* const kept = reader.get();
+  EXPECT_EQ(TitleOf(*reader, 4), u"en2/1");
+  view->KeepDocDataReader(std::move(reader));
+  reader = view->GetDocDataReader();
+  EXPECT_EQ(reader.get(), kept);
+  EXPECT_EQ(TitleOf(*reader, 4), u"en2/1");
+  EXPECT_EQ(TitleOf(*reader, 0), u"en1/0");
+  EXPECT_NE(view->GetDocDataReader().get(), kept);
+
+  // Still held elsewhere: not kept.
+  Ref<IDocDataReader> holder = reader;
+  view->KeepDocDataReader(reader);
+  EXPECT_NE(view->GetDocDataReader().get(), kept);
+  holder = nullptr;
+
+  // Another view's reader, or one made outside any view: dropped.
+  const auto expectDropped = [&](Ref<IDocDataReader> foreign) {
+    Ref<IDocDataReader> part = partOf(foreign);
+    view->KeepDocDataReader(std::move(foreign));
+    EXPECT_EQ(part->ReferenceCount(), 1);
+  };
+  expectDropped(other->GetDocDataReader());
+  expectDropped(Ref<IDocDataReader>(new DocDataSegmentsReader(parts)));
+  view->KeepDocDataReader(nullptr);
+
+  Ref<IDocDataReader> part = partOf(reader);
+  view->KeepDocDataReader(std::move(reader));
+  EXPECT_EQ(part->ReferenceCount(), 2);
+  view->ReleaseReaders();
+  EXPECT_EQ(part->ReferenceCount(), 1);
 }
 
 TEST_P(MultipleIndexProcessingTest, DimensionDataIsCombinedOverTheParts) {
