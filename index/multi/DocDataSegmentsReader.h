@@ -5,9 +5,10 @@
 //
 // An index of parts makes one on a GetDocDataReader call, or hands out
 // one given back to it (MultipleIndexProcessing). Used by one thread at a
-// time (plain count); it holds its part readers until it is destroyed. A document number outside [0, total) gives nothing. The
-// Has... questions ask the first part that holds documents, and answer
-// false when no part does.
+// time (plain count); it holds its part readers until it is destroyed. A
+// document number outside [0, total) gives nothing. The Has... questions
+// ask the first part that holds documents, and answer false when no part
+// does.
 #pragma once
 
 #include <cstdint>
