@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "index/multi/DocDataSegmentsReader.h"
@@ -274,6 +277,35 @@ TEST_P(MultipleIndexProcessingTest, OperationsReachEveryPart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, MultipleIndexProcessingTest, AllDirectoryKinds(), DirectoryKindName);
+
+using KeptReadersStress = MultipleIndexProcessingTest;
+
+// Threads take stored-data readers from one view, read through them and
+// give them back, while one of them now and then drops the kept ones: each
+// reader serves one thread at a time and reads the right documents.
+TEST_P(KeptReadersStress, ThreadsTakeReadAndGiveBackReaders) {
+  const std::vector<Ref<IIndex>> parts = {MakeSegment(u"en1", {1, 1, 2}), MakeSegment(u"en2", {3, 3})};
+  Ref<MultipleIndexProcessing> view = MakeRef<MultipleIndexProcessing>(parts, 2, true);
+  std::atomic<int32_t> wrong{0};
+  std::vector<std::thread> threads;
+  for (int32_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int32_t i = 0; i < 300; ++i) {
+        Ref<IDocDataReader> reader = view->GetDocDataReader();
+        const int32_t document = (t + i) % 5;
+        const WString expected = document < 3 ? u"en1/" + WidenLatin1(std::to_string(document))
+                                              : u"en2/" + WidenLatin1(std::to_string(document - 3));
+        if (TitleOf(*reader, document) != expected) ++wrong;
+        view->KeepDocDataReader(std::move(reader));
+        if (t == 0 && i % 50 == 0) view->ReleaseReaders();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, KeptReadersStress, AllDirectoryKinds(), DirectoryKindName);
 
 }  // namespace
 }  // namespace Toveld
