@@ -150,9 +150,6 @@ void SearchDriver::MakeRecords(const Ref<IIndex>& index, int64_t heapSize) {
     r.SetSizes(heapSize, request_.numPassages);
     r.index = partitions[k];
     r.storedData = index->GetDocDataReader();
-    // An index not split into partitions is its own partition: one reader
-    // serves both.
-    if (r.index == index) r.partitionData = r.storedData;
     r.documentFilter = MakeRef<DocumentFilter>(Ref<IDocumentStates>(r.index.get()), mask);
     r.documentBase = base;
     base += r.index->GetMaxDocument();

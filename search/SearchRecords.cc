@@ -33,6 +33,10 @@ IDocDataReader& SearchParameters::PartitionData() {
     if (const auto* parts = dynamic_cast<const DocDataSegmentsReader*>(storedData.get())) {
       partitionData = parts->PartReader(documentBase, index->GetMaxDocument());
     }
+    // The first partition's numbers are the collection's: the collection's
+    // reader serves it too (an index not split into partitions, or one
+    // whose parts are segments).
+    if (!partitionData && documentBase == 0) partitionData = storedData;
     if (!partitionData) partitionData = index->GetDocDataReader();
   }
   return *partitionData;

@@ -295,8 +295,7 @@ struct SearchParameters {
   Ref<ISearchDocumentFilter> documentFilter;
   Ref<IDocDataReader> storedData;
   // The partition's own stored data, by the partition's document numbers;
-  // null until PartitionData() makes it (the driver sets it to `storedData`
-  // when the index is not split into partitions).
+  // null until PartitionData() takes it.
   Ref<IDocDataReader> partitionData;
   double coverageConstant = 0.0;
   // Query words present in the partition.
@@ -367,7 +366,8 @@ struct SearchParameters {
   // The reader of `partitionData`, taken on first use by the task that
   // owns the record: the part of `storedData` that reads this partition
   // when it has one (the two serve the same task, one step at a time), else
-  // a new reader of `index`. A partition's walk over its documents looks
+  // `storedData` itself for the first partition, else a new reader of
+  // `index`. A partition's walk over its documents looks
   // each one up here: `storedData` would first route every lookup to the
   // partition.
   IDocDataReader& PartitionData();

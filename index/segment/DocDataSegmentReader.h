@@ -10,10 +10,10 @@
 // of its own, so readers of one segment may run on different threads at
 // once. A stream is opened when first read: a search makes a reader of
 // every segment for each of its partitions and reads the files of only a
-// few of them. A document number outside the segment gives nothing (no output,
-// 0, false). Outputs are appended to. Errors of damaged files (15, also for
-// a stored attribute number outside the segment's table, naming the file
-// the record was read from) pass to the caller.
+// few of them. A document number outside the segment gives nothing (no
+// output, 0, false). Outputs are appended to. Errors of damaged files (15,
+// also for a stored attribute number outside the segment's table, naming
+// the file the record was read from) pass to the caller.
 #pragma once
 
 #include <cstdint>
