@@ -94,11 +94,13 @@ void AttributeOnlySearch::Walk(SearchParameters& p) {
       std::pop_heap(heap, heap + p.hitCount, context.hitOrder);
       --p.hitCount;
     }
-    ScoredHit& slot = heap[p.hitCount++];
-    slot.document = local;
-    slot.rawScore = value;
-    slot.finalScore = value;
-    slot.occurrences = stream->Freq();
+    ScoredHit hit;
+    hit.document = local;
+    hit.rawScore = value;
+    hit.finalScore = value;
+    hit.occurrences = stream->Freq();
+    hit.passageRow = heap[p.hitCount].passageRow;
+    heap[p.hitCount++] = hit;
     std::push_heap(heap, heap + p.hitCount, context.hitOrder);
   }
 }

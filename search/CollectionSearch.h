@@ -26,6 +26,7 @@
 #include "runtime/Text.h"
 #include "search/CategorizationModelFile.h"
 #include "search/SearchAdmission.h"
+#include "search/SearchArraysPool.h"
 #include "search/SearchHost.h"
 #include "search/SearchRecords.h"
 #include "search/Thesaurus.h"
@@ -48,6 +49,8 @@ class CollectionSearch {
   CollectionSearch& operator=(const CollectionSearch&) = delete;
 
   SearchHost& Host() const { return host_; }
+  // The arrays of finished searches, for the next ones.
+  SearchArraysPool& KeptArrays() { return keptArrays_; }
   // The collection's topic tree; never empty.
   Ref<Topics> GetTopics() const { return topics_; }
   // The collection's thesaurus (empty when its folder has none); never
@@ -132,6 +135,7 @@ class CollectionSearch {
   std::mutex categorizationLock_;
   CategorizationWordMap categorizationWords_;
   SearchAdmission admission_;
+  SearchArraysPool keptArrays_;
 };
 
 }  // namespace Toveld

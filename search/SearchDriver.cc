@@ -49,7 +49,16 @@ SearchDriver::SearchDriver(CollectionSearch& search, const QueryRequest& request
       uncaughtAtStart_(std::uncaught_exceptions()) {}
 
 SearchDriver::~SearchDriver() {
-  if (index_ && std::uncaught_exceptions() == uncaughtAtStart_) KeepReaders(Records(), *index_);
+  if (!records_) return;
+  if (std::uncaught_exceptions() == uncaughtAtStart_) KeepReaders(Records(), *index_);
+  try {
+    std::vector<SearchArrays> arrays;
+    arrays.reserve(partitionCount_);
+    for (SearchParameters& r : Records()) arrays.push_back(r.ReleaseArrays());
+    search_.KeptArrays().GiveBack(std::move(arrays));
+  } catch (...) {
+    // Out of memory: the arrays are freed instead of kept.
+  }
 }
 
 bool SearchDriver::Run() {
@@ -143,11 +152,13 @@ void SearchDriver::MakeRecords(const Ref<IIndex>& index, int64_t heapSize) {
   partitionCount_ = partitions.size();
   index_ = index;
   records_ = std::make_unique<SearchParameters[]>(partitionCount_);
+  std::vector<SearchArrays> arrays = search_.KeptArrays().Take(partitionCount_);
   const uint32_t mask = request_.DocumentStateMask();
   int32_t base = 0;
   for (size_t k = 0; k < partitionCount_; ++k) {
     SearchParameters& r = records_[k];
     r.SetSizes(heapSize, request_.numPassages);
+    r.AdoptArrays(std::move(arrays[k]));
     r.index = partitions[k];
     r.storedData = index->GetDocDataReader();
     r.documentFilter = MakeRef<DocumentFilter>(Ref<IDocumentStates>(r.index.get()), mask);

@@ -46,8 +46,9 @@ class SearchDriver {
   // the hits wanted, already defaulted by the caller.
   SearchDriver(CollectionSearch& search, const QueryRequest& request, int32_t start, int32_t count,
                SearchResultSet& results);
-  // A search that ended normally gives its stored-data readers back to the
-  // index for the next one.
+  // Gives the records' arrays back to the collection for the next search,
+  // and, when the search ended normally, their stored-data readers back to
+  // the index.
   ~SearchDriver();
   SearchDriver(const SearchDriver&) = delete;
   SearchDriver& operator=(const SearchDriver&) = delete;
@@ -57,9 +58,10 @@ class SearchDriver {
 
  private:
   void WriteEcho();
-  // One record per non-empty partition of `index`, allocated for `heapSize`
-  // hits, with its index, document filter, stored-data reader and base;
-  // and the crew that runs them.
+  // One record per non-empty partition of `index`, sized for `heapSize`
+  // hits (in the storage of an earlier search's arrays when the collection
+  // kept some), with its index, document filter, stored-data reader and
+  // base; and the crew that runs them.
   void MakeRecords(const Ref<IIndex>& index, int64_t heapSize);
   // The query preparation's document counts: each partition counts the
   // words in a task of the crew, the one that later searches it.

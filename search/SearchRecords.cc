@@ -1,6 +1,7 @@
 #include "search/SearchRecords.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "index/multi/DocDataSegmentsReader.h"
 #include "search/SearchCrew.h"
@@ -20,12 +21,27 @@ void SearchParameters::SetSizes(int64_t heapSize, int32_t passages) {
 }
 
 void SearchParameters::AllocateArrays() {
+  if (arraysReady) return;
+  arraysReady = true;
   const auto size = static_cast<size_t>(std::max(heapSize, 0));
-  if (hits.size() == size) return;
   const auto cells = static_cast<size_t>(passageCells);
-  hits.assign(size, ScoredHit{});
+  // Adopted slots keep their stale contents: a slot is written whole when
+  // a hit is placed in it. Their rows may point into another search's
+  // tables, so every slot gets its own row again.
+  hits.resize(size);
   passageTable.assign(size * cells, kUnwrittenPassageCell);
   for (size_t i = 0; i < size; ++i) hits[i].passageRow = passageTable.data() + i * cells;
+}
+
+void SearchParameters::AdoptArrays(SearchArrays&& arrays) {
+  hits = std::move(arrays.hits);
+  passageTable = std::move(arrays.passageTable);
+  hitKeys = std::move(arrays.hitKeys);
+}
+
+SearchArrays SearchParameters::ReleaseArrays() {
+  arraysReady = false;
+  return SearchArrays{std::exchange(hits, {}), std::exchange(passageTable, {}), std::exchange(hitKeys, {})};
 }
 
 IDocDataReader& SearchParameters::PartitionData() {

@@ -269,6 +269,14 @@ inline constexpr int32_t kMaxSearchPartitions = 8;
 // "driver" before the partition runs; the partition search writes the
 // others. Not copyable: the shared fields and arrays are reached through
 // the record's address, so tasks hold it by pointer.
+// The storage of a record's per-search arrays, carried from a finished
+// search to the next (SearchArraysPool.h); their contents are stale.
+struct SearchArrays {
+  std::vector<ScoredHit> hits;
+  std::vector<uint16_t> passageTable;
+  std::vector<double> hitKeys;
+};
+
 struct SearchParameters {
   SearchParameters() = default;
   SearchParameters(const SearchParameters&) = delete;
@@ -305,7 +313,8 @@ struct SearchParameters {
   // all-words count use it, so that they do not depend on which partition
   // a document was placed in.
   int32_t indexWordsFound = 0;
-  // heapSize hits (see Allocate); the partition holds hitCount of them.
+  // heapSize hits (see Allocate); the partition holds hitCount of them,
+  // and the slots past them stale ones.
   std::vector<ScoredHit> hits;
   int32_t hitCount = 0;
   // The trim after pass 1 (PartitionSearch.h): the keys of the partition's
@@ -347,6 +356,8 @@ struct SearchParameters {
   // heapSize x passageCells cells, each kUnwrittenPassageCell at
   // first; row i belongs to hit slot i.
   std::vector<uint16_t> passageTable;
+  // AllocateArrays has readied the arrays for this search.
+  bool arraysReady = false;
   // Partition 0 only: the storage of the shared co-occurrence ratios.
   std::vector<double> cooccurrenceRatioTable;
 
@@ -357,12 +368,18 @@ struct SearchParameters {
   // kMaxSearchBytes (SearchLimits.h).
   void Allocate(int64_t heapSize, int32_t passages);
   // Allocate in two halves: SetSizes checks and sets the sizes,
-  // AllocateArrays (which does nothing once the arrays exist) makes them.
-  // A search's partitions make their arrays at the start of their first
-  // task, each on its own thread, instead of the driver making all of them
-  // one after the other.
+  // AllocateArrays (which does nothing once it has run) makes the arrays,
+  // in the storage AdoptArrays gave when there is some. A search's
+  // partitions make their arrays at the start of their first task, each on
+  // its own thread, instead of the driver making all of them one after the
+  // other.
   void SetSizes(int64_t heapSize, int32_t passages);
   void AllocateArrays();
+  // Gives a record that has not made its arrays yet the storage of an
+  // earlier search's (`arrays`), and takes it back out, leaving the arrays
+  // empty.
+  void AdoptArrays(SearchArrays&& arrays);
+  SearchArrays ReleaseArrays();
   // The reader of `partitionData`, taken on first use by the task that
   // owns the record: the part of `storedData` that reads this partition
   // when it has one (the two serve the same task, one step at a time), else

@@ -349,6 +349,46 @@ TEST_P(WholeSearchTest, ABooleanQueryWithAComparisonAndASelection) {
   EXPECT_EQ(results.topicNames, (std::vector<WString>{u"colour", u"shelf"}));
 }
 
+// What a search answered, hit by hit.
+std::vector<std::string> Answer(const SearchResultSet& results) {
+  std::vector<std::string> lines{std::to_string(results.numberOfResults)};
+  for (const WString& word : results.relatedWords) lines.push_back(ToUtf8String(word));
+  for (const ResultHit& hit : results.results) {
+    std::string line = ToUtf8String(AttributeOf(hit, u"__url")) + " " + std::to_string(hit.score) + " " +
+                       std::to_string(hit.hitCount);
+    for (const WString& passage : hit.passage) line += " [" + ToUtf8String(passage) + "]";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A search's arrays serve the next search of the collection: ranked
+// searches with and without feedback, an attribute-only one and one for
+// deeper hits (larger arrays) in a row answer as each does alone.
+TEST_P(WholeSearchTest, SearchesInARowAnswerAsEachAlone) {
+  struct Step {
+    const char16_t* query;
+    int32_t start;
+    int32_t count;
+    bool feedback;
+  };
+  const Step steps[] = {{u"apple pie", 1, 10, true},  {u"the of", 1, 10, true},   {u"item", 200, 10, false},
+                        {u"orchard apple", 1, 5, false}, {u"apple pie", 1, 10, true}, {u"the of", 3, 4, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(ToUtf8String(step.query) + " from " + std::to_string(step.start));
+    host_.options.autoRelatedFeedback = step.feedback;
+    QueryRequest request;
+    request.query = step.query;
+    SearchResultSet inRow;
+    ASSERT_TRUE(search_.Search(request, step.start, step.count, inRow));
+    CollectionSearch alone(host_);
+    SearchResultSet first;
+    ASSERT_TRUE(alone.Search(request, step.start, step.count, first));
+    EXPECT_FALSE(inRow.results.empty());
+    EXPECT_EQ(Answer(inRow), Answer(first));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Partitions, WholeSearchTest, testing::Values(1, 3));
 
 // Thirty "apple" documents, then ten of "apple pie" from the orchard; with
