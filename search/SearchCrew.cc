@@ -29,18 +29,29 @@ constexpr auto kHelperSpin = std::chrono::microseconds(300);
 constexpr auto kStepEndSpin = std::chrono::microseconds(2000);
 constexpr auto kCallerSpin = std::chrono::microseconds(100);
 
+// How often a spinning thread yields its processor: a woken thread put on
+// the spinner's processor waits at most that long. Not more often: a yield
+// is a system call (a microsecond or more where the kernel keeps its own
+// page tables), and a step posted meanwhile starts on the spinner only once
+// the call returns.
+constexpr auto kYieldEvery = std::chrono::microseconds(16);
+
 // Spins until `done` holds or `spin` has passed; true when it holds. Yields
-// the processor now and then: a woken thread may have been put on the
-// spinner's processor, and must not wait out the spin.
+// the processor every kYieldEvery.
 template <typename Done>
 bool SpinUntil(Done done, std::chrono::microseconds spin) {
-  const auto until = std::chrono::steady_clock::now() + spin;
+  auto now = std::chrono::steady_clock::now();
+  const auto until = now + spin;
+  auto nextYield = now + kYieldEvery;
   for (uint32_t round = 1;; ++round) {
     if (done()) return true;
     SpinPause();
     if (round % 64 != 0) continue;
-    if (std::chrono::steady_clock::now() >= until) return done();
+    now = std::chrono::steady_clock::now();
+    if (now >= until) return done();
+    if (now < nextYield) continue;
     std::this_thread::yield();
+    nextYield = std::chrono::steady_clock::now() + kYieldEvery;
   }
 }
 
