@@ -32,7 +32,8 @@ std::vector<SearchArrays> SearchArraysPool::Take(size_t count) {
 }
 
 void SearchArraysPool::GiveBack(std::vector<SearchArrays> arrays) {
-  if (arrays.empty() || BytesOf(arrays) > kMaxKeptBytes) return;
+  const int64_t bytes = BytesOf(arrays);
+  if (bytes == 0 || bytes > kMaxKeptBytes) return;
   std::vector<SearchArrays> dropped;
   std::lock_guard guard(lock_);
   if (kept_.size() == kKeptSets) {

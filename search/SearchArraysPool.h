@@ -35,7 +35,8 @@ class SearchArraysPool {
   // many, else `count` empty ones.
   std::vector<SearchArrays> Take(size_t count);
   // Keeps `arrays` for a later Take, dropping the oldest set when kKeptSets
-  // are kept; drops them instead when they hold more than kMaxKeptBytes.
+  // are kept; drops them instead when they hold no storage (a search that
+  // ended before it made them) or more than kMaxKeptBytes.
   void GiveBack(std::vector<SearchArrays> arrays);
 
  private:

@@ -49,20 +49,22 @@ TEST(SearchArraysPoolTest, GivesBackTheStorageOfASetOfTheSameSize) {
   EXPECT_TRUE(pool.Take(3)[2].hits.empty());
 }
 
-TEST(SearchArraysPoolTest, KeepsTheNewestSetsAndNoneTooLarge) {
+TEST(SearchArraysPoolTest, KeepsTheNewestSetsAndNoneTooLargeOrEmpty) {
   SearchArraysPool pool;
   // A set past the byte bound is not kept.
   const auto tooLarge = static_cast<int32_t>(SearchArraysPool::kMaxKeptBytes / sizeof(ScoredHit));
   pool.GiveBack(UsedArrays(1, tooLarge));
   EXPECT_TRUE(pool.Take(1)[0].hits.empty());
 
-  // One set more than the pool keeps: the first given is dropped.
+  // One set more than the pool keeps: the first given is dropped. A set
+  // without storage given last takes no place.
   std::vector<const ScoredHit*> storage;
   for (size_t n = 0; n <= SearchArraysPool::kKeptSets; ++n) {
     std::vector<SearchArrays> set = UsedArrays(1, 10);
     storage.push_back(set[0].hits.data());
     pool.GiveBack(std::move(set));
   }
+  pool.GiveBack(std::vector<SearchArrays>(1));
   std::vector<const ScoredHit*> taken;
   for (size_t n = 0; n <= SearchArraysPool::kKeptSets; ++n) taken.push_back(pool.Take(1)[0].hits.data());
   EXPECT_EQ(taken.back(), nullptr);
