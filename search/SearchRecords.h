@@ -265,10 +265,6 @@ inline constexpr uint16_t kSortKeyHits = 0xFFFE;
 // SearchParameters record per partition.
 inline constexpr int32_t kMaxSearchPartitions = 8;
 
-// One partition's share of a search. The driver fills the fields marked
-// "driver" before the partition runs; the partition search writes the
-// others. Not copyable: the shared fields and arrays are reached through
-// the record's address, so tasks hold it by pointer.
 // The storage of a record's per-search arrays, carried from a finished
 // search to the next (SearchArraysPool.h); their contents are stale.
 struct SearchArrays {
@@ -277,6 +273,10 @@ struct SearchArrays {
   std::vector<double> hitKeys;
 };
 
+// One partition's share of a search. The driver fills the fields marked
+// "driver" before the partition runs; the partition search writes the
+// others. Not copyable: the shared fields and arrays are reached through
+// the record's address, so tasks hold it by pointer.
 struct SearchParameters {
   SearchParameters() = default;
   SearchParameters(const SearchParameters&) = delete;
@@ -384,9 +384,8 @@ struct SearchParameters {
   // owns the record: the part of `storedData` that reads this partition
   // when it has one (the two serve the same task, one step at a time), else
   // `storedData` itself for the first partition, else a new reader of
-  // `index`. A partition's walk over its documents looks
-  // each one up here: `storedData` would first route every lookup to the
-  // partition.
+  // `index`. A partition's walk over its documents looks each one up here:
+  // `storedData` would first route every lookup to the partition.
   IDocDataReader& PartitionData();
 };
 
