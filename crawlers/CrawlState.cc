@@ -231,6 +231,8 @@ void CrawlState::RecordError(CrawlRecord& record, int32_t status) {
   Write(failed);
 }
 
+void CrawlState::RecordUnfetched(const CrawlRecord& record) { Write(record); }
+
 uint64_t CrawlState::AddLink(const std::string& baseUrl, const std::string& link, int32_t hops) {
   const std::string url = ResolveUrl(baseUrl, link);
   if (!IsHttpUrl(url)) return 0;

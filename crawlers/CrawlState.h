@@ -112,6 +112,11 @@ class CrawlState {
   // Records a page of this crawl's queue that answered `status` (400 to
   // 499); a previous page that no link reached is forgotten instead.
   void RecordError(CrawlRecord& record, int32_t status);
+  // Takes back a page handed out whose download a stop cut short: it is
+  // written as it was handed out (a new URL as a page not fetched yet, a
+  // known page with its previous record), so that the next crawl fetches
+  // it again.
+  void RecordUnfetched(const CrawlRecord& record);
 
   // Resolves `link` against `baseUrl` and, the first time this crawl meets
   // it, tests it against the filters and robots.txt and queues it at

@@ -111,10 +111,7 @@ void WebCrawlerImpl::ChooseTransport() {
     transport_ = GetWebCrawlerTestTransport();
     return;
   }
-  ownedTransport_ = std::make_unique<HTTPTransport>([this] {
-    const CrawlerStatus status = GetStatus();
-    return status != CRAWLER_STOPPED && status != CRAWLER_STOPPING;
-  });
+  ownedTransport_ = std::make_unique<HTTPTransport>([this] { return !Stopping(); });
   transport_ = ownedTransport_.get();
 }
 
@@ -347,6 +344,11 @@ void WebCrawlerImpl::Crawl(bool) {
   EndCrawlStatus();
 }
 
+bool WebCrawlerImpl::Stopping() {
+  const CrawlerStatus status = GetStatus();
+  return status == CRAWLER_STOPPED || status == CRAWLER_STOPPING;
+}
+
 void WebCrawlerImpl::DropCrawlState() {
   MutexGuard guard(lock_);
   RefreshStatistics();
@@ -440,7 +442,12 @@ void WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool igno
                                UrlFilterList& filters) {
   const HttpReply reply = Get(transport_)->Fetch(record.url, record.fileTime);
   const int32_t status = reply.status;
-  if (status == 0) return;
+  if (status == 0) {
+    // Cut short by the stop, the page keeps its place for the next crawl;
+    // any other failed transfer is forgotten.
+    if (Stopping()) state.RecordUnfetched(record);
+    return;
+  }
   if (status == 204) {
     OutputToLog(3, "204 Received for <%s>", record.url);
     state.RecordNotModified(record);

@@ -46,6 +46,27 @@ class WebCrawlTest : public WebCrawlFixture {
     server.Set("/notitle", {200, {"Content-Type: text/plain"}, "no title here"});
     server.Set("/private/p", Html("<html><body>private words</body></html>"));
   }
+
+  // Starts a crawl, stops it once `path` was asked for (its reply stalls)
+  // and waits for its end; `liveNewPages` is the new pages counted just
+  // before the stop.
+  void StopWhileFetching(WebCrawlerImpl& crawler, const std::string& path) {
+    server.ClearRequests();
+    crawler.Start(false);
+    while (RequestsFor(path) == 0 && crawler.GetStatus() != CRAWLER_STOPPED) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GT(RequestsFor(path), 0) << "the crawl ended without asking for " << path;
+    liveNewPages = Stats(crawler)[2];
+    crawler.Stop();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (crawler.GetStatus() != CRAWLER_STOPPED && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(crawler.GetStatus(), CRAWLER_STOPPED);
+  }
+
+  int32_t liveNewPages = -1;
 };
 
 TEST_F(WebCrawlTest, ACrawlFollowsTheSiteAndRecordsEachKindOfPageAsItShould) {
@@ -175,28 +196,50 @@ TEST_F(WebCrawlTest, StopEndsTheCrawlAtTheNextPageAndKeepsEverythingKnown) {
   server.Set("/slow", slow);
   server.Set("/later", Html("<html><body>later words</body></html>"));
   Ref<WebCrawlerImpl> crawler = NewCrawler();
-  crawler->Start(false);
-  while (RequestsFor("/slow") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  // Live counters while the crawl runs: the root is recorded.
-  EXPECT_EQ(Stats(*crawler)[2], 1);
-  crawler->Stop();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (crawler->GetStatus() != CRAWLER_STOPPED && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+  StopWhileFetching(*crawler, "/slow");
+  // Live counters while the crawl ran: the root was recorded.
+  EXPECT_EQ(liveNewPages, 1);
 
   EXPECT_EQ(collection.flushes, 1);
   EXPECT_EQ(collection.optimizes, 0);
   EXPECT_EQ(RequestsFor("/later"), 0);
-  CrawlStateFile state(collection.directory, u"web");
-  EXPECT_TRUE(state.Contains(UrlFingerprint(server.Url("/"))));
-  EXPECT_TRUE(state.Contains(UrlFingerprint(server.Url("/later"))));
+  {
+    // The page whose download the stop cut short is kept with the queued one.
+    CrawlStateFile state(collection.directory, u"web");
+    for (const char* path : {"/", "/slow", "/later"}) {
+      EXPECT_TRUE(state.Contains(UrlFingerprint(server.Url(path)))) << path;
+    }
+  }
   // After the crawl: the saved statistics.
   Ref<InputStream> in = collection.directory->OpenInput(u"web.stats");
   std::vector<int32_t> saved;
   for (int i = 0; i < 12; ++i) saved.push_back(static_cast<int32_t>(in->ReadVInt()));
   EXPECT_EQ(Stats(*crawler), saved);
+
+  // The root is unchanged and queues its old links by fingerprint: the next
+  // crawl fetches both pages the stop left and indexes them as new.
+  server.Set("/slow", Html("<html><body>slow words</body></html>"));
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(collection.Pages().count(server.Url("/slow")), 1u);
+  EXPECT_EQ(collection.Pages().count(server.Url("/later")), 1u);
+  EXPECT_EQ(Stats(*crawler)[2], 2);
+
+  // Stopped while a page known before downloads: the page keeps its earlier
+  // record, and the crawl after finds it unchanged.
+  server.Set("/slow", slow);
+  StopWhileFetching(*crawler, "/slow");
+  {
+    CrawlStateFile state(collection.directory, u"web");
+    CrawlRecord record;
+    ASSERT_TRUE(state.GetEntry(record, UrlFingerprint(server.Url("/slow"))));
+    EXPECT_EQ(record.status, 200);
+    EXPECT_NE(record.contentFingerprint, 0u);
+  }
+  server.Set("/slow", Html("<html><body>slow words</body></html>"));
+  collection.ClearEvents();
+  CrawlToEnd(*crawler);
+  EXPECT_TRUE(collection.Events().empty());
+  EXPECT_EQ(Stats(*crawler)[3], 3);
 }
 
 TEST_F(WebCrawlTest, RemovedArticlesMakeTheNextCrawlFindEveryPageNew) {
