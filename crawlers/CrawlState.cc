@@ -80,30 +80,35 @@ void CrawlState::Write(const CrawlRecord& record) {
   urls_[UrlFingerprint(record.url)] = offset;
 }
 
-bool CrawlState::NextPage(CrawlRecord& record) {
+bool CrawlState::NextPage(CrawlRecord& record, int32_t maxHops) {
   while (!queue_.IsEmpty()) {
-    Add(kProcessed);
     record.links.clear();
     record.queued = true;
     const QueueEntry& front = queue_.Front();
+    bool found = true;
     if (front.kind == QueueEntry::kNewPage) {
       record.url = front.url;
       record.fileTime = 0;
       record.status = 0;
       record.hops = front.hops;
       record.contentFingerprint = 0;
-      queue_.Pop();
-      Add(kQueued, -1);
-      return true;
+    } else {
+      found = previous_.GetEntry(record, front.fingerprint);
     }
-    const bool found = previous_.GetEntry(record, front.fingerprint);
     queue_.Pop();
     Add(kQueued, -1);
-    if (found) return true;
+    if (found && record.hops <= maxHops) {
+      Add(kProcessed);
+      return true;
+    }
   }
-  if (!previous_.NextUnvisited(record)) return false;
-  Add(kProcessed);
-  return true;
+  while (previous_.NextUnvisited(record)) {
+    if (record.hops <= maxHops) {
+      Add(kProcessed);
+      return true;
+    }
+  }
+  return false;
 }
 
 CrawlState::Content CrawlState::CheckContent(CrawlRecord& record, const uint64_t& contentFingerprint) {

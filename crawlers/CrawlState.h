@@ -88,11 +88,13 @@ class CrawlState {
   CrawlState(const CrawlState&) = delete;
   CrawlState& operator=(const CrawlState&) = delete;
 
-  // The next page to fetch: the queue's front (a URL as a new record, a
-  // fingerprint read back from the previous state; one it does not hold is
-  // skipped), else the next previous record not visited yet (`queued`
-  // false). False when the crawl is complete.
-  bool NextPage(CrawlRecord& record);
+  // The next page to fetch within `maxHops` links of the root: the queue's
+  // front (a URL as a new record, a fingerprint read back from the previous
+  // state), else the next previous record not visited yet (`queued` false).
+  // Entries further from the root and fingerprints the previous state does
+  // not hold are passed over; only the page handed out counts as processed.
+  // False when the crawl is complete.
+  bool NextPage(CrawlRecord& record, int32_t maxHops);
 
   // Classifies the fetched content of `record`. A known page (file time not
   // 0) takes the new fingerprint when it changed. A duplicate of another

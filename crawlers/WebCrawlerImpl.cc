@@ -325,6 +325,7 @@ void WebCrawlerImpl::Crawl(bool) {
   }
   {
     MutexGuard guard(lock_);
+    statistics_.fill(0);
     statistics_[kStartTime] = CrawlTimeNow();
   }
   try {
@@ -412,7 +413,7 @@ void WebCrawlerImpl::CrawlLoop() {
         state->Stop();
         break;
       }
-      if (!state->NextPage(record)) {
+      if (!state->NextPage(record, maxHops)) {
         {
           MutexGuard guard(lock_);
           RefreshStatistics();
@@ -420,7 +421,6 @@ void WebCrawlerImpl::CrawlLoop() {
         state->Commit();
         break;
       }
-      if (record.hops > maxHops) continue;
       CrawlPage(*state, record, ignoreDirectives, filters);
     }
   } catch (...) {

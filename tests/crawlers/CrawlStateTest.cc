@@ -34,6 +34,7 @@ using Testing::ReadCommittedState;
 using Testing::RunCrawl;
 using Testing::ScriptedPage;
 using Testing::ScriptedSite;
+using Testing::kAnyHops;
 using Counters = std::array<int32_t, CrawlState::kCounterCount>;
 
 const std::string kRoot = "http://site.example";
@@ -198,7 +199,7 @@ TEST_F(CrawlStateTest, ASecondCrawlStartsFromTheRecordsOfTheFirst) {
 
   std::unique_ptr<CrawlState> state = Start();
   CrawlRecord root;
-  ASSERT_TRUE(state->NextPage(root));
+  ASSERT_TRUE(state->NextPage(root, kAnyHops));
   // Queued by fingerprint: the previous record, old links and all.
   EXPECT_EQ(root.url, kRoot);
   EXPECT_EQ(root.fileTime, -1);
@@ -230,7 +231,7 @@ TEST_F(CrawlStateTest, AChangedRootIsQueuedByUrl) {
   for (const std::string& root : {At("/start"), At("/a")}) {
     std::unique_ptr<CrawlState> state = Start(root);
     CrawlRecord record;
-    ASSERT_TRUE(state->NextPage(record));
+    ASSERT_TRUE(state->NextPage(record, kAnyHops));
     EXPECT_EQ(record.url, root);
     // A root the previous crawl recorded comes back with its record.
     const bool known = root == At("/a");
@@ -332,9 +333,10 @@ TEST_F(CrawlStateTest, APreviousPageNoLinkReachesIsFetchedLastAndForgottenWhenGo
   const uint64_t refused = UrlFingerprint(At("/private"));
   EXPECT_TRUE(log.Has(3, "FP " + std::to_string(static_cast<int64_t>(refused)) + " not found"));
   EXPECT_TRUE(log.Has(3, "Page Deleted: <" + At("/gone") + ">"));
+  // Processed: the three pages handed out, not the fingerprint passed over.
   EXPECT_EQ(CountersOf(*state), Expected({{CrawlState::kUnchangedPages, 1},
                                           {CrawlState::kChangedPages, 1},
-                                          {CrawlState::kProcessed, 4},
+                                          {CrawlState::kProcessed, 3},
                                           {CrawlState::kDeletedPages, 1}}));
   state->Commit();
   state.reset();
@@ -435,7 +437,7 @@ TEST_F(CrawlStateTest, ADamagedRecordEndsTheCrawlWithTheFileNamed) {
     std::unique_ptr<CrawlState> state = Start();
     CrawlRecord record;
     WString message;
-    EXPECT_EQ(ErrorCodeOf([&] { state->NextPage(record); }, &message), kErrorCorruptFile);
+    EXPECT_EQ(ErrorCodeOf([&] { state->NextPage(record, kAnyHops); }, &message), kErrorCorruptFile);
     EXPECT_NE(message.find(u"web.crawl"), WString::npos) << ToUtf8String(message);
   }
 }

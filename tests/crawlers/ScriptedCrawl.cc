@@ -12,7 +12,7 @@ namespace Toveld::Testing {
 std::vector<std::string> RunCrawl(CrawlState& state, const ScriptedSite& site, int pageLimit) {
   std::vector<std::string> fetched;
   CrawlRecord record;
-  while (static_cast<int>(fetched.size()) < pageLimit && state.NextPage(record)) {
+  while (static_cast<int>(fetched.size()) < pageLimit && state.NextPage(record, kAnyHops)) {
     fetched.push_back(record.url);
     const auto found = site.find(record.url);
     ScriptedPage page;

@@ -27,6 +27,9 @@ struct ScriptedPage {
   int32_t fileTime = -1;
 };
 
+// A hop limit that lets every page through.
+inline constexpr int32_t kAnyHops = 0x7FFFFFFF;
+
 // URL -> page; a URL the site does not hold answers 404.
 using ScriptedSite = std::map<std::string, ScriptedPage>;
 

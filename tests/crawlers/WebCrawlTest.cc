@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,8 +160,49 @@ TEST_F(WebCrawlTest, WithNoHopsOnlyTheRootIsFetchedAndItsLinksQueued) {
   const std::vector<int32_t> stats = Stats(*crawler);
   EXPECT_EQ(stats[2], 1);
   EXPECT_EQ(stats[11], 4);
-  // Taken from the queue: the root and its seven links on the site.
-  EXPECT_EQ(stats[8], 8);
+  // Processed: the root alone; its seven links on the site were queued and
+  // passed over.
+  EXPECT_EQ(stats[8], 1);
+  EXPECT_EQ(stats[7], 0);
+}
+
+TEST_F(WebCrawlTest, ProcessedCountsThePagesTheCrawlFetched) {
+  ServeSite();
+  // Beyond the hop limit lie pages that are queued but not fetched; on the
+  // second crawl the unchanged root queues again, by fingerprint, the links
+  // it was refused or found nothing at, which the state does not hold.
+  for (const int32_t hops : {0, 1, 0x7FFFFFFF}) {
+    Ref<WebCrawlerImpl> crawler = NewCrawler([&](WebCrawlerSettings& s) {
+      s.name = u"web" + WidenLatin1(std::to_string(hops));
+      s.MaxHopsFromRoot = hops;
+    });
+    for (int crawl = 1; crawl <= 2; ++crawl) {
+      SCOPED_TRACE("hops " + std::to_string(hops) + ", crawl " + std::to_string(crawl));
+      server.ClearRequests();
+      CrawlToEnd(*crawler);
+      const int32_t pages = static_cast<int32_t>(server.Requests().size()) - RequestsFor("/robots.txt");
+      const std::vector<int32_t> stats = Stats(*crawler);
+      EXPECT_EQ(stats[8], pages);
+      EXPECT_EQ(stats[7], 0);
+    }
+  }
+}
+
+TEST_F(WebCrawlTest, EveryCrawlStartsItsStatisticsFromZero) {
+  server.Set("/", Html("<html><body>root words <a href=\"/a\">a</a></body></html>"));
+  server.Set("/a", Html("<html><body>alpha words</body></html>"));
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+  ASSERT_EQ(Stats(*crawler)[2], 2);
+
+  // A crawl that ends before its crawl state exists (its working folder
+  // cannot be made) counts nothing.
+  std::filesystem::remove_all(folder.Child("web.working_dir"));
+  WriteWholeFile(folder.Child("web.working_dir"), "in the way");
+  CrawlToEnd(*crawler);
+  const std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_GT(stats[0], 0);
+  EXPECT_EQ(std::vector<int32_t>(stats.begin() + 2, stats.end()), std::vector<int32_t>(10, 0));
 }
 
 TEST_F(WebCrawlTest, ASecondCrawlKeepsUnchangedPagesAndReplacesAModifiedOne) {
