@@ -114,6 +114,9 @@ class CrawlState {
   // Records a page of this crawl's queue that answered `status` (400 to
   // 499); a previous page that no link reached is forgotten instead.
   void RecordError(CrawlRecord& record, int32_t status);
+  // Counts an error that leaves no record: the root page that gave no
+  // answer at all.
+  void CountError() { Add(kErrors); }
   // Takes back a page handed out whose download a stop cut short: it is
   // written as it was handed out (a new URL as a page not fetched yet, a
   // known page with its previous record), so that the next crawl fetches

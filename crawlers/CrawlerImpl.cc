@@ -282,6 +282,15 @@ void CrawlerImpl<I>::EndFailedCrawl(const char* reason) {
 }
 
 template <typename I>
+void CrawlerImpl<I>::ReportUnreachableRoot(const WString& root, const WString& cause) {
+  constexpr std::string_view kLine = "In Collection %ls crawler %ls could not reach its root %ls: %ls";
+  const WString collection = collection_->GetName();
+  const WString name = GetName();
+  OutputToGeneralLog(kLine, collection, name, root, cause);
+  OutputToLog(1, kLine, collection, name, root, cause);
+}
+
+template <typename I>
 void CrawlerImpl<I>::Run(void* argument) {
   // Adopts the reference Start took for this thread; dropped last.
   Ref<ICrawler> self(this);

@@ -171,6 +171,12 @@ class CrawlerImpl : public I, public Thread {
   // The crawl is over: STOPPED.
   void EndCrawlStatus();
 
+  // A crawl that cannot reach its root `root` for `cause`: one line in the
+  // general log and at level 1 in the collection's log, naming the
+  // collection, the crawler and the cause. The type counts it among its
+  // errors.
+  void ReportUnreachableRoot(const WString& root, const WString& cause);
+
   // Restores the last crawl time a type keeps in its own files (its
   // statistics file gives the start of the last crawl).
   void SetLastCrawlTime(int32_t time);

@@ -242,6 +242,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
     } else {
       // Only a file written by an older release can hold such a root.
       OutputToLog(2, "Crawl Failed.  Error accessing directory: %ls", root);
+      RootUnreachable(root, u"not an absolute path");
     }
   } catch (...) {
     OutputToLog(2, "Crawl aborted due to an exception");
@@ -258,17 +259,21 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
 
 void DirCrawlerImpl::Walk(const WString& realFolder, const WString& folder, bool smartRecrawl) {
   Ref<Directory> directory;
+  // The walk of every other folder starts with a longer path.
+  const bool atRoot = realFolder.size() == rootLength_;
   try {
     directory = MakeFSDirectory(realFolder, false);
-  } catch (const ServerRuntimeError&) {
+  } catch (const ServerRuntimeError& e) {
     OutputToLog(2, "Crawl Failed.  Error accessing directory: %ls", folder);
+    if (atRoot) RootUnreachable(realFolder, e.message);
     return;
   }
   std::vector<WString> names;
   try {
     directory->List(names);
-  } catch (const ServerRuntimeError&) {
+  } catch (const ServerRuntimeError& e) {
     OutputToLog(2, "Crawl Failed.  Error reading directory: %ls", folder);
+    if (atRoot) RootUnreachable(realFolder, e.message);
     return;
   }
   std::vector<Entry> entries;
@@ -374,6 +379,11 @@ void DirCrawlerImpl::CrawlFile(const WString& realPath, const WString& path, tim
                                                   control_.get(), this);
   if (!handled_) Count(kParseErrors);
   Count(kProcessed);
+}
+
+void DirCrawlerImpl::RootUnreachable(const WString& root, const WString& cause) {
+  Count(kErrors);
+  ReportUnreachableRoot(root, cause);
 }
 
 bool DirCrawlerImpl::InRange() const { return !(cursor_ == end_) && StartsWith(*cursor_, rangePrefix_); }

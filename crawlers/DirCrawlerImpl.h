@@ -24,7 +24,8 @@
 // Statistics (GetCrawlStats, the ".stats" file: 12 VInts): 0 start time,
 // 1 end time, 2 new, 3 unchanged, 4 changed, 5 deleted, 6 processed
 // entries, 7 seen entries, 8 duplicates, 9 parsing errors, 10 errors,
-// 11 folders.
+// 11 folders. A root that cannot be opened or listed is an error, told in
+// the general log too (ReportUnreachableRoot).
 //
 // ".crawler" part after the common one: version 4, root directory, virtual
 // mapping (Strings), recursive (VInt). Versions 0-1 (byte-counted UTF-8
@@ -105,6 +106,9 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   void Walk(const WString& realFolder, const WString& folder, bool smartRecrawl);
   // One regular file (or link to one) of the walk.
   void CrawlFile(const WString& realPath, const WString& path, time_t modified, bool smartRecrawl);
+  // The root cannot be walked for `cause`: an error, reported
+  // (ReportUnreachableRoot).
+  void RootUnreachable(const WString& root, const WString& cause);
   // Whether the value cursor stands on one of this crawler's keys.
   bool InRange() const;
   void RemoveValue(const WString& value);

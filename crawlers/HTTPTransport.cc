@@ -80,7 +80,7 @@ HttpReply HTTPTransport::Fetch(const std::string& url, int32_t ifModifiedSince) 
   // The cache only knows the page as it was: ask whether it changed since.
   const int32_t since = ifModifiedSince > 0 || !isCached ? ifModifiedSince : cached.fileTime;
   HttpReply reply;
-  if (!Transfer(url, since, reply)) return HttpReply();
+  if (!Transfer(url, since, reply)) return reply;
   fetchedOverNetwork_ = true;
   if (isCached && reply.status == 304) reply = std::move(cached);
   if (cache_) cache_->Append(url, reply);
@@ -121,8 +121,8 @@ bool HTTPTransport::Transfer(const std::string& url, int32_t ifModifiedSince, Ht
   const CURLcode code = curl_easy_perform(h);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   if (code != CURLE_OK) {
-    OutputToLog(2, "Fetch of URL <%s> Failed.  Reason (%d) %s", url, static_cast<int32_t>(code),
-                error[0] != '\0' ? error : curl_easy_strerror(code));
+    reply.failure = error[0] != '\0' ? error : curl_easy_strerror(code);
+    OutputToLog(2, "Fetch of URL <%s> Failed.  Reason (%d) %s", url, static_cast<int32_t>(code), reply.failure);
     return false;
   }
 

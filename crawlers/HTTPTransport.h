@@ -77,7 +77,8 @@ class HTTPTransport final : public WebCrawlerTransport {
   // libcurl's progress function: non-zero aborts the transfer.
   static int ProgressCallback(void* transport, int64_t, int64_t, int64_t, int64_t);
 
-  // One transfer into `reply`; false (logged) when it failed.
+  // One transfer into `reply`; false (logged, the reason in the reply's
+  // `failure`) when it failed.
   bool Transfer(const std::string& url, int32_t ifModifiedSince, HttpReply& reply);
 
   const ContinueTest continueTest_;

@@ -13,6 +13,8 @@ namespace Toveld {
 struct HttpReply {
   // The HTTP status; 0 when the transfer failed.
   int32_t status = 0;
+  // Why the transfer failed, in libcurl's words; empty when it did not.
+  std::string failure;
   // The Content-Type the server gave; empty when none.
   std::string contentType;
   // The server's Last-Modified time in seconds since 1970; -1 when the

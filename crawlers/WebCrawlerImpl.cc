@@ -444,8 +444,14 @@ void WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool igno
   const int32_t status = reply.status;
   if (status == 0) {
     // Cut short by the stop, the page keeps its place for the next crawl;
-    // any other failed transfer is forgotten.
-    if (Stopping()) state.RecordUnfetched(record);
+    // any other failed transfer is forgotten, and one of the root leaves
+    // the crawl nothing to go on with.
+    if (Stopping()) {
+      state.RecordUnfetched(record);
+    } else if (record.hops == 0) {
+      state.CountError();
+      ReportUnreachableRoot(UTF8ToWide(record.url), UTF8ToWide(reply.failure));
+    }
     return;
   }
   if (status == 204) {

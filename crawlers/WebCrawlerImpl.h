@@ -19,6 +19,10 @@
 // password are legacy wide strings. A part cut short keeps what was read
 // and the defaults for the rest.
 //
+// Statistics: the start and end times, then the crawl state's counters
+// (CrawlState), all 0 at the start of each crawl. Processed counts the pages
+// the crawl goes on to fetch; errors also count a root that gave no answer
+// at all, which the general log tells too (ReportUnreachableRoot).
 // ".stats": the 12 statistics (kWebCrawlStatistics) as VInts; unreadable,
 // they are all 0.
 //

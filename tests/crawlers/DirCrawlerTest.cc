@@ -18,7 +18,7 @@ namespace {
 
 // Indexes of the crawl statistics.
 enum { kNew = 2, kUnchanged = 3, kChanged = 4, kDeleted = 5, kProcessed = 6, kSeen = 7, kParseErrors = 9,
-       kFolders = 11 };
+       kErrors = 10, kFolders = 11 };
 
 class DirCrawlerTest : public DirCrawlerFixture {
  protected:
@@ -221,6 +221,19 @@ TEST_F(DirCrawlerTest, AnEmptyRootEndsAtOnceAndKeepsTheStatistics) {
   EXPECT_TRUE(observed.log.Lines().empty());
   EXPECT_EQ(Statistics(*crawler), before);
   EXPECT_EQ(observed.optimizes + observed.flushes, 0);
+}
+
+TEST_F(DirCrawlerTest, ARootThatCannotBeOpenedIsAnErrorInTheGeneralLog) {
+  for (const std::string root : {"missing", "a.txt"}) {
+    SCOPED_TRACE(root);
+    crawler->SetRootDirectory(UTF8ToWide(tree.Child(root)));
+    CrawlAgain(true);
+    EXPECT_EQ(Statistics(*crawler)[kErrors], 1);
+    const std::string line = "In Collection News crawler docs could not reach its root " + tree.Child(root) +
+                             "/: The folder " + tree.Child(root) + "/ does not exist or is not a folder\n";
+    EXPECT_NE(server.GeneralLogLines().find(line), std::string::npos) << server.GeneralLogLines();
+    EXPECT_TRUE(observed.log.Has(1, line.substr(0, line.size() - 1)));
+  }
 }
 
 TEST_F(DirCrawlerTest, AfterRemovingTheCrawledDocumentsEveryFileIsNew) {

@@ -284,6 +284,20 @@ TEST_F(WebCrawlTest, StopEndsTheCrawlAtTheNextPageAndKeepsEverythingKnown) {
   EXPECT_EQ(Stats(*crawler)[3], 3);
 }
 
+TEST_F(WebCrawlTest, ARootThatGivesNoAnswerIsAnErrorInTheGeneralLog) {
+  const std::string root = "http://127.0.0.1:" + std::to_string(Testing::ClosedLoopbackPort()) + "/";
+  Ref<WebCrawlerImpl> crawler = NewCrawler([&](WebCrawlerSettings& s) { s.RootURL = root; });
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(Stats(*crawler)[5], 1);
+  const std::string lines = tree.GeneralLogLines();
+  const std::string line = "In Collection Site crawler web could not reach its root " + root + ": ";
+  const size_t at = lines.find(line);
+  ASSERT_NE(at, std::string::npos) << lines;
+  // libcurl's own words for the failure follow.
+  EXPECT_NE(lines.find("onnect", at + line.size()), std::string::npos) << lines;
+  EXPECT_TRUE(collection.log.Has(1, lines.substr(at, lines.find('\n', at) - at)));
+}
+
 TEST_F(WebCrawlTest, RemovedArticlesMakeTheNextCrawlFindEveryPageNew) {
   server.Set("/", Html("<html><body>root words <a href=\"/a\">a</a></body></html>", {kLastModified}));
   server.Set("/a", Html("<html><body>alpha words</body></html>", {kLastModified}));
