@@ -256,11 +256,26 @@ Ref<ICrawler> CollectionImpl::GetCrawler(const WString& name) {
 }
 
 void CollectionImpl::DeleteCrawler(const WString& name) {
-  MutexGuard guard(settingsLock_);
-  const auto found = crawlers_.find(name);
-  if (found == crawlers_.end()) throw ServerRuntimeError(kErrorNoSuchCrawler, name);
-  crawlers_.erase(found);
-  SaveSettings();
+  Ref<ICrawler> ended;
+  for (;;) {
+    Ref<ICrawler> crawler;
+    {
+      MutexGuard guard(settingsLock_);
+      const auto found = crawlers_.find(name);
+      if (found == crawlers_.end()) throw ServerRuntimeError(kErrorNoSuchCrawler, name);
+      if (!found->second || found->second == ended) {
+        crawlers_.erase(found);
+        SaveSettings();
+        return;
+      }
+      crawler = found->second;
+    }
+    // Without the settings lock, as EndCrawls: a crawl's last steps may
+    // still need it. The entry is looked up again, in case another crawler
+    // took the name meanwhile.
+    crawler->EndCrawlAndWait();
+    ended = std::move(crawler);
+  }
 }
 
 void CollectionImpl::GetAllCrawlerStatus(std::vector<CrawlerInfo>& crawlers) {

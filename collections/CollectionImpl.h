@@ -143,6 +143,9 @@ class CollectionImpl final : public Collection,
   CollectionStatus GetStatus() override { return state_.GetStatus(); }
   Ref<ICrawler> CreateCrawler(int32_t type, const WString& name) override;
   Ref<ICrawler> GetCrawler(const WString& name) override;
+  // Stops the crawler's running crawl and waits for its thread (without
+  // the settings lock) before the entry goes; the crawler starts no crawl
+  // on this collection afterwards. Its files stay.
   void DeleteCrawler(const WString& name) override;
   void GetAllCrawlerStatus(std::vector<CrawlerInfo>& crawlers) override;
   void AddAttribute(const WString& name) override;

@@ -1,5 +1,6 @@
 // A crawler of the crawler base inside a local collection: a due schedule
-// starts it, and destroying the collection ends its crawl first.
+// starts it, and deleting the crawler or destroying the collection ends its
+// crawl first.
 #include <gtest/gtest.h>
 
 #include "crawlers/ScheduledCrawlTrigger.h"
@@ -53,6 +54,22 @@ TEST_F(CrawlerInCollectionTest, DestroyingTheCollectionEndsARunningCrawlFirst) {
   // The crawler outlives the collection but starts no crawl on it.
   crawler->Start(false);
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+}
+
+TEST_F(CrawlerInCollectionTest, DeletingARunningCrawlerEndsItsCrawlFirst) {
+  crawler->freeRunning = true;
+  crawler->Start(false);
+  collection->DeleteCrawler(u"web");
+  const CrawlerStatus status = crawler->GetStatus();
+  // Ends a crawl the old way, should the deletion not have done it.
+  crawler->Stop();
+  EXPECT_EQ(status, CRAWLER_STOPPED);
+  EXPECT_TRUE(crawler->WaitStopped());
+  EXPECT_TRUE(collection->GetCrawlerNames().empty());
+  // The deleted crawler starts no crawl on the collection any more.
+  crawler->Start(false);
+  EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+  EXPECT_EQ(crawler->crawls, 1);
 }
 
 TEST_F(CrawlerInCollectionTest, DestroyingTheCollectionResumesAPausedCrawlToEndIt) {
