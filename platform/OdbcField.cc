@@ -66,7 +66,9 @@ DataTypeEnum OdbcField::AdoType(SQLSMALLINT sqlType, bool isUnsigned) {
   switch (sqlType) {
     case SQL_CHAR: return adChar;
     case SQL_VARCHAR: return adVarChar;
-    case SQL_LONGVARCHAR: return adLongVarChar;
+    // Every character column is fetched as UTF-16 (SQL_C_WCHAR): a long one
+    // is long wide text, whatever the driver stores.
+    case SQL_LONGVARCHAR: return adLongVarWChar;
     case SQL_WCHAR: return adWChar;
     case SQL_WVARCHAR: return adVarWChar;
     case SQL_WLONGVARCHAR: return adLongVarWChar;

@@ -2,14 +2,16 @@
 // its recordset's current record.
 //
 // The column's SQL type gives its ADO type: SQL_CHAR adChar, SQL_VARCHAR
-// adVarChar, SQL_LONGVARCHAR adLongVarChar, SQL_WCHAR adWChar,
-// SQL_WVARCHAR adVarWChar, SQL_WLONGVARCHAR adLongVarWChar, SQL_TINYINT
-// adTinyInt (adUnsignedTinyInt when unsigned), SQL_SMALLINT adSmallInt,
-// SQL_INTEGER adInteger, SQL_BIGINT adBigInt, SQL_REAL adSingle, SQL_FLOAT
-// and SQL_DOUBLE adDouble, SQL_BIT adBoolean, SQL_DECIMAL adDecimal,
-// SQL_NUMERIC adNumeric, SQL_TYPE_DATE adDBDate, SQL_TYPE_TIME adDBTime,
-// SQL_TYPE_TIMESTAMP adDBTimeStamp, SQL_GUID adGUID, the binary types
-// adBinary, adVarBinary and adLongVarBinary; any other type adVariant.
+// adVarChar, SQL_WCHAR adWChar, SQL_WVARCHAR adVarWChar, SQL_LONGVARCHAR
+// and SQL_WLONGVARCHAR adLongVarWChar (every character column is fetched
+// as UTF-16, so a long one is long wide text, SQLite's TEXT among them),
+// SQL_TINYINT adTinyInt (adUnsignedTinyInt when unsigned), SQL_SMALLINT
+// adSmallInt, SQL_INTEGER adInteger, SQL_BIGINT adBigInt, SQL_REAL
+// adSingle, SQL_FLOAT and SQL_DOUBLE adDouble, SQL_BIT adBoolean,
+// SQL_DECIMAL adDecimal, SQL_NUMERIC adNumeric, SQL_TYPE_DATE adDBDate,
+// SQL_TYPE_TIME adDBTime, SQL_TYPE_TIMESTAMP adDBTimeStamp, SQL_GUID
+// adGUID, the binary types adBinary, adVarBinary and adLongVarBinary; any
+// other type adVariant.
 //
 // Values (read whole when the recordset reaches a record): a database NULL
 // is VT_NULL; adTinyInt, adSmallInt VT_I2; adUnsignedTinyInt VT_UI1;

@@ -60,7 +60,7 @@ TEST_F(DatabaseCrawlTest, RowsBecomeDocumentsWithTypedAttributes) {
                                                               {"stamp", LocalTimeText(2020, 5, 6, 7, 8, 9)},
                                                               {"price", "2.5"},
                                                               {"name", "x"}}));
-  // NULL columns add nothing; big integers and long texts are no attributes.
+  // NULL columns add nothing; big integers are no attributes.
   EXPECT_EQ(recording.offered[1].attributes,
             (std::map<std::string, std::string>{
                 {"__url", "http://c/"}, {"__crawler", "rows"}, {"num", "-3"}, {"price", "0.1"}}));
@@ -92,8 +92,7 @@ TEST_F(DatabaseCrawlTest, MissingConflictingOrMistypedRoleColumnsAddNothing) {
       {u"select __body from docs", {"SQL statement does not define a url for crawler rows"}},
       {u"select __url, num as __body from docs",
        std::vector<std::string>(3, "__body must be a string type (crawler=rows)")},
-      // SQLite's TEXT columns are long 8-bit texts for the driver.
-      {u"select __url, note as __filename from docs",
+      {u"select __url, price as __filename from docs",
        std::vector<std::string>(3, "__filename must be a string type (crawler=rows)")},
   };
   for (const auto& c : cases) {
@@ -106,6 +105,44 @@ TEST_F(DatabaseCrawlTest, MissingConflictingOrMistypedRoleColumnsAddNothing) {
     EXPECT_TRUE(recording.removed.empty());
     EXPECT_EQ(Statistics(*crawler)[2], c.lines.size() == 3 ? 3 : 0);
   }
+}
+
+TEST_F(DatabaseCrawlTest, TextColumnsGiveTheBodyTheTitleAndAttributes) {
+  // SQLite gives TEXT to every text column; the driver reports it as long
+  // 8-bit text, which the provider hands over as long wide text.
+  Sql({u"create table packages(__url text, __body text, __title text, section text)",
+       u"insert into packages values('pkg:zlib1g', 'compression library for deflate data streams', 'zlib1g', 'libs')",
+       u"insert into packages values('pkg:curl', 'command line tool for transferring data', 'curl', 'web')",
+       u"insert into packages values('pkg:vim', 'vi improved, a text editor', 'vim', 'editors')"});
+  recording.recorded = {u"__url", u"__title", u"section"};
+  // Returned with results and searched as a whole value.
+  collection->AddAttribute2(u"section", u"section", true, false, false, 0, false);
+  Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select * from packages", recording);
+  Crawl(*crawler, recording);
+  EXPECT_TRUE(recording.LinesOf(2).empty()) << recording.AllLines();
+  ASSERT_EQ(OfferedUrls(), (std::vector<std::string>{"pkg:zlib1g", "pkg:curl", "pkg:vim"}));
+  EXPECT_EQ(recording.offered[1].text, "command line tool for transferring data");
+  EXPECT_EQ(recording.offered[1].attributes,
+            (std::map<std::string, std::string>{{"__url", "pkg:curl"}, {"__title", "curl"}, {"section", "web"}}));
+  EXPECT_EQ(Statistics(*crawler)[3], 3);
+
+  const auto search = [&](const WString& query, const WString& filters) {
+    QueryRequest request;
+    request.query = query;
+    request.filters = filters;
+    SearchResultSet results;
+    collection->Search(request, 1, 10, results);
+    std::vector<std::string> urls;
+    for (const ResultHit& hit : results.results) {
+      for (const Ref<DocAttribute>& attribute : hit.attributes) {
+        if (attribute->name == u"__url") urls.push_back(ToUtf8String(attribute->value));
+      }
+    }
+    return urls;
+  };
+  EXPECT_EQ(search(u"transferring", u""), std::vector<std::string>{"pkg:curl"});
+  EXPECT_EQ(search(u"data", u"").size(), 2u);
+  EXPECT_EQ(search(u"data", u"@section : libs"), std::vector<std::string>{"pkg:zlib1g"});
 }
 
 TEST_F(DatabaseCrawlTest, TheMarkerRunsTheStatementAgainUntilARunIsEmpty) {

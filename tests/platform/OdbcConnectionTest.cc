@@ -92,7 +92,7 @@ TEST(OdbcFieldTypes, SqlTypesMapToTheirAdoTypes) {
     DataTypeEnum ado;
   } cases[] = {
       {SQL_CHAR, false, adChar},          {SQL_VARCHAR, false, adVarChar},
-      {SQL_LONGVARCHAR, false, adLongVarChar}, {SQL_WCHAR, false, adWChar},
+      {SQL_LONGVARCHAR, false, adLongVarWChar}, {SQL_WCHAR, false, adWChar},
       {SQL_WVARCHAR, false, adVarWChar},  {SQL_WLONGVARCHAR, false, adLongVarWChar},
       {SQL_TINYINT, false, adTinyInt},    {SQL_TINYINT, true, adUnsignedTinyInt},
       {SQL_SMALLINT, false, adSmallInt},  {SQL_INTEGER, false, adInteger},
@@ -117,7 +117,7 @@ TEST_F(OdbcConnectionTest, RowsReadForwardWithTheirTypesAndValues) {
   ASSERT_EQ(Execute(u"insert into t values(NULL, NULL, NULL, NULL, NULL, NULL)", rows), S_OK);
   ASSERT_EQ(Execute(u"select n, s, d, x, b, l from t", rows), S_OK);
 
-  const DataTypeEnum types[] = {adInteger, adVarChar, adDBTimeStamp, adDouble, adBigInt, adLongVarChar};
+  const DataTypeEnum types[] = {adInteger, adVarChar, adDBTimeStamp, adDouble, adBigInt, adLongVarWChar};
   for (int32_t i = 0; i < 6; ++i) {
     DataTypeEnum type = adEmpty;
     EXPECT_EQ(FieldAt(*rows, i)->get_Type(&type), S_OK);
