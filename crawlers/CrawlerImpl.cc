@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 
+#include "collections/CrawlerTypeHook.h"
 #include "crawlers/CrawlScheduleJobs.h"
 #include "crawlers/CrawlTime.h"
 #include "crawlers/CrawlerFile.h"
@@ -386,6 +387,14 @@ void CrawlerImpl<I>::Load(InputStream& in) {
     std::string bytes(in.ReadVInt(), '\0');
     in.ReadBytes(bytes.data(), bytes.size());
     name = UTF8ToWide(bytes);
+  }
+  try {
+    // The crawler's files are named after it, and some are emptied and
+    // deleted: a stored name must not lead out of the collection folder.
+    RequirePlainCrawlerName(name);
+  } catch (const ServerRuntimeError& e) {
+    OutputToGeneralLog("In Collection %ls a crawler file was not loaded: %ls", collection_->GetName(), e.message);
+    throw;
   }
   const int32_t language = ReadInt32(in);
   const bool optimize = in.ReadVInt() != 0;

@@ -141,8 +141,9 @@ class CrawlerImpl : public I, public Thread {
   virtual void Save(OutputStream& out);
   // Reads the common part from after the type id; an override calls it
   // first, then reads its own part. Errors before the schedules pass to the
-  // caller; from the schedules on they end the load quietly, keeping what
-  // was read. Ends in STOPPED.
+  // caller, a stored name that is not a plain file name among them (66,
+  // told in the general log); from the schedules on they end the load
+  // quietly, keeping what was read. Ends in STOPPED.
   virtual void Load(InputStream& in);
   // Writes the filter file (the rules, then WriteExtraConfig). Raises as
   // SaveCrawler does, leaving the old file.

@@ -6,6 +6,10 @@
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 #include "tests/crawlers/TestCrawler.h"
+#include "runtime/ErrorMessagesFile.h"
+#include "runtime/FSDirectory.h"
+#include "runtime/Utf8.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/FaultyDirectory.h"
 #include "tests/support/ServerTree.h"
 #include "tests/support/TempFolder.h"
@@ -17,11 +21,10 @@ class CrawlerFileTest : public ::testing::Test {
  protected:
   // Writes "web.crawler" as the older versions did: the type id, the
   // version, the name as a legacy wide string, then `rest` as VInts.
-  void WriteOldFile(uint32_t version, const std::vector<uint32_t>& rest) {
+  void WriteOldFile(uint32_t version, const std::vector<uint32_t>& rest, const WString& name = u"web") {
     Ref<OutputStream> out = collection.directory->CreateOutput(u"web.crawler");
     out->WriteVInt(TestCrawler::kType);
     out->WriteVInt(version);
-    const WString name = u"web";
     out->WriteVInt(static_cast<uint32_t>(name.size()));
     for (WChar c : name) {
       out->WriteByte(static_cast<uint8_t>(c));
@@ -93,6 +96,21 @@ TEST_F(CrawlerFileTest, OlderVersionsReadTheirFields) {
   ASSERT_EQ(schedules.size(), 1u);
   EXPECT_EQ(schedules[0].hour, 8);
   EXPECT_EQ(schedules[0].minute, 30);
+}
+
+TEST_F(CrawlerFileTest, AStoredNameThatIsNoPlainFileNameIsRefused) {
+  // The crawler's files are named after it, some of them emptied and
+  // deleted: its name must not lead out of the collection folder.
+  LoadErrorMessages(*MakeFSDirectory(WidenLatin1(TOVELD_BIN_DIR), false));
+  for (const WString& name : {WString(u""), WString(u"."), WString(u".."), WString(u"../up"), WString(u"a/b"),
+                              WString(u"a\\b"), WString(u"tab\tname")}) {
+    SCOPED_TRACE(ToUtf8String(name));
+    WriteOldFile(5, {3, 1, 1234, 1, 0, 9, 0}, name);
+    EXPECT_EQ(ErrorCodeOf([&] { TestCrawler::Load(collection, u"web"); }), kErrorBadCrawlerName);
+    const std::string line = "In Collection News a crawler file was not loaded: The crawler name \"" +
+                             ToUtf8String(name) + "\" is empty";
+    EXPECT_NE(server.GeneralLogLines().find(line), std::string::npos) << server.GeneralLogLines();
+  }
 }
 
 TEST_F(CrawlerFileTest, AFileCutInTheSchedulesLoadsStoppedWithWhatWasRead) {

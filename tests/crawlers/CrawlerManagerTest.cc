@@ -207,5 +207,31 @@ TEST_F(CrawlerManagerTest, CrawlerNamesThatAreNoPlainFileNamesAreRefusedBeforeAn
   EXPECT_EQ(countFiles(), filesBefore);
 }
 
+TEST_F(CrawlerManagerTest, ACrawlerFileHoldingABadNameLeavesOnlyThatCrawlerUnloaded) {
+  ReloadLines();
+  {
+    Ref<CollectionImpl> news = Open(u"News");
+    news->CreateCrawler(1, u"docs");
+    news->CreateCrawler(1, u"evil");
+  }
+  // The file names its crawler "../up" instead.
+  const std::string file = ToUtf8String(FolderOf(u"News")) + "/evil.crawler";
+  std::string bytes = ReadWholeFile(file);
+  const size_t at = bytes.find(std::string("evil", 5));
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 5, std::string("../up", 6));
+  WriteWholeFile(file, bytes);
+
+  Ref<CollectionImpl> news = Open(u"News");
+  ASSERT_NE(news->GetCrawler(u"docs"), nullptr);
+  EXPECT_EQ(news->GetCrawler(u"docs")->GetName(), u"docs");
+  EXPECT_EQ(news->GetCrawler(u"evil"), nullptr);
+  const std::string log = server.GeneralLogLines();
+  EXPECT_NE(log.find("In Collection News a crawler file was not loaded: The crawler name \"../up\" is empty"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("In Collection News couldn't create crawler evil\n"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace Toveld::Testing
