@@ -231,9 +231,12 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
     if (IsAbsolutePath(root)) {
       resolvedRoot_ = ResolvedPath(root);
       rootLength_ = root.size();
-      Walk(root, ToLower(root), smartRecrawl);
+      // A root that cannot be listed (an unmounted disk, a renamed folder)
+      // says nothing of its files: they stay indexed until a walk sees
+      // them gone.
+      const bool walked = Walk(root, ToLower(root), smartRecrawl);
       const CrawlerStatus status = GetStatus();
-      if (status != CRAWLER_STOPPED && status != CRAWLER_STOPPING) {
+      if (walked && status != CRAWLER_STOPPED && status != CRAWLER_STOPPING) {
         for (; InRange(); ++cursor_) {
           Count(kDeleted);
           RemoveValue(*cursor_);
@@ -257,7 +260,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   OutputToLog(1, "Crawl Ended %s", CrawlTimeText(statistics_[kEndTime].load()));
 }
 
-void DirCrawlerImpl::Walk(const WString& realFolder, const WString& folder, bool smartRecrawl) {
+bool DirCrawlerImpl::Walk(const WString& realFolder, const WString& folder, bool smartRecrawl) {
   Ref<Directory> directory;
   // The walk of every other folder starts with a longer path.
   const bool atRoot = realFolder.size() == rootLength_;
@@ -266,7 +269,7 @@ void DirCrawlerImpl::Walk(const WString& realFolder, const WString& folder, bool
   } catch (const ServerRuntimeError& e) {
     OutputToLog(2, "Crawl Failed.  Error accessing directory: %ls", folder);
     if (atRoot) RootUnreachable(realFolder, e.message);
-    return;
+    return false;
   }
   std::vector<WString> names;
   try {
@@ -274,7 +277,7 @@ void DirCrawlerImpl::Walk(const WString& realFolder, const WString& folder, bool
   } catch (const ServerRuntimeError& e) {
     OutputToLog(2, "Crawl Failed.  Error reading directory: %ls", folder);
     if (atRoot) RootUnreachable(realFolder, e.message);
-    return;
+    return false;
   }
   std::vector<Entry> entries;
   entries.reserve(names.size());
@@ -288,7 +291,7 @@ void DirCrawlerImpl::Walk(const WString& realFolder, const WString& folder, bool
   for (size_t i = 0; i < entries.size(); ++i) {
     const WString path = folder + entries[i].lowered;
     const WString realPath = realFolder + entries[i].real;
-    if (!ShouldContinue()) return;
+    if (!ShouldContinue()) return true;
     if (i > 0 && entries[i].lowered == entries[i - 1].lowered) {
       // Both would carry one key; the first one stands for it.
       OutputToLog(2, "Skipping %ls.  Reason %s", path, "another name differs from it only in letter case");
@@ -323,6 +326,7 @@ void DirCrawlerImpl::Walk(const WString& realFolder, const WString& folder, bool
     }
     CrawlFile(realPath, path, info.modificationTime, smartRecrawl);
   }
+  return true;
 }
 
 void DirCrawlerImpl::CrawlFile(const WString& realPath, const WString& path, time_t modified, bool smartRecrawl) {

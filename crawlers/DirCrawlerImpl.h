@@ -102,8 +102,9 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   };
 
   // Lists and crawls one folder; `realFolder` names it on disk and
-  // `folder` is its lower-cased form; both end with '/'.
-  void Walk(const WString& realFolder, const WString& folder, bool smartRecrawl);
+  // `folder` is its lower-cased form; both end with '/'. False when the
+  // folder could not be opened or listed.
+  bool Walk(const WString& realFolder, const WString& folder, bool smartRecrawl);
   // One regular file (or link to one) of the walk.
   void CrawlFile(const WString& realPath, const WString& path, time_t modified, bool smartRecrawl);
   // The root cannot be walked for `cause`: an error, reported

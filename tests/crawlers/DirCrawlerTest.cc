@@ -236,6 +236,20 @@ TEST_F(DirCrawlerTest, ARootThatCannotBeOpenedIsAnErrorInTheGeneralLog) {
   }
 }
 
+TEST_F(DirCrawlerTest, ARootThatCannotBeListedRemovesNoneOfItsDocuments) {
+  CrawlAgain(true);
+  const std::string moved = tree.path() + "-moved";
+  std::filesystem::rename(tree.path(), moved);
+  CrawlAgain(true);
+  std::filesystem::rename(moved, tree.path());
+  EXPECT_EQ(Statistics(*crawler)[kErrors], 1);
+  EXPECT_EQ(Statistics(*crawler)[kDeleted], 0);
+  EXPECT_TRUE(observed.removed.empty());
+  // Back in place, every file is unchanged.
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 3);
+}
+
 TEST_F(DirCrawlerTest, AfterRemovingTheCrawledDocumentsEveryFileIsNew) {
   CrawlAgain(true);
   crawler->RemoveCrawledArticles();
