@@ -40,6 +40,9 @@ Ref<WordFreqStreamReader> Positioned(const Ref<Composite>& composite) {
 
 Ref<WordFreqStreamReader> Nothing() { return MakeRef<WordFreqEmptyStream>(); }
 
+// Bits of a sort number whose sort values are places of interned values.
+constexpr uint16_t kInternedSortValues = 0xFF00;
+
 // The text of the node's first child; null when it has none.
 const WString* FirstChildText(const QueryNode& node) {
   if (node.children.empty() || !node.children[0]) return nullptr;
@@ -182,7 +185,33 @@ Ref<WordFreqStreamReader> QueryStreamCompiler::Comparison(const QueryNode& node,
 
 Ref<WordFreqStreamReader> QueryStreamCompiler::SortValueComparison(uint16_t attribute, const WString& op,
                                                                    const QueryNode& value) {
-  const int32_t constant = ParseInt32(value.text);
+  if ((attribute & kInternedSortValues) == 0) return SortValues(attribute, op, ParseInt32(value.text));
+  // The sort values of a string attribute are the places of the documents'
+  // values in the sorted order of the interned values (kNoSortValue, below
+  // them all, for a document without one). The query's value is put into
+  // that order: at its own place when it is interned, else between the
+  // places around it, which no document has.
+  int32_t place = 0;
+  const bool interned = attributes_.FindValueRank(value.text, place);
+  WStringView compared = op;
+  if (!interned) {
+    if (op == u"=") return Nothing();
+    if (op == u"!=") return SortValues(attribute, u">=", 0);
+    // Every place below the value's is below `place`, every other one at
+    // or above it.
+    if (op == u"<=") compared = u"<";
+    if (op == u">") compared = u">=";
+  }
+  Ref<WordFreqStreamReader> stream = SortValues(attribute, compared, place);
+  if (compared != u"<" && compared != u"<=" && compared != u"!=") return stream;
+  // Documents without a value compare with nothing.
+  auto holding = MakeRef<WordFreqAndStream>();
+  holding->AddStream(std::move(stream));
+  holding->AddStream(SortValues(attribute, u">=", 0));
+  return Positioned(holding);
+}
+
+Ref<WordFreqStreamReader> QueryStreamCompiler::SortValues(uint16_t attribute, WStringView op, int32_t constant) {
   Ref<ISortValueReader> values = index_->GetDocDataReader();
   const int maxDocument = index_->GetMaxDocument();
   if (op == u"<=") return MakeRef<WordFreqPropLessEqualStream>(values, maxDocument, attribute, constant, filter_);
