@@ -30,7 +30,10 @@
 //                        matches it, between its neighbours, and a document
 //                        without a value compares with nothing; on another
 //                        attribute "=" compiles the value in the
-//                        attribute's context and anything else matches
+//                        attribute's context, another operator on an
+//                        indexed number or time attribute compares the
+//                        values of its terms (decimal texts) with the value
+//                        read as an integer, and anything else matches
 //                        nothing
 //   field restriction    [field, content]: the content (positional,
 //                        PositionStreamCompiler.h) between the field's
@@ -101,6 +104,8 @@ class QueryStreamCompiler {
   // The comparison stream that `op` names over the sort values; an ended
   // stream for any other text.
   Ref<WordFreqStreamReader> SortValues(uint16_t attribute, WStringView op, int32_t constant);
+  // A comparison other than "=" on an attribute without sort values.
+  Ref<WordFreqStreamReader> ValueTermComparison(const WString& name, const WString& op, const QueryNode& value);
   Ref<WordFreqStreamReader> TopicRestriction(const QueryNode& value, bool exact);
   Ref<WordFreqStreamReader> Field(const QueryNode& node, int32_t queryType);
   Ref<WordFreqStreamReader> Phrase(const QueryNode& node, int32_t queryType);

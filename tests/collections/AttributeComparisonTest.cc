@@ -1,10 +1,10 @@
 // Attribute comparisons in queries over a collection on disk, counted
-// against the documents' own values: string attributes sortable and not,
-// values that some document holds, that none does, and attributes the
-// collection does not define. The documents lie in two partitions and
+// against the documents' own values: string and time attributes sortable
+// and not, values that some document holds, that none does, and attributes
+// the collection does not define. The documents lie in two partitions and
 // several segments.
+#include <ctime>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +27,28 @@ std::optional<WString> SectionOf(int32_t i) {
   return kSections[i % 3];
 }
 
+// 2020-01-01 00:00 UTC.
+constexpr int32_t kFirstDay = 1577836800;
+constexpr int32_t kDay = 86400;
+
+// Document i was modified on day i % 100 from kFirstDay on.
+int32_t ModifiedOf(int32_t i) { return kFirstDay + (i % 100) * kDay; }
+
+WString Decimal(int64_t value) { return WidenLatin1(std::to_string(value)); }
+
+// Whether `order` (a comparison of two values: negative, 0, positive)
+// holds for the operator `op`.
+bool Holds(const WString& op, int order) {
+  if (op == u"=") return order == 0;
+  if (op == u"!=") return order != 0;
+  if (op == u"<") return order < 0;
+  if (op == u"<=") return order <= 0;
+  if (op == u">") return order > 0;
+  return op == u">=" && order >= 0;
+}
+
+const WString kOperators[] = {u"=", u"!=", u"<", u"<=", u">", u">="};
+
 class AttributeComparisonTest : public CollectionFixture, public testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
@@ -36,8 +58,11 @@ class AttributeComparisonTest : public CollectionFixture, public testing::WithPa
     collection_->AddPartition(second);
     collection_->SetAllowEstimatedResultCount(false);
     collection_->AddAttribute2(u"section", u"", true, Sortable(), false, kAttributeString, false);
+    // As the crawlers declare it, or sortable.
+    collection_->AddAttribute2(u"__modified", u"LMT", true, Sortable(), false, kAttributeTime, false);
+    before_ = static_cast<int32_t>(time(nullptr)) - 1;
     for (int32_t i = 0; i < kDocuments; ++i) {
-      std::vector<std::pair<WString, WString>> attributes;
+      std::vector<std::pair<WString, WString>> attributes{{u"__modified", Decimal(ModifiedOf(i))}};
       if (const auto section = SectionOf(i)) attributes.emplace_back(u"section", *section);
       ASSERT_EQ(Add(*collection_, MakeDocument(u"Row " + WidenLatin1(std::to_string(i)),
                                                u"http://rows/" + WidenLatin1(std::to_string(i)), attributes)),
@@ -64,37 +89,38 @@ class AttributeComparisonTest : public CollectionFixture, public testing::WithPa
   }
 
   Ref<CollectionImpl> collection_;
+  // A time before every document was written.
+  int32_t before_ = 0;
 };
 
 // The documents whose section compares with `value` as `op` says, in the
 // order of 16-bit units; a document without a section compares with nothing.
-int32_t Expected(const WString& op, const WString& value) {
-  const std::pair<const char16_t*, std::function<bool(int)>> kOperators[] = {
-      {u"=", [](int c) { return c == 0; }},  {u"!=", [](int c) { return c != 0; }},
-      {u"<", [](int c) { return c < 0; }},   {u"<=", [](int c) { return c <= 0; }},
-      {u">", [](int c) { return c > 0; }},   {u">=", [](int c) { return c >= 0; }},
-  };
+int32_t ExpectedSections(const WString& op, const WString& value) {
   int32_t count = 0;
-  for (const auto& [name, holds] : kOperators) {
-    if (op != name) continue;
-    for (int32_t i = 0; i < kDocuments; ++i) {
-      const auto section = SectionOf(i);
-      if (section && holds(section->compare(value))) ++count;
-    }
+  for (int32_t i = 0; i < kDocuments; ++i) {
+    const auto section = SectionOf(i);
+    if (section && Holds(op, section->compare(value))) ++count;
+  }
+  return count;
+}
+
+int32_t ExpectedModified(const WString& op, int64_t value) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < kDocuments; ++i) {
+    if (Holds(op, ModifiedOf(i) < value ? -1 : ModifiedOf(i) > value ? 1 : 0)) ++count;
   }
   return count;
 }
 
 TEST_P(AttributeComparisonTest, StringComparisonsCountTheDocumentsThatHoldSuchAValue) {
-  const WString operators[] = {u"=", u"!=", u"<", u"<=", u">", u">="};
   // Present values, one below all, one between two, one above all.
   const WString values[] = {u"libs", u"net", u"utils", u"aaa", u"m", u"nosuch", u"zzz"};
-  for (const WString& op : operators) {
+  for (const WString& op : kOperators) {
     for (const WString& value : values) {
       const WString query = u"@section " + op + u" " + value;
       SCOPED_TRACE(ToUtf8String(query));
       // Without a sort order only equality has a meaning.
-      const int32_t expected = Sortable() || op == u"=" ? Expected(op, value) : 0;
+      const int32_t expected = Sortable() || op == u"=" ? ExpectedSections(op, value) : 0;
       EXPECT_EQ(Count(query), expected);
       EXPECT_EQ(Count(u"", query), expected);  // as the filter of an attribute-only search
     }
@@ -103,8 +129,27 @@ TEST_P(AttributeComparisonTest, StringComparisonsCountTheDocumentsThatHoldSuchAV
   EXPECT_EQ(Count(u"", u"@section = LIBS"), 100);
 }
 
+// Times are seconds since 1970-01-01 00:00 UTC in decimal, sortable or not.
+TEST_P(AttributeComparisonTest, TimeComparisonsReadTheValueAsSeconds) {
+  // A present time, one between two, one below all, one above all.
+  const int64_t values[] = {ModifiedOf(50), ModifiedOf(50) + 1, kFirstDay - 1, ModifiedOf(99) + kDay};
+  for (const WString& op : kOperators) {
+    for (const int64_t value : values) {
+      const WString query = u"@__modified " + op + u" " + Decimal(value);
+      SCOPED_TRACE(ToUtf8String(query));
+      EXPECT_EQ(Count(query), ExpectedModified(op, value));
+      EXPECT_EQ(Count(u"", query), ExpectedModified(op, value));
+    }
+  }
+  // A quoted value is read the same way.
+  EXPECT_EQ(Count(u"@__modified < \"" + Decimal(ModifiedOf(10)) + u"\""), 40);
+  // Every collection keeps the time each document was written.
+  EXPECT_EQ(Count(u"@__inserted > " + Decimal(before_)), kDocuments);
+  EXPECT_EQ(Count(u"@__inserted <= " + Decimal(before_)), 0);
+}
+
 TEST_P(AttributeComparisonTest, AComparisonOnAnUndefinedAttributeMatchesNothing) {
-  for (const WString op : {u"=", u"!=", u"<", u"<=", u">", u">="}) {
+  for (const WString& op : kOperators) {
     const WString query = u"@sectoin " + op + u" libs";
     SCOPED_TRACE(ToUtf8String(query));
     EXPECT_EQ(Count(query), 0);
