@@ -268,6 +268,8 @@ void AttributeRegistry::MarkValuesSaved(uint64_t valueChanges) {
 
 int32_t AttributeRegistry::GetValueRank(int32_t value) { return values_.Rank(value); }
 
+bool AttributeRegistry::FindValueRank(WStringView value, int32_t& rank) { return values_.FindRank(value, rank); }
+
 int32_t AttributeRegistry::GetDimensionCount() { return dimensions_.DimensionCount(); }
 
 int32_t AttributeRegistry::GetNumberedValueCount() { return dimensions_.ValueCount(); }

@@ -109,6 +109,7 @@ class AttributeRegistry : public AttributeAndFieldManager {
   // yet, or being read) and what writing raises.
   void MakeValuesDurable() override;
   int32_t GetValueRank(int32_t value) override;
+  bool FindValueRank(WStringView value, int32_t& rank) override;
   int32_t GetDimensionCount() override;
   int32_t GetNumberedValueCount() override;
   WString GetDimensionName(int32_t dimension) override;

@@ -49,6 +49,16 @@ int32_t AttributeValueTable::Rank(int32_t number) {
   return entries_[static_cast<size_t>(number)].rank;
 }
 
+bool AttributeValueTable::FindRank(WStringView text, int32_t& rank) {
+  MutexGuard guard(lock_);
+  if (auto found = numbers_.find(ToLower(text)); found != numbers_.end()) {
+    rank = entries_[static_cast<size_t>(found->second)].rank;
+    return true;
+  }
+  rank = static_cast<int32_t>(std::lower_bound(sorted_.begin(), sorted_.end(), text) - sorted_.begin());
+  return false;
+}
+
 std::vector<AttributeValueTable::Entry> AttributeValueTable::Copy() {
   MutexGuard guard(lock_);
   return entries_;

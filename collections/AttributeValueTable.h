@@ -39,6 +39,9 @@ class AttributeValueTable {
   bool Release(int32_t number);
   // The rank of entry `number`; 0 beyond the table.
   int32_t Rank(int32_t number);
+  // True, with its rank, when a value in use matches `text`; otherwise
+  // false, with the number of texts in use that sort before it.
+  bool FindRank(WStringView text, int32_t& rank);
 
   // A copy of every entry, in number order.
   std::vector<Entry> Copy();

@@ -57,6 +57,9 @@ struct CrawlerInfo {
 // A start tag and its end tag.
 using StartEndTagPair = std::pair<WString, WString>;
 
+// The language number that selects the documents of every language.
+inline constexpr int32_t kLanguageAll = 99;
+
 class Collection : public Referable<AtomicCounter> {
  public:
   ~Collection() override = default;
@@ -75,7 +78,9 @@ class Collection : public Referable<AtomicCounter> {
   virtual int32_t AddDocument(IDocumentBase* document) = 0;
   // One use; the document of that URL leaves every partition.
   virtual void RemoveDocument(const WString& url) = 0;
-  // One use; leaves `languages` as it is.
+  // One use; appends the language numbers that live documents have, in
+  // ascending order (documents written before their language was indexed
+  // have none).
   virtual void GetLanguages(std::vector<int32_t>& languages) = 0;
   // Days; 0 keeps documents however old.
   virtual int32_t GetMaxDocumentAge() = 0;
@@ -161,8 +166,9 @@ class Collection : public Referable<AtomicCounter> {
   // The collection log's level (lines up to it are written); 0 by default.
   virtual int32_t GetLogLevel() = 0;
   virtual void SetLogLevel(int32_t level) = 0;
-  // One use; the documents of the whole index, 0 without any. `language`
-  // is not used.
+  // One use; the live documents of `language` (kLanguageAll: of every
+  // language, which counts documents of no known language too), 0 without
+  // any.
   virtual int32_t GetNumberOfDocuments(int32_t language) = 0;
 
   // Start and end tag pairs, kept in the order added. Add does nothing

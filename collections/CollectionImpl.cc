@@ -12,6 +12,7 @@
 #include "collections/CollectionValueTranslation.h"
 #include "collections/CrawlerTypeHook.h"
 #include "collections/DeltaWorkingFolder.h"
+#include "index/DocumentFilter.h"
 #include "index/ReservedTerms.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
@@ -417,7 +418,24 @@ void CollectionImpl::RemoveDocumentsByAttribute(const WString& name, const WStri
   index_->RemoveDocumentsByTerm(term);
 }
 
-void CollectionImpl::GetLanguages(std::vector<int32_t>&) { CollectionUse use(*this); }
+void CollectionImpl::GetLanguages(std::vector<int32_t>& languages) {
+  CollectionUse use(*this);
+  Ref<IIndex> index = index_->GetIndexReader();
+  Ref<IndexReader> reader = index ? index->GetIndexReader() : nullptr;
+  if (!reader) return;
+  const Ref<ISearchDocumentFilter> live = MakeRef<DocumentFilter>(Ref<IDocumentStates>(index.get()), 1);
+  const WString prefix(kLanguagePrefix);
+  std::vector<int32_t> found;
+  for (Ref<WordStreamReader> terms = reader->GetWordStream(prefix);
+       !terms->end && terms->GetWord().starts_with(prefix); terms->Next()) {
+    if (!reader->GetCurrentWordFreqStream(*terms, live)->end) {
+      found.push_back(ParseInt32(WStringView(terms->GetWord()).substr(prefix.size())));
+    }
+  }
+  // The terms are in text order ("10" before "2").
+  std::sort(found.begin(), found.end());
+  languages.insert(languages.end(), found.begin(), found.end());
+}
 
 void CollectionImpl::Optimize(bool inBackground) {
   CollectionUse use(*this);
@@ -429,10 +447,20 @@ void CollectionImpl::Flush(bool inBackground) {
   index_->Flush(inBackground);
 }
 
-int32_t CollectionImpl::GetNumberOfDocuments(int32_t) {
+int32_t CollectionImpl::GetNumberOfDocuments(int32_t language) {
   CollectionUse use(*this);
   Ref<IIndex> index = index_->GetIndexReader();
-  return index ? index->GetNumberOfDocuments() : 0;
+  if (!index) return 0;
+  if (language == kLanguageAll) return index->GetNumberOfDocuments();
+  Ref<IndexReader> reader = index->GetIndexReader();
+  if (!reader) return 0;
+  int32_t count = 0;
+  const Ref<ISearchDocumentFilter> live = MakeRef<DocumentFilter>(Ref<IDocumentStates>(index.get()), 1);
+  for (Ref<WordFreqStreamReader> documents = reader->GetWordFreqStream(LanguageTerm(language), live);
+       !documents->end; documents->Next()) {
+    ++count;
+  }
+  return count;
 }
 
 int32_t CollectionImpl::GetNumberOfPartitions() { return index_->GetPartitionCount(); }

@@ -133,6 +133,11 @@ class AttributeAndFieldManager {
   // The current place of interned value `value` in the sorted order of all
   // interned values; 0 beyond the table.
   virtual int32_t GetValueRank(int32_t value) = 0;
+  // Where the text `value` stands in that order: true when an interned
+  // value matches it (as InternValue matches), with `rank` its place;
+  // otherwise false, with `rank` the number of interned values that sort
+  // before it.
+  virtual bool FindValueRank(WStringView value, int32_t& rank) = 0;
 
   // The number of dimension attributes (dimension numbers run from 1).
   virtual int32_t GetDimensionCount() = 0;

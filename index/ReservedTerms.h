@@ -18,12 +18,15 @@
 //   " .a.dim." + attribute + "." + value    a dimension value (lower-cased)
 //   " .a.__url." + URL                      a document's URL (lower-cased;
 //                                           "__url" is an indexed attribute)
+//   " .l." + language number                the document's language (decimal),
+//                                           one per document
 //
 // Attribute names are the lower-cased names of the definitions. No term is
 // longer than kMaxTermLength units; longer ones are cut.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/Text.h"
 
@@ -35,6 +38,7 @@ inline constexpr WStringView kFieldStartPrefix = u" .s.";
 inline constexpr WStringView kFieldEndPrefix = u" .e.";
 inline constexpr WStringView kAttributePrefix = u" .a.";
 inline constexpr WStringView kDimensionPrefix = u" .a.dim.";
+inline constexpr WStringView kLanguagePrefix = u" .l.";
 // Never written; every word term sorts after it.
 inline constexpr WStringView kWordsBoundaryTerm = u" .z";
 
@@ -56,6 +60,12 @@ inline WString UrlTerm(WStringView url) {
   if (term.size() > static_cast<size_t>(kMaxTermLength)) term.resize(kMaxTermLength);
   return term;
 }
+
+// The text after kLanguagePrefix of the term of `language`.
+inline WString LanguageTermText(int32_t language) { return WidenLatin1(std::to_string(language)); }
+
+// The term of the documents of `language`.
+inline WString LanguageTerm(int32_t language) { return WString(kLanguagePrefix) + LanguageTermText(language); }
 
 // " .a.dim." + name + ".": the prefix of the terms of one dimension's values.
 inline WString DimensionTermPrefix(WStringView attributeName) {

@@ -228,14 +228,18 @@ class Preparation {
   }
 
   // Walks the list by position, so that listed wildcard words are walked
-  // too (they are not in the word map and may take synonyms).
+  // too (they are not in the word map and may take synonyms). Only the
+  // query's own words are listed: the index may hold words that end in '*'
+  // ("PyObject*"), and listing such a listed word again would list it
+  // forever. So the list grows by at most one listing per query word.
   void ExpandPlainLanguage() {
     OutputToLog(3, "Processing Wildcards and Thesaurus");
     std::vector<FieldRecord>& words = prepared_.words;
+    const size_t queryWords = words.size();
     std::vector<WString> listed;
     for (size_t i = 0; i < words.size(); ++i) {
       const WString word = words[i].word;
-      if (!word.empty() && word.back() == u'*') {
+      if (i < queryWords && !word.empty() && word.back() == u'*') {
         search_.GetWildcards(word, -1, listed);
         for (const WString& match : listed) {
           words.emplace_back(match, kWordChosen, true);

@@ -22,8 +22,9 @@
 //       (BuildQueryWordRecords).
 // Every type: a filter text is parsed as given into the filter tree; any
 // failure there is code 9 (kErrorBadFilterQuery).
-// Plain language then lists the words of every "prefix*" word (the word's
-// own record stays) and, when the request uses the thesaurus, gives every
+// Plain language then lists the words of every "prefix*" word of the
+// query (the word's own record stays; listed words are never listed in
+// turn, though the index may hold words ending in '*') and, when the request uses the thesaurus, gives every
 // other word the words of its thesaurus entry that are not query words as
 // synonyms. Last, every record without weight is weighed (QueryWordWeight)
 // and logged as "Word %ls Freq=%d Weight=%f".

@@ -1,5 +1,6 @@
 #include "search/QueryStreamCompiler.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "search/QuotedText.h"
 #include "search/SearchRecords.h"
 #include "search/TopicChain.h"
+#include "search/WordFreqDocumentSetStream.h"
 
 namespace Toveld {
 namespace {
@@ -39,6 +41,22 @@ Ref<WordFreqStreamReader> Positioned(const Ref<Composite>& composite) {
 }
 
 Ref<WordFreqStreamReader> Nothing() { return MakeRef<WordFreqEmptyStream>(); }
+
+// Bits of a sort number whose sort values are places of interned values.
+constexpr uint16_t kInternedSortValues = 0xFF00;
+
+// Whether a value compares with a constant as the operator says; null for a
+// text that is no operator.
+using NumberOrder = bool (*)(int32_t value, int32_t constant);
+NumberOrder NumberComparison(WStringView op) {
+  if (op == u"<=") return [](int32_t v, int32_t c) { return v <= c; };
+  if (op == u"<") return [](int32_t v, int32_t c) { return v < c; };
+  if (op == u">=") return [](int32_t v, int32_t c) { return v >= c; };
+  if (op == u">") return [](int32_t v, int32_t c) { return v > c; };
+  if (op == u"=") return [](int32_t v, int32_t c) { return v == c; };
+  if (op == u"!=") return [](int32_t v, int32_t c) { return v != c; };
+  return nullptr;
+}
 
 // The text of the node's first child; null when it has none.
 const WString* FirstChildText(const QueryNode& node) {
@@ -177,12 +195,63 @@ Ref<WordFreqStreamReader> QueryStreamCompiler::Comparison(const QueryNode& node,
   const uint16_t attribute = attributes_.GetAttributeId(name);
   if (attribute != kNoAttributeId) return SortValueComparison(attribute, op, value);
   if (op.starts_with(u'=')) return Compile(&value, name, queryType);
-  return Nothing();
+  return ValueTermComparison(name, op, value);
+}
+
+Ref<WordFreqStreamReader> QueryStreamCompiler::ValueTermComparison(const WString& name, const WString& op,
+                                                                   const QueryNode& value) {
+  // Only numbers and times have an order without sort values: their
+  // values are indexed whole, as decimal texts.
+  Ref<AttributeDefinition> definition;
+  if (!attributes_.FindAttribute(name, definition) || !definition->searchable || definition->tokenized ||
+      definition->type == kAttributeString) {
+    return Nothing();
+  }
+  const NumberOrder holds = NumberComparison(op);
+  if (holds == nullptr) return Nothing();
+  const int32_t constant = ParseInt32(value.text);
+  const WString prefix = AttributeTermPrefix(name);
+  std::vector<bool> documents(static_cast<size_t>(std::max(index_->GetMaxDocument(), 0)));
+  for (Ref<WordStreamReader> terms = reader_->GetWordStream(prefix);
+       !terms->end && terms->GetWord().starts_with(prefix); terms->Next()) {
+    if (!holds(ParseInt32(WStringView(terms->GetWord()).substr(prefix.size())), constant)) continue;
+    for (Ref<WordFreqStreamReader> postings = reader_->GetCurrentWordFreqStream(*terms, filter_); !postings->end;
+         postings->Next()) {
+      documents[static_cast<size_t>(postings->Doc())] = true;
+    }
+  }
+  return MakeRef<WordFreqDocumentSetStream>(std::move(documents));
 }
 
 Ref<WordFreqStreamReader> QueryStreamCompiler::SortValueComparison(uint16_t attribute, const WString& op,
                                                                    const QueryNode& value) {
-  const int32_t constant = ParseInt32(value.text);
+  if ((attribute & kInternedSortValues) == 0) return SortValues(attribute, op, ParseInt32(value.text));
+  // The sort values of a string attribute are the places of the documents'
+  // values in the sorted order of the interned values (kNoSortValue, below
+  // them all, for a document without one). The query's value is put into
+  // that order: at its own place when it is interned, else between the
+  // places around it, which no document has.
+  int32_t place = 0;
+  const bool interned = attributes_.FindValueRank(value.text, place);
+  WStringView compared = op;
+  if (!interned) {
+    if (op == u"=") return Nothing();
+    if (op == u"!=") return SortValues(attribute, u">=", 0);
+    // Every place below the value's is below `place`, every other one at
+    // or above it.
+    if (op == u"<=") compared = u"<";
+    if (op == u">") compared = u">=";
+  }
+  Ref<WordFreqStreamReader> stream = SortValues(attribute, compared, place);
+  if (compared != u"<" && compared != u"<=" && compared != u"!=") return stream;
+  // Documents without a value compare with nothing.
+  auto holding = MakeRef<WordFreqAndStream>();
+  holding->AddStream(std::move(stream));
+  holding->AddStream(SortValues(attribute, u">=", 0));
+  return Positioned(holding);
+}
+
+Ref<WordFreqStreamReader> QueryStreamCompiler::SortValues(uint16_t attribute, WStringView op, int32_t constant) {
   Ref<ISortValueReader> values = index_->GetDocDataReader();
   const int maxDocument = index_->GetMaxDocument();
   if (op == u"<=") return MakeRef<WordFreqPropLessEqualStream>(values, maxDocument, attribute, constant, filter_);

@@ -21,11 +21,19 @@
 //                        value in the attribute's context, or restricts to
 //                        a topic ("topic": the topic and its sub-topics,
 //                        "topice": the topic alone); another operator on a
-//                        sortable attribute compares its sort values with
-//                        the value read as an integer ("<=", "<", ">=", ">",
-//                        "=", "!="; any other text matches nothing); on
-//                        another attribute "=" compiles the value in the
-//                        attribute's context and anything else matches
+//                        sortable attribute compares its sort values ("<=",
+//                        "<", ">=", ">", "=", "!="; any other text matches
+//                        nothing): of a number or time with the value read
+//                        as an integer; of a string by the order of the
+//                        interned values, where the value (matched ignoring
+//                        case) stands at its own place or, when no value
+//                        matches it, between its neighbours, and a document
+//                        without a value compares with nothing; on another
+//                        attribute "=" compiles the value in the
+//                        attribute's context, another operator on an
+//                        indexed number or time attribute compares the
+//                        values of its terms (decimal texts) with the value
+//                        read as an integer, and anything else matches
 //                        nothing
 //   field restriction    [field, content]: the content (positional,
 //                        PositionStreamCompiler.h) between the field's
@@ -93,6 +101,11 @@ class QueryStreamCompiler {
   Ref<WordFreqStreamReader> Terms(const QueryNode& node, const WString& field, int32_t queryType);
   Ref<WordFreqStreamReader> Comparison(const QueryNode& node, int32_t queryType);
   Ref<WordFreqStreamReader> SortValueComparison(uint16_t attribute, const WString& op, const QueryNode& value);
+  // The comparison stream that `op` names over the sort values; an ended
+  // stream for any other text.
+  Ref<WordFreqStreamReader> SortValues(uint16_t attribute, WStringView op, int32_t constant);
+  // A comparison other than "=" on an attribute without sort values.
+  Ref<WordFreqStreamReader> ValueTermComparison(const WString& name, const WString& op, const QueryNode& value);
   Ref<WordFreqStreamReader> TopicRestriction(const QueryNode& value, bool exact);
   Ref<WordFreqStreamReader> Field(const QueryNode& node, int32_t queryType);
   Ref<WordFreqStreamReader> Phrase(const QueryNode& node, int32_t queryType);

@@ -10,8 +10,14 @@ WString SuggestSpelling(const Ref<IIndex>& index, const WChar* text, int32_t len
   if (!reader) return {};
   const WString word(text, static_cast<size_t>(length));
 
+  // One substitution turns a one-unit word into any one-unit term: such a
+  // term keeps none of the word's units and is passed over (for longer
+  // words every term one edit away keeps some).
   Ref<WordStreamReader> nearby = reader->GetEDWordStream(word, kSpellingMaxDistance, kSpellingEditCosts);
-  if (nearby && !nearby->end) return nearby->GetWord();
+  for (; nearby && !nearby->end; nearby->Next()) {
+    const WString& term = nearby->GetWord();
+    if (term.find_first_of(word) != WString::npos) return term;
+  }
 
   Ref<WordStreamReader> splits = reader->GetSpellingSplitWordStream(word);
   if (!splits || splits->end) return {};

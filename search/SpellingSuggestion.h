@@ -23,7 +23,8 @@ inline constexpr EditDistanceCosts kSpellingEditCosts{95, 90, 100, 95};
 inline constexpr int32_t kSpellingMaxDistance = 100;
 
 // The suggestion for the first `length` units of `text` (no terminator
-// needed): the first term the edit-distance enumeration of the word yields;
+// needed): the first term the edit-distance enumeration of the word yields
+// that keeps at least one of the word's units;
 // otherwise, when the word splits into two dictionary words, the first
 // split's first part, one blank and the rest of the word; otherwise empty.
 WString SuggestSpelling(const Ref<IIndex>& index, const WChar* text, int32_t length);

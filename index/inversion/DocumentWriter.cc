@@ -99,6 +99,7 @@ void DocumentWriter::Write(Directory& directory, const WString& name) {
         .Write(directory, name);
   }
   AddAttributeTerms();
+  AddLanguageTerm();
   segment.Write(directory, name);
 }
 
@@ -234,6 +235,12 @@ void DocumentWriter::AddAttributeTerms() {
       AddOccurrence(kAttributePrefix, definition->name, 0, kOccurrenceAttribute | kOccurrenceWord, nullptr);
     }
   }
+}
+
+void DocumentWriter::AddLanguageTerm() {
+  position_ = 0;
+  sentence_ = 0;
+  AddOccurrence(kLanguagePrefix, LanguageTermText(language_), 0, kOccurrenceAttribute | kOccurrenceWord, nullptr);
 }
 
 void DocumentWriter::SortForPostings() { Toveld::SortForPostings(occurrences_, terms_); }

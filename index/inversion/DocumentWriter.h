@@ -7,8 +7,9 @@
 //   2. the body text (or the words of a word-list document), positions
 //      going on after the title, sentences from 2;
 //   3. (Write) the stored words (StoredWordsBuilder), then the attribute
-//      terms, then the segment files (OneDocumentSegmentWriter), during
-//      which the dimension terms are added.
+//      terms and the term of the document's language, then the segment
+//      files (OneDocumentSegmentWriter), during which the dimension terms
+//      are added.
 // Positions advance by one per token, whatever its number of variants; a
 // stop word takes no position when noise words are not indexed.
 //
@@ -98,6 +99,9 @@ class DocumentWriter {
   // the attribute is indexed, else 0).
   // Attributes without a definition add nothing.
   void AddAttributeTerms();
+  // Adds the term of the document's language (LanguageTerm, sentence 0,
+  // position 0).
+  void AddLanguageTerm();
   // Puts the occurrences in postings order (OccurrenceSort.h), once every
   // term has been added.
   void SortForPostings();

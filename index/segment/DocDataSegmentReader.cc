@@ -6,6 +6,7 @@
 
 #include "index/format/CorruptFile.h"
 #include "index/format/SentenceTexts.h"
+#include "index/format/SortedAttributeNames.h"
 #include "index/format/StoredTextDecoder.h"
 #include "index/format/StoredWords.h"
 #include "index/segment/SummarySentences.h"
@@ -72,8 +73,10 @@ int32_t DocDataSegmentReader::GetSortValue(int document, uint16_t key) {
   const int32_t column = index_->SortColumn(key & 0xFF);
   if (column < 0) return 0;
   const int32_t value = index_->SortData().Get(document, column);
-  if ((key & 0xFF00) != 0) return attributes_ != nullptr ? attributes_->GetValueRank(value) : 0;
-  return value;
+  // A document without a value stays below every place, rather than
+  // taking the place of the first value.
+  if ((key & 0xFF00) == 0 || value == kNoSortValue) return value;
+  return attributes_ != nullptr ? attributes_->GetValueRank(value) : 0;
 }
 
 int32_t DocDataSegmentReader::GetContext(int32_t document) {

@@ -50,7 +50,8 @@ class DocDataSegmentReader : public IDocDataReader {
   uint16_t GetDocumentLength(int32_t document) override;
   // 0 when the segment keeps no column for the key's low byte; a key with
   // any of bits 8 to 15 set gives the place of the stored interned value in
-  // the sorted order of the collection's interned values.
+  // the sorted order of the collection's interned values, and
+  // kNoSortValue (below every place) for a document without a value.
   int32_t GetSortValue(int document, uint16_t key) override;
   bool HasSentences() override { return index_->HasSentences(); }
   bool HasStoredWords() override { return index_->HasStoredWords(); }

@@ -16,6 +16,7 @@
 #include "server/java/CollectionListNatives.h"
 #include "server/java/CollectionLookupNatives.h"
 #include "server/java/CollectionSearchNatives.h"
+#include "server/java/CollectionStatisticsNatives.h"
 #include "server/java/JavaSearchResults.h"
 
 namespace Toveld {
@@ -75,10 +76,6 @@ extern "C" {
   }                                                                                                              \
   TOVELD_ACTION_WITH(set##Name, JavaType, Set##Name)
 
-// A native whose result the server does not report: always null.
-#define TOVELD_NOT_REPORTED(name, JavaType) \
-  JNIEXPORT JavaType JNICALL TOVELD_NATIVE_NAME(name)(JNIEnv*, jobject) { return nullptr; }
-
 TOVELD_ACTION(closeCollection, CloseCollection)
 TOVELD_ACTION(disableCollection, DisableCollection)
 TOVELD_ACTION(enableCollection, EnableCollection)
@@ -103,11 +100,6 @@ TOVELD_SETTING(jboolean, AllowDuplicateDocuments)
 TOVELD_SETTING(jboolean, SaveDeltaInformation)
 TOVELD_SETTING(jboolean, AllowEstimatedResultCount)
 
-TOVELD_NOT_REPORTED(getCollectionStatistics, jobject)
-TOVELD_NOT_REPORTED(getLanguages, jintArray)
-TOVELD_NOT_REPORTED(getNumberOfDocumentsInEachLanguage, jintArray)
-
-#undef TOVELD_NOT_REPORTED
 #undef TOVELD_SETTING
 #undef TOVELD_ACTION_WITH
 #undef TOVELD_ACTION
@@ -315,6 +307,7 @@ void RegisterCollectionNatives(JNIEnv* env) {
   CacheQueryClass(env);
   CacheSearchResultClasses(env);
   CachePartitionInformationClass(env);
+  CacheCollectionStatisticsClass(env);
   CacheTopicArrayClass(env);
 
   RegisterNativesOrAbort(env, c.type, kCollectionNatives, "Couldn't register Collection methods. Aborted.");

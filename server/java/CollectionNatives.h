@@ -20,9 +20,6 @@
 
 namespace Toveld {
 
-// The language number that selects the documents of every language.
-inline constexpr int32_t kLanguageAll = 99;
-
 // A new wrapper with a cell of its own holding `collection`; null when the
 // VM cannot make it (its exception pending; the reference is dropped).
 jobject NewJavaCollection(JNIEnv* env, Ref<Collection> collection);

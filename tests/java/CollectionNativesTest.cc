@@ -1,7 +1,7 @@
 // The CollectionImpl natives that read and change a collection's settings,
-// change its state, build and apply delta packages and list its crawlers,
-// partitions and attributes, called from Java on collections of a running
-// collection manager.
+// change its state, build and apply delta packages, list its crawlers,
+// partitions and attributes and report its languages and statistics,
+// called from Java on collections of a running collection manager.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -277,13 +277,86 @@ TEST_F(CollectionNativesTest, StateChangesAndTheirErrors) {
   EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(kErrorReleasedJavaCollection).message));
   env_->DeleteLocalRef(other);
 
-  // The natives without a report give null.
   for (const auto& [name, signature] :
        {std::pair{"getCollectionStatistics", "()Lcom/toveld/server/CollectionStatistics;"},
         std::pair{"getLanguages", "()[I"}, std::pair{"getNumberOfDocumentsInEachLanguage", "()[I"}}) {
-    EXPECT_EQ(CallObject(wrapper_, name, signature), nullptr) << name;
-    EXPECT_EQ(thrown_, std::nullopt) << name;
+    other = NewJavaCollection(env_, collection_);
+    Release(other);
+    EXPECT_EQ(CallObject(other, name, signature), nullptr) << name;
+    EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(kErrorReleasedJavaCollection).message)) << name;
+    env_->DeleteLocalRef(other);
   }
+}
+
+TEST_F(CollectionNativesTest, LanguagesAndStatisticsReportTheLiveDocuments) {
+  const auto ints = [&](const char* name) {
+    auto array = static_cast<jintArray>(CallObject(wrapper_, name, "()[I"));
+    EXPECT_EQ(thrown_, std::nullopt) << name;
+    std::vector<jint> values;
+    if (array == nullptr) return std::vector<jint>{-1};
+    values.resize(static_cast<size_t>(env_->GetArrayLength(array)));
+    env_->GetIntArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
+    env_->DeleteLocalRef(array);
+    return values;
+  };
+  struct Statistics {
+    jint documents, partitions, segments;
+    jlong indexSize, lastModification, lastCrawl;
+  };
+  const auto statistics = [&] {
+    jobject record = CallObject(wrapper_, "getCollectionStatistics", "()Lcom/toveld/server/CollectionStatistics;");
+    EXPECT_EQ(thrown_, std::nullopt);
+    if (record == nullptr) return Statistics{-1, -1, -1, -1, -1, -1};
+    jclass type = env_->GetObjectClass(record);
+    const jlong indexSize = env_->GetLongField(record, env_->GetFieldID(type, "indexSize", "J"));
+    env_->DeleteLocalRef(type);
+    const Statistics figures{IntField(record, "numberOfDocuments"),    IntField(record, "numberOfPartitions"),
+                             IntField(record, "numberOfSegments"),     indexSize,
+                             DateField(record, "lastDocumentModificationTime"), DateField(record, "lastCrawlTime")};
+    env_->DeleteLocalRef(record);
+    return figures;
+  };
+  using Ints = std::vector<jint>;
+
+  EXPECT_EQ(ints("getLanguages"), Ints{});
+  EXPECT_EQ(ints("getNumberOfDocumentsInEachLanguage"), Ints{});
+  const Statistics empty = statistics();
+  EXPECT_EQ(empty.documents, 0);
+  EXPECT_EQ(empty.partitions, 1);
+  EXPECT_EQ(empty.segments, 0);
+  EXPECT_EQ(empty.lastModification, 0);
+  EXPECT_EQ(empty.lastCrawl, 0);
+
+  // English, French twice, German and a number beyond the table's, whose
+  // term sorts before "2" as text; over two partitions.
+  collection_->AddPartition(tree_.Child("second"));
+  AddBook(u"The old man and the sea.", u"http://books.example/en", 0);
+  AddBook(u"Le vieil homme et la mer.", u"http://books.example/fr", 1);
+  AddBook(u"Vingt mille lieues sous les mers.", u"http://books.example/fr2", 1);
+  AddBook(u"Der alte Mann und das Meer.", u"http://books.example/de", 3);
+  AddBook(u"Some other text.", u"http://books.example/x", 12);
+  collection_->Flush(false);
+  EXPECT_EQ(ints("getLanguages"), (Ints{0, 1, 3, 12}));
+  EXPECT_EQ(ints("getNumberOfDocumentsInEachLanguage"), (Ints{1, 2, 1, 1}));
+  const Statistics full = statistics();
+  EXPECT_EQ(full.documents, 5);
+  EXPECT_EQ(full.partitions, 2);
+  std::vector<PartitionInformation> partitions;
+  collection_->GetListOfPartitions(partitions);
+  EXPECT_EQ(full.segments, partitions[0].numberOfSegments + partitions[1].numberOfSegments);
+  EXPECT_GT(full.segments, 0);
+  EXPECT_GT(full.indexSize, 1000);
+  EXPECT_EQ(full.lastModification, jlong{collection_->GetLastDocumentModificationTime()} * 1000);
+  EXPECT_GT(full.lastModification, 0);
+  EXPECT_EQ(full.lastCrawl, 0);  // no crawler has crawled
+
+  // Only live documents count.
+  collection_->RemoveDocument(u"http://books.example/fr");
+  collection_->RemoveDocument(u"http://books.example/de");
+  collection_->Flush(false);
+  EXPECT_EQ(ints("getLanguages"), (Ints{0, 1, 12}));
+  EXPECT_EQ(ints("getNumberOfDocumentsInEachLanguage"), (Ints{1, 1, 1}));
+  EXPECT_EQ(statistics().documents, 3);
 }
 
 TEST_F(CollectionNativesTest, DeltaPackagesAreBuiltAndAppliedAndFailuresAreTwo) {

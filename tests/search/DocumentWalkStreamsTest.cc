@@ -1,5 +1,6 @@
 // The streams that walk document numbers rather than postings: the attribute
-// comparisons, the match-all streams, and the document filter they use.
+// comparisons, the match-all streams, a gathered set of documents, and the
+// document filter they use.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,6 +8,7 @@
 #include "index/DocumentFilter.h"
 #include "search/PropStreams.h"
 #include "search/WordFreqAllStream.h"
+#include "search/WordFreqDocumentSetStream.h"
 #include "search/WordPosAllStream.h"
 #include "tests/support/DocumentFilters.h"
 #include "tests/support/StreamWalk.h"
@@ -52,6 +54,29 @@ TEST(PropStreamTest, SignedComparisons) {
   EXPECT_EQ(Compare<WordFreqPropNotEqualStream>(v, 7), (Docs{0, 1, 3, 4, 5}));
   EXPECT_EQ(Compare<WordFreqPropEqualStream>(v, 6), Docs{});
   EXPECT_EQ(Compare<WordFreqPropGreaterStream>({}, 0), Docs{});
+}
+
+TEST(DocumentSetStreamTest, StandsOnItsFirstDocumentAndSkipsToTheNextInTheSet) {
+  std::vector<bool> set(20, false);
+  set[6] = set[9] = set[15] = true;
+  WordFreqDocumentSetStream s(set);
+  ASSERT_FALSE(s.end);
+  EXPECT_EQ(s.Doc(), 6);
+  EXPECT_EQ(s.Freq(), 1);
+  EXPECT_TRUE(s.SkipTo(6));
+  EXPECT_EQ(s.Doc(), 6);
+  EXPECT_TRUE(s.SkipTo(10));
+  EXPECT_EQ(s.Doc(), 15);
+  EXPECT_FALSE(s.SkipTo(16));
+  EXPECT_TRUE(s.end);
+  EXPECT_FALSE(s.SkipTo(0));
+
+  WordFreqDocumentSetStream again(set);
+  EXPECT_EQ(CollectDocuments(again), (std::vector<int>{6, 9, 15}));
+  WordFreqDocumentSetStream empty(std::vector<bool>(5, false));
+  EXPECT_TRUE(empty.end);
+  WordFreqDocumentSetStream none({});
+  EXPECT_TRUE(none.end);
 }
 
 TEST(PropStreamTest, FilterAskedOnlyForMatchingValuesAndItsRefusalWins) {

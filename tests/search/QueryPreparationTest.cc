@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include "index/WeightedWord.h"
 #include "runtime/ErrorCodes.h"
+#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
+#include "search/CollectionSearch.h"
 #include "search/RelevanceScoring.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/ErrorCodeOf.h"
@@ -155,6 +158,73 @@ TEST_F(QueryPreparationTest, PlainLanguageWildcardKeepsItsRecordAndGainsTheListe
   }
   EXPECT_EQ(results.queryWords, listed);
   EXPECT_FALSE(prepared.wordMap.contains(u"apple"));  // listed words are not mapped
+}
+
+// A host that hands out its index manager a bounded number of times: every
+// wildcard listing takes it once, so an expansion that keeps listing fails
+// the search at once instead of growing without end.
+class BoundedListingHost final : public SearchHost {
+ public:
+  static constexpr int32_t kMaxLookups = 1000;
+
+  explicit BoundedListingHost(TestSearchHost& host) : host_(host) {}
+
+  WString GetName() override { return host_.GetName(); }
+  LogSink& GetLogSink() override { return host_.GetLogSink(); }
+  void Acquire() override { host_.Acquire(); }
+  void Release() override { host_.Release(); }
+  int32_t GetMaxSearchThreads() override { return host_.GetMaxSearchThreads(); }
+  bool GetWantRelatedWords() override { return host_.GetWantRelatedWords(); }
+  bool GetAutoRelatedFeedback() override { return host_.GetAutoRelatedFeedback(); }
+  bool GetAllowEstimatedResultCount() override { return host_.GetAllowEstimatedResultCount(); }
+  bool GetUsesSentences() override { return host_.GetUsesSentences(); }
+  bool GetIndexNoiseWords() override { return host_.GetIndexNoiseWords(); }
+  int32_t GetMinPassageLength() override { return host_.GetMinPassageLength(); }
+  int32_t GetMaxPassageLength() override { return host_.GetMaxPassageLength(); }
+  int32_t GetExtraDataSize() override { return host_.GetExtraDataSize(); }
+  IndexManager& GetIndexManager() override {
+    if (++lookups_ > kMaxLookups) throw ServerRuntimeError::WithText(kErrorInternal, u"endless listing");
+    return host_.GetIndexManager();
+  }
+  AttributeAndFieldManager& GetAttributeManager() override { return host_.GetAttributeManager(); }
+  Ref<AttributeDefinition> GetAttribute(WStringView name) override { return host_.GetAttribute(name); }
+  void CopyUrlMappings(std::vector<UrlMapping>& mappings) override { host_.CopyUrlMappings(mappings); }
+  Ref<Directory> GetDirectory() override { return host_.GetDirectory(); }
+  SharedThreadPool& GetThreadPool() override { return host_.GetThreadPool(); }
+
+ private:
+  TestSearchHost& host_;
+  std::atomic<int32_t> lookups_{0};
+};
+
+// Real texts hold words such as "PyObject*": the listing of "zeta*" then
+// holds "zeta*" itself, which is listed again only if listed words were
+// expanded too.
+TEST(QueryPreparationWildcardTest, ListedWordsEndingInAStarAreNotListedAgain) {
+  TestSearchHost host(1);
+  ASSERT_EQ(host.AddDocument(u"Pass a zeta* pointer to the function.", u"http://z/0"), 0);
+  ASSERT_EQ(host.AddDocument(u"The zeta function converges.", u"http://z/1"), 0);
+  host.Flush();
+  BoundedListingHost bounded(host);
+  CollectionSearch search(bounded);
+  Words listed;
+  search.GetWildcards(u"zeta*", -1, listed);
+  ASSERT_EQ(listed, (Words{u"zeta", u"zeta*"}));
+
+  QueryRequest request;
+  request.query = u"zeta* zeta*";
+  SearchResultSet prepared;
+  CapturingLogSink log;
+  LogSinkScope scope(&log);
+  const PreparedQuery words = PrepareQuery(request, search, host.Index(), prepared);
+  EXPECT_EQ(Summaries(words.words), (std::vector<RecordSummary>{{u"zeta*", kWordChosen, 1},
+                                                                {u"zeta", kWordChosen, 0},
+                                                                {u"zeta*", kWordChosen, 0}}));
+  EXPECT_EQ(prepared.queryWords, listed);
+
+  SearchResultSet results;
+  ASSERT_TRUE(search.Search(request, 1, 10, results));
+  EXPECT_EQ(results.numberOfResults, 2);
 }
 
 TEST_F(QueryPreparationTest, ThesaurusGivesSynonymsThatAreNotQueryWords) {

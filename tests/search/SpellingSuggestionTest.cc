@@ -1,5 +1,5 @@
 // Spelling suggestions from a real index's term dictionary: one edit away,
-// a split into two words, neither, no reader, the length bound, and a split
+// a split into two words, neither, one-unit words, no reader, the length bound, and a split
 // reader whose first part is longer than the word.
 #include "search/SpellingSuggestion.h"
 
@@ -38,6 +38,16 @@ TEST_F(SpellingSuggestionTest, OneEditAwayOrASplitOrNothing) {
   EXPECT_EQ(Suggest(u"serch"), u"search");   // one unit missing
   EXPECT_EQ(Suggest(u"searchengine"), u"search engine");
   EXPECT_EQ(Suggest(u"qqqzzzxx"), u"");
+}
+
+// One substitution turns a one-unit word into any one-unit term ("a" here):
+// such a term keeps nothing of the word and is no suggestion. Most one-letter
+// ASCII words are indexed, so this showed with letters such as "ê".
+TEST_F(SpellingSuggestionTest, ATermThatKeepsNothingOfTheWordIsNoSuggestion) {
+  EXPECT_EQ(Suggest(u"\u00EA"), u"");
+  EXPECT_EQ(Suggest(u"q"), u"");
+  EXPECT_EQ(Suggest(u"c\u00E4ts"), u"cats");  // a non-ASCII unit replaced
+  EXPECT_EQ(Suggest(u"\u00EAcats"), u"cats");  // and one left out
 }
 
 TEST_F(SpellingSuggestionTest, TheLengthNotATerminatorBoundsTheWord) {

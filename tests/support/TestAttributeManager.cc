@@ -175,6 +175,14 @@ int32_t TestAttributeManager::GetValueRank(int32_t value) {
   return RankOf(values_[static_cast<size_t>(value)].text);
 }
 
+bool TestAttributeManager::FindValueRank(WStringView value, int32_t& rank) {
+  std::lock_guard lock(mutex_);
+  const WString text(value);
+  rank = RankOf(text);
+  return std::any_of(values_.begin(), values_.end(),
+                     [&](const Value& entry) { return entry.uses > 0 && entry.text == text; });
+}
+
 int32_t TestAttributeManager::GetDimensionCount() {
   std::lock_guard lock(mutex_);
   return static_cast<int32_t>(dimensions_.size());

@@ -60,6 +60,7 @@ class TestAttributeManager : public AttributeAndFieldManager {
   // The values live in memory only: nothing to do.
   void MakeValuesDurable() override {}
   int32_t GetValueRank(int32_t value) override;
+  bool FindValueRank(WStringView value, int32_t& rank) override;
   int32_t GetDimensionCount() override;
   int32_t GetNumberedValueCount() override;
   WString GetDimensionName(int32_t dimension) override;

@@ -226,6 +226,7 @@ TEST_F(OneDocumentSegmentTest, PostingsHoldEveryTermWithItsPositionsAndSentences
   Index(*document);
   const std::map<std::string, std::vector<std::string>> expected = {
       {" .a.__url.http://x/", {"0.1"}},
+      {" .l.0", {"0.0"}},  // the document's language
       {"Cats", {"0.1", "1.2", "3.3"}},
       {"cat", {"0.1", "1.2", "3.3"}},
       {"cats", {"0.1", "1.2", "3.3"}},
@@ -349,7 +350,8 @@ TEST_F(OneDocumentSegmentTest, DimensionRowOfOneValueAndNone) {
   EXPECT_EQ(HexBytes(FileBytes(u".dmm")), "00 00 00 00");
   // Numbered as written, searchable lower-cased.
   EXPECT_EQ(attributes.GetNumberedValueEntry(3).text, u"Red");
-  EXPECT_EQ(Postings(), (std::map<std::string, std::vector<std::string>>{{" .a.dim.colour.red", {"0.0"}}}));
+  EXPECT_EQ(Postings(), (std::map<std::string, std::vector<std::string>>{{" .a.dim.colour.red", {"0.0"}},
+                                                                         {" .l.0", {"0.0"}}}));
 }
 
 TEST_F(OneDocumentSegmentTest, SeveralValuesOfADimensionBecomeAnIdList) {
@@ -397,11 +399,20 @@ TEST_F(OneDocumentSegmentTest, AWordListDocumentCarriesItsWordDataZeroFilled) {
   EXPECT_EQ(HexBytes(SubFile(u"document_index")), "00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00");
   EXPECT_TRUE(FileBytes(u".dsn").empty());
   EXPECT_EQ(HexBytes(FileBytes(u".drs")), HexBytes(Hex("00 00 00 08 00 00 00 08")));
-  EXPECT_EQ(Postings(), (std::map<std::string, std::vector<std::string>>{{"alpha", {"0.2:A1 A2 00"}},
+  EXPECT_EQ(Postings(), (std::map<std::string, std::vector<std::string>>{{" .l.0", {"0.0:00 00 00"}},
+                                                                         {"alpha", {"0.2:A1 A2 00"}},
                                                                          {"beta", {"1.2:B1 B2 00"}}}));
   ByteVector zero(8);
   PutLE64(zero.data(), 0);
   EXPECT_EQ(SubFile(u"document_fingerprints"), zero + Hex("00 00 00 00"));
+}
+
+// The collection counts its documents by language through this term.
+TEST_F(OneDocumentSegmentTest, TheDocumentsLanguageIsOneTerm) {
+  DocumentPtr document = TextDocument(u"");
+  document->SetLanguage(12);
+  Index(*document);
+  EXPECT_EQ(Postings(), (std::map<std::string, std::vector<std::string>>{{" .l.12", {"0.0"}}}));
 }
 
 TEST_F(OneDocumentSegmentTest, ADocumentOfAttributesOnlyHasOnlyAttributeTerms) {
@@ -412,7 +423,8 @@ TEST_F(OneDocumentSegmentTest, ADocumentOfAttributesOnlyHasOnlyAttributeTerms) {
   EXPECT_EQ(HexBytes(SubFile(u"document_index")), "00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00");
   EXPECT_EQ(HexBytes(FileBytes(u".drs")), "00 00 00 08 00 00 00 08");
   EXPECT_TRUE(FileBytes(u".dsn").empty());
-  EXPECT_EQ(Postings(), (std::map<std::string, std::vector<std::string>>{{" .a.colour.red", {"0.1"}}}));
+  EXPECT_EQ(Postings(), (std::map<std::string, std::vector<std::string>>{{" .a.colour.red", {"0.1"}},
+                                                                         {" .l.0", {"0.0"}}}));
 }
 
 TEST_F(OneDocumentSegmentTest, StoredWordsSkipTokensTheyCannotStore) {

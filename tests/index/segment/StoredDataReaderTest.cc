@@ -281,6 +281,8 @@ TEST_P(StoredDataReaderTest, SortValuesByKey) {
   EXPECT_EQ(reader->GetSortValue(0, author), 1);  // "aaa" < "bbb"
   EXPECT_EQ(reader->GetSortValue(1, author), attributes.GetValueRank(7));
   EXPECT_EQ(reader->GetSortValue(1, author), 2);  // "aaa" < "bbb" < "ccc"
+  // A document without a value stays below every place (not at "aaa"'s).
+  EXPECT_EQ(reader->GetSortValue(2, author), kNoSortValue);
   // The stored number itself without the interned mark.
   EXPECT_EQ(reader->GetSortValue(1, author & 0xFF), seven);
   // A key without a column in the segment, and documents outside it.

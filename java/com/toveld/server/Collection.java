@@ -51,7 +51,6 @@ public interface Collection extends Remote {
 
   boolean getAutoRelatedFeedback() throws RemoteException, ServerException;
 
-  /** Not reported yet: always null. */
   CollectionStatistics getCollectionStatistics() throws RemoteException, ServerException;
 
   /** The crawler of that name, in any letter case. */
@@ -61,7 +60,7 @@ public interface Collection extends Remote {
 
   int getExtraDataSize() throws RemoteException, ServerException;
 
-  /** Not reported yet: always null. */
+  /** The language numbers that live documents have, in ascending order. */
   int[] getLanguages() throws RemoteException, ServerException;
 
   int getLogLevel() throws RemoteException, ServerException;
@@ -73,7 +72,7 @@ public interface Collection extends Remote {
   /** The documents of every language. */
   int getNumberOfDocuments() throws RemoteException, ServerException;
 
-  /** Not reported yet: always null. */
+  /** The live documents of each language of {@link #getLanguages}, in its order. */
   int[] getNumberOfDocumentsInEachLanguage() throws RemoteException, ServerException;
 
   String getPath() throws RemoteException, ServerException;

@@ -1,10 +1,23 @@
 package com.toveld.server;
 
 import java.io.Serializable;
+import java.util.Date;
 
-/** Statistics of a collection; the server reports none yet. */
+/** What a collection holds, at the time it was asked. */
 public class CollectionStatistics implements Serializable {
-  private static final long serialVersionUID = 1L;
+  private static final long serialVersionUID = 2L;
+
+  /** The live documents of every language. */
+  public int numberOfDocuments;
+  public int numberOfPartitions;
+  /** The segments on disk, over every partition. */
+  public int numberOfSegments;
+  /** The bytes the partitions' folders hold on disk. */
+  public long indexSize;
+  /** When the latest document was added; the date of 0 (1970-01-01) without documents. */
+  public Date lastDocumentModificationTime;
+  /** When the latest crawl of the collection's crawlers ended; the date of 0 when none has. */
+  public Date lastCrawlTime;
 
   public CollectionStatistics() {}
 }
