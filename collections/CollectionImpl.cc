@@ -427,6 +427,9 @@ void CollectionImpl::GetListOfPartitions(std::vector<PartitionInformation>& part
 }
 
 void CollectionImpl::AddPartition(const WString& path) {
+  // A relative folder would be resolved against whatever the server's
+  // working directory happens to be, and stored so.
+  if (path.empty() || path.front() != u'/') throw ServerRuntimeError(kErrorRelativePartitionFolder, path);
   index_->AddPartition(path);
   SaveSettings();
 }
