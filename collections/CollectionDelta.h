@@ -39,9 +39,11 @@ int32_t BuildCollectionDelta(CollectionDeltaHost& collection, int32_t since, con
 
 // Applies the package at `packagePath`: extracts it (PackageReader, whose
 // checks refuse a hostile package before anything is written), purges the
-// collection when it is a purge package, removes the URLs it lists, puts
-// its settings file in place (CollectionSettingsFile::ReplaceFrom), takes
-// its segments into the first partition and optimizes the collection.
+// collection when it is a purge package, removes the URLs it lists, takes
+// the attribute tables of its settings file into the settings
+// (CollectionSettingsFile::ReplaceFrom; the partition list and every other
+// setting stay the collection's), takes its segments into the first
+// partition and optimizes the collection.
 // Raises the errors of each step.
 void ApplyCollectionDelta(CollectionDeltaHost& collection, const WString& packagePath);
 

@@ -34,9 +34,10 @@ class CollectionDeltaHost {
   virtual WString GetFolderPath() = 0;
   // Held while the settings file is read whole.
   virtual Mutex& GetSettingsLock() = 0;
-  // Puts a copy of the file `name` of `source` in place of the settings
-  // file and takes its attribute tables into the registry
-  // (CollectionSettingsFile::ReplaceFrom).
+  // Takes the attribute definitions and value tables of the file `name` of
+  // `source`, another collection's settings file, in place of the
+  // collection's own and saves the settings file with them; the rest of the
+  // settings stay the collection's (CollectionSettingsFile::ReplaceFrom).
   virtual void ReplaceSettingsFile(Directory& source, const WString& name) = 0;
 };
 
