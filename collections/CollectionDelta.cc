@@ -70,14 +70,20 @@ void ApplyCollectionDelta(CollectionDeltaHost& collection, const WString& packag
   Directory& folder = *working.directory();
   PackageReader(packagePath).ExtractAll(folder);
 
+  // Nothing of the collection changes before the whole package has passed:
+  // its settings read whole into a registry and its segments open.
   IndexManager& index = collection.GetIndexManager();
+  const bool hasSettings = folder.FileExists(kSettingsEntry);
+  if (hasSettings) collection.CheckSettingsFile(folder, kSettingsEntry);
+  index.CheckSegments(working.path());
+
   if (folder.FileExists(kPurgeEntry)) collection.PurgeCollection();
   index.ImportDeletedUrls(working.directory());
   // The settings go in before the segments: the segments' value numbers are
   // those of the package's tables, and once the index lists segments of the
   // working folder, nothing but the optimization that moves them out may
   // fail before the folder goes.
-  if (folder.FileExists(kSettingsEntry)) collection.ReplaceSettingsFile(folder, kSettingsEntry);
+  if (hasSettings) collection.ReplaceSettingsFile(folder, kSettingsEntry);
   index.ReloadSegments(working.path());
   collection.OptimizeAndWait();
 }

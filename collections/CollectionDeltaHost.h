@@ -34,6 +34,10 @@ class CollectionDeltaHost {
   virtual WString GetFolderPath() = 0;
   // Held while the settings file is read whole.
   virtual Mutex& GetSettingsLock() = 0;
+  // Raises 47 when the file `name` of `source`, another collection's
+  // settings file, cannot be read whole or its attribute tables would not
+  // fit a registry; changes nothing (CollectionSettingsFile::CheckForeignFile).
+  virtual void CheckSettingsFile(Directory& source, const WString& name) = 0;
   // Takes the attribute definitions and value tables of the file `name` of
   // `source`, another collection's settings file, in place of the
   // collection's own and saves the settings file with them; the rest of the

@@ -215,6 +215,10 @@ void CollectionImpl::ReleaseIndexReaders() {
   index_->ReleaseReaders();
 }
 
+void CollectionImpl::CheckSettingsFile(Directory& source, const WString& name) {
+  settingsFile_->CheckForeignFile(source, name);
+}
+
 void CollectionImpl::ReplaceSettingsFile(Directory& source, const WString& name) {
   settingsFile_->ReplaceFrom(source, name);
 }

@@ -228,6 +228,7 @@ class CollectionImpl final : public Collection,
   IndexManager& GetIndexManager() override { return *index_; }
   WString GetFolderPath() override { return path_; }
   Mutex& GetSettingsLock() override { return settingsLock_; }
+  void CheckSettingsFile(Directory& source, const WString& name) override;
   void ReplaceSettingsFile(Directory& source, const WString& name) override;
 
   // Appends the URL mapping, in order.

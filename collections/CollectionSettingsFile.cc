@@ -255,6 +255,13 @@ bool CollectionSettingsFile::Read(Ref<InputStream> in) {
   return false;
 }
 
+void CollectionSettingsFile::CheckForeignFile(Directory& source, const WString& name) {
+  MutexGuard guard(parts_.settingsLock);
+  DetachedRegistryHost detached;
+  AttributeRegistry check(detached);
+  ReadRegistry(source, name, check);
+}
+
 void CollectionSettingsFile::ReplaceFrom(Directory& source, const WString& name) {
   MutexGuard guard(parts_.settingsLock);
   DetachedRegistryHost detached;

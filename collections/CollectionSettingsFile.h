@@ -59,8 +59,8 @@
 // never puts back what a Save replaced.
 //
 // Thread-safety and locks, in this order:
-//   1. the collection's settings lock (shared by the caller): Save, Load
-//      and ReplaceFrom hold it; under it they take the index manager's
+//   1. the collection's settings lock (shared by the caller): Save, Load,
+//      CheckForeignFile and ReplaceFrom hold it; under it they take the index manager's
 //      partition lock (the partition list) and the host's crawler and tag
 //      locks;
 //   2. the index's partition locks: held by the index when it asks for
@@ -138,14 +138,18 @@ class CollectionSettingsFile {
   // the folder's errors other than a missing file, and 14 when a lone
   // "collections.new" cannot be put in place.
   bool Load();
+  // Reads the file `name` of `source`, a settings file of another
+  // collection, whole into a registry of its own and drops it. Raises 47
+  // ("collections") when it cannot be read whole (a version this one does
+  // not read included) or its tables do not fit a registry (the registry's
+  // limits). Changes nothing.
+  void CheckForeignFile(Directory& source, const WString& name);
   // Replaces the registry's definitions, dimension values, id lists and
-  // value entries by those of the file `name` of `source`, a settings file
-  // of another collection (see the header): writes "collections" with them
-  // and everything else of this collection, then reads them into the
-  // registry. Raises 47 ("collections") when the file cannot be read whole
-  // (a version this one does not read included) or its tables do not fit a
-  // registry (nothing changed then), and the errors of Save, the old file
-  // and the registry staying in use.
+  // value entries by those of the file `name` of `source` (see the header):
+  // writes "collections" with them and everything else of this collection,
+  // then reads them into the registry. Raises 47 as CheckForeignFile (nothing
+  // changed then), and the errors of Save, the old file and the registry
+  // staying in use.
   void ReplaceFrom(Directory& source, const WString& name);
 
  private:

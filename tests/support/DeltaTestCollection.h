@@ -32,6 +32,7 @@ class DeltaTestCollection : public SettingsTestCollection, public CollectionDelt
   IndexManager& GetIndexManager() override { return *index; }
   WString GetFolderPath() override { return path + u"/"; }
   Mutex& GetSettingsLock() override { return settingsLock; }
+  void CheckSettingsFile(Directory& source, const WString& name) override { file.CheckForeignFile(source, name); }
   void ReplaceSettingsFile(Directory& source, const WString& name) override { file.ReplaceFrom(source, name); }
 
  private:
