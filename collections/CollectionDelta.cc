@@ -33,6 +33,15 @@ int32_t FirstInsertedAfter(IndexManager& index, uint16_t key, int32_t since) {
   return stream->end ? -1 : stream->Doc();
 }
 
+// What a package applied to the collection may unpack to: its limit, and
+// no more than the collection's disk holds free less the margin.
+uint64_t PackageRoom(CollectionDeltaHost& collection) {
+  const PackageLimits limits = collection.GetPackageLimits();
+  const uint64_t free = collection.GetSystem().FreeBytes(collection.GetFolderPath());
+  const uint64_t room = free > limits.freeSpaceMargin ? free - limits.freeSpaceMargin : 0;
+  return std::min(limits.maxPackageBytes, room);
+}
+
 }  // namespace
 
 int32_t BuildCollectionDelta(CollectionDeltaHost& collection, int32_t since, const WString& packagePath) {
@@ -68,7 +77,7 @@ int32_t BuildCollectionDelta(CollectionDeltaHost& collection, int32_t since, con
 void ApplyCollectionDelta(CollectionDeltaHost& collection, const WString& packagePath) {
   DeltaWorkingFolder working(collection.GetFolderPath());
   Directory& folder = *working.directory();
-  PackageReader(packagePath).ExtractAll(folder);
+  PackageReader(packagePath, PackageRoom(collection)).ExtractAll(folder);
 
   // Nothing of the collection changes before the whole package has passed:
   // its settings read whole into a registry and its segments open.

@@ -40,7 +40,9 @@ int32_t BuildCollectionDelta(CollectionDeltaHost& collection, int32_t since, con
 
 // Applies the package at `packagePath`: extracts it into the working folder
 // (PackageReader, whose checks refuse a hostile package before anything is
-// written) and checks it whole: its settings file must read whole into a
+// written; it may unpack to the collection's package limit, and to no more
+// than the collection's disk holds free less the limits' margin: 51
+// otherwise) and checks it whole: its settings file must read whole into a
 // registry (47) and its segments must open (the errors of opening them).
 // Only then does it change the collection: purges it when it is a purge
 // package, removes the URLs it lists, takes the attribute tables of its

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "collections/PackageLimits.h"
 #include "index/partition/IndexManager.h"
 #include "runtime/Directory.h"
 #include "runtime/Mutex.h"
+#include "runtime/SystemServices.h"
 #include "runtime/Text.h"
 
 namespace Toveld {
@@ -43,6 +45,10 @@ class CollectionDeltaHost {
   // collection's own and saves the settings file with them; the rest of the
   // settings stay the collection's (CollectionSettingsFile::ReplaceFrom).
   virtual void ReplaceSettingsFile(Directory& source, const WString& name) = 0;
+  // How much a package applied to the collection may unpack to.
+  virtual PackageLimits GetPackageLimits() = 0;
+  // How the collection's index reaches the disk (for its free space).
+  virtual SystemServices& GetSystem() = 0;
 };
 
 }  // namespace Toveld

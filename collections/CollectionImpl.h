@@ -230,6 +230,9 @@ class CollectionImpl final : public Collection,
   Mutex& GetSettingsLock() override { return settingsLock_; }
   void CheckSettingsFile(Directory& source, const WString& name) override;
   void ReplaceSettingsFile(Directory& source, const WString& name) override;
+  // The defaults.
+  PackageLimits GetPackageLimits() override { return PackageLimits(); }
+  SystemServices& GetSystem() override { return *settings_.Index.System; }
 
   // Appends the URL mapping, in order.
   void CopyUrlMappings(std::vector<UrlMapping>& mappings) { urlMappings_.CopyTo(mappings); }

@@ -16,6 +16,7 @@
 
 #include "collections/CollectionDelta.h"
 #include "collections/Document.h"
+#include "collections/PackageLimits.h"
 #include "index/DimensionCounts.h"
 #include "index/IDimData.h"
 #include "index/analysis/LanguageProcessorTable.h"
@@ -305,6 +306,56 @@ TEST_F(CollectionDeltaTest, APackageThatFailsItsCheckLeavesTheCollectionAsItWas)
             Testing::kNoError)
       << "the package whole";
   EXPECT_EQ(Snapshot(*b), Snapshot(*a));
+}
+
+// What a package may unpack to is bounded by the receiver's limit and by
+// its disk's free space less the margin; past either bound it is refused
+// (before anything is written: PackageArchiveTest). One deflated run of
+// zeros stands for a package that unpacks to far more than it takes.
+TEST_F(CollectionDeltaTest, APackageThatWouldUnpackBeyondItsRoomIsRefused) {
+  auto b = Open("b");
+  Add(*b, 10, 900, u"Zed", u"black");
+  const std::vector<std::string> documents = Snapshot(*b);
+  constexpr uint64_t kMiB = 1 << 20;
+  Testing::WriteZip(Package(), {{"zeros", std::string(2 * kMiB, '\0')}});
+  ASSERT_LT(std::filesystem::file_size(Package()), 64u * 1024);
+  const std::string twoHalves = folder.Child("halves.zip");
+  Testing::WriteZip(twoHalves, {{"first", std::string(kMiB / 2 + 1, '\0')}, {"second", std::string(kMiB / 2, '\0')}});
+
+  struct Case {
+    const char* what;
+    std::string package;
+    uint64_t limit;
+    uint64_t freeBytes;
+    bool refused;
+  };
+  const uint64_t margin = b->packageLimits.freeSpaceMargin;
+  const std::vector<Case> cases = {
+      {"an entry beyond the limit", Package(), kMiB, TestSystem::kFileSystemSpace, true},
+      {"entries beyond the limit together", twoHalves, kMiB, TestSystem::kFileSystemSpace, true},
+      {"within the limit", Package(), 2 * kMiB, TestSystem::kFileSystemSpace, false},
+      {"beyond the free space less the margin", Package(), PackageLimits::kDefaultMaxPackageBytes,
+       margin + kMiB, true},
+      {"a disk with less free space than the margin", Package(), PackageLimits::kDefaultMaxPackageBytes, margin / 2,
+       true},
+      {"within the free space less the margin", Package(), PackageLimits::kDefaultMaxPackageBytes,
+       margin + 2 * kMiB, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    b->packageLimits.maxPackageBytes = c.limit;
+    system.freeBytes = c.freeBytes;
+    WString message;
+    const int32_t code = ErrorCodeOf([&] { ApplyCollectionDelta(*b, WidenLatin1(c.package)); }, &message);
+    if (c.refused) {
+      EXPECT_EQ(code, kErrorReadPackage);
+      EXPECT_NE(message.find(u"would unpack to more than"), WString::npos) << ToUtf8String(message);
+    } else {
+      EXPECT_EQ(code, Testing::kNoError) << ToUtf8String(message);
+    }
+    EXPECT_EQ(Snapshot(*b), documents);
+    EXPECT_TRUE(NoWorkingFolder("b"));
+  }
 }
 
 TEST_F(CollectionDeltaTest, NoWorkingFolderOutlivesAFailure) {
