@@ -230,7 +230,7 @@ class CollectionImpl final : public Collection,
   Mutex& GetSettingsLock() override { return settingsLock_; }
   void CheckSettingsFile(Directory& source, const WString& name) override;
   void ReplaceSettingsFile(Directory& source, const WString& name) override;
-  // The defaults.
+  // The default limits; a collection has no package limits of its own.
   PackageLimits GetPackageLimits() override { return PackageLimits(); }
   SystemServices& GetSystem() override { return *settings_.Index.System; }
 

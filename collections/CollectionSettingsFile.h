@@ -60,9 +60,9 @@
 //
 // Thread-safety and locks, in this order:
 //   1. the collection's settings lock (shared by the caller): Save, Load,
-//      CheckForeignFile and ReplaceFrom hold it; under it they take the index manager's
-//      partition lock (the partition list) and the host's crawler and tag
-//      locks;
+//      CheckForeignFile and ReplaceFrom hold it; under it they take the
+//      index manager's partition lock (the partition list) and the host's
+//      crawler and tag locks;
 //   2. the index's partition locks: held by the index when it asks for
 //      SaveValues (through the registry) before writing a segments list;
 //   3. the writer lock, the file's own: held only while the last snapshot

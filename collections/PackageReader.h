@@ -39,8 +39,9 @@ class PackageReader {
   // for a name that is not a plain file name or is too long, 51 (with a
   // text naming the package, the entry and the limit) when an entry's
   // declared size, or the sizes so far together, exceed the limit; 51
-  // (package path, zip error) when the next entry cannot be reached; and the errors of
-  // ExtractCurrentZipEntry. What was extracted before an error stays.
+  // (package path, zip error) when the next entry cannot be reached; and
+  // the errors of ExtractCurrentZipEntry. What was extracted before an
+  // error stays.
   void ExtractAll(Directory& folder);
   // Writes the current entry to the file of its name in `folder`. Raises 50
   // (zip error) when its information cannot be read, 52 (name, zip error)

@@ -634,7 +634,8 @@ void IndexManager::ImportDeletedUrls(const Ref<Directory>& source) {
 Ref<PartitionManager> IndexManager::PackageTaker() {
   const std::vector<std::pair<int32_t, Ref<PartitionManager>>> opened = OpenedPartitions();
   if (opened.empty()) {
-    throw ServerRuntimeError::WithText(kErrorInternal, u"The collection has no open partition to take the package's segments");
+    throw ServerRuntimeError::WithText(kErrorInternal,
+                                       u"The collection has no open partition to take the package's segments");
   }
   return opened.front().second;
 }
