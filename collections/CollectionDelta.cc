@@ -33,6 +33,15 @@ int32_t FirstInsertedAfter(IndexManager& index, uint16_t key, int32_t since) {
   return stream->end ? -1 : stream->Doc();
 }
 
+// What a package applied to the collection may unpack to: its limit, and
+// no more than the collection's disk holds free less the margin.
+uint64_t PackageRoom(CollectionDeltaHost& collection) {
+  const PackageLimits limits = collection.GetPackageLimits();
+  const uint64_t free = collection.GetSystem().FreeBytes(collection.GetFolderPath());
+  const uint64_t room = free > limits.freeSpaceMargin ? free - limits.freeSpaceMargin : 0;
+  return std::min(limits.maxPackageBytes, room);
+}
+
 }  // namespace
 
 int32_t BuildCollectionDelta(CollectionDeltaHost& collection, int32_t since, const WString& packagePath) {
@@ -68,16 +77,22 @@ int32_t BuildCollectionDelta(CollectionDeltaHost& collection, int32_t since, con
 void ApplyCollectionDelta(CollectionDeltaHost& collection, const WString& packagePath) {
   DeltaWorkingFolder working(collection.GetFolderPath());
   Directory& folder = *working.directory();
-  PackageReader(packagePath).ExtractAll(folder);
+  PackageReader(packagePath, PackageRoom(collection)).ExtractAll(folder);
 
+  // Nothing of the collection changes before the whole package has passed:
+  // its settings read whole into a registry and its segments open.
   IndexManager& index = collection.GetIndexManager();
+  const bool hasSettings = folder.FileExists(kSettingsEntry);
+  if (hasSettings) collection.CheckSettingsFile(folder, kSettingsEntry);
+  index.CheckSegments(working.path());
+
   if (folder.FileExists(kPurgeEntry)) collection.PurgeCollection();
   index.ImportDeletedUrls(working.directory());
   // The settings go in before the segments: the segments' value numbers are
   // those of the package's tables, and once the index lists segments of the
   // working folder, nothing but the optimization that moves them out may
   // fail before the folder goes.
-  if (folder.FileExists(kSettingsEntry)) collection.ReplaceSettingsFile(folder, kSettingsEntry);
+  if (hasSettings) collection.ReplaceSettingsFile(folder, kSettingsEntry);
   index.ReloadSegments(working.path());
   collection.OptimizeAndWait();
 }

@@ -11,8 +11,9 @@
 //
 // Both operations work in a folder of their own inside the collection
 // folder (DeltaWorkingFolder), gone when they return or raise. An error
-// ends the operation; what an apply had already changed (purge, deletions,
-// settings, segments) stays. The index side allows packages of a
+// ends the operation; an apply checks the package before it changes
+// anything, and what it had already changed when a later step failed
+// (purge, deletions, settings, segments) stays. The index side allows packages of a
 // collection with one open partition only (IndexManager::WriteMergedCopy
 // raises 3 otherwise).
 #pragma once
@@ -37,12 +38,19 @@ inline constexpr int32_t kDeltaNothingChanged = 1;
 // finished is deleted).
 int32_t BuildCollectionDelta(CollectionDeltaHost& collection, int32_t since, const WString& packagePath);
 
-// Applies the package at `packagePath`: extracts it (PackageReader, whose
-// checks refuse a hostile package before anything is written), purges the
-// collection when it is a purge package, removes the URLs it lists, puts
-// its settings file in place (CollectionSettingsFile::ReplaceFrom), takes
+// Applies the package at `packagePath`: extracts it into the working folder
+// (PackageReader, whose checks refuse a hostile package before anything is
+// written; it may unpack to the collection's package limit, and to no more
+// than the collection's disk holds free less the limits' margin: 51
+// otherwise) and checks it whole: its settings file must read whole into a
+// registry (47) and its segments must open (the errors of opening them).
+// Only then does it change the collection: purges it when it is a purge
+// package, removes the URLs it lists, takes the attribute tables of its
+// settings file into the settings (CollectionSettingsFile::ReplaceFrom;
+// the partition list and every other setting stay the collection's), takes
 // its segments into the first partition and optimizes the collection.
-// Raises the errors of each step.
+// Raises the errors of each step; a package that fails its checks leaves
+// the collection as it was.
 void ApplyCollectionDelta(CollectionDeltaHost& collection, const WString& packagePath);
 
 }  // namespace Toveld

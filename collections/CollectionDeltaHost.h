@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "collections/PackageLimits.h"
 #include "index/partition/IndexManager.h"
 #include "runtime/Directory.h"
 #include "runtime/Mutex.h"
+#include "runtime/SystemServices.h"
 #include "runtime/Text.h"
 
 namespace Toveld {
@@ -34,10 +36,19 @@ class CollectionDeltaHost {
   virtual WString GetFolderPath() = 0;
   // Held while the settings file is read whole.
   virtual Mutex& GetSettingsLock() = 0;
-  // Puts a copy of the file `name` of `source` in place of the settings
-  // file and takes its attribute tables into the registry
-  // (CollectionSettingsFile::ReplaceFrom).
+  // Raises 47 when the file `name` of `source`, another collection's
+  // settings file, cannot be read whole or its attribute tables would not
+  // fit a registry; changes nothing (CollectionSettingsFile::CheckForeignFile).
+  virtual void CheckSettingsFile(Directory& source, const WString& name) = 0;
+  // Takes the attribute definitions and value tables of the file `name` of
+  // `source`, another collection's settings file, in place of the
+  // collection's own and saves the settings file with them; the rest of the
+  // settings stay the collection's (CollectionSettingsFile::ReplaceFrom).
   virtual void ReplaceSettingsFile(Directory& source, const WString& name) = 0;
+  // How much a package applied to the collection may unpack to.
+  virtual PackageLimits GetPackageLimits() = 0;
+  // How the collection's index reaches the disk (for its free space).
+  virtual SystemServices& GetSystem() = 0;
 };
 
 }  // namespace Toveld

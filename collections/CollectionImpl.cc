@@ -216,6 +216,10 @@ void CollectionImpl::ReleaseIndexReaders() {
   index_->ReleaseReaders();
 }
 
+void CollectionImpl::CheckSettingsFile(Directory& source, const WString& name) {
+  settingsFile_->CheckForeignFile(source, name);
+}
+
 void CollectionImpl::ReplaceSettingsFile(Directory& source, const WString& name) {
   settingsFile_->ReplaceFrom(source, name);
 }
@@ -470,6 +474,9 @@ void CollectionImpl::GetListOfPartitions(std::vector<PartitionInformation>& part
 }
 
 void CollectionImpl::AddPartition(const WString& path) {
+  // A relative folder would be resolved against whatever the server's
+  // working directory happens to be, and stored so.
+  if (path.empty() || path.front() != u'/') throw ServerRuntimeError(kErrorRelativePartitionFolder, path);
   index_->AddPartition(path);
   SaveSettings();
 }

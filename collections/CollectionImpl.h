@@ -231,7 +231,11 @@ class CollectionImpl final : public Collection,
   IndexManager& GetIndexManager() override { return *index_; }
   WString GetFolderPath() override { return path_; }
   Mutex& GetSettingsLock() override { return settingsLock_; }
+  void CheckSettingsFile(Directory& source, const WString& name) override;
   void ReplaceSettingsFile(Directory& source, const WString& name) override;
+  // The default limits; a collection has no package limits of its own.
+  PackageLimits GetPackageLimits() override { return PackageLimits(); }
+  SystemServices& GetSystem() override { return *settings_.Index.System; }
 
   // Appends the URL mapping, in order.
   void CopyUrlMappings(std::vector<UrlMapping>& mappings) { urlMappings_.CopyTo(mappings); }

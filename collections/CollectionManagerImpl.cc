@@ -322,6 +322,9 @@ void CollectionManagerImpl::Run(void* argument) {
 void CollectionManagerImpl::RunMerge(MergeJob& job) {
   bool deleting = false;
   try {
+    // The merge reads the other collection from its folder: what it accepted
+    // and still holds in memory must be there first.
+    job.merged->Flush(false);
     job.into->MergeCollection(job.merged->GetPath());
     job.into->Optimize(false);
     deleting = true;

@@ -109,7 +109,9 @@ class CollectionManagerImpl final : public Thread {
   bool RenameCollection(const WString& oldName, const WString& newName);
   // Brings the documents of `name2` into `name1` and deletes `name2`. 11
   // for one name (in any case). `name2` is closed and unlisted first; then
-  // the merge runs here, or on a thread of its own when `asynchronous`. A
+  // the merge runs here, or on a thread of its own when `asynchronous`:
+  // `name2` is flushed (so that the documents it holds in memory are in its
+  // folder), merged into `name1`, `name1` optimized and `name2` deleted. A
   // merge that fails is logged and, when `name2` was not deleted yet, lists
   // it again; a synchronous one then raises the failure.
   void MergeCollections(const WString& name1, const WString& name2, bool asynchronous);

@@ -1,7 +1,5 @@
 #include "collections/CollectionSettingsFile.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -108,7 +106,7 @@ void CollectionSettingsFile::SaveValues() {
   MutexGuard writer(writeLock_);
   // A write that ran while this one waited may have taken them.
   if (loading_ || !snapshot_ || !parts_.registry.ValuesPending()) return;
-  WriteFile();
+  WriteRegistryFile();
 }
 
 CollectionSettingsFile::Snapshot CollectionSettingsFile::TakeSnapshot() {
@@ -120,7 +118,7 @@ void CollectionSettingsFile::Write() {
   Snapshot snapshot = TakeSnapshot();
   MutexGuard writer(writeLock_);
   snapshot_ = std::move(snapshot);
-  WriteFile();
+  WriteRegistryFile();
 }
 
 void CollectionSettingsFile::KeepSnapshot() {
@@ -129,10 +127,15 @@ void CollectionSettingsFile::KeepSnapshot() {
   snapshot_ = std::move(snapshot);
 }
 
-void CollectionSettingsFile::WriteFile() {
+void CollectionSettingsFile::WriteRegistryFile() {
+  const AttributeRegistry::Tables tables = parts_.registry.CopyTables();
+  WriteFile(tables);
+  parts_.registry.MarkValuesSaved(tables.valueChanges);
+}
+
+void CollectionSettingsFile::WriteFile(const AttributeRegistry::Tables& tables) {
   const Snapshot& kept = *snapshot_;
   CollectionSettings& settings = parts_.settings;
-  const AttributeRegistry::Tables tables = parts_.registry.CopyTables();
   Directory& folder = *parts_.folder;
   try {
     Ref<OutputStream> out = folder.CreateOutput(kNewFile, 1024);
@@ -189,7 +192,6 @@ void CollectionSettingsFile::WriteFile() {
     throw;
   }
   InstallNewFile();
-  parts_.registry.MarkValuesSaved(tables.valueChanges);
 }
 
 void CollectionSettingsFile::InstallNewFile() {
@@ -253,18 +255,27 @@ bool CollectionSettingsFile::Read(Ref<InputStream> in) {
   return false;
 }
 
+void CollectionSettingsFile::CheckForeignFile(Directory& source, const WString& name) {
+  MutexGuard guard(parts_.settingsLock);
+  DetachedRegistryHost detached;
+  AttributeRegistry check(detached);
+  ReadRegistry(source, name, check);
+}
+
 void CollectionSettingsFile::ReplaceFrom(Directory& source, const WString& name) {
   MutexGuard guard(parts_.settingsLock);
+  DetachedRegistryHost detached;
+  AttributeRegistry incoming(detached);
+  ReadRegistry(source, name, incoming);
+  // Only the other collection's attribute tables come over: its partition
+  // list, crawlers and settings name places and choices of that collection.
+  Snapshot snapshot = TakeSnapshot();
   {
-    DetachedRegistryHost detached;
-    AttributeRegistry check(detached);
-    ReadRegistry(source, name, check);
-  }
-  {
-    // No values write may put the old tables back before the copy's are read.
+    // No values write may put the old tables back before the new ones are
+    // read.
     MutexGuard writer(writeLock_);
-    CopyToNewFile(source, name);
-    InstallNewFile();
+    snapshot_ = std::move(snapshot);
+    WriteFile(incoming.CopyTables());
     ReadRegistry(*parts_.folder, kFile, parts_.registry);
   }
   // The readers hold the definitions they were made with.
@@ -283,45 +294,6 @@ void CollectionSettingsFile::ReadRegistry(Directory& folder, const WString& name
   } catch (const std::exception&) {
   }
   throw ServerRuntimeError(kErrorReadFile, kFile);
-}
-
-void CollectionSettingsFile::CopyToNewFile(Directory& source, const WString& name) {
-  Directory& folder = *parts_.folder;
-  Ref<File> in;
-  uint64_t length = 0;
-  try {
-    in = source.OpenFile(name, true);
-    length = in->Length();
-  } catch (const ServerRuntimeError&) {
-    throw ServerRuntimeError(kErrorReadFile, kFile);
-  }
-  Ref<File> out;
-  try {
-    out = folder.OpenFile(kNewFile, false);
-  } catch (const ServerRuntimeError&) {
-    throw ServerRuntimeError(kErrorOpenOrCreateFile, kFile);
-  }
-  std::vector<uint8_t> chunk(kCopyChunkSize);
-  try {
-    for (uint64_t offset = 0; offset < length;) {
-      const uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(chunk.size(), length - offset));
-      try {
-        in->Read(chunk.data(), size, offset);
-      } catch (const ServerRuntimeError&) {
-        throw ServerRuntimeError(kErrorReadFile, kFile);
-      }
-      try {
-        out->Write(chunk.data(), size, offset);
-      } catch (const ServerRuntimeError&) {
-        throw ServerRuntimeError(kErrorWriteFile, kFile, errno);
-      }
-      offset += size;
-    }
-  } catch (...) {
-    out = nullptr;
-    folder.DeleteFile(kNewFile);
-    throw;
-  }
 }
 
 Ref<InputStream> CollectionSettingsFile::Open() {

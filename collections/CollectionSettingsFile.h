@@ -42,10 +42,13 @@
 // failed, the first save first keeps the unreadable file as
 // "collections.bad", so that what could not be read is not overwritten.
 //
-// Replacing the file by another collection's (a delta package's) copies it
-// to "collections.new" and puts that in place in the same way, then takes
-// the copy's attribute definitions and value tables into the registry, so
-// that a later save keeps them.
+// Taking another collection's settings file (a delta package's) takes only
+// its attribute definitions and value tables, which the package's documents
+// are numbered by: the file is written with them, and with this
+// collection's own partition list, crawlers, description, tags and
+// settings, and put in place in the same way; then the registry reads them
+// from it, so that a later save keeps them. The other collection's
+// folders never become this one's partitions.
 //
 // Writing only new values: SaveValues writes the file again with the
 // registry's tables as they are and the rest as the last Save or Load left
@@ -56,10 +59,10 @@
 // never puts back what a Save replaced.
 //
 // Thread-safety and locks, in this order:
-//   1. the collection's settings lock (shared by the caller): Save, Load
-//      and ReplaceFrom hold it; under it they take the index manager's
-//      partition lock (the partition list) and the host's crawler and tag
-//      locks;
+//   1. the collection's settings lock (shared by the caller): Save, Load,
+//      CheckForeignFile and ReplaceFrom hold it; under it they take the
+//      index manager's partition lock (the partition list) and the host's
+//      crawler and tag locks;
 //   2. the index's partition locks: held by the index when it asks for
 //      SaveValues (through the registry) before writing a segments list;
 //   3. the writer lock, the file's own: held only while the last snapshot
@@ -135,19 +138,21 @@ class CollectionSettingsFile {
   // the folder's errors other than a missing file, and 14 when a lone
   // "collections.new" cannot be put in place.
   bool Load();
-  // Puts a copy of the file `name` of `source`, a settings file of another
-  // collection, in place of "collections" and replaces the registry's
-  // definitions, dimension values, id lists and value entries by the
-  // copy's; the collection's other settings in memory stay as they are.
-  // Raises 47 ("collections") when the copy's registry cannot be read or
-  // the file cannot be read whole (nothing changed then), 45 when
-  // "collections.new" cannot be created, 53 when it cannot be written, and
-  // the errors of putting it in place (14), the old file staying in use.
+  // Reads the file `name` of `source`, a settings file of another
+  // collection, whole into a registry of its own and drops it. Raises 47
+  // ("collections") when it cannot be read whole (a version this one does
+  // not read included) or its tables do not fit a registry (the registry's
+  // limits). Changes nothing.
+  void CheckForeignFile(Directory& source, const WString& name);
+  // Replaces the registry's definitions, dimension values, id lists and
+  // value entries by those of the file `name` of `source` (see the header):
+  // writes "collections" with them and everything else of this collection,
+  // then reads them into the registry. Raises 47 as CheckForeignFile (nothing
+  // changed then), and the errors of Save, the old file and the registry
+  // staying in use.
   void ReplaceFrom(Directory& source, const WString& name);
 
  private:
-  static constexpr uint32_t kCopyChunkSize = 16384;
-
   // Where a read puts what it reads: the whole collection (partitions,
   // crawlers and tags too), or only `registry`, the other fields going into
   // `settings`, a scratch record.
@@ -173,9 +178,12 @@ class CollectionSettingsFile {
   void Write();
   // Keeps a new snapshot. REQUIRES: the settings lock.
   void KeepSnapshot();
-  // Writes the file from the snapshot and the registry's tables.
+  // Writes the file from the snapshot and the registry's tables, which are
+  // then saved. REQUIRES: the writer lock, a snapshot.
+  void WriteRegistryFile();
+  // Writes the file from the snapshot and `tables` and puts it in place.
   // REQUIRES: the writer lock, a snapshot.
-  void WriteFile();
+  void WriteFile(const AttributeRegistry::Tables& tables);
   // REQUIRES: the settings lock. True when a tagged version was read.
   bool Read(Ref<InputStream> in);
   // Opens the file, putting a lone "collections.new" in place first; null
@@ -189,8 +197,6 @@ class CollectionSettingsFile {
   // Reads only the registry's part of the settings file `name` of `folder`
   // into `registry`; 47 when it cannot. REQUIRES: the settings lock.
   void ReadRegistry(Directory& folder, const WString& name, AttributeRegistry& registry);
-  // Copies the file to "collections.new" (deleted again on failure).
-  void CopyToNewFile(Directory& source, const WString& name);
   void ReadCrawlerNames(InputStream& in, int32_t version, std::vector<WString>& names);
   void LoadCrawlers(const std::vector<WString>& names);
   void ReadDimensions(InputStream& in, int32_t version, AttributeRegistry& registry);

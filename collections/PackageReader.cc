@@ -10,6 +10,7 @@
 #include "runtime/ErrorCodes.h"
 #include "runtime/File.h"
 #include "runtime/FileSystem.h"
+#include "runtime/Format.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 
@@ -35,10 +36,15 @@ void PackageReader::ExtractAll(Directory& folder) {
   for (uint64_t i = 0; i < entryCount_; ++i) {
     MoveTo(i == 0);
     const EntryInfo entry = CurrentEntry();
-    total += entry.size;
-    if (entry.size > maxPackageBytes_ || total > maxPackageBytes_) {
-      throw ServerRuntimeError(kErrorReadPackage, entry.name, UNZ_BADZIPFILE);
+    // `total` never exceeds the limit, so the difference cannot wrap.
+    if (entry.size > maxPackageBytes_ - total) {
+      throw ServerRuntimeError::WithText(
+          kErrorReadPackage,
+          FormatWide(u"The package %ls would unpack to more than the %llu bytes it may take here; its entry %ls "
+                     u"alone declares %llu bytes",
+                     path_, maxPackageBytes_, entry.name, entry.size));
     }
+    total += entry.size;
   }
   for (uint64_t i = 0; i < entryCount_; ++i) {
     MoveTo(i == 0);

@@ -4,10 +4,11 @@
 // The entry names and sizes come from outside, so nothing is extracted
 // before every entry has been checked: each name must be a plain file name
 // (IsPlainFileName) of at most kMaxNameBytes bytes, so that no file is
-// written outside the folder, and the declared sizes together must stay
-// within the reader's byte limit. An entry is then taken only up to its
-// declared size and must match it and its checksum, so a package cannot
-// unpack to more than it declares. Not shared between threads.
+// written outside the folder, and each entry's declared size, and all of
+// them together, must stay within the reader's byte limit. An entry is then
+// taken only up to its declared size and must match it and its checksum, so
+// a package cannot unpack to more than it declares. Not shared between
+// threads.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +24,11 @@ class PackageReader {
   static constexpr uint32_t kChunkSize = 16384;
   // The longest entry name taken.
   static constexpr uint32_t kMaxNameBytes = 256;
-  // What a package may unpack to, all entries together: more than any
-  // collection a package is built from.
-  static constexpr uint64_t kMaxPackageBytes = uint64_t{64} << 30;
 
-  // Opens the package at `path` and reads its global information. Raises 45
-  // (path) when it cannot be opened as an archive, 50 (zip error) when its
-  // information cannot be read.
-  explicit PackageReader(const WString& path, uint64_t maxPackageBytes = kMaxPackageBytes);
+  // Opens the package at `path`, which may unpack to `maxPackageBytes`, and
+  // reads its global information. Raises 45 (path) when it cannot be opened
+  // as an archive, 50 (zip error) when its information cannot be read.
+  PackageReader(const WString& path, uint64_t maxPackageBytes);
   ~PackageReader();
   PackageReader(const PackageReader&) = delete;
   PackageReader& operator=(const PackageReader&) = delete;
@@ -38,10 +36,12 @@ class PackageReader {
   // Checks every entry, then extracts them in archive order into `folder`
   // (ExtractCurrentZipEntry). Raises, before anything is written: 50 (zip
   // error) when an entry's information cannot be read, 52 (name, zip error)
-  // for a name that is not a plain file name or is too long, 51 (name, zip
-  // error) when the declared sizes exceed the limit; 51 (package path, zip
-  // error) when the next entry cannot be reached; and the errors of
-  // ExtractCurrentZipEntry. What was extracted before an error stays.
+  // for a name that is not a plain file name or is too long, 51 (with a
+  // text naming the package, the entry and the limit) when an entry's
+  // declared size, or the sizes so far together, exceed the limit; 51
+  // (package path, zip error) when the next entry cannot be reached; and
+  // the errors of ExtractCurrentZipEntry. What was extracted before an
+  // error stays.
   void ExtractAll(Directory& folder);
   // Writes the current entry to the file of its name in `folder`. Raises 50
   // (zip error) when its information cannot be read, 52 (name, zip error)

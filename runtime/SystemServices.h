@@ -1,6 +1,7 @@
-// SystemServices: the one way the index reaches the file system's folders
-// and the clock, so that a test can put its own folders and its own time in
-// their place. The index's settings carry it (IndexSettings.h).
+// SystemServices: the one way the index reaches the file system's folders,
+// their free space and the clock, so that a test can put its own folders,
+// disk and time in their place. The index's settings carry it
+// (IndexSettings.h).
 //
 // The defaults open folders of the file system and read the system clock; a
 // replacement overrides what it needs. Every method may be called from any
@@ -26,6 +27,10 @@ class SystemServices {
   // The current time in seconds since 1970, signed 32 bits as the index
   // stores times. By default the system clock.
   virtual int32_t Now();
+  // The bytes an unprivileged writer may still put on the file system that
+  // holds the folder `path`; 0 when that cannot be told. By default what
+  // the file system reports.
+  virtual uint64_t FreeBytes(const WString& path);
 
   // The file system and the system clock; lives as long as the process.
   static SystemServices& Default();

@@ -631,16 +631,26 @@ void IndexManager::ImportDeletedUrls(const Ref<Directory>& source) {
   DropCombinedIndex();
 }
 
+Ref<PartitionManager> IndexManager::PackageTaker() {
+  const std::vector<std::pair<int32_t, Ref<PartitionManager>>> opened = OpenedPartitions();
+  if (opened.empty()) {
+    throw ServerRuntimeError::WithText(kErrorInternal,
+                                       u"The collection has no open partition to take the package's segments");
+  }
+  return opened.front().second;
+}
+
 void IndexManager::ReloadSegments(const WString& path) {
   {
     ReadGuard guard(partitionLock_);
-    const std::vector<std::pair<int32_t, Ref<PartitionManager>>> opened = OpenedPartitions();
-    if (opened.empty()) {
-      throw ServerRuntimeError::WithText(kErrorInternal, u"The collection has no open partition to take the package's segments");
-    }
-    opened.front().second->ReloadSegments(path);
+    PackageTaker()->ReloadSegments(path);
   }
   DropCombinedIndex();
+}
+
+void IndexManager::CheckSegments(const WString& path) {
+  ReadGuard guard(partitionLock_);
+  PackageTaker()->OpenPackageSegments(path);
 }
 
 }  // namespace Toveld

@@ -215,6 +215,11 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // `path` (PartitionManager::ReloadSegments, whose errors pass on);
   // raises 3 when no partition is open.
   void ReloadSegments(const WString& path);
+  // Raises what ReloadSegments would raise for the folder `path` before it
+  // changes anything (3, and the errors of reading the list and of opening
+  // each listed segment), opening the segments and letting them go;
+  // changes nothing.
+  void CheckSegments(const WString& path);
 
   // A partition's add ended (change 0: the document was appended or given
   // up; its add releases the gate, and the partition takes one more), or a
@@ -238,6 +243,9 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   std::vector<std::pair<int32_t, Ref<PartitionManager>>> OpenedPartitions() const;
   // Opened partitions. REQUIRES: the partition lock.
   int32_t OpenedCount() const;
+  // The first open partition, which takes a package's segments; 3 when none
+  // is open. REQUIRES: the partition lock.
+  Ref<PartitionManager> PackageTaker();
   // Queues `operation` of every opened partition as a plain job, waits for
   // all of them and raises the first error.
   void FanOut(const WChar* name, const std::function<void(PartitionManager&)>& operation);

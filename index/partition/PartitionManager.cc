@@ -400,10 +400,11 @@ void PartitionManager::WriteMergedCopy(const Ref<Directory>& target, int32_t fir
   }
 }
 
-void PartitionManager::ReloadSegments(const WString& path) {
+std::vector<Ref<Segment>> PartitionManager::OpenPackageSegments(const WString& path) const {
   const Ref<Directory> source = settings_->System->OpenDirectory(path);
   SegmentsFileList list;
-  if (list_.ReadFile(*source, list).empty()) return;
+  std::vector<Ref<Segment>> opened;
+  if (list_.ReadFile(*source, list).empty()) return opened;
   // The names come from a package: each must stay inside its folder.
   for (const SegmentsFileEntry& entry : list.entries) {
     if (!IsPlainFileName(entry.name)) {
@@ -413,10 +414,15 @@ void PartitionManager::ReloadSegments(const WString& path) {
                          path, entry.name));
     }
   }
-  std::vector<Ref<Segment>> reloaded;
   for (const SegmentsFileEntry& entry : list.entries) {
-    reloaded.push_back(MakeRef<Segment>(entry.name, source, settings_->AttributeManager, false));
+    opened.push_back(MakeRef<Segment>(entry.name, source, settings_->AttributeManager, false));
   }
+  return opened;
+}
+
+void PartitionManager::ReloadSegments(const WString& path) {
+  const std::vector<Ref<Segment>> reloaded = OpenPackageSegments(path);
+  if (reloaded.empty()) return;
 
   LockScope lock(*this, kReadListBit);
   MutexGuard listGuard(listLock_);

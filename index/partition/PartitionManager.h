@@ -206,6 +206,10 @@ class PartitionManager : public Referable<AtomicCounter> {
   // for a list that cannot be read whole (ReadSegmentsFile), and the errors
   // of opening a listed segment.
   void ReloadSegments(const WString& path);
+  // The segments ReloadSegments would take from the folder `path`, opened
+  // (none for a folder without a segments file), with its errors; the
+  // partition does not change.
+  std::vector<Ref<Segment>> OpenPackageSegments(const WString& path) const;
 
   // Removals. Each runs under the update hold
   // (status 0x20) and only marks documents deleted: the marks reach the

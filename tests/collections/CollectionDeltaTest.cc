@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include "collections/CollectionDelta.h"
 #include "collections/Document.h"
+#include "collections/PackageLimits.h"
 #include "index/DimensionCounts.h"
 #include "index/IDimData.h"
 #include "index/analysis/LanguageProcessorTable.h"
@@ -237,6 +239,123 @@ TEST_F(CollectionDeltaTest, AReceiverHoldsExactlyTheSendersDocumentsAfterEachPac
   auto reopened = Open("b", false);
   EXPECT_EQ(Snapshot(*reopened), expected);
   EXPECT_EQ(Tables(*reopened), Tables(*a));
+}
+
+// A purge package whose settings file or segments are damaged fails its
+// check before the purge: the receiver keeps its documents, its registry,
+// its settings file and its purge time.
+TEST_F(CollectionDeltaTest, APackageThatFailsItsCheckLeavesTheCollectionAsItWas) {
+  auto a = Open("a");
+  Add(*a, 0, 1000, u"Ann", u"red");
+  Add(*a, 1, 1001, u"Bob", u"blue");
+  a->settings.LastPurgeTime = 1500;
+  ASSERT_EQ(BuildCollectionDelta(*a, 1500, WidePackage()), kDeltaWritten);
+  std::vector<Testing::ZipEntry> entries;
+  for (const Testing::ZipEntryInfo& entry : ListZip(Package())) {
+    entries.emplace_back(entry.name, Testing::ReadZipEntry(Package(), entry.name));
+  }
+
+  auto b = Open("b");
+  Add(*b, 10, 900, u"Zed", u"black");
+  Add(*b, 11, 901, u"Yan", u"white");
+  Add(*b, 12, 902, u"Xia", u"grey");
+  b->settings.LastPurgeTime = 800;
+  b->file.Save();
+  const std::vector<std::string> documents = Snapshot(*b);
+  ASSERT_EQ(documents.size(), 3u);
+  const std::vector<std::string> tables = Tables(*b);
+  const std::string settingsFile = ReadWholeFile(folder.Child("b/collections"));
+
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&)> entry;
+    std::function<std::string(const std::string&)> damage;
+    int32_t error;
+  };
+  const auto cutShort = [](const std::string& content) { return content.substr(0, content.size() / 2); };
+  const std::vector<Case> cases = {
+      {"its settings file cut short", [](const std::string& name) { return name == "collections"; }, cutShort,
+       kErrorReadFile},
+      {"its segments list cut short", [](const std::string& name) { return name == "en0segments"; }, cutShort,
+       kErrorCorruptFile},
+      {"a segment's document data overwritten", [](const std::string& name) { return name.ends_with(".ddi"); },
+       [](const std::string&) { return std::string("not a compound file"); }, kErrorCorruptFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Testing::ZipEntry> damaged = entries;
+    size_t hits = 0;
+    for (Testing::ZipEntry& entry : damaged) {
+      if (!c.entry(entry.first)) continue;
+      entry.second = c.damage(entry.second);
+      ++hits;
+    }
+    ASSERT_EQ(hits, 1u);
+    Testing::WriteZip(Package(), damaged);
+    EXPECT_EQ(ErrorCodeOf([&] { ApplyCollectionDelta(*b, WidePackage()); }), c.error);
+    EXPECT_EQ(Snapshot(*b), documents);
+    EXPECT_EQ(Tables(*b), tables);
+    EXPECT_EQ(b->settings.LastPurgeTime, 800);
+    EXPECT_EQ(ReadWholeFile(folder.Child("b/collections")), settingsFile);
+    EXPECT_TRUE(NoWorkingFolder("b"));
+  }
+  EXPECT_EQ(ErrorCodeOf([&] {
+              Testing::WriteZip(Package(), entries);
+              ApplyCollectionDelta(*b, WidePackage());
+            }),
+            Testing::kNoError)
+      << "the package whole";
+  EXPECT_EQ(Snapshot(*b), Snapshot(*a));
+}
+
+// What a package may unpack to is bounded by the receiver's limit and by
+// its disk's free space less the margin; past either bound it is refused
+// (before anything is written: PackageArchiveTest). One deflated run of
+// zeros stands for a package that unpacks to far more than it takes.
+TEST_F(CollectionDeltaTest, APackageThatWouldUnpackBeyondItsRoomIsRefused) {
+  auto b = Open("b");
+  Add(*b, 10, 900, u"Zed", u"black");
+  const std::vector<std::string> documents = Snapshot(*b);
+  constexpr uint64_t kMiB = 1 << 20;
+  Testing::WriteZip(Package(), {{"zeros", std::string(2 * kMiB, '\0')}});
+  ASSERT_LT(std::filesystem::file_size(Package()), 64u * 1024);
+  const std::string twoHalves = folder.Child("halves.zip");
+  Testing::WriteZip(twoHalves, {{"first", std::string(kMiB / 2 + 1, '\0')}, {"second", std::string(kMiB / 2, '\0')}});
+
+  struct Case {
+    const char* what;
+    std::string package;
+    uint64_t limit;
+    uint64_t freeBytes;
+    bool refused;
+  };
+  const uint64_t margin = b->packageLimits.freeSpaceMargin;
+  const std::vector<Case> cases = {
+      {"an entry beyond the limit", Package(), kMiB, TestSystem::kFileSystemSpace, true},
+      {"entries beyond the limit together", twoHalves, kMiB, TestSystem::kFileSystemSpace, true},
+      {"within the limit", Package(), 2 * kMiB, TestSystem::kFileSystemSpace, false},
+      {"beyond the free space less the margin", Package(), PackageLimits::kDefaultMaxPackageBytes,
+       margin + kMiB, true},
+      {"a disk with less free space than the margin", Package(), PackageLimits::kDefaultMaxPackageBytes, margin / 2,
+       true},
+      {"within the free space less the margin", Package(), PackageLimits::kDefaultMaxPackageBytes,
+       margin + 2 * kMiB, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    b->packageLimits.maxPackageBytes = c.limit;
+    system.freeBytes = c.freeBytes;
+    WString message;
+    const int32_t code = ErrorCodeOf([&] { ApplyCollectionDelta(*b, WidenLatin1(c.package)); }, &message);
+    if (c.refused) {
+      EXPECT_EQ(code, kErrorReadPackage);
+      EXPECT_NE(message.find(u"would unpack to more than"), WString::npos) << ToUtf8String(message);
+    } else {
+      EXPECT_EQ(code, Testing::kNoError) << ToUtf8String(message);
+    }
+    EXPECT_EQ(Snapshot(*b), documents);
+    EXPECT_TRUE(NoWorkingFolder("b"));
+  }
 }
 
 TEST_F(CollectionDeltaTest, NoWorkingFolderOutlivesAFailure) {

@@ -161,6 +161,24 @@ TEST_F(CollectionIndexTest, DeleteLeavesPartitionFoldersOutsideTheCollectionEmpt
   EXPECT_EQ(partitions[1].numberOfDocuments, 0);
 }
 
+// A partition folder is absolute: a relative one would be resolved against
+// the server's working directory and stored so.
+TEST_F(CollectionIndexTest, ARelativePartitionFolderIsRefusedAndNothingIsAdded) {
+  Ref<CollectionImpl> c = Open();
+  const std::string settingsPath = ToUtf8String(FolderOf(u"Test")) + "/collections";
+  const std::string settingsBefore = ReadWholeFile(settingsPath);
+  for (const WString& path : {WString(u"../../x"), WString(u"second"), WString(u"./second/"), WString(u""),
+                              WString(u"\\server\\share"), WString(u"C:\\partitions")}) {
+    WString message;
+    EXPECT_EQ(ErrorCodeOf([&] { c->AddPartition(path); }, &message), kErrorRelativePartitionFolder)
+        << ToUtf8String(path);
+    EXPECT_NE(message.find(u"not an absolute path"), WString::npos) << ToUtf8String(message);
+    EXPECT_NE(message.find(path), WString::npos) << ToUtf8String(message);
+  }
+  EXPECT_EQ(c->GetNumberOfPartitions(), 1);
+  EXPECT_EQ(ReadWholeFile(settingsPath), settingsBefore);
+}
+
 TEST_F(CollectionIndexTest, PartitionsDeletedInTheBackgroundAreSavedWhenTheJobEnds) {
   Ref<CollectionImpl> c = Open();
   const WString second = FolderOf(u"second");

@@ -288,15 +288,14 @@ TEST_F(CollectionManagerTest, CountsAndAPurgeThatFailsWritesNoPurgedLine) {
 }
 
 // A synchronous merge moves y's documents into x and y leaves the list,
-// collection.dat and the disk.
+// collection.dat and the disk. Neither collection was flushed: the
+// documents y accepted and still holds in memory arrive too.
 TEST_F(CollectionManagerTest, AMergeMovesTheDocumentsAndDeletesTheSecondCollection) {
   Ref<Collection> x = manager->CreateCollection(u"x", u"");
   Ref<Collection> y = manager->CreateCollection(u"y", u"");
   AddTo(*x, NewDocument(u"Ex.", u"http://x/"));
   AddTo(*y, NewDocument(u"Why.", u"http://y/"));
   AddTo(*y, NewDocument(u"Why again.", u"http://y/2"));
-  x->Flush(false);
-  y->Flush(false);
   const WString yFolder = y->GetPath();
   y = nullptr;
   manager->MergeCollections(u"X", u"Y", false);
@@ -342,6 +341,23 @@ TEST_F(CollectionManagerTest, AFailedMergeListsTheSecondCollectionAgain) {
     manager->DeleteCollection(u"x");
     manager->DeleteCollection(u"y");
   }
+}
+
+// A disabled collection takes no use, so it cannot be flushed for the merge:
+// the merge is refused before anything is copied, and the collection is
+// listed again with its documents.
+TEST_F(CollectionManagerTest, ADisabledCollectionIsNotMergedAndIsListedAgain) {
+  Ref<Collection> x = manager->CreateCollection(u"x", u"");
+  Ref<Collection> y = manager->CreateCollection(u"y", u"");
+  AddTo(*y, NewDocument(u"Why.", u"http://y/"));
+  y->Flush(false);
+  manager->DisableCollection(u"y");
+  EXPECT_EQ(ErrorCodeOf([&] { manager->MergeCollections(u"x", u"y", false); }), kErrorCollectionDisabled);
+  EXPECT_EQ(x->GetNumberOfDocuments(99), 0);
+  ASSERT_TRUE(manager->CollectionExists(u"y"));
+  EXPECT_NE(ListedEntry(tree.Listed(), u"y"), nullptr);
+  manager->EnableCollection(u"y");
+  EXPECT_EQ(y->GetNumberOfDocuments(99), 1);
 }
 
 TEST_F(CollectionManagerTest, NamesThatWouldLeaveTheBaseFolderAreRefused) {

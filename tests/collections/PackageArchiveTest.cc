@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "collections/PackageLimits.h"
 #include "collections/PackageReader.h"
 #include "collections/PackageWriter.h"
 #include "runtime/ErrorCodes.h"
@@ -45,7 +46,7 @@ class PackageArchiveTest : public testing::Test {
     return names;
   }
   // Extracts the package `name` into `out`; the error's code.
-  int32_t Extract(const std::string& name, uint64_t limit = PackageReader::kMaxPackageBytes) {
+  int32_t Extract(const std::string& name, uint64_t limit = PackageLimits::kDefaultMaxPackageBytes) {
     return ErrorCodeOf([&] {
       PackageReader reader(WidePath(name), limit);
       reader.ExtractAll(*MakeFSDirectory(WidenLatin1(out), false));

@@ -161,6 +161,10 @@ TEST_F(CollectionLookupNativesTest, LookupsDocumentsAndPartitions) {
   java_.Void(wrapper_, "addPartition", "(Ljava/lang/String;)V", java_.String(partition.WidePath() + u"/second"));
   EXPECT_FALSE(java_.thrown);
   EXPECT_EQ(collection_->GetNumberOfPartitions(), 2);
+  java_.Void(wrapper_, "addPartition", "(Ljava/lang/String;)V", java_.String(u"../../x"));
+  EXPECT_EQ(java_.thrown,
+            JavaCalls::ServerException(u"The partition folder ../../x is not an absolute path"));
+  EXPECT_EQ(collection_->GetNumberOfPartitions(), 2);
 }
 
 }  // namespace

@@ -147,6 +147,18 @@ TEST(JavaFrontTest, JavaClientsReachARunningServerOverRmiOnLoopbackOnly) {
   EXPECT_NE(probe.find("date "), std::string::npos) << probe;
   EXPECT_NE(probe.find("timestamp refused java.io.InvalidClassException: filter status: REJECTED"), std::string::npos)
       << probe;
+  // The longest array a call may hold reaches the collection (which keeps
+  // its first partition); one element more is refused as soon as its length
+  // is read, and never reaches it. The client then hears of the refusal, or,
+  // when the server drops the connection while the client still writes the
+  // rest of the array, of the broken connection.
+  EXPECT_NE(probe.find("\nids refused com.toveld.server.ServerException: Partition 0 "), std::string::npos) << probe;
+  const size_t more = probe.find("more ids refused ");
+  ASSERT_NE(more, std::string::npos) << probe;
+  const std::string refusal = probe.substr(more, probe.find('\n', more) - more);
+  EXPECT_TRUE(refusal.ends_with("java.io.InvalidClassException: filter status: REJECTED") ||
+              refusal.find("java.net.SocketException") != std::string::npos)
+      << refusal;
 
   const std::vector<std::string> listening = ListeningAddresses(server.pid());
   for (int port : {registryPort, codeBasePort, debugPort, applicationPort}) {

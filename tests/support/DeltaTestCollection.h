@@ -32,7 +32,13 @@ class DeltaTestCollection : public SettingsTestCollection, public CollectionDelt
   IndexManager& GetIndexManager() override { return *index; }
   WString GetFolderPath() override { return path + u"/"; }
   Mutex& GetSettingsLock() override { return settingsLock; }
+  void CheckSettingsFile(Directory& source, const WString& name) override { file.CheckForeignFile(source, name); }
   void ReplaceSettingsFile(Directory& source, const WString& name) override { file.ReplaceFrom(source, name); }
+  PackageLimits GetPackageLimits() override { return packageLimits; }
+  SystemServices& GetSystem() override { return system_; }
+
+  // The defaults until a test sets its own.
+  PackageLimits packageLimits;
 
  private:
   void DefineReservedAttributes();

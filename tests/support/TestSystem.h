@@ -1,14 +1,17 @@
 // TestSystem: the system services of index tests: a clock that stands still
-// at the time the test sets, and folders opened by a function the test may
-// set (folders of the file system otherwise).
+// at the time the test sets, folders opened by a function the test may set
+// (folders of the file system otherwise), and the free disk space the test
+// sets (the file system's otherwise).
 //
 //   TestSystem system;
 //   settings.System = &system;
 //   system.now = 1000;                                     // the index's "now"
 //   system.openDirectory = [&](const WString& path) { ... };  // its folders
+//   system.freeBytes = 1 << 20;                            // its disk
 //
-// The index reads both from its job threads: the clock may be set at any
-// time, the function only while no index is opening a folder.
+// The index reads them from its job threads: the clock and the free space
+// may be set at any time, the function only while no index is opening a
+// folder.
 #pragma once
 
 #include <atomic>
@@ -26,8 +29,13 @@ class TestSystem : public SystemServices {
 
   Ref<Directory> OpenDirectory(const WString& path) override;
   int32_t Now() override { return now; }
+  uint64_t FreeBytes(const WString& path) override;
+
+  // The value of `freeBytes` that leaves FreeBytes to the file system.
+  static constexpr uint64_t kFileSystemSpace = UINT64_MAX;
 
   std::atomic<int32_t> now{kStartTime};
+  std::atomic<uint64_t> freeBytes{kFileSystemSpace};
   // When set, opens every folder in place of the file system.
   std::function<Ref<Directory>(const WString& path)> openDirectory;
 };

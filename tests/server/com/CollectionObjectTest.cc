@@ -148,6 +148,12 @@ TEST_F(CollectionObjectTest, FailuresFollowEachMembersConvention) {
   EXPECT_EQ(ret, 2);
   EXPECT_EQ(TakenDescription(), u"(none)");
 
+  // The core's refusal of a relative partition folder, with its text.
+  SetErrorInfo(0, nullptr);
+  EXPECT_EQ(object->AddPartition(Arg(u"../../x")), ServerErrorResult(kErrorRelativePartitionFolder));
+  EXPECT_EQ(TakenDescription(), u"The partition folder ../../x is not an absolute path");
+  EXPECT_EQ(collection->GetNumberOfPartitions(), 1);
+
   ASSERT_EQ(object->DisableCollection(), S_OK);
   SetErrorInfo(0, nullptr);
   EXPECT_EQ(object->CreateCategorizationModel(0), E_FAIL);

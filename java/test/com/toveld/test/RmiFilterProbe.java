@@ -10,7 +10,10 @@ import java.util.Date;
  * RmiFilterProbe HOST REGISTRY_PORT COLLECTION FOLDER: sends a server's collection the same
  * call twice, once with a java.util.Date and once with a java.sql.Timestamp (a JDK subclass the
  * server's call filter does not admit), and prints how each went: "date <result>" or
- * "date refused <exception>", then the same for "timestamp".
+ * "date refused <exception>", then the same for "timestamp". Then asks it to delete the
+ * partitions of 1,000,000 ids (the longest array a call may hold; the collection refuses to
+ * delete its first partition) and of 1,000,001 ids, and prints "ids ..." and "more ids ..." in
+ * the same way.
  */
 public final class RmiFilterProbe {
   private RmiFilterProbe() {}
@@ -23,6 +26,8 @@ public final class RmiFilterProbe {
     try {
       send(collection, "date", new Date(0), args[3] + "/date.delta");
       send(collection, "timestamp", new Timestamp(0), args[3] + "/timestamp.delta");
+      deletePartitions(collection, "ids", new int[1_000_000]);
+      deletePartitions(collection, "more ids", new int[1_000_001]);
     } finally {
       collection.release();
       manager.deleteCollection(args[2]);
@@ -33,11 +38,24 @@ public final class RmiFilterProbe {
     try {
       System.out.println(label + " " + collection.buildCollectionDelta(since, path));
     } catch (Exception e) {
-      Throwable cause = e;
-      while (cause.getCause() != null) {
-        cause = cause.getCause();
-      }
-      System.out.println(label + " refused " + cause);
+      System.out.println(label + " refused " + rootCause(e));
     }
+  }
+
+  private static void deletePartitions(Collection collection, String label, int[] ids) {
+    try {
+      collection.deletePartitions(ids, false);
+      System.out.println(label + " deleted");
+    } catch (Exception e) {
+      System.out.println(label + " refused " + rootCause(e));
+    }
+  }
+
+  private static Throwable rootCause(Throwable e) {
+    Throwable cause = e;
+    while (cause.getCause() != null) {
+      cause = cause.getCause();
+    }
+    return cause;
   }
 }
