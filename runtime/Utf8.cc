@@ -185,57 +185,74 @@ size_t DecodeUTF8ToBuffer(const char* bytes, size_t length, WChar* buffer, size_
   return written;
 }
 
+namespace {
+
+// The length of the well-formed sequence at in[i] (no overlong form, no
+// surrogate, nothing beyond U+10FFFF) with its code point, or 0 when the
+// bytes there form none.
+size_t StrictSequence(std::string_view in, size_t i, uint32_t& cp) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
+  const unsigned char b = byte(i);
+  size_t len;
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  if ((b & 0xE0) == 0xC0) {
+    cp = b & 0x1F;
+    len = 2;
+  } else if ((b & 0xF0) == 0xE0) {
+    cp = b & 0x0F;
+    len = 3;
+  } else if ((b & 0xF8) == 0xF0) {
+    cp = b & 0x07;
+    len = 4;
+  } else {
+    return 0;
+  }
+  if (i + len > in.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if (!IsContinuation(byte(i + k))) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMinimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
 WString DecodeUtf8Strict(std::string_view in) {
   WString out;
   out.reserve(in.size());
   size_t i = 0;
-  const size_t n = in.size();
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
-  while (i < n) {
-    const unsigned char b = byte(i);
+  while (i < in.size()) {
     uint32_t cp;
-    size_t len;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    bool ok = i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if (!IsContinuation(byte(i + k))) {
-        ok = false;
-      } else {
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-      }
-    }
-    static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!ok || cp < kMinimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    const size_t len = StrictSequence(in, i, cp);
+    if (len == 0) {
       out.push_back(0xFFFD);
       ++i;
       continue;
     }
     if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<WChar>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<WChar>(0xDC00 + (cp & 0x3FF)));
+      out.push_back(HighSurrogate(cp));
+      out.push_back(LowSurrogate(cp));
     } else {
       out.push_back(static_cast<WChar>(cp));
     }
     i += len;
   }
   return out;
+}
+
+bool IsWellFormedUtf8(std::string_view in) {
+  for (size_t i = 0; i < in.size();) {
+    uint32_t cp;
+    const size_t len = StrictSequence(in, i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
 }
 
 }  // namespace Toveld

@@ -65,4 +65,8 @@ size_t DecodeUTF8ToBuffer(const char* bytes, size_t length, WChar* buffer, size_
 // U+FFFF), anything else becomes U+FFFD. No paragraph-separator rule.
 WString DecodeUtf8Strict(std::string_view in);
 
+// Whether every byte of `in` belongs to a sequence that DecodeUtf8Strict
+// takes as it is, with no U+FFFD in its place.
+bool IsWellFormedUtf8(std::string_view in);
+
 }  // namespace Toveld

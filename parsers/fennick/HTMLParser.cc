@@ -11,6 +11,7 @@
 #include "parsers/fennick/HtmlEntityTable.h"
 #include "parsers/fennick/HtmlParserControl.h"
 #include "parsers/fennick/HtmlTagTable.h"
+#include "parsers/fennick/UndeclaredCharset.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -100,13 +101,13 @@ IDocument* HTMLParser::Parse(const char* data, int length, int charset, IParserC
   outputPosition_ = output_.get();
   position_ = inputStart_ = data;
   inputEnd_ = data + length;
-  charset_ = charset;
+  charset_ = CharsetOfUndeclaredText(std::string_view(data, capacity_), charset);
 
-  converter_.emplace(charset);
+  converter_.emplace(charset_);
   if (!converter_->IsOpen()) {
     converter_.reset();
     output_.reset();
-    HostLog(2, "Couldn't initialze converter for %s", CharsetName(charset));
+    HostLog(2, "Couldn't initialze converter for %s", CharsetName(charset_));
     return nullptr;
   }
 
@@ -471,7 +472,7 @@ void HTMLParser::OnImg() {
 }
 
 void HTMLParser::OnMeta() {
-  std::string_view attribute, value, name, content, httpEquiv;
+  std::string_view attribute, value, name, content, httpEquiv, charset;
   while (ReadAttribute(&attribute, &value)) {
     if (EqualsNoCase(attribute, "name")) {
       name = value;
@@ -479,6 +480,8 @@ void HTMLParser::OnMeta() {
       content = value;
     } else if (EqualsNoCase(attribute, "http-equiv")) {
       httpEquiv = value;
+    } else if (EqualsNoCase(attribute, "charset")) {
+      charset = value;
     }
   }
   if (EqualsNoCase(httpEquiv, "content-type")) {
@@ -491,6 +494,11 @@ void HTMLParser::OnMeta() {
     size_t end = std::min(begin + 1, lower.size());
     while (end < lower.size() && !IsWhite(lower[end]) && lower[end] != ';') ++end;
     SwitchConverter(std::string_view(lower).substr(begin, end - begin));
+  } else if (!charset.empty()) {
+    // The short form of the same declaration, «<meta charset="utf-8">».
+    while (!charset.empty() && IsWhite(charset.front())) charset.remove_prefix(1);
+    while (!charset.empty() && IsWhite(charset.back())) charset.remove_suffix(1);
+    SwitchConverter(LowerCased(charset));
   } else if (EqualsNoCase(name, "robots")) {
     const std::string lower = LowerCased(content);
     if (lower == "none") {

@@ -5,6 +5,11 @@
 // through the caller's control, the robots permissions, the base URL and
 // the links.
 //
+// The document's set is the one a "meta" element declares, in the
+// http-equiv form («content="text/html; charset=..."») or the short one
+// («charset="..."»), from that element on; elsewhere it is the set given,
+// or UTF-8 when the document reads as UTF-8 (CharsetOfUndeclaredText).
+//
 // The parser is one forward scan over the bytes: it builds no tree, knows
 // the tags of HtmlTagTable and the references of HtmlEntityTable, and
 // ignores the nesting of elements. Text is taken only inside "body",

@@ -258,6 +258,52 @@ TEST_F(HtmlParserTest, NoStartCommentIsLoggedWithTheTitle) {
   EXPECT_TRUE(log_.Has(2, "Start tag not seen for "));
 }
 
+// A document that declares its set, in either form of "meta", is read in
+// it; one that declares none is read as UTF-8 when its bytes are that,
+// otherwise in the set the caller gave.
+TEST_F(HtmlParserTest, DeclaredOrUndeclaredCharsetDecidesHowTheTextReads) {
+  const std::string zoll = "<title>Zoll \xE2\x80\x94 Regeln</title><body>Regulierungsbeh\xC3\xB6rde";
+  const struct {
+    std::string html;
+    int charset;
+    std::string title;
+    std::string text;
+  } cases[] = {
+      // Declared.
+      {"<meta charset=\"utf-8\">" + zoll + " \xFF", 0, "Zoll \xE2\x80\x94 Regeln", "Regulierungsbeh\xC3\xB6rde "},
+      {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">" + zoll + " \xFF",
+       0,
+       "Zoll \xE2\x80\x94 Regeln",
+       "Regulierungsbeh\xC3\xB6rde "},
+      {"<META CHARSET=' Windows-1251 '><body>\xC0\xE1", 0, "", "\xD0\x90\xD0\xB1"},
+      {"<meta charset=windows-1251><body>\xC0\xE1", 13, "", "\xD0\x90\xD0\xB1"},
+      // A declaration holds also for bytes that would read as UTF-8.
+      {"<meta charset=\"iso-8859-1\"><body>caf\xC3\xA9", 13, "", "caf\xC3\x83\xC2\xA9"},
+      {"<meta http-equiv=content-type content=\"text/html; charset=iso-8859-1\"><body>caf\xC3\xA9",
+       13,
+       "",
+       "caf\xC3\x83\xC2\xA9"},
+      {"<meta charset=\"\"><body>caf\xE9", 0, "", "caf\xC3\xA9"},
+      // Undeclared.
+      {zoll, 0, "Zoll \xE2\x80\x94 Regeln", "Regulierungsbeh\xC3\xB6rde"},
+      {"<body>caf\xE9", 0, "", "caf\xC3\xA9"},
+      {"<body>caf\xC3\xA9 d\xE9j\xE0", 0, "", "caf\xC3\x83\xC2\xA9 d\xC3\xA9j\xC3\xA0"},
+      {"<body>\xC0\xE1", 34, "", "\xD0\x90\xD0\xB1"},
+      {"<body>\xF0\x9F\x98\x80", 34, "", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    const HtmlParse parse = ParseHtml(c.html, c.charset);
+    EXPECT_EQ(parse.title, c.title);
+    EXPECT_EQ(parse.text, c.text);
+  }
+  EXPECT_TRUE(log_.Lines().empty());
+  // A set that has no converter falls back to how the document reads
+  // undeclared.
+  EXPECT_EQ(ParseHtml("<meta charset=x-nonesuch><body>caf\xC3\xA9", 0).text, "caf\xC3\xA9");
+  EXPECT_TRUE(log_.Has(2, "Couldn't find converter x-nonesuch using default"));
+}
+
 // "charset=" at the end of the content names no set: nothing after the
 // value is read as one.
 TEST_F(HtmlParserTest, CharsetNameIsTakenOnlyFromTheContent) {

@@ -188,6 +188,13 @@ TEST(Utf8Test, StrictDecodingHandlesRealUtf8) {
   EXPECT_EQ(DecodeUtf8Strict("\xC3"), WString(u"\uFFFD"));
   EXPECT_EQ(DecodeUtf8Strict("\xED\xA0\xBD"), WString(u"\uFFFD\uFFFD\uFFFD"));
   EXPECT_EQ(DecodeUtf8Strict("\n\n"), WString(u"\n\n"));
+
+  EXPECT_TRUE(IsWellFormedUtf8("a\xC3\xA9\xF0\x9F\x98\x80"));
+  EXPECT_TRUE(IsWellFormedUtf8(""));
+  // Cut short, overlong, a surrogate's stored form, beyond U+10FFFF.
+  for (const char* bad : {"a\xC3", "\xC0\x80", "\xED\xA0\xBD", "\xF4\x90\x80\x80", "caf\xE9"}) {
+    EXPECT_FALSE(IsWellFormedUtf8(bad)) << ::testing::PrintToString(std::string(bad));
+  }
 }
 
 }  // namespace
