@@ -8,7 +8,7 @@
 namespace Toveld {
 
 int CharsetOfUndeclaredText(std::string_view bytes, int charset) {
-  if (CharsetName(charset) == nullptr) return charset;
+  if (charset == kCharsetUtf8 || CharsetName(charset) == nullptr) return charset;
   const auto firstHigh =
       std::find_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (firstHigh == bytes.end()) return charset;
