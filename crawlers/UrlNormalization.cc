@@ -77,11 +77,15 @@ size_t CanonicalizeHost(std::string& url, size_t hostStart) {
 
   size_t colon = url.find(':', hostPart);
   if (colon >= authorityEnd) colon = npos;
+  // Every dot that ends the host name goes, so that "h.." and "h." read as
+  // "h" at once, not one dot at each pass.
   const size_t hostNameEnd = colon == npos ? authorityEnd : colon;
-  if (hostNameEnd > hostPart && url[hostNameEnd - 1] == '.') {
-    url.erase(hostNameEnd - 1, 1);
-    --authorityEnd;
-    if (colon != npos) --colon;
+  size_t dots = 0;
+  while (hostNameEnd - dots > hostPart && url[hostNameEnd - dots - 1] == '.') ++dots;
+  if (dots > 0) {
+    url.erase(hostNameEnd - dots, dots);
+    authorityEnd -= dots;
+    if (colon != npos) colon -= dots;
   }
   if (colon != npos) {
     const std::string_view scheme = std::string_view(url).substr(0, hostStart - 3);
@@ -108,27 +112,31 @@ void NormalizeUrl(std::string& url) {
     pathStart = colonSlash == npos ? 0 : colonSlash + 2;
   }
 
+  // A path that begins with "//" keeps its first slash as written; the
+  // steps below start at the second.
+  size_t walkStart = pathStart;
   if (BeginsWith(url, pathStart, "//")) {
-    ++pathStart;
+    ++walkStart;
   } else if (BeginsWith(url, pathStart, "news:")) {
     const size_t at = url.find('@', pathStart + 5);
     LowerRange(url, at == npos ? pathStart + 5 : at + 1, url.size());
     return;
   }
 
-  if (url.size() == pathStart + 1 && url[pathStart] == '/') {
-    url.erase(pathStart);
-    return;
-  }
-
   // Only the path is rewritten: parameters, query and fragment stay as
   // written, whichever of them comes first.
-  const size_t pathEnd = url.find_first_of(";?#", pathStart);
-  RemoveDotSegments(url, pathStart, pathEnd == npos ? url.size() : pathEnd);
+  const size_t pathEnd = url.find_first_of(";?#", walkStart);
+  RemoveDotSegments(url, walkStart, pathEnd == npos ? url.size() : pathEnd);
 
-  while (BeginsWith(url, pathStart, "/..") && (url.size() == pathStart + 3 || url[pathStart + 3] == '/')) {
-    url.erase(pathStart, 3);
+  while (BeginsWith(url, walkStart, "/..") && (url.size() == walkStart + 3 || url[walkStart + 3] == '/')) {
+    url.erase(walkStart, 3);
   }
+
+  // A site's root has no trailing slash. Tested last, on what the steps
+  // above left ("/a/.." and "//" are roots too), so that a normalised URL
+  // normalises to itself.
+  const std::string_view path = std::string_view(url).substr(pathStart);
+  if (path == "/" || path == "//") url.erase(pathStart);
 }
 
 std::string ResolveUrl(const std::string& base, const std::string& link) {

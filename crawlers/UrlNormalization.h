@@ -25,20 +25,21 @@ namespace Toveld {
 // the site itself. The fragment is cut and the result normalised.
 std::string ResolveUrl(const std::string& base, const std::string& link);
 
-// Normalises in place. With "://": the scheme and the host part are
-// lower-cased (`CanonicalizeHost`). Then the path (up to its first ';', '?'
-// or '#') loses "." segments, ".." segments together with the segment before
-// them, repeated slashes and leading "/.." steps; a path of just "/" is
-// removed, so that a site's root has no trailing slash. A "news:" URL only
-// has its part after the '@' lower-cased.
+// Normalises in place; a normalised URL normalises to itself. With "://":
+// the scheme and the host part are lower-cased (`CanonicalizeHost`). Then
+// the path (up to its first ';', '?' or '#'; a leading "//" keeps its first
+// slash) loses "." segments, ".." segments together with the segment before
+// them, repeated slashes and leading "/.." steps; a path left as just "/" or
+// "//" is removed, so that a site's root has no trailing slash. A "news:"
+// URL only has its part after the '@' lower-cased.
 void NormalizeUrl(std::string& url);
 
 // Canonicalises the authority that begins at `hostStart` and returns where
 // the path begins. The authority ends at the first '/', '?' or '#' (or the
 // end); a user part up to its last '@' is kept as written; the host and port
-// are lower-cased, a dot ending the host name is removed, and so is a colon
-// without a port or the scheme's default port ("80" for schemes beginning
-// with "http", "70" for "gopher", "21" for "ftp").
+// are lower-cased, the dots ending the host name are removed, and so is a
+// colon without a port or the scheme's default port ("80" for schemes
+// beginning with "http", "70" for "gopher", "21" for "ftp").
 // REQUIRES: `hostStart` is just after the URL's first "://".
 size_t CanonicalizeHost(std::string& url, size_t hostStart);
 

@@ -219,6 +219,9 @@ inline constexpr const char* CharsetTable[kCharsetCount] = {
     "IBM277",          "IBM278",          "IBM280",          "IBM284",          "IBM285",
     "IBM290",          "IBM420",          "IBM424"};
 
+// The table's number of UTF-8.
+inline constexpr int kCharsetUtf8 = 13;
+
 // The table's name of `charset`; null outside 0..kCharsetCount-1.
 constexpr const char* CharsetName(int charset) {
   return charset >= 0 && charset < kCharsetCount ? CharsetTable[charset] : nullptr;

@@ -76,50 +76,86 @@ namespace {
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // One decoding step; `end` bounds the input (bytes at or past it read as 0),
-// or is null for zero-terminated input.
-inline WChar DecodeStep(const unsigned char*& p, const unsigned char* end) {
-  auto peek = [&]() -> unsigned char { return (end && p >= end) ? 0 : *p; };
-  const unsigned char lead = peek();
+// or is null for zero-terminated input. A byte read as 0 is never a
+// continuation, so no step reads past a terminator.
+inline char32_t DecodeStep(const unsigned char*& p, const unsigned char* end) {
+  auto at = [&](size_t k) -> unsigned char { return (end && p + k >= end) ? 0 : p[k]; };
+  const unsigned char lead = at(0);
   if (lead == 0) return 0;
-  ++p;
   if (lead < 0x80) {
-    if (lead == 0x0A && peek() == 0x0A) {
-      ++p;
+    if (lead == 0x0A && at(1) == 0x0A) {
+      p += 2;
       return 0x2029;
     }
+    ++p;
     return lead;
   }
-  if ((lead & 0xE0) == 0xC0) {
-    WChar unit = static_cast<WChar>((lead & 0x1F) << 6);
-    if (IsContinuation(peek())) unit = static_cast<WChar>(unit + (*p++ & 0x3F));
-    return unit;
+  // The lead gives the length and the bits it carries; the second byte's
+  // range rules out overlong forms and values beyond U+10FFFF. The 3-byte
+  // forms of surrogates are accepted: stored text holds them.
+  size_t length;
+  char32_t code;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    ++p;
+    return 0xFFFD;
   }
-  if (!IsContinuation(peek())) return static_cast<WChar>((lead & 0x0F) << 6);
-  uint32_t unit = ((lead & 0x0F) << 6) + (*p++ & 0x3F);
-  unit <<= 6;
-  if (IsContinuation(peek())) unit += (*p++ & 0x3F);
-  return static_cast<WChar>(unit);
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char b = at(k);
+    if (b < low || b > high) {
+      p += k;
+      return 0xFFFD;
+    }
+    code = (code << 6) | (b & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  p += length;
+  return code;
 }
 
+// Decodes bytes[0, length) and hands each character's code point to
+// `sink`; stops at a 0 byte or when `sink` answers false.
 template <typename Sink>
 void DecodeBounded(const char* bytes, size_t length, Sink&& sink) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
   const unsigned char* end = p + length;
   while (p < end) {
-    const WChar unit = DecodeStep(p, end);
-    if (unit == 0 || !sink(unit)) return;
+    const char32_t code = DecodeStep(p, end);
+    if (code == 0 || !sink(code)) return;
   }
 }
 
+inline WChar HighSurrogate(char32_t code) { return static_cast<WChar>(0xD800 + ((code - 0x10000) >> 10)); }
+inline WChar LowSurrogate(char32_t code) { return static_cast<WChar>(0xDC00 + ((code - 0x10000) & 0x3FF)); }
+
 }  // namespace
 
-WChar DecodeUTF8Char(const unsigned char*& p) { return DecodeStep(p, nullptr); }
+char32_t DecodeUTF8Char(const unsigned char*& p) { return DecodeStep(p, nullptr); }
 
 void AppendUTF8(const char* bytes, size_t length, WString& out) {
   out.clear();
   out.reserve(length);
-  DecodeBounded(bytes, length, [&](WChar unit) {
-    out.push_back(unit);
+  DecodeBounded(bytes, length, [&](char32_t code) {
+    if (code > 0xFFFF) {
+      out.push_back(HighSurrogate(code));
+      out.push_back(LowSurrogate(code));
+    } else {
+      out.push_back(static_cast<WChar>(code));
+    }
     return true;
   });
 }
@@ -135,65 +171,88 @@ WString UTF8ToWide(const std::string& in) { return UTF8ToWide(in.data(), in.size
 size_t DecodeUTF8ToBuffer(const char* bytes, size_t length, WChar* buffer, size_t capacity) {
   size_t written = 0;
   if (capacity == 0) return 0;
-  DecodeBounded(bytes, length, [&](WChar unit) {
-    buffer[written++] = unit;
+  DecodeBounded(bytes, length, [&](char32_t code) {
+    if (code > 0xFFFF) {
+      if (capacity - written < 2) return false;
+      buffer[written++] = HighSurrogate(code);
+      buffer[written++] = LowSurrogate(code);
+    } else {
+      buffer[written++] = static_cast<WChar>(code);
+    }
     return written < capacity;
   });
   if (written < capacity) buffer[written] = 0;
   return written;
 }
 
+namespace {
+
+// The length of the well-formed sequence at in[i] (no overlong form, no
+// surrogate, nothing beyond U+10FFFF) with its code point, or 0 when the
+// bytes there form none.
+size_t StrictSequence(std::string_view in, size_t i, uint32_t& cp) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
+  const unsigned char b = byte(i);
+  size_t len;
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  if ((b & 0xE0) == 0xC0) {
+    cp = b & 0x1F;
+    len = 2;
+  } else if ((b & 0xF0) == 0xE0) {
+    cp = b & 0x0F;
+    len = 3;
+  } else if ((b & 0xF8) == 0xF0) {
+    cp = b & 0x07;
+    len = 4;
+  } else {
+    return 0;
+  }
+  if (i + len > in.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if (!IsContinuation(byte(i + k))) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMinimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
 WString DecodeUtf8Strict(std::string_view in) {
   WString out;
   out.reserve(in.size());
   size_t i = 0;
-  const size_t n = in.size();
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
-  while (i < n) {
-    const unsigned char b = byte(i);
+  while (i < in.size()) {
     uint32_t cp;
-    size_t len;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    bool ok = i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if (!IsContinuation(byte(i + k))) {
-        ok = false;
-      } else {
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-      }
-    }
-    static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!ok || cp < kMinimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    const size_t len = StrictSequence(in, i, cp);
+    if (len == 0) {
       out.push_back(0xFFFD);
       ++i;
       continue;
     }
     if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<WChar>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<WChar>(0xDC00 + (cp & 0x3FF)));
+      out.push_back(HighSurrogate(cp));
+      out.push_back(LowSurrogate(cp));
     } else {
       out.push_back(static_cast<WChar>(cp));
     }
     i += len;
   }
   return out;
+}
+
+bool IsWellFormedUtf8(std::string_view in) {
+  for (size_t i = 0; i < in.size();) {
+    uint32_t cp;
+    const size_t len = StrictSequence(in, i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
 }
 
 }  // namespace Toveld

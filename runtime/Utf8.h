@@ -2,10 +2,13 @@
 //
 // Encoding works one 16-bit unit at a time and never combines surrogate
 // pairs: a pair becomes two 3-byte sequences, which is the form stored in
-// index files and sent on the wire. Decoding is lenient: a malformed
-// sequence yields a partial unit and decoding goes on. Two consecutive line
-// feeds decode as one U+2029 paragraph separator, because sentence breaking
-// relies on it.
+// index files and sent on the wire. Decoding reads that form back unit for
+// unit (a lone surrogate included) and also reads UTF-8 from outside: a
+// 4-byte sequence becomes its surrogate pair, and a byte that starts no
+// sequence, or a sequence cut short, becomes one U+FFFD; decoding goes on
+// after it and only a 0 byte ends a text early. Two consecutive line feeds
+// decode as one U+2029 paragraph separator, because sentence breaking relies
+// on it.
 #pragma once
 
 #include <cstddef>
@@ -37,23 +40,33 @@ std::string ToUtf8String(WStringView in);
 // a lone surrogate included, is encoded alone as above.
 void AppendUtf8CodePoints(WStringView in, std::string& out);
 
-// Decodes one unit at *p and advances p past the bytes used. A 0 byte
-// returns 0 without advancing.
-WChar DecodeUTF8Char(const unsigned char*& p);
+// Decodes the character at *p and advances p past its bytes. Returns its
+// code point: above 0xFFFF for a 4-byte sequence (a surrogate pair in
+// UTF-16), a surrogate for the 3-byte form of one, U+FFFD for a malformed
+// sequence (p then passes the bytes that began it: the lead and the
+// continuation bytes that fit it, never a byte that may start the next
+// character). A 0 byte returns 0 without advancing.
+char32_t DecodeUTF8Char(const unsigned char*& p);
 
-// Empties `out` and appends decoded units until a unit is 0 or `length`
-// bytes are consumed.
+// Empties `out` and appends the decoded units of the `length` bytes, up to
+// a 0 byte if there is one.
 void AppendUTF8(const char* bytes, size_t length, WString& out);
 WString UTF8ToWide(const char* bytes, size_t length);
 WString UTF8ToWide(const std::string& in);
 
 // Decodes into a caller buffer of `capacity` units; returns the units
-// written. A terminating 0 follows them only when the buffer is not full.
+// written. A character whose surrogate pair no longer fits ends the
+// decoding before it. A terminating 0 follows the units only when the
+// buffer is not full.
 size_t DecodeUTF8ToBuffer(const char* bytes, size_t length, WChar* buffer, size_t capacity);
 
 // Strict conversion for text that is real UTF-8 (file names, library
 // messages): well-formed sequences become UTF-16 (with surrogate pairs above
 // U+FFFF), anything else becomes U+FFFD. No paragraph-separator rule.
 WString DecodeUtf8Strict(std::string_view in);
+
+// Whether every byte of `in` belongs to a sequence that DecodeUtf8Strict
+// takes as it is, with no U+FFFD in its place.
+bool IsWellFormedUtf8(std::string_view in);
 
 }  // namespace Toveld

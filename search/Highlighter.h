@@ -5,8 +5,10 @@
 // words; every character of a word that the pattern syntax gives a meaning
 // is escaped, so a word such as "c++" or "a.b" matches only itself. Matching
 // runs over the UTF-16 text with ICU's character classes (no process
-// locale). Made once per search; Mark may be called from several threads
-// at once (matching only reads a compiled Boost regular expression).
+// locale); a surrogate without its partner reads as a character that is no
+// letter and stays in the text as it is, and a word holding one marks
+// nothing. Made once per search; Mark may be called from several threads at
+// once (matching only reads a compiled Boost regular expression).
 #pragma once
 
 #include <cstddef>

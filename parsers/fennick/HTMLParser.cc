@@ -8,9 +8,10 @@
 #include "parsers/fennick/DecodeLinkEntities.h"
 #include "parsers/fennick/FileMapping.h"
 #include "parsers/fennick/HostFunctions.h"
-#include "parsers/fennick/HtmlEntityTable.h"
+#include "parsers/fennick/HtmlCharacterReference.h"
 #include "parsers/fennick/HtmlParserControl.h"
 #include "parsers/fennick/HtmlTagTable.h"
+#include "parsers/fennick/UndeclaredCharset.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -18,7 +19,6 @@ namespace {
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 // Bytes that the scanner passes to the text as they are.
 bool IsPlainText(char c) { return c != '<' && c != '&' && !IsWhite(c); }
@@ -28,9 +28,6 @@ bool EndsWord(char c) { return IsWhite(c) || c == '=' || c == '>'; }
 // The start of a character cut by a chunk's end is kept for the next
 // conversion; no character set has longer sequences than this.
 constexpr size_t kMaxCarriedBytes = 8;
-
-// Numeric references beyond this value are kept as written.
-constexpr uint32_t kMaxCodePoint = 0x10FFFF;
 
 // The "img" sources whose rest becomes the attribute "image".
 constexpr std::string_view kImagePrefix = "/vlox_contents//prod_images/";
@@ -50,6 +47,18 @@ class NoHtmlControl final : public IHtmlParserControl {
 };
 
 NoHtmlControl noHtmlControl;
+
+// The UTF-16 units of the character `code` in `units`; their count.
+size_t EncodeUtf16(uint32_t code, WChar units[2]) {
+  if (code <= 0xFFFF) {
+    units[0] = static_cast<WChar>(code);
+    return 1;
+  }
+  code -= 0x10000;
+  units[0] = static_cast<WChar>(0xD800 + (code >> 10));
+  units[1] = static_cast<WChar>(0xDC00 + (code & 0x3FF));
+  return 2;
+}
 
 // `text` lower-cased.
 std::string LowerCased(std::string_view text) {
@@ -100,13 +109,13 @@ IDocument* HTMLParser::Parse(const char* data, int length, int charset, IParserC
   outputPosition_ = output_.get();
   position_ = inputStart_ = data;
   inputEnd_ = data + length;
-  charset_ = charset;
+  charset_ = CharsetOfUndeclaredText(std::string_view(data, capacity_), charset);
 
-  converter_.emplace(charset);
+  converter_.emplace(charset_);
   if (!converter_->IsOpen()) {
     converter_.reset();
     output_.reset();
-    HostLog(2, "Couldn't initialze converter for %s", CharsetName(charset));
+    HostLog(2, "Couldn't initialze converter for %s", CharsetName(charset_));
     return nullptr;
   }
 
@@ -146,7 +155,7 @@ IDocument* HTMLParser::Parse(const char* data, int length, int charset, IParserC
   std::unique_ptr<IDocument, InterfaceReleaser> document(CreateHostDocument());
   if (document) {
     document->SetText(output_.get());
-    document->AddStringAttribute(u"__title", ConvertString(TitleBytes()).c_str());
+    document->AddStringAttribute(u"__title", ConvertText(TitleBytes()).c_str());
     for (const auto& [name, value] : metaPairs_) document->AddStringAttribute(name.c_str(), value.c_str());
   }
   converter_.reset();
@@ -200,58 +209,26 @@ void HTMLParser::EmitCharacter(uint32_t code) {
   // A reference takes more bytes than the units it gives, so the room is
   // there; the check keeps it so whatever the input.
   const size_t room = static_cast<size_t>(output_.get() + capacity_ - outputPosition_);
-  if (code > 0xFFFF) {
-    if (room < 2) return;
-    code -= 0x10000;
-    *outputPosition_++ = static_cast<WChar>(0xD800 + (code >> 10));
-    *outputPosition_++ = static_cast<WChar>(0xDC00 + (code & 0x3FF));
-  } else if (room >= 1) {
-    *outputPosition_++ = static_cast<WChar>(code);
-  }
+  WChar units[2];
+  const size_t count = EncodeUtf16(code, units);
+  if (room < count) return;
+  outputPosition_ = std::copy_n(units, count, outputPosition_);
 }
 
 void HTMLParser::HandleEntity() {
-  const char* ampersand = position_++;
-  if (position_ == inputEnd_) {
+  const HtmlCharacterReference reference =
+      ReadHtmlCharacterReference(std::string_view(position_, static_cast<size_t>(inputEnd_ - position_)));
+  if (reference.digitsReachEnd) {
+    // A decimal reference that the input ends with gives nothing.
+    position_ = inputEnd_;
+  } else if (reference.code == 0) {
+    // An '&' that starts no reference is text; so are the bytes after it.
     AppendChar('&');
-    return;
-  }
-  if (*position_ == '#') {
-    HandleNumericReference(ampersand);
-  } else if (IsLetter(*position_)) {
-    const char* name = position_;
-    while (position_ < inputEnd_ && IsLetter(*position_)) ++position_;
-    const std::string_view key(name, static_cast<size_t>(position_ - name));
-    if (position_ < inputEnd_ && *position_ == ';') ++position_;
-    if (const HtmlEntity* entity = HtmlEntityTable::Find(key)) {
-      EmitCharacter(entity->code);
-    } else {
-      AppendBytes(ampersand, position_);
-    }
+    ++position_;
   } else {
-    // A lone '&'; the byte after it is scanned as usual.
-    AppendChar('&');
+    position_ += reference.length;
+    EmitCharacter(reference.code);
   }
-}
-
-void HTMLParser::HandleNumericReference(const char* ampersand) {
-  ++position_;
-  const char* digits = position_;
-  uint32_t value = 0;
-  for (; position_ < inputEnd_ && IsDigit(*position_); ++position_) {
-    // Saturates: any longer number is out of range anyway.
-    value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(*position_ - '0'), kMaxCodePoint + 1);
-  }
-  if (position_ == inputEnd_) return;
-  const bool empty = position_ == digits;
-  if (*position_ == ';') ++position_;
-  // No digits, NUL (which would end the text), surrogates and values
-  // beyond Unicode name no character: the reference stays as written.
-  if (empty || value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > kMaxCodePoint) {
-    AppendBytes(ampersand, position_);
-    return;
-  }
-  EmitCharacter(value);
 }
 
 void HTMLParser::HandleTag() {
@@ -471,7 +448,7 @@ void HTMLParser::OnImg() {
 }
 
 void HTMLParser::OnMeta() {
-  std::string_view attribute, value, name, content, httpEquiv;
+  std::string_view attribute, value, name, content, httpEquiv, charset;
   while (ReadAttribute(&attribute, &value)) {
     if (EqualsNoCase(attribute, "name")) {
       name = value;
@@ -479,6 +456,8 @@ void HTMLParser::OnMeta() {
       content = value;
     } else if (EqualsNoCase(attribute, "http-equiv")) {
       httpEquiv = value;
+    } else if (EqualsNoCase(attribute, "charset")) {
+      charset = value;
     }
   }
   if (EqualsNoCase(httpEquiv, "content-type")) {
@@ -491,6 +470,11 @@ void HTMLParser::OnMeta() {
     size_t end = std::min(begin + 1, lower.size());
     while (end < lower.size() && !IsWhite(lower[end]) && lower[end] != ';') ++end;
     SwitchConverter(std::string_view(lower).substr(begin, end - begin));
+  } else if (!charset.empty()) {
+    // The short form of the same declaration, «<meta charset="utf-8">».
+    while (!charset.empty() && IsWhite(charset.front())) charset.remove_prefix(1);
+    while (!charset.empty() && IsWhite(charset.back())) charset.remove_suffix(1);
+    SwitchConverter(LowerCased(charset));
   } else if (EqualsNoCase(name, "robots")) {
     const std::string lower = LowerCased(content);
     if (lower == "none") {
@@ -500,7 +484,7 @@ void HTMLParser::OnMeta() {
     if (lower.find("noindex") != std::string::npos) html_->SetIndex(false);
     if (lower.find("nofollow") != std::string::npos) html_->SetFollow(false);
   } else if (!name.empty()) {
-    metaPairs_.emplace_back(ConvertString(name), ConvertString(content));
+    metaPairs_.emplace_back(ConvertText(name), ConvertText(content));
   }
 }
 
@@ -511,6 +495,50 @@ void HTMLParser::SwitchConverter(std::string_view name) {
   HostLog(2, "Couldn't find converter %s using default", std::string(name));
   converter_.reset();
   converter_.emplace(charset_);
+}
+
+WString HTMLParser::ConvertText(std::string_view bytes) {
+  WString text;
+  if (!converter_->IsOpen()) return text;
+  size_t plain = 0;  // where the bytes not converted yet begin
+  size_t ampersand = bytes.find('&');
+  while (ampersand != std::string_view::npos) {
+    const HtmlCharacterReference reference = ReadHtmlCharacterReference(bytes.substr(ampersand));
+    if (reference.code == 0) {
+      ampersand = bytes.find('&', ampersand + 1);
+      continue;
+    }
+    AppendConverted(bytes.substr(plain, ampersand - plain), text);
+    WChar units[2];
+    text.append(units, EncodeUtf16(reference.code, units));
+    plain = ampersand + reference.length;
+    ampersand = bytes.find('&', plain);
+  }
+  AppendConverted(bytes.substr(plain), text);
+  return text;
+}
+
+void HTMLParser::AppendConverted(std::string_view bytes, WString& text) {
+  const size_t start = text.size();
+  // No set makes more than one unit of a byte.
+  text.resize(start + bytes.size());
+  const char* in = bytes.data();
+  size_t left = bytes.size();
+  WChar* out = text.data() + start;
+  size_t room = bytes.size();
+  while (left > 0) {
+    CharsetConverter::Stop stop;
+    const size_t units = converter_->ConvertSome(&in, &left, out, room, &stop);
+    out += units;
+    room -= units;
+    if (stop == CharsetConverter::Stop::Full) break;
+    // As in the text, a byte that starts no character is skipped.
+    if (stop == CharsetConverter::Stop::Invalid || stop == CharsetConverter::Stop::Incomplete) {
+      ++in;
+      --left;
+    }
+  }
+  text.resize(static_cast<size_t>(out - text.data()));
 }
 
 WString HTMLParser::ConvertString(std::string_view bytes) {

@@ -1,9 +1,15 @@
 // HTMLParser: an HTML document in one of the contract's character sets
 // (CharsetTable) turned into a document: its text for indexing, its title
-// as "__title" (the raw bytes between "<title>" and "</title>", converted),
-// further attributes from "meta" elements and from one image rule, and,
-// through the caller's control, the robots permissions, the base URL and
-// the links.
+// as "__title" (the bytes between "<title>" and "</title>", converted with
+// their character references decoded, markup and white space kept), further
+// attributes from "meta" elements (decoded the same way) and from one image
+// rule, and, through the caller's control, the robots permissions, the base
+// URL and the links.
+//
+// The document's set is the one a "meta" element declares, in the
+// http-equiv form («content="text/html; charset=..."») or the short one
+// («charset="..."»), from that element on; elsewhere it is the set given,
+// or UTF-8 when the document reads as UTF-8 (CharsetOfUndeclaredText).
 //
 // The parser is one forward scan over the bytes: it builds no tree, knows
 // the tags of HtmlTagTable and the references of HtmlEntityTable, and
@@ -75,7 +81,6 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   // The scanner's steps; each starts at the position and moves it on.
   void HandleTag();
   void HandleEntity();
-  void HandleNumericReference(const char* ampersand);
   void SkipDeclaration();
   // Reads the next attribute of the tag; false once the tag's '>' or the
   // input end is passed (a last attribute without a value is not reported).
@@ -115,6 +120,11 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   void SwitchConverter(std::string_view name);
   // `bytes` converted, up to the first sequence invalid in the set.
   WString ConvertString(std::string_view bytes);
+  // `bytes` as text: converted, with character references decoded; as in
+  // the document's text, a byte that starts no character is skipped.
+  WString ConvertText(std::string_view bytes);
+  // Appends `bytes` converted to `text`, skipping such bytes.
+  void AppendConverted(std::string_view bytes, WString& text);
   std::string_view TitleBytes() const;
 
   static constexpr uint32_t kSuppressed = 1;

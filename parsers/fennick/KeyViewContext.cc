@@ -13,8 +13,6 @@
 namespace Toveld {
 namespace {
 
-// The contract's number of UTF-8.
-constexpr int kUtf8Charset = 13;
 // What the kit is told when a context is made.
 constexpr int32_t kContextOptions = 53;
 constexpr uint32_t kContextFlags = 0x10000000;
@@ -31,7 +29,7 @@ struct DocumentGuard {
 }  // namespace
 
 KeyViewContext::KeyViewContext(const KeyViewInterface& kit, const std::string& folder) noexcept
-    : kit_(kit), converter_(kUtf8Charset) {
+    : kit_(kit), converter_(kCharsetUtf8) {
   try {
     context_ = kit_.fpCreateContext(nullptr, nullptr, folder.c_str(), kContextOptions, kContextFlags);
     if (context_ == nullptr) HostGeneralLog("Error initializing filter!\n");

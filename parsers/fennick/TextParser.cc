@@ -2,10 +2,12 @@
 
 #include <climits>
 #include <memory>
+#include <string_view>
 
 #include "parsers/fennick/CharsetConverter.h"
 #include "parsers/fennick/FileMapping.h"
 #include "parsers/fennick/HostFunctions.h"
+#include "parsers/fennick/UndeclaredCharset.h"
 
 namespace Toveld {
 namespace {
@@ -23,6 +25,7 @@ const WChar* FileNameOf(const WChar* path) {
 
 IDocument* TextParser::Parse(const char* data, int length, int charset, bool*, bool*, IString*, IStringArray*) {
   if (length < 0 || (data == nullptr && length > 0)) return nullptr;
+  charset = CharsetOfUndeclaredText(std::string_view(data, static_cast<size_t>(length)), charset);
   CharsetConverter converter(charset);
   if (!converter.IsOpen()) {
     HostLog(2, "Couldn't initialze converter for %s", CharsetName(charset));

@@ -1,6 +1,8 @@
 // TextParser: plain text: a document whose text is the whole input
-// converted from its character set to UTF-16, with no markup handling. A
-// file parse also titles the document with the file's name ("__title").
+// converted from its character set to UTF-16, with no markup handling. The
+// set is the one given, unless the text reads as UTF-8
+// (CharsetOfUndeclaredText). A file parse also titles the document with
+// the file's name ("__title").
 //
 // No document when the character set has no converter (logged at level 2:
 // "Couldn't initialze converter for %s"), and, without a message, when a

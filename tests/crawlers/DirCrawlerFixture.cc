@@ -83,7 +83,9 @@ DirCrawlerFixture::DirCrawlerFixture() {
   WriteWholeFile(server.BinDir() + "parsers.xml",
                  "<?xml version=\"1.0\"?>\n<Parsers>\n"
                  "<MimeMap MimeType=\"text/plain\" DLLName=\"Fennick.dll\" FactoryName=\"TextParserFactory\"/>\n"
-                 "<ExtensionMap Ext=\"txt\" MimeType=\"text/plain\"/>\n</Parsers>\n");
+                 "<MimeMap MimeType=\"text/html\" DLLName=\"Fennick.dll\" FactoryName=\"HTMLParserFactory\"/>\n"
+                 "<ExtensionMap Ext=\"txt\" MimeType=\"text/plain\"/>\n"
+                 "<ExtensionMap Ext=\"html\" MimeType=\"text/html\"/>\n</Parsers>\n");
   DocParser::Instance().LoadParsers();
   collection = Open(u"News");
 }

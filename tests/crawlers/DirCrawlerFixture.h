@@ -1,6 +1,6 @@
 // DirCrawlerFixture: directory crawlers over a real local collection, with
-// the Fennick text parser for ".txt" files and a tree of files in a
-// temporary folder.
+// the Fennick text and HTML parsers for ".txt" and ".html" files and a tree
+// of files in a temporary folder.
 //
 // Crawlers reach the collection through ObservedCollection, which passes
 // every call on and records the crawl's log lines, the documents added

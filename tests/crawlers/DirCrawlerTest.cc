@@ -260,6 +260,41 @@ TEST_F(DirCrawlerTest, AfterRemovingTheCrawledDocumentsEveryFileIsNew) {
   EXPECT_EQ(Statistics(*crawler)[kUnchanged], 3);
 }
 
+// With the crawler's default set (ISO-8859-1), pages and files in UTF-8
+// read right, declared or not, and Latin-1 text still does.
+TEST_F(DirCrawlerTest, Utf8PagesAndFilesReadRightWithTheDefaultCharset) {
+  ASSERT_EQ(crawler->GetDefaultCharacterEncoding(), 0);
+  WriteTreeFile("zoll.html",
+                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Zoll \xE2\x80\x94 Regeln</title></head>"
+                "<body><p>Die Regulierungsbeh\xC3\xB6rde pr\xC3\xBC" "ft alles.</p></body></html>");
+  WriteTreeFile("old.html",
+                "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                "<title>Stra\xC3\x9F" "e</title></head><body>Stra\xC3\x9F" "enverkehrsordnung</body></html>");
+  WriteTreeFile("note.txt", "Rien n'a \xC3\xA9t\xC3\xA9 trouv\xC3\xA9 ici.");
+  WriteTreeFile("latin.txt", "D\xE9j\xE0 entendu.");
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kNew], 7);
+  collection->Flush(false);
+
+  const auto titlesFound = [this](const WString& query) {
+    QueryRequest request;
+    request.query = query;
+    SearchResultSet results;
+    EXPECT_TRUE(collection->Search(request, 1, 10, results));
+    std::vector<std::string> titles;
+    for (const ResultHit& hit : results.results) {
+      for (const Ref<DocAttribute>& attribute : hit.attributes) {
+        if (attribute->name == u"__title") titles.push_back(ToUtf8String(attribute->value));
+      }
+    }
+    return titles;
+  };
+  EXPECT_EQ(titlesFound(u"Regulierungsbeh\u00F6rde"), std::vector<std::string>{"Zoll \xE2\x80\x94 Regeln"});
+  EXPECT_EQ(titlesFound(u"Stra\u00DFenverkehrsordnung"), std::vector<std::string>{"Stra\xC3\x9F" "e"});
+  EXPECT_EQ(titlesFound(u"trouv\u00E9"), std::vector<std::string>{"note.txt"});
+  EXPECT_EQ(titlesFound(u"d\u00E9j\u00E0"), std::vector<std::string>{"latin.txt"});
+}
+
 TEST_F(DirCrawlerTest, AStoppedCrawlRemovesNothingAfterTheStopAndWritesItsStatistics) {
   WriteTreeFile("z.txt", "zulu");
   CrawlAgain(true);

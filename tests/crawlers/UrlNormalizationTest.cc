@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "runtime/Fingerprint.h"
 
 namespace Toveld {
@@ -31,6 +34,7 @@ TEST(UrlNormalization, ResolvesAndNormalizes) {
       // A dot ending the host name goes, before a port too.
       {nullptr, "http://x.com./a", "http://x.com/a"},
       {nullptr, "http://X.com.:80/a", "http://x.com/a"},
+      {nullptr, "http://x.com..:80/a", "http://x.com/a"},
       // The user part is kept as written; its colon is not the port's.
       {nullptr, "http://User:PW@X.Com:80/a", "http://User:PW@x.com/a"},
       // Dot segments and repeated slashes.
@@ -40,8 +44,13 @@ TEST(UrlNormalization, ResolvesAndNormalizes) {
       {nullptr, "http://x.com/a/../../b", "http://x.com/b"},
       {nullptr, "http://x.com/../../a", "http://x.com/a"},
       {nullptr, "http://x.com/..", "http://x.com"},
-      // A root's single slash goes.
+      // A root's single slash goes, also where the other steps leave one.
       {nullptr, "http://x.com/", "http://x.com"},
+      {nullptr, "http://x.com/a/..", "http://x.com"},
+      {nullptr, "http://x.com/./", "http://x.com"},
+      {nullptr, "http://x.com//", "http://x.com"},
+      {nullptr, "http://x.com//./", "http://x.com"},
+      {nullptr, "http://x.com//a", "http://x.com//a"},
       {nullptr, "http://x.com/?q", "http://x.com/?q"},
       // Parameters, query and fragment are never rewritten, nor is a URL
       // that a query carries.
@@ -59,6 +68,8 @@ TEST(UrlNormalization, ResolvesAndNormalizes) {
       {"http://x.com/a/b.html", "c.html", "http://x.com/a/c.html"},
       {"http://x.com/a/b.html", "/c.html", "http://x.com/c.html"},
       {"http://x.com/a/b.html", "../c.html", "http://x.com/c.html"},
+      {"http://x.com/a/b.html", "..", "http://x.com"},
+      {"http://x.com/a/b.html", "/", "http://x.com"},
       {"http://x.com", "a", "http://x.com/a"},
       {"http://x.com/a/b", "c/d:e", "http://x.com/a/c/d:e"},
       {"http://x.com/a/b", "?x:y", "http://x.com/a/?x:y"},
@@ -87,6 +98,43 @@ TEST(UrlNormalization, ResolvesAndNormalizes) {
       result = ResolveUrl(c.base, c.url);
     }
     EXPECT_EQ(result, c.expected) << (c.base ? c.base : "(normalise)") << " + " << c.url;
+  }
+}
+
+// A normalised URL is its own normal form, and so is a resolved one: one
+// page has one stored spelling, whose fingerprint is that of every spelling
+// that normalises to it. URLs are put together from pieces that the steps
+// treat specially: schemes, hosts with ports, users and dots, dot segments,
+// repeated slashes, parameters, queries and fragments.
+TEST(UrlNormalization, NormalisingAgainChangesNothing) {
+  const std::vector<std::string> schemes = {"http://", "HTTP://", "https://", "ftp://", "file:///", "x:/",
+                                            "news:",   "mailto:", ""};
+  const std::vector<std::string> hosts = {"h",   "H.", "h..", "h:80",   "h.:80", "h:",
+                                          "u@H", "",   "...", "a.B:21", "h:8080"};
+  const std::vector<std::string> segments = {"", ".", "..", "a", "B.html", "...", ".a", "a.", "..b"};
+  const std::vector<std::string> tails = {"", "/", "?q", "?a/../b", ";p", "#f", "#", "?"};
+  std::mt19937 random(20240611);
+  const auto pick = [&random](const std::vector<std::string>& pieces) { return pieces[random() % pieces.size()]; };
+  const auto path = [&] {
+    std::string text;
+    for (size_t i = random() % 6; i > 0; --i) text += (random() % 4 == 0 ? "//" : "/") + pick(segments);
+    return text;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const std::string url = pick(schemes) + pick(hosts) + path() + pick(tails);
+    std::string once = url;
+    NormalizeUrl(once);
+    std::string twice = once;
+    NormalizeUrl(twice);
+    ASSERT_EQ(twice, once) << url;
+    ASSERT_EQ(UrlFingerprint(url), UrlFingerprint(once)) << url;
+
+    std::string link = path();
+    if (!link.empty() && random() % 2 == 0) link.erase(0, 1);  // relative to the base's folder
+    const std::string resolved = ResolveUrl(url, link + pick(tails));
+    std::string again = resolved;
+    NormalizeUrl(again);
+    ASSERT_EQ(again, resolved) << url << " + " << link;
   }
 }
 

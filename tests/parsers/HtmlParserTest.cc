@@ -66,8 +66,9 @@ TEST_F(HtmlParserTest, DocumentsGiveTextTitleAttributesFlagsAndLinks) {
       {"<body>& amp", 13, "& amp", "", {}, true, true, {}},
       // A decimal reference that reaches the end gives nothing.
       {"<body>x&#65;&#66", 13, "xA", "", {}, true, true, {}},
-      // The title is raw bytes.
-      {"<title> A &amp; <b>B</b> </title><body>t", 13, "t", " A &amp; <b>B</b> ", {}, true, true, {}},
+      // The title's bytes, its references decoded, its markup and white
+      // space kept.
+      {"<title> A &amp; <b>B</b> </title><body>t", 13, "t", " A & <b>B</b> ", {}, true, true, {}},
       {"ab</title>c", 13, "", "ab", {}, true, true, {}},
       {"<body>a<title>b c", 13, "a", "", {}, true, true, {}},
       // A comment that the input ends with, or never closed, is text.
@@ -256,6 +257,81 @@ TEST_F(HtmlParserTest, NoStartCommentIsLoggedWithTheTitle) {
   // A title range that ends before it starts is empty.
   ParseHtml("</title><title>abc", 13, &control);
   EXPECT_TRUE(log_.Has(2, "Start tag not seen for "));
+}
+
+// The title and the "meta" values are text: their character references
+// read as they do in the body, whatever stands around them.
+TEST_F(HtmlParserTest, TitleAndMetaValuesDecodeReferencesAsTheTextDoes) {
+  const struct {
+    std::string written;
+    std::string text;
+  } cases[] = {
+      {"ctypes &#8212; A foreign function library", "ctypes \xE2\x80\x94 A foreign function library"},
+      {"&Eacute;t&eacute; &amp;&lt;&gt;&quot;", "\xC3\x89t\xC3\xA9 &<>\""},
+      {"&copy 2024 &AACUTE;", "\xC2\xA9 2024 \xC3\x81"},
+      {"&#128512;&#65", "\xF0\x9F\x98\x80" "A"},
+      {"& &bogus; &#0; &#x41; &#; &#55296; &#1114112;", "& &bogus; &#0; &#x41; &#; &#55296; &#1114112;"},
+      {"caf\xC3\xA9 &amp; cr\xC3\xA8me", "caf\xC3\xA9 & cr\xC3\xA8me"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    const HtmlParse parse = ParseHtml("<title>" + c.written + "</title><meta name=\"description\" content=\"" +
+                                      c.written + "\"><body>" + c.written + "<b>");
+    EXPECT_EQ(parse.text, c.text);
+    EXPECT_EQ(parse.title, c.text);
+    EXPECT_EQ(parse.attributes, (Attributes{{"description", c.text}}));
+  }
+  // In a set other than UTF-8, around the references.
+  const HtmlParse latin =
+      ParseHtml("<title>d\xE9j\xE0 &#8212; vu</title><meta name=k&eacute; content='&#233;t\xE9'>", 0);
+  EXPECT_EQ(latin.title, "d\xC3\xA9j\xC3\xA0 \xE2\x80\x94 vu");
+  EXPECT_EQ(latin.attributes, (Attributes{{"k\xC3\xA9", "\xC3\xA9t\xC3\xA9"}}));
+}
+
+// A document that declares its set, in either form of "meta", is read in
+// it; one that declares none is read as UTF-8 when its bytes are that,
+// otherwise in the set the caller gave.
+TEST_F(HtmlParserTest, DeclaredOrUndeclaredCharsetDecidesHowTheTextReads) {
+  const std::string zoll = "<title>Zoll \xE2\x80\x94 Regeln</title><body>Regulierungsbeh\xC3\xB6rde";
+  const struct {
+    std::string html;
+    int charset;
+    std::string title;
+    std::string text;
+  } cases[] = {
+      // Declared.
+      {"<meta charset=\"utf-8\">" + zoll + " \xFF", 0, "Zoll \xE2\x80\x94 Regeln", "Regulierungsbeh\xC3\xB6rde "},
+      {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">" + zoll + " \xFF",
+       0,
+       "Zoll \xE2\x80\x94 Regeln",
+       "Regulierungsbeh\xC3\xB6rde "},
+      {"<META CHARSET=' Windows-1251 '><body>\xC0\xE1", 0, "", "\xD0\x90\xD0\xB1"},
+      {"<meta charset=windows-1251><body>\xC0\xE1", 13, "", "\xD0\x90\xD0\xB1"},
+      // A declaration holds also for bytes that would read as UTF-8.
+      {"<meta charset=\"iso-8859-1\"><body>caf\xC3\xA9", 13, "", "caf\xC3\x83\xC2\xA9"},
+      {"<meta http-equiv=content-type content=\"text/html; charset=iso-8859-1\"><body>caf\xC3\xA9",
+       13,
+       "",
+       "caf\xC3\x83\xC2\xA9"},
+      {"<meta charset=\"\"><body>caf\xE9", 0, "", "caf\xC3\xA9"},
+      // Undeclared.
+      {zoll, 0, "Zoll \xE2\x80\x94 Regeln", "Regulierungsbeh\xC3\xB6rde"},
+      {"<body>caf\xE9", 0, "", "caf\xC3\xA9"},
+      {"<body>caf\xC3\xA9 d\xE9j\xE0", 0, "", "caf\xC3\x83\xC2\xA9 d\xC3\xA9j\xC3\xA0"},
+      {"<body>\xC0\xE1", 34, "", "\xD0\x90\xD0\xB1"},
+      {"<body>\xF0\x9F\x98\x80", 34, "", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    const HtmlParse parse = ParseHtml(c.html, c.charset);
+    EXPECT_EQ(parse.title, c.title);
+    EXPECT_EQ(parse.text, c.text);
+  }
+  EXPECT_TRUE(log_.Lines().empty());
+  // A set that has no converter falls back to how the document reads
+  // undeclared.
+  EXPECT_EQ(ParseHtml("<meta charset=x-nonesuch><body>caf\xC3\xA9", 0).text, "caf\xC3\xA9");
+  EXPECT_TRUE(log_.Has(2, "Couldn't find converter x-nonesuch using default"));
 }
 
 // "charset=" at the end of the content names no set: nothing after the

@@ -66,6 +66,13 @@ TEST_F(TextParserTest, TextIsConvertedWhole) {
       {13, "\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},
       {11, std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},
       {0, "caf\xE9", "caf\xC3\xA9"},
+      // Text that declares no set reads as UTF-8 when it is that, whatever
+      // set the caller gave; otherwise in that set.
+      {0, "trouv\xC3\xA9 \xF0\x9F\x98\x80", "trouv\xC3\xA9 \xF0\x9F\x98\x80"},
+      {34, "\xD0\x90", "\xD0\x90"},
+      {0, "trouv\xC3\xA9 l\xE0", "trouv\xC3\x83\xC2\xA9 l\xC3\xA0"},
+      {0, "caf\xC3", "caf\xC3\x83"},
+      {34, "\xC0\xE1", "\xD0\x90\xD0\xB1"},
       // Sets that glibc knows by another name.
       {8, std::string("\x00\x41\x00\xE9", 4), "A\xC3\xA9"},
       {9, std::string("\x00\x01\xF6\x00", 4), "\xF0\x9F\x98\x80"},

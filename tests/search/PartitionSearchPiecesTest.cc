@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/ErrorCodes.h"
+#include "runtime/Utf8.h"
 #include "search/Highlighter.h"
 #include "search/PartitionSearch.h"
 #include "search/PassageScoring.h"
@@ -188,6 +189,30 @@ TEST(HighlighterTest, PatternCharactersMatchLiterally) {
   Highlighter marks({u"c++", u"a.b", u"x(y"}, u"[$1]");
   EXPECT_EQ(marks.Mark(u"axb a.b"), u"axb [a.b]");
   EXPECT_EQ(marks.Mark(u"c++"), u"c++");
+}
+
+// Matching reads an unpaired surrogate as a character that is no letter:
+// words on either side of it are marked, and the unit stays in the text.
+TEST(HighlighterTest, UnpairedSurrogatesStayAndSeparateWords) {
+  Highlighter marks({u"ab", u"c\U0001F600d"}, u"[$1]");
+  const WString high(1, static_cast<WChar>(0xD83D));
+  const WString low(1, static_cast<WChar>(0xDE00));
+  const struct {
+    WString text;
+    WString marked;
+  } cases[] = {
+      {high + u"ab" + low, high + u"[ab]" + low},
+      {u"ab" + low + high + u"ab", u"[ab]" + low + high + u"[ab]"},
+      {u"xab" + high + u"abx ab", u"xab" + high + u"abx [ab]"},
+      {high, high},
+      // A pair that is whole is one character and matches as one.
+      {u"c" + high + low + u"d c" + high + u"d", u"[c" + high + low + u"d] c" + high + u"d"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(marks.Mark(c.text), c.marked) << ToUtf8String(c.text);
+
+  // A word that holds one marks nothing; the others still do.
+  EXPECT_EQ(Highlighter({u"a" + high, u"ab"}, u"[$1]").Mark(u"a" + high + u" ab"), u"a" + high + u" [ab]");
+  EXPECT_EQ(Highlighter({low}, u"[$1]").Mark(low), low);
 }
 
 TEST(HighlighterTest, OnlyTheFirstEightWords) {

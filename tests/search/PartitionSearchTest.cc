@@ -263,6 +263,22 @@ TEST_F(ResultStepTest, HighlightingOffGivesPlainPassages) {
   EXPECT_FALSE(Contains(hit.passage[0], u"<span"));
 }
 
+// A stored text may hold a surrogate without its partner; the passage that
+// shows it is still marked, and keeps the unit as stored.
+TEST_F(ResultStepTest, HighlightingMarksAPassageWithALoneSurrogate) {
+  const WString lone(1, static_cast<WChar>(0xD800));
+  host.AddDocument(u"The Apple" + lone + u" grows on trees.", NumberedUrl(0), {{u"__title", u"Orchard"}});
+  host.Flush();
+  run.request.query = u"apple";
+  run.request.queryType = kQueryTypeAnyWord;
+  host.settings.WantRelatedWords = false;
+  ASSERT_TRUE(run.Run());
+  const ResultHit& hit = Only();
+  ASSERT_FALSE(hit.passage.empty());
+  EXPECT_TRUE(Contains(hit.passage[0], u"The <span class='qword'>Apple</span>" + lone + u" grows"))
+      << ToUtf8String(hit.passage[0]);
+}
+
 TEST_F(ResultStepTest, PassagesPerHit) {
   Add();
   run.request.numPassages = 3;
