@@ -11,7 +11,11 @@
 
 #include "collections/CollectionManager.h"
 #include "collections/DotNetSearchFilter.h"
+#include "collections/SearchFilters.h"
 #include "crawlers/CrawlerManager.h"
+#include "crawlers/RunningCrawls.h"
+#include "crawlers/Scheduler.h"
+#include "parsers/DocParser.h"
 #include "platform/EventLog.h"
 #include "platform/ModuleLock.h"
 #include "runtime/DroppedException.h"
@@ -147,12 +151,10 @@ void CServiceModule::Run() {
   while (startupQueue_.Get(message)) {
     // No windows: other messages have nobody to go to.
   }
-  // The VM outlives what follows: its threads get an error from now on.
-  CloseJavaNatives(ServerRuntimeError(kErrorServerStopping));
-
+  EndCrawlsAndJavaCallers();
   RevokeClassObjects();
   std::this_thread::sleep_for(std::chrono::milliseconds(g_stopPause));
-  DestroyCollectionManager();
+  DestroyProcessObjects();
 }
 
 void CServiceModule::StartServer() {
@@ -169,7 +171,7 @@ void CServiceModule::StartServer() {
     DotNetSearchFilter::SetRuntime(config.GetCLRVersion(), config.GetCLRBuildFlavor(),
                                    static_cast<uint32_t>(config.GetCLRFlags()));
   }
-  CreateCollectionManager();
+  CreateProcessObjects();
 }
 
 void CServiceModule::MonitorShutdown(std::shared_ptr<Event> shutdownEvent) {
@@ -238,17 +240,37 @@ void CServiceModule::RevokeClassObjects() {
   }
 }
 
-void CServiceModule::CreateCollectionManager() {
+void CServiceModule::CreateProcessObjects() {
   try {
-    // The crawler types are registered before any collection loads its
-    // crawlers.
+    // What the collections use comes first: the crawler types are
+    // registered before any collection loads its crawlers.
+    DocParser::Instance();
+    SearchFilters::Instance();
+    Scheduler::Instance();
     CrawlerManager::Instance();
     CollectionManager::Instance();
   } catch (...) {
-    // The server runs on; the first caller that needs the manager tries
+    // The server runs on; the first caller that needs the object tries
     // again and gets the error.
     LogDroppedException("Creating the collection manager");
   }
 }
 
-void CServiceModule::DestroyCollectionManager() { CollectionManager::Destroy(); }
+void CServiceModule::EndCrawlsAndJavaCallers() {
+  if (!EndRunningCrawls(kCrawlStopLimit)) {
+    OutputToGeneralLog("Crawls still run %d seconds after the stop request; the server stops them as it goes",
+                       static_cast<int>(kCrawlStopLimit.count()));
+  }
+  // The VM outlives what follows: its threads get an error from now on.
+  CloseJavaNatives(ServerRuntimeError(kErrorServerStopping));
+}
+
+void CServiceModule::DestroyProcessObjects() {
+  // Flushes every collection; the crawlers go with their collections and
+  // remove their schedules.
+  CollectionManager::Destroy();
+  CrawlerManager::Destroy();
+  Scheduler::Destroy();
+  SearchFilters::Destroy();
+  DocParser::Destroy();
+}

@@ -8,10 +8,19 @@
 // start-up sequence (idle monitor, class objects, "Service started", the
 // running report of a service, `StartServer`), the message loop of the
 // start-up thread's queue, and the stop sequence (class objects revoked, a
-// pause of `g_stopPause` ms). The loop ends at the first WM_QUIT, posted by
+// pause of `g_stopPause` ms, the process-wide objects). The loop ends at the
+// first WM_QUIT, posted by
 // a stop control of the service manager, by a stop signal of a local server
 // or by the idle monitor; a quit posted while `StartServer` runs ends the
 // loop as soon as it starts.
+//
+// The process-wide objects (ProcessWide.h) are made at the end of the start
+// and destroyed by the stop sequence in one stated order, never at exit:
+// the crawls end first (waiting for their threads at most
+// `kCrawlStopLimit`), then the Java VM's callers are shut out (its natives
+// refuse them), then the collections go (each flushed), with the crawler
+// types and the schedules they used, then the parser and search filter
+// libraries; the Java VM itself runs on to the end of the process.
 //
 // The module lock counts what keeps a local server alive (client objects
 // and class-object locks take it and release it): when `Unlock` brings it
@@ -25,6 +34,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -112,11 +122,12 @@ class CServiceModule {
   void MonitorShutdown(std::shared_ptr<Toveld::Event> shutdownEvent);
   void RegisterClassObjects();
   void RevokeClassObjects();
-  // The collection manager lives from the end of the start to the end of
-  // the stop sequence, so that every collection is flushed before the
-  // process exits.
-  void CreateCollectionManager();
-  void DestroyCollectionManager();
+  // The process-wide objects, from the end of the start to the end of the
+  // stop sequence.
+  void CreateProcessObjects();
+  // Ends every crawl and shuts the VM's callers out.
+  void EndCrawlsAndJavaCallers();
+  void DestroyProcessObjects();
 
   std::string serviceName_;
   std::vector<Toveld::ObjectMapEntry>* objectMap_ = nullptr;
@@ -140,3 +151,7 @@ extern std::atomic<uint32_t> g_idleTimeout;
 // Milliseconds between revoking the class objects and the end of the stop
 // sequence.
 extern uint32_t g_stopPause;
+// The longest the stop sequence waits for the crawls to end before it shuts
+// the Java VM's callers out (a Java crawl then gets errors from its
+// natives) and goes on.
+inline constexpr std::chrono::seconds kCrawlStopLimit{30};

@@ -109,6 +109,13 @@ void JavaServerProcess::WriteServerXml(const std::string& text) const {
   WriteWholeFile(root_.Child("conf/server.xml"), text);
 }
 
+void JavaServerProcess::PlaceParsers() const {
+  const fs::path built = fs::path(FENNICK_PATH).parent_path();
+  for (const char* file : {"libFennick.so", "libquery.so", "filters/libkvfilter.so"}) {
+    Place(built / file, fs::path(root_.path()) / "parsers" / file);
+  }
+}
+
 void JavaServerProcess::Start() { pid_ = Spawn({root_.Child("bin/toveld")}, root_.Child("stdout")); }
 
 bool JavaServerProcess::WaitForLogLine(const std::string& prefix) const {

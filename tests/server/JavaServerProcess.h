@@ -28,6 +28,9 @@ class JavaServerProcess {
   pid_t pid() const { return pid_; }
 
   void WriteServerXml(const std::string& text) const;
+  // Places the build's parser plug-in with the filter libraries it loads
+  // beside it (parsers/libFennick.so, libquery.so, filters/libkvfilter.so).
+  void PlaceParsers() const;
   // Starts the server, its standard output in <root>/stdout and its
   // standard error in <root>/stdout.stderr.
   void Start();
