@@ -13,6 +13,8 @@
 // arrives during the process's exit still finds it.
 #pragma once
 
+#include <new>
+
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
@@ -21,9 +23,18 @@ class JavaNativeCall {
  public:
   // Throws the closing error once the natives are closed.
   JavaNativeCall();
+  // For a native whose answer once the server stops is fixed (a crawl's
+  // continuation test: false): enters unless the natives are closed, and
+  // tells which.
+  explicit JavaNativeCall(std::nothrow_t) noexcept;
   ~JavaNativeCall();
   JavaNativeCall(const JavaNativeCall&) = delete;
   JavaNativeCall& operator=(const JavaNativeCall&) = delete;
+
+  bool entered() const { return entered_; }
+
+ private:
+  bool entered_ = false;
 };
 
 // Closes the natives with `reason` and waits until no JavaNativeCall is

@@ -15,8 +15,11 @@
 #include "crawlers/CrawlerManager.h"
 #include "crawlers/JavaCrawlerImpl.h"
 #include "crawlers/Scheduler.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "runtime/java/JavaExtensionApi.h"
+#include "runtime/java/JavaNativeGate.h"
 #include "runtime/java/JavaStrings.h"
 #include "tests/java/support/ServerClasses.h"
 #include "tests/java/support/TestJavaVM.h"
@@ -444,6 +447,23 @@ TEST_F(JavaCrawlerTest, JavaCodeThatOutlivesItsCrawlerOrItsDocumentGetsNoFreedMe
                         static_cast<jobject>(text)}) {
     env->DeleteLocalRef(local);
   }
+}
+
+// Once the server stops, a crawl's continuation test answers false, so
+// that the crawl ends as a stopped one; the other natives refuse the call.
+TEST_F(JavaCrawlerTest, ContinueCrawlAnswersFalseOnceTheNativesAreClosed) {
+  Ref<ICrawler> crawler = Create();
+  jobject java = NewestJavaCrawler();
+  struct Reopen {
+    ~Reopen() { ReopenJavaNativesForTesting(); }
+  } reopen;
+  CloseJavaNatives(ServerRuntimeError(kErrorServerStopping));
+  EXPECT_EQ(env->CallBooleanMethod(java, MethodOf(env, java, "continueCrawl", "()Z")), JNI_FALSE);
+  EXPECT_EQ(TakeJavaException(env), std::nullopt);
+  env->CallObjectMethod(java, MethodOf(env, java, "getName", "()Ljava/lang/String;"));
+  EXPECT_EQ(TakeJavaException(env), "com.toveld.server.ServerException: " +
+                                        ToUtf8String(ServerRuntimeError(kErrorServerStopping).message));
+  env->DeleteLocalRef(java);
 }
 
 }  // namespace
