@@ -1,6 +1,7 @@
 // The Java extensions of a running server program, in a child process:
-// a Java crawler from crawlers.xml driven by a Java client over RMI, and
-// the server's stop while such a crawl runs.
+// Java crawlers from crawlers.xml and Java search filters from filters.xml
+// used by a Java client over RMI, the server's stop while such a crawl
+// runs, and extensions that cannot work.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,8 +19,9 @@ const std::string kBuild = std::filesystem::path(TOVELD_PROGRAM).parent_path().p
 
 constexpr int kCountingType = 150;
 
-// A server with the Java interfaces on free ports and the test crawlers'
-// jar declared in crawlers.xml.
+// A server with the Java interfaces on free ports; crawlers.xml declares the
+// test crawler (150), a class the jar lacks (151) and a damaged jar (152);
+// filters.xml the test filter (7) and a class the jar lacks (8).
 class JavaExtensionServerTest : public ::testing::Test {
  protected:
   JavaExtensionServerTest() : registryPort_(FreeLoopbackPort()) {
@@ -29,11 +31,23 @@ class JavaExtensionServerTest : public ::testing::Test {
                                   registryPort_, FreeLoopbackPort()));
     std::filesystem::create_directories(server_.root().Child("crawlers"));
     std::filesystem::copy_file(kBuild + "/java/TestCrawlers.jar", server_.root().Child("crawlers/TestCrawlers.jar"));
+    WriteWholeFile(server_.root().Child("crawlers/Damaged.jar"), "not a zip archive");
     WriteWholeFile(server_.root().Child("conf/crawlers.xml"),
                    Format("<Crawlers><Crawler TypeID=\"%d\" Name=\"Counting\" Type=\"Java\">"
                           "<Location Jar=\"TestCrawlers.jar\" Class=\"com.toveld.test.CountingCrawler\"/>"
-                          "</Crawler></Crawlers>",
+                          "</Crawler><Crawler TypeID=\"151\" Name=\"Missing\" Type=\"Java\">"
+                          "<Location Jar=\"TestCrawlers.jar\" Class=\"com.toveld.test.Missing\"/></Crawler>"
+                          "<Crawler TypeID=\"152\" Name=\"Damaged\" Type=\"Java\">"
+                          "<Location Jar=\"Damaged.jar\" Class=\"com.toveld.test.CountingCrawler\"/></Crawler>"
+                          "</Crawlers>",
                           kCountingType));
+    std::filesystem::create_directories(server_.root().Child("filters"));
+    std::filesystem::copy_file(kBuild + "/java/TestFilters.jar", server_.root().Child("filters/test.jar"));
+    WriteWholeFile(server_.root().Child("conf/filters.xml"),
+                   "<Filters><Filter FilterID=\"7\" Name=\"Modulo\">"
+                   "<Location Jar=\"test.jar\" Class=\"com.toveld.test.ModuloFilter\"/></Filter>"
+                   "<Filter FilterID=\"8\" Name=\"Missing\">"
+                   "<Location Jar=\"test.jar\" Class=\"com.toveld.test.Missing\"/></Filter></Filters>");
   }
 
   void StartServer() {
@@ -79,6 +93,38 @@ TEST_F(JavaExtensionServerTest, AJavaCrawlRunningAtTheStopEndsAndKeepsItsDocumen
   std::filesystem::remove(server_.root().Child("logs/Toveld.log"));
   StartServer();
   EXPECT_EQ(Probe({"count", "Mid"}), "documents 20\nnew 20 processed 20\n");
+  EXPECT_EQ(server_.Stop(), 0);
+}
+
+// Extensions that cannot work say why, in the general log and to the
+// client: a crawler type whose class or jar cannot be used is not offered
+// (and cannot be made), a crawl whose crawl() throws is logged with the
+// exception, and a search through a filter that cannot be made fails with
+// the filter host's error instead of finding nothing.
+TEST_F(JavaExtensionServerTest, ExtensionFailuresReachTheLogAndTheClientWithTheirCause) {
+  StartServer();
+  const std::string crawlers = server_.root().Child("crawlers/");
+  EXPECT_EQ(Probe({"types"}),
+            "type 0 Web Crawler\ntype 1 Directory Crawler\ntype 2 Database Crawler\ntype 150 Counting\n");
+  EXPECT_TRUE(LogHas("Crawler Missing (type 151) is not available: Can't create object com.toveld.test.Missing in jar " +
+                     crawlers + "TestCrawlers.jar: java.lang.ClassNotFoundException: com.toveld.test.Missing"));
+  EXPECT_TRUE(LogHas("Crawler Damaged (type 152) is not available: Can't create object "
+                     "com.toveld.test.CountingCrawler in jar " + crawlers +
+                     "Damaged.jar: java.util.zip.ZipException: zip END header not found"));
+  EXPECT_EQ(Probe({"run", "Unoffered", "151", "normal"}),
+            "failed Cannot create the crawler java: no crawler type 151 is registered\n");
+
+  EXPECT_EQ(Probe({"run", "Failing", std::to_string(kCountingType), "throw"}), "crawled new 2\n");
+  EXPECT_TRUE(LogHas("The crawl of java in collection Failing ended by an exception: "
+                     "java.lang.IllegalStateException: the crawl failed"));
+
+  EXPECT_EQ(Probe({"search", "Failing", "7", "document"}), "found 2\n");
+  const std::string missing = "Can't create object com.toveld.test.Missing in jar " +
+                              server_.root().Child("filters/test.jar") +
+                              ": java.lang.ClassNotFoundException: com.toveld.test.Missing";
+  EXPECT_EQ(Probe({"search", "Failing", "8", "document"}),
+            "failed The search filter 8 cannot be used: " + missing + "\n");
+  EXPECT_TRUE(LogHas(missing));
   EXPECT_EQ(server_.Stop(), 0);
 }
 

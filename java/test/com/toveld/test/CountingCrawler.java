@@ -12,7 +12,8 @@ import java.util.Properties;
 
 /**
  * A Java crawler for the tests. A crawl adds "documents" documents
- * (http://test/0, 1, ...) and moves each counter, then behaves by "mode":
+ * (http://test/0, 1, ..., with the filter context 0, 1, ...) and moves each
+ * counter, then behaves by "mode":
  * "throw" throws at the end of the crawl, "wait" polls continueCrawl until
  * it is false (counting the polls that answered true) and then writes
  * "CountingCrawler <name> ended its crawl" to the general log. "faulty" makes getParameters and writeCrawlerInfo throw.
@@ -67,6 +68,7 @@ public final class CountingCrawler extends CustomCrawler {
       Document document = new Document();
       document.setText("document number " + i + " of " + getName());
       document.addAttribute("__url", "http://test/" + i);
+      document.addAttribute("__context", i);
       addDocument(document);
       incrementNumberOfNewDocuments();
       incrementNumberOfProcessedDocuments();

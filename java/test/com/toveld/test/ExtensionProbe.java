@@ -2,7 +2,6 @@ package com.toveld.test;
 
 import com.toveld.server.Collection;
 import com.toveld.server.CollectionManager;
-import com.toveld.server.Crawler;
 import com.toveld.server.CrawlerStats;
 import com.toveld.server.JavaCrawler;
 import com.toveld.server.Query;
@@ -20,15 +19,16 @@ import java.rmi.registry.Registry;
  *     creates the collection with the Java crawler "java" of TYPE (a CountingCrawler), which
  *     adds DOCUMENTS documents and then waits inside its crawl until it is stopped; prints
  *     "crawling DOCUMENTS" once all were added
- * ExtensionProbe HOST PORT run COLLECTION TYPE
- *     creates the collection with the crawler "java" of TYPE and crawls it to its end; prints
- *     "crawled new N"
+ * ExtensionProbe HOST PORT run COLLECTION TYPE MODE
+ *     creates the collection with the crawler "java" of TYPE (a CountingCrawler in MODE) and
+ *     crawls it to its end; prints "crawled new N"
  * ExtensionProbe HOST PORT count COLLECTION
  *     prints "documents N" and the crawler "java"'s "new N processed N"
  * ExtensionProbe HOST PORT types
  *     prints "type ID NAME" for every crawler type the server offers
  * ExtensionProbe HOST PORT search COLLECTION FILTER_ID WORD
- *     searches the collection through the search filter; prints "found N"
+ *     searches the collection through the search filter, with the filter context 1; prints
+ *     "found N"
  * </pre>
  */
 public final class ExtensionProbe {
@@ -39,7 +39,7 @@ public final class ExtensionProbe {
     try {
       switch (args[2]) {
         case "crawl" -> crawl(manager(registry), args[3], Integer.parseInt(args[4]), Integer.parseInt(args[5]));
-        case "run" -> run(manager(registry), args[3], Integer.parseInt(args[4]));
+        case "run" -> run(manager(registry), args[3], Integer.parseInt(args[4]), args[5]);
         case "count" -> count(manager(registry), args[3]);
         case "types" -> types((Server) registry.lookup("ToveldServer"));
         case "search" -> search(manager(registry), args[3], Integer.parseInt(args[4]), args[5]);
@@ -70,9 +70,10 @@ public final class ExtensionProbe {
     System.out.println("crawling " + crawler.getCrawlerStats().numberOfNewDocuments);
   }
 
-  private static void run(CollectionManager manager, String name, int type) throws Exception {
+  private static void run(CollectionManager manager, String name, int type, String mode) throws Exception {
     Collection collection = manager.createCollection(name, "");
-    Crawler crawler = collection.createCrawler(type, "java");
+    JavaCrawler crawler = (JavaCrawler) collection.createCrawler(type, "java");
+    crawler.setParameterValues(new String[] {"mode"}, new Object[] {mode});
     crawler.start(false);
     do {
       Thread.sleep(20);
@@ -97,6 +98,7 @@ public final class ExtensionProbe {
     Query query = new Query();
     query.query = word;
     query.filterID = filterId;
+    query.filterContext = 1;
     SearchResults results = manager.getCollection(name).search(query, 1, 10);
     System.out.println("found " + (results == null ? 0 : results.numberOfResults));
   }
