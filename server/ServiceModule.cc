@@ -145,11 +145,14 @@ void CServiceModule::Run() {
   LogEvent("Service started");
   if (service_) ReportStatus(SERVICE_RUNNING);
   if (!xmlPlatform_) xmlPlatform_.emplace();  // kept for the process's life
-  StartServer();
-
-  uint32_t message = 0;
-  while (startupQueue_.Get(message)) {
-    // No windows: other messages have nobody to go to.
+  if (StartServer()) {
+    uint32_t message = 0;
+    while (startupQueue_.Get(message)) {
+      // No windows: other messages have nobody to go to.
+    }
+  } else {
+    std::lock_guard lock(statusMutex_);
+    status_.win32ExitCode = kStartFailedExitCode;
   }
   EndCrawlsAndJavaCallers();
   RevokeClassObjects();
@@ -157,7 +160,7 @@ void CServiceModule::Run() {
   DestroyProcessObjects();
 }
 
-void CServiceModule::StartServer() {
+bool CServiceModule::StartServer() {
   const ServerDirectories& folders = ServerDirectories::Instance();
   CreateFolder(folders.GetLogsDir());
   CreateFolder(folders.GetCollectionsDir());
@@ -166,12 +169,16 @@ void CServiceModule::StartServer() {
   const ServerConfig config;
   OutputToGeneralLog("***************** Brevora Server Starting *****************");
   g_idleTimeout = static_cast<uint32_t>(config.GetIdleTimeout());
-  StartJavaVM(config);
+  if (const std::optional<std::string> failure = StartJavaVM(config)) {
+    LogEvent("%s", *failure);
+    return false;
+  }
   if (config.UseDotNet()) {
     DotNetSearchFilter::SetRuntime(config.GetCLRVersion(), config.GetCLRBuildFlavor(),
                                    static_cast<uint32_t>(config.GetCLRFlags()));
   }
   CreateProcessObjects();
+  return true;
 }
 
 void CServiceModule::MonitorShutdown(std::shared_ptr<Event> shutdownEvent) {

@@ -9,10 +9,12 @@
 // running report of a service, `StartServer`), the message loop of the
 // start-up thread's queue, and the stop sequence (class objects revoked, a
 // pause of `g_stopPause` ms, the process-wide objects). The loop ends at the
-// first WM_QUIT, posted by
-// a stop control of the service manager, by a stop signal of a local server
-// or by the idle monitor; a quit posted while `StartServer` runs ends the
-// loop as soon as it starts.
+// first WM_QUIT, posted by a stop control of the service manager, by a stop
+// signal of a local server or by the idle monitor; a quit posted while
+// `StartServer` runs ends the loop as soon as it starts. A start that fails
+// (the Java clients cannot be served, StartJavaVM.h) skips the loop: the
+// reason goes to the event log (standard output of a local server) and the
+// exit code is kStartFailedExitCode.
 //
 // The process-wide objects (ProcessWide.h) are made at the end of the start
 // and destroyed by the stop sequence in one stated order, never at exit:
@@ -64,7 +66,10 @@ class CServiceModule {
   // request".
   void Handler(uint32_t control);
   void Run();
-  void StartServer();
+  // False when the server cannot serve (its start failed; the reason is
+  // logged and shown): Run then stops at once and the exit code is
+  // kStartFailedExitCode.
+  bool StartServer();
 
   // The module lock. Lock and Unlock return the new count.
   int32_t Lock();
@@ -151,6 +156,8 @@ extern std::atomic<uint32_t> g_idleTimeout;
 // Milliseconds between revoking the class objects and the end of the stop
 // sequence.
 extern uint32_t g_stopPause;
+// The exit code of a server whose start failed.
+inline constexpr uint32_t kStartFailedExitCode = 1;
 // The longest the stop sequence waits for the crawls to end before it shuts
 // the Java VM's callers out (a Java crawl then gets errors from its
 // natives) and goes on.

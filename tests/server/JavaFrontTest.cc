@@ -247,5 +247,28 @@ TEST(JavaFrontTest, MissingStartUpPiecesAreSkippedAndTheRestRuns) {
   EXPECT_EQ(server.Stop(), 0);
 }
 
+// A second server whose RMI registry port is taken (here by a listening
+// socket) cannot be reached by any client: it does not start, says why on
+// its standard output and in the general log, and ends with status 1.
+TEST(JavaFrontTest, ATakenRegistryPortEndsTheStartWithItsCause) {
+  JavaServerProcess server;
+  const TakenLoopbackPort taken;
+  ASSERT_GT(taken.port(), 0);
+  const int codeBasePort = FreeLoopbackPort();
+  server.WriteServerXml(DefaultServerXml(taken.port(), codeBasePort, "", ""));
+  server.Start();
+  EXPECT_EQ(server.WaitForExit(), 1);
+
+  const std::string failure = Format("Can't publish the server over RMI (RMIRegistryPort=%d CodeBasePort=%d): "
+                                     "java.rmi.server.ExportException: Port already in use: %d; nested exception is: "
+                                     "java.net.BindException: Address already in use",
+                                     taken.port(), codeBasePort, taken.port());
+  const std::string out = ReadWholeFile(server.root().Child("stdout"));
+  EXPECT_EQ(out.substr(0, out.find(failure)), "Service started\n") << out;
+  const std::vector<std::string> lines = LinesBeginningWith(server.LogLines(), {"Can't publish", "Started Java VM"});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, failure.size()), failure);
+}
+
 }  // namespace
 }  // namespace Toveld

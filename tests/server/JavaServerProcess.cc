@@ -149,6 +149,26 @@ int JavaServerProcess::Stop() {
   return code;
 }
 
+int JavaServerProcess::WaitForExit() {
+  if (pid_ <= 0) return -1;
+  const int code = WaitExit(pid_);
+  pid_ = -1;
+  return code;
+}
+
+TakenLoopbackPort::TakenLoopbackPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 1) == 0 &&
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port_ = ntohs(address.sin_port);
+  }
+}
+
+TakenLoopbackPort::~TakenLoopbackPort() { close(fd_); }
+
 int FreeLoopbackPort() {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
