@@ -143,8 +143,7 @@ void StartWebApplications(JNIEnv* env, jclass bootstrap, jstring root, const Ser
                                 static_cast<jboolean>(application.secure ? JNI_TRUE : JNI_FALSE),
                                 config.GetRMIRegistryPort(), applicationRoot, name);
       if (env->ExceptionCheck()) {
-        OutputToGeneralLog("Failed to initialize Application %ls", application.name);
-        env->ExceptionDescribe();
+        OutputToGeneralLog("Failed to initialize Application %ls: %s", application.name, TakeJavaExceptionText(env));
       } else {
         OutputToGeneralLog("%ls setup port=%d secure=%s", application.name, application.port,
                            application.secure ? "true" : "false");

@@ -9,7 +9,9 @@
 // registrations read classes that earlier ones cached), logging a line
 // after each; publishes the collection manager and the server over RMI
 // (com.toveld.server.Startup.registerToRegistry); and, when applications
-// are configured, starts the embedded web container and adds each.
+// are configured, starts the embedded web container and adds each (one
+// that does not start is logged as "Failed to initialize Application %ls: "
+// and what the container threw, and gives its port back).
 //
 // Never throws. Every failure is one line in the general log and ends the
 // start of Java only: the server runs on without Java clients. A start-up
