@@ -59,7 +59,12 @@ CollectionManagerImpl::~CollectionManagerImpl() {
   // the VM never releases, holds it), so that its own destruction would
   // never flush it: everything each one accepted is written now, whatever
   // its state.
-  for (const auto& [name, collection] : collections_) {
+  NameMap listed;
+  {
+    MutexGuard guard(lock_);
+    listed = collections_;
+  }
+  for (const auto& [name, collection] : listed) {
     auto* local = dynamic_cast<CollectionImpl*>(collection.get());
     if (local == nullptr) continue;
     try {
