@@ -259,7 +259,7 @@ void CServiceModule::CreateProcessObjects() {
   } catch (...) {
     // The server runs on; the first caller that needs the object tries
     // again and gets the error.
-    LogDroppedException("Creating the collection manager");
+    LogDroppedException("Creating the process-wide objects");
   }
 }
 
