@@ -1,11 +1,9 @@
 // CollectionManager: the process-wide collection manager
-// (CollectionManagerImpl.h), made by the first `Instance` and destroyed at
-// process exit with longevity 100 (after the scheduler and the directory
-// layout, before the crawler type, parser and search filter registries);
-// `Instance` afterwards throws std::logic_error("Dead Reference Detected").
+// (CollectionManagerImpl.h), made by the first `Instance`.
 //
-// The server destroys it itself when it stops (`Destroy`), so that every
-// collection is flushed before the process ends; a later `Instance` makes a
+// The server destroys it itself when it stops (`Destroy`), once the crawls
+// have ended, so that every collection is flushed before the process ends;
+// nothing destroys it at exit (ProcessWide.h). A later `Instance` makes a
 // new one, which reads collection.dat again.
 //
 // Thread-safety: `Instance` may be called from any thread. REQUIRES for

@@ -50,9 +50,30 @@ CollectionManagerImpl::CollectionManagerImpl()
 }
 
 CollectionManagerImpl::~CollectionManagerImpl() {
-  // A merge thread holds collections and takes the lock to list one again.
-  std::unique_lock merges(mergesLock_);
-  mergesEnded_.wait(merges, [this] { return runningMerges_ == 0; });
+  {
+    // A merge thread holds collections and takes the lock to list one again.
+    std::unique_lock merges(mergesLock_);
+    mergesEnded_.wait(merges, [this] { return runningMerges_ == 0; });
+  }
+  // A collection can outlive the manager (a Java client's object, which
+  // the VM never releases, holds it), so that its own destruction would
+  // never flush it: everything each one accepted is written now, whatever
+  // its state.
+  NameMap listed;
+  {
+    MutexGuard guard(lock_);
+    listed = collections_;
+  }
+  for (const auto& [name, collection] : listed) {
+    auto* local = dynamic_cast<CollectionImpl*>(collection.get());
+    if (local == nullptr) continue;
+    try {
+      const LogSinkScope sink(local);
+      local->GetIndexManager().Flush(false);
+    } catch (...) {
+      LogDroppedException("Flushing collection " + ToUtf8String(name));
+    }
+  }
 }
 
 void CollectionManagerImpl::Load() {

@@ -23,9 +23,9 @@
 // close, disable and enable run the collection's own operation outside it,
 // every other operation (a synchronous merge included) holds it throughout.
 //
-// Destruction waits for running merges, drops every collection (each
-// flushes its partitions through the shared pool when the last reference
-// goes), then CollectionServices tears down in its order.
+// Destruction waits for running merges, flushes every local collection
+// (also one that a reference held elsewhere keeps alive), drops every
+// collection, then CollectionServices tears down in its order.
 #pragma once
 
 #include <condition_variable>

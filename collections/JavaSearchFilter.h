@@ -5,13 +5,18 @@
 // and held by a global reference. Every call runs on the calling thread,
 // attached to the VM for the call when it was not attached already.
 //
-// Fails closed: a filter whose object could not be made (no VM running, a
-// thread that cannot attach, no such class, a class that cannot be made or
-// is no SearchFilter) refuses every document, and so does a call made
-// while no VM runs. A setFilterContext that throws leaves the instance
-// refusing every document until the next context is set; an allowDocument
-// that throws refuses that document. Java exceptions are logged at level 1
-// through the thread's log sink and cleared.
+// A filter whose object cannot be made (no VM running, a thread that
+// cannot attach, a jar that is missing or damaged, a class that cannot be
+// loaded or made or is no SearchFilter) is never made: the constructor
+// writes "Can't create object %ls in jar %ls: " and the cause (the Java
+// exception's class and message) to the general log and raises 82 with
+// that line, so that the search that asked for it fails with it.
+//
+// Fails closed: a call made while no VM runs refuses every document. A
+// setFilterContext that throws leaves the instance refusing every document
+// until the next context is set; an allowDocument that throws refuses that
+// document. Each Java exception is written to the general log with the
+// call, the filter id and the exception's class and message, then cleared.
 //
 // Thread-safety: AllowDocument may be called from several threads at once
 // (the Java class must allow that too); SetQueryContext only while no
@@ -33,8 +38,8 @@ struct JavaExtensionApi;
 
 class JavaSearchFilter final : public InterfaceImpl<ISearchFilter> {
  public:
-  // `jar`: relative to the filters folder. Logs "Can't create object %ls in
-  // jar %ls" (class, jar path) at level 1 when it gets no object.
+  // `jar`: relative to the filters folder. Raises 82 (above) when the
+  // object cannot be made.
   JavaSearchFilter(int32_t filterId, const WString& jar, const WString& className);
 
   void SetQueryContext(int32_t context) override;
@@ -43,12 +48,9 @@ class JavaSearchFilter final : public InterfaceImpl<ISearchFilter> {
  private:
   ~JavaSearchFilter() override;
 
-  // The object for `jarPath` and `className`; null when it cannot be made.
-  jobject MakeObject(JNIEnv* env, const WString& jarPath, const WString& className);
-
   const int32_t filterId_;
   const JavaExtensionApi* api_ = nullptr;
-  jobject object_ = nullptr;  // global reference; null: refuses everything
+  jobject object_ = nullptr;  // global reference
   std::atomic<bool> contextFailed_{false};
 };
 

@@ -1,11 +1,5 @@
 #include "collections/SearchFilters.h"
 
-#include <loki/Singleton.h>
-
-#include <atomic>
-#include <mutex>
-#include <stdexcept>
-
 #include "collections/DotNetSearchFilter.h"
 #include "collections/JavaSearchFilter.h"
 #include "runtime/FileSystem.h"
@@ -15,24 +9,7 @@
 namespace Toveld {
 namespace {
 
-constexpr unsigned int kLongevity = 200;
-
-std::atomic<SearchFilters*> instance{nullptr};
-bool destroyed = false;  // guarded by CreationLock()
-
-std::mutex& CreationLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-void DestroyInstance(SearchFilters* filters) {
-  {
-    std::lock_guard guard(CreationLock());
-    instance.store(nullptr, std::memory_order_release);
-    destroyed = true;
-  }
-  delete filters;
-}
+ProcessWide<SearchFilters> instance;
 
 ISearchFilter* MakeFilter(int32_t id, const FilterInfo& filter) {
   if (filter.java) return new JavaSearchFilter(id, filter.location, filter.className);
@@ -42,20 +19,12 @@ ISearchFilter* MakeFilter(int32_t id, const FilterInfo& filter) {
 }  // namespace
 
 SearchFilters& SearchFilters::Instance() {
-  SearchFilters* filters = instance.load(std::memory_order_acquire);
-  if (filters == nullptr) {
-    std::lock_guard guard(CreationLock());
-    filters = instance.load(std::memory_order_relaxed);
-    if (filters == nullptr) {
-      if (destroyed) throw std::logic_error("Dead Reference Detected");
-      filters = new SearchFilters();
-      Loki::SetLongevity<SearchFilters, void (*)(SearchFilters*)>(filters, kLongevity, &DestroyInstance);
-      instance.store(filters, std::memory_order_release);
-    }
-  }
-  filters->EnsureLoaded();
-  return *filters;
+  SearchFilters& filters = instance.Get();
+  filters.EnsureLoaded();
+  return filters;
 }
+
+void SearchFilters::Destroy() { instance.Destroy(); }
 
 SearchFilters::SearchFilters() = default;
 

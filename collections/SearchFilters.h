@@ -10,11 +10,12 @@
 // drops the pointer. Instances live until Reload or process exit; one that
 // a search still holds across a Reload lives on until the search drops it.
 //
-// Process-wide singleton: created, and filters.xml first read, by the first
-// Instance; destroyed at exit with longevity 200 (the last singleton to
-// go), after which Instance throws std::logic_error("Dead Reference
-// Detected"). The collection manager installs it as the process's search
-// filter source.
+// Process-wide: created, and filters.xml first read, by the first
+// Instance; destroyed, with every pooled instance, only by Destroy, which
+// the server's stop sequence calls once the collections are gone (a Java
+// filter's object goes while the VM still runs). Nothing goes at exit
+// (ProcessWide.h). The collection manager installs it as the process's
+// search filter source.
 //
 // Thread-safety: every operation may be called from any thread. Lock
 // order: the registry lock, then the pool lock; GetFilter holds both while
@@ -29,6 +30,7 @@
 
 #include "collections/FiltersFile.h"
 #include "runtime/Mutex.h"
+#include "runtime/ProcessWide.h"
 #include "runtime/Text.h"
 #include "runtime/XMLPlatformScope.h"
 #include "search/SearchFilter.h"
@@ -47,8 +49,13 @@ struct SearchFilterInfo {
 class SearchFilters final : public SearchFilterSource {
  public:
   static SearchFilters& Instance();
+  // Destroys the registry and its pool; the next Instance makes a new one.
+  // REQUIRES: no search uses a filter and none starts.
+  static void Destroy();
 
   // A free instance of filter `id`; empty when no filter has that id.
+  // Raises what making a new instance raises (a Java filter whose object
+  // cannot be made: 82); nothing is pooled then.
   std::shared_ptr<ISearchFilter> GetFilter(int32_t id) override;
   // Forgets every filter and drops every pooled instance, then reads
   // filters.xml again (with the folders ServerDirectories gives now).
@@ -66,6 +73,8 @@ class SearchFilters final : public SearchFilterSource {
   SearchFilters& operator=(const SearchFilters&) = delete;
 
  private:
+  friend class ProcessWide<SearchFilters>;
+
   SearchFilters();
 
   // Reads filters.xml into the registry. REQUIRES: registryLock_ held.

@@ -9,6 +9,7 @@
 #include "crawlers/CrawlTime.h"
 #include "crawlers/CrawlerFile.h"
 #include "crawlers/CrawlerFilterFile.h"
+#include "crawlers/RunningCrawls.h"
 #include "crawlers/Scheduler.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
@@ -195,11 +196,18 @@ void CrawlerImpl<I>::Start(bool smartRecrawl) {
   if (collectionGone_ || status_.load() != CRAWLER_STOPPED) return;
   status_.store(CRAWLER_RUNNING);
   ++crawlThreads_;
+  // The server is stopping: its stop sequence has ended the crawls.
+  if (!EnterRunningCrawls(Ref<ICrawler>(this))) {
+    --crawlThreads_;
+    status_.store(CRAWLER_STOPPED);
+    return;
+  }
   // The crawl thread's reference: the crawler outlives its thread.
   this->AddReference();
   if (StartCrawlThread(smartRecrawl)) return;
   --crawlThreads_;
   status_.store(CRAWLER_STOPPED);
+  LeaveRunningCrawls(this);
   {
     LogSinkScope sink(collection_->GetLogSink());
     OutputToLog(1, "The crawl of %ls could not start: no thread could be started", GetName());
@@ -226,15 +234,26 @@ bool CrawlerImpl<I>::ShouldContinue() {
 }
 
 template <typename I>
+void CrawlerImpl<I>::EndCrawl() {
+  std::lock_guard guard(statusLock_);
+  EndCrawlLocked();
+}
+
+template <typename I>
 void CrawlerImpl<I>::EndCrawlAndWait() {
   std::unique_lock guard(statusLock_);
+  EndCrawlLocked();
+  crawlThreadEnded_.wait(guard, [this] { return crawlThreads_ == 0; });
+}
+
+template <typename I>
+void CrawlerImpl<I>::EndCrawlLocked() {
   collectionGone_ = true;
   if (status_.load() == CRAWLER_PAUSED) {
     pauseEvent_.Set();
     status_.store(CRAWLER_RUNNING);
   }
   if (status_.load() == CRAWLER_RUNNING) status_.store(CRAWLER_STOPPING);
-  crawlThreadEnded_.wait(guard, [this] { return crawlThreads_ == 0; });
 }
 
 template <typename I>
@@ -301,6 +320,7 @@ void CrawlerImpl<I>::Run(void* argument) {
     ~ThreadEnd() {
       std::lock_guard guard(crawler->statusLock_);
       --crawler->crawlThreads_;
+      LeaveRunningCrawls(crawler);
       crawler->crawlThreadEnded_.notify_all();
     }
   } threadEnd{this};

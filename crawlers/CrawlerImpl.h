@@ -18,7 +18,10 @@
 // The crawl thread (Run) holds a counted reference to the crawler, makes
 // the collection's log the thread's, takes one use of the collection,
 // re-reads the filter file, crawls, records the last crawl time and gives
-// the use back. EndCrawlAndWait lets the collection wait for it.
+// the use back. EndCrawlAndWait lets the collection wait for it. Each crawl
+// thread is counted in RunningCrawls from Start to its end, so that the
+// server's stop sequence ends every crawl first; once it has, Start does
+// nothing.
 //
 // ".crawler" (the name and ".crawler" in the collection folder), VInts and
 // Strings of OutputStream, version 7:
@@ -121,7 +124,9 @@ class CrawlerImpl : public I, public Thread {
   void RemoveAllSchedules() override;
   int32_t GetNextScheduledTime() override;
 
-  // After it, Start does nothing: the collection is going.
+  // After either, Start does nothing: the collection or the server is
+  // going.
+  void EndCrawl() override;
   void EndCrawlAndWait() override;
 
   // The continuation test a crawl polls between units of work: blocks while
@@ -223,7 +228,9 @@ class CrawlerImpl : public I, public Thread {
   // REQUIRES: `guard` holds statusLock_. Waits while the status is stopped
   // and a crawl thread is still finishing.
   void WaitForFinishingCrawl(std::unique_lock<std::mutex>& guard);
-  // Set by EndCrawlAndWait; no crawl starts after it.
+  // REQUIRES: statusLock_ held.
+  void EndCrawlLocked();
+  // Set by EndCrawl; no crawl starts after it.
   bool collectionGone_ = false;
 };
 

@@ -1,11 +1,5 @@
 #include "crawlers/CrawlerManager.h"
 
-#include <loki/Singleton.h>
-
-#include <atomic>
-#include <mutex>
-#include <stdexcept>
-
 #include "crawlers/CrawlersFile.h"
 #include "crawlers/JavaCrawlerTypes.h"
 #include "runtime/FileSystem.h"
@@ -15,26 +9,10 @@
 namespace Toveld {
 namespace {
 
-constexpr unsigned int kLongevity = 125;
 constexpr int32_t kDirectoryCrawlerType = 1;
 constexpr int32_t kWebCrawlerType = 0;
 
-std::atomic<CrawlerManager*> instance{nullptr};
-bool destroyed = false;  // guarded by CreationLock()
-
-std::mutex& CreationLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-void DestroyInstance(CrawlerManager* manager) {
-  {
-    std::lock_guard guard(CreationLock());
-    instance.store(nullptr, std::memory_order_release);
-    destroyed = true;
-  }
-  delete manager;
-}
+ProcessWide<CrawlerManager> instance;
 
 }  // namespace
 
@@ -60,20 +38,12 @@ class CrawlerManager::Hook final : public CrawlerTypeHook {
 };
 
 CrawlerManager& CrawlerManager::Instance() {
-  CrawlerManager* manager = instance.load(std::memory_order_acquire);
-  if (manager == nullptr) {
-    std::lock_guard guard(CreationLock());
-    manager = instance.load(std::memory_order_relaxed);
-    if (manager == nullptr) {
-      if (destroyed) throw std::logic_error("Dead Reference Detected");
-      manager = new CrawlerManager();
-      Loki::SetLongevity<CrawlerManager, void (*)(CrawlerManager*)>(manager, kLongevity, &DestroyInstance);
-      instance.store(manager, std::memory_order_release);
-    }
-  }
-  manager->EnsureLoaded();
-  return *manager;
+  CrawlerManager& manager = instance.Get();
+  manager.EnsureLoaded();
+  return manager;
 }
+
+void CrawlerManager::Destroy() { instance.Destroy(); }
 
 CrawlerManager::CrawlerManager()
     : hook_(std::make_unique<Hook>(*this)), hookScope_(std::make_unique<CrawlerTypeHookScope>(*hook_)) {}

@@ -16,10 +16,11 @@
 // raises 10 (crawler name, type); a crawler name that is not a plain file
 // name raises 66 before any file is touched.
 //
-// Process-wide singleton: created, and the types first loaded, by the first
+// Process-wide: created, and the types first loaded, by the first
 // Instance; a thread that asks while another loads waits for that load, so
-// crawlers.xml is read once. Destroyed at exit with longevity 125, after
-// which Instance throws std::logic_error("Dead Reference Detected").
+// crawlers.xml is read once. Destroyed only by Destroy, which the server's
+// stop sequence calls once the collections (and so their crawlers) are
+// gone; nothing goes at exit (ProcessWide.h).
 //
 // Thread-safety: one re-entrant lock serializes registration, creating and
 // restoring crawlers (the types' functions run under it), listing and
@@ -40,6 +41,7 @@
 #include "crawlers/ICrawler.h"
 #include "runtime/Directory.h"
 #include "runtime/Mutex.h"
+#include "runtime/ProcessWide.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
 #include "runtime/XMLPlatformScope.h"
@@ -49,6 +51,9 @@ namespace Toveld {
 class CrawlerManager {
  public:
   static CrawlerManager& Instance();
+  // Destroys the registry; the next Instance makes a new one. REQUIRES: no
+  // collection makes or restores a crawler any more.
+  static void Destroy();
 
   // Enters the type, replacing any type of that id.
   void RegisterType(int32_t id, CrawlerTypeInfo info);
@@ -74,6 +79,7 @@ class CrawlerManager {
 
  private:
   class Hook;
+  friend class ProcessWide<CrawlerManager>;
 
   CrawlerManager();
 

@@ -2,6 +2,8 @@
 // its crawler, found through the object's "peer".
 #include <jni.h>
 
+#include <new>
+
 #include "crawlers/CrawlStatistics.h"
 #include "crawlers/JavaByteArray.h"
 #include "crawlers/JavaCrawlerImpl.h"
@@ -13,6 +15,7 @@
 #include "runtime/java/JavaCoreClasses.h"
 #include "runtime/java/JavaDates.h"
 #include "runtime/java/JavaExtensionApi.h"
+#include "runtime/java/JavaNativeGate.h"
 #include "runtime/java/JavaNativeGuard.h"
 #include "runtime/java/JavaStrings.h"
 
@@ -149,8 +152,17 @@ JNIEXPORT void JNICALL Java_com_toveld_CustomCrawler_removeDocument(JNIEnv* env,
 }
 
 JNIEXPORT jboolean JNICALL Java_com_toveld_CustomCrawler_continueCrawl(JNIEnv* env, jobject self) {
-  return WithCrawler(env, self, "CustomCrawler.continueCrawl", jboolean{JNI_FALSE},
-                     [](JavaCrawlerImpl& c) { return static_cast<jboolean>(c.ShouldContinue()); });
+  try {
+    // Once the server stops, every crawl is to end: the answer is false,
+    // not the stop's error.
+    const JavaNativeCall call(std::nothrow);
+    if (!call.entered()) return JNI_FALSE;
+    const CrawlerCall crawler(env, self);
+    return static_cast<jboolean>(crawler->ShouldContinue());
+  } catch (...) {
+    ThrowCurrentFailureToJava(env, "CustomCrawler.continueCrawl");
+    return JNI_FALSE;
+  }
 }
 
 JNIEXPORT jobject JNICALL Java_com_toveld_CustomCrawler_parseDocument__Ljava_lang_String_2(JNIEnv* env, jobject self,

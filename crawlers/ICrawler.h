@@ -85,10 +85,14 @@ class ICrawler : public Referable<AtomicCounter> {
   // documents, with the crawler's name as owner.
   virtual void DeclareAttributes(AttributeAndFieldManager* attributes) = 0;
 
-  // Stops a running crawl (a paused one is resumed first, so that it sees
-  // the stop) and waits until no crawl thread of this crawler uses its
+  // From now on Start does nothing; a running crawl stops at its next
+  // continuation test (a paused one is resumed first, so that it sees the
+  // stop). Does not wait for the crawl. A crawler without a crawl thread of
+  // its own has nothing to do.
+  virtual void EndCrawl() {}
+  // EndCrawl, then waits until no crawl thread of this crawler uses its
   // collection any more. The collection calls it before it tears itself
-  // down. A crawler without a crawl thread of its own has nothing to do.
+  // down.
   virtual void EndCrawlAndWait() {}
 };
 

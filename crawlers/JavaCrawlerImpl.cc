@@ -9,11 +9,14 @@
 #include "crawlers/JavaExtensionNatives.h"
 #include "parsers/DocParser.h"
 #include "runtime/ErrorCodes.h"
+#include "runtime/Format.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/Log.h"
 #include "runtime/ServerDirectories.h"
 #include "runtime/ServerRuntimeError.h"
+#include "runtime/java/JavaException.h"
 #include "runtime/java/JavaExtensionApi.h"
+#include "runtime/java/JavaExtensionObject.h"
 #include "runtime/java/JavaPeer.h"
 #include "runtime/java/JavaStrings.h"
 #include "runtime/java/JavaThreadScope.h"
@@ -118,6 +121,25 @@ JavaCrawlerImpl::~JavaCrawlerImpl() {
 
 // The Java object.
 
+bool JavaCrawlerImpl::CanMakeJavaObject(const WString& jar, const WString& className, std::string& whyNot) {
+  JavaVM* vm = g_javaVM.load();
+  if (vm == nullptr) return true;
+  JavaThreadScope thread(vm);
+  JNIEnv* env = thread.env();
+  const JavaExtensionApi* api = env == nullptr ? nullptr : InitJavaExtensionApi();
+  if (api == nullptr) return true;
+  const WString jarPath = ServerDirectories::Instance().GetCrawlersDir() + jar;
+  std::string why;
+  jobject object = NewJavaExtensionObject(env, *api, jarPath, className, api->customCrawlerClass,
+                                          "com.toveld.CustomCrawler", why);
+  if (object != nullptr) {
+    env->DeleteGlobalRef(object);
+    return true;
+  }
+  whyNot = Format("Can't create object %ls in jar %ls: %s", className, jarPath, why);
+  return false;
+}
+
 void JavaCrawlerImpl::MakeJavaObject() {
   JavaVM* vm = g_javaVM.load();
   if (vm == nullptr) return;
@@ -137,23 +159,13 @@ void JavaCrawlerImpl::MakeJavaObject() {
   }
   const WString jarPath = ServerDirectories::Instance().GetCrawlersDir() + jar;
   const JavaExtensionApi* api = InitJavaExtensionApi();
-  jobject global = nullptr;
-  if (api != nullptr) {
-    const LocalRef jarText(env, WStringToJString(env, jarPath));
-    const LocalRef classText(env, WStringToJString(env, className));
-    jobject made = nullptr;
-    if (jarText.get() != nullptr && classText.get() != nullptr) {
-      made = env->CallStaticObjectMethod(api->toveldClass, api->getObjectFromClass, jarText.get(), classText.get());
-    }
-    ClearJavaException(env);
-    const LocalRef object(env, made);
-    // The crawler's methods and "peer" exist only on a CustomCrawler.
-    if (object.get() != nullptr && env->IsInstanceOf(object.get(), api->customCrawlerClass)) {
-      global = env->NewGlobalRef(object.get());
-    }
-  }
+  std::string whyNot = "the Java extension classes cannot be used";
+  // The crawler's methods and "peer" exist only on a CustomCrawler.
+  jobject global = api == nullptr ? nullptr
+                                  : NewJavaExtensionObject(env, *api, jarPath, className, api->customCrawlerClass,
+                                                           "com.toveld.CustomCrawler", whyNot);
   if (global == nullptr) {
-    OutputToGeneralLog("Can't create object %ls in jar %ls", className, jarPath);
+    OutputToGeneralLog("Can't create object %ls in jar %ls: %s", className, jarPath, whyNot);
     return;
   }
   {
@@ -486,7 +498,12 @@ void JavaCrawlerImpl::Crawl(bool smartRecrawl) {
                        [](CrawlerHtmlParserControl* control) { control->Release(); });
       }
       env->CallVoidMethod(object.get(), InitJavaExtensionApi()->crawl, static_cast<jboolean>(smartRecrawl));
-      TakeJavaException(env, "Crawerl %ls threw an exception", GetName());
+      if (env->ExceptionCheck()) {
+        const std::string cause = TakeJavaExceptionText(env);
+        OutputToLog(1, "Crawerl %ls threw an exception: %s", GetName(), cause);
+        OutputToGeneralLog("The crawl of %ls in collection %ls ended by an exception: %s", GetName(),
+                           collection_->GetName(), cause);
+      }
       try {
         IndexAfterCrawl(false);
       } catch (...) {

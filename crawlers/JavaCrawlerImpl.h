@@ -5,10 +5,12 @@
 // and offers it, through the CustomCrawler natives, the operations below.
 //
 // Without a VM, or when the class cannot be made ("Can't create object %ls
-// in jar %ls" in the general log), the crawler has no Java object: it keeps
-// its settings and files, declares no attributes, and a crawl only logs
-// its start and end. Java exceptions never pass: each is logged where it
-// is caught (the collection's log), described by the VM and cleared.
+// in jar %ls: " and the Java exception's class and message in the general
+// log), the crawler has no Java object: it keeps its settings and files,
+// declares no attributes, and a crawl only logs its start and end. Java
+// exceptions never pass: each is logged where it is caught (the
+// collection's log), described by the VM and cleared; one that ends a crawl
+// goes to the general log too, with its class and message.
 //
 // Files in the collection folder, named by the crawler:
 //   "<name>.crawler": the common part, then VInt 1, String jar, String
@@ -42,6 +44,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <jni.h>
@@ -62,6 +65,12 @@ class JavaCrawlerImpl final : public CrawlerImpl<IJavaCrawler> {
  public:
   // Sets up the Java extension API when a VM runs (once per process).
   explicit JavaCrawlerImpl(CrawlerCollectionInterface* collection);
+
+  // False, with `whyNot` ("Can't create object %ls in jar %ls: " and the
+  // cause), when a VM runs and no crawler object of the class can be made
+  // from the jar (relative to the crawlers folder); true otherwise, also
+  // when no VM runs to tell.
+  static bool CanMakeJavaObject(const WString& jar, const WString& className, std::string& whyNot);
   ~JavaCrawlerImpl() override;
 
   // Raises 43 for a null record. Takes type, jar and class, makes the Java

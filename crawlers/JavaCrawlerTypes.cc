@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 
@@ -52,10 +53,17 @@ void RegisterJavaCrawlerType(CrawlerManager& registry, int32_t id, const WString
     OutputToGeneralLog("Missing Class Attribute for Crawler %ls", name);
     return;
   }
+  const JavaCrawlerLocation found{location->getAttribute(u"Jar"), location->getAttribute(u"Class")};
+  // A type nobody can crawl with is not offered.
+  std::string whyNot;
+  if (!JavaCrawlerImpl::CanMakeJavaObject(found.jar, found.className, whyNot)) {
+    OutputToGeneralLog("Crawler %ls (type %d) is not available: %s", name, id, whyNot);
+    return;
+  }
   {
     JavaTypeTable& table = Table();
     std::lock_guard guard(table.lock);
-    table.types[id] = {location->getAttribute(u"Jar"), location->getAttribute(u"Class")};
+    table.types[id] = found;
   }
   CrawlerTypeInfo info;
   info.create = CreateJavaCrawler;

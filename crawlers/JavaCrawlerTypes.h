@@ -6,9 +6,14 @@
 // "Jar" or "Class", it writes "Missing Location Element for Crawler <name>",
 // "Missing Location Attributes ...", "Missing Jar Attribute ..." or
 // "Missing Class Attribute ..." to the general log and registers nothing.
-// Otherwise it enters {jar, class} for the id in the Java type table and
-// registers the type with the registry, with the Java crawler's create and
-// load functions (JavaCrawlerImpl.h).
+// When a VM runs and no crawler object of the class can be made from the
+// jar (a missing or damaged jar, a class that cannot be loaded or made or is
+// no CustomCrawler), it writes "Crawler <name> (type <id>) is not
+// available: " and the cause to the general log and registers nothing: the
+// type is not offered, and making a crawler of it fails as for an unknown
+// type. Otherwise it enters {jar, class} for the id in the Java type table
+// and registers the type with the registry, with the Java crawler's create
+// and load functions (JavaCrawlerImpl.h).
 //
 // The table lives for the whole process and is never emptied: an id whose
 // entry leaves crawlers.xml keeps its jar and class here after a reload of

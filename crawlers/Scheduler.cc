@@ -1,12 +1,8 @@
 #include "crawlers/Scheduler.h"
 
-#include <loki/Singleton.h>
-
 #include <algorithm>
-#include <atomic>
 #include <ctime>
 #include <mutex>
-#include <stdexcept>
 
 #include "crawlers/CrawlSchedule.h"
 #include "crawlers/ScheduleTimes.h"
@@ -14,27 +10,11 @@
 namespace Toveld {
 namespace {
 
-constexpr unsigned int kLongevity = 50;
 // The longest single wait (about 12.4 days): also the wait with no jobs,
 // and within the 32-bit milliseconds a wait takes.
 constexpr int64_t kLongestWaitSeconds = 1073741;
 
-std::atomic<Scheduler*> instance{nullptr};
-bool destroyed = false;  // guarded by CreationLock()
-
-std::mutex& CreationLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-void DestroyInstance(Scheduler* scheduler) {
-  {
-    std::lock_guard guard(CreationLock());
-    instance.store(nullptr, std::memory_order_release);
-    destroyed = true;
-  }
-  delete scheduler;
-}
+ProcessWide<Scheduler> instance;
 
 // Heap order: the earliest next run time at the top.
 bool RunsLater(const ScheduledJob& a, const ScheduledJob& b) { return a.nextRunTime > b.nextRunTime; }
@@ -45,19 +25,9 @@ uint32_t WaitMilliseconds(int64_t seconds) {
 
 }  // namespace
 
-Scheduler& Scheduler::Instance() {
-  Scheduler* scheduler = instance.load(std::memory_order_acquire);
-  if (scheduler != nullptr) return *scheduler;
-  std::lock_guard guard(CreationLock());
-  scheduler = instance.load(std::memory_order_relaxed);
-  if (scheduler == nullptr) {
-    if (destroyed) throw std::logic_error("Dead Reference Detected");
-    scheduler = new Scheduler();
-    Loki::SetLongevity<Scheduler, void (*)(Scheduler*)>(scheduler, kLongevity, &DestroyInstance);
-    instance.store(scheduler, std::memory_order_release);
-  }
-  return *scheduler;
-}
+Scheduler& Scheduler::Instance() { return instance.Get(); }
+
+void Scheduler::Destroy() { instance.Destroy(); }
 
 Scheduler::Scheduler() : Scheduler([] { return static_cast<int64_t>(time(nullptr)); }) {}
 

@@ -11,11 +11,11 @@
 // kinds 0 to 3 follows ScheduleTimes.h. Nothing is persisted: crawlers
 // register their schedules again when they load.
 //
-// Process-wide singleton: created, with its thread, by the first Instance;
-// destroyed at exit with longevity 50 (before the other singletons), after
-// which Instance throws std::logic_error("Dead Reference Detected").
-// Destruction stops the thread and waits for it and for the work items
-// already started, so that none runs on while the process's singletons go.
+// Process-wide: created, with its thread, by the first Instance;
+// destroyed only by Destroy, which the server's stop sequence calls once
+// the collections (whose crawlers remove their jobs) are gone; nothing goes
+// at exit (ProcessWide.h). Destruction stops the thread and waits for it
+// and for the work items already started.
 // Tests make schedulers of their own.
 //
 // Thread-safety: every operation may be called from any thread. The
@@ -33,6 +33,7 @@
 #include "crawlers/ScheduledJob.h"
 #include "runtime/Condition.h"
 #include "runtime/Mutex.h"
+#include "runtime/ProcessWide.h"
 #include "runtime/Ref.h"
 #include "runtime/ThreadInfo.h"
 
@@ -44,6 +45,9 @@ class Scheduler {
   using Clock = std::function<int64_t()>;
 
   static Scheduler& Instance();
+  // Destroys the process's scheduler; the next Instance makes a new one.
+  // REQUIRES: no crawler adds or removes a job any more.
+  static void Destroy();
 
   // A scheduler on the system clock.
   Scheduler();

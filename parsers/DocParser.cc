@@ -1,11 +1,5 @@
 #include "parsers/DocParser.h"
 
-#include <loki/Singleton.h>
-
-#include <atomic>
-#include <mutex>
-#include <stdexcept>
-
 #include "parsers/BufferFile.h"
 #include "parsers/ParsersFile.h"
 #include "parsers/ParseOutputs.h"
@@ -16,25 +10,9 @@
 namespace Toveld {
 namespace {
 
-constexpr unsigned int kLongevity = 150;
 constexpr WChar kUnknownMimeType[] = u"unkown/unkown";
 
-std::atomic<DocParser*> instance{nullptr};
-bool destroyed = false;  // guarded by CreationLock()
-
-std::mutex& CreationLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-void DestroyInstance(DocParser* parser) {
-  {
-    std::lock_guard guard(CreationLock());
-    instance.store(nullptr, std::memory_order_release);
-    destroyed = true;
-  }
-  delete parser;
-}
+ProcessWide<DocParser> instance;
 
 // The MIME type before its first ';'.
 WString WithoutParameters(const WString& mimeType) { return mimeType.substr(0, mimeType.find(u';')); }
@@ -71,20 +49,12 @@ IDocument* ParseBufferWith(I* object, const char* data, int length, ParseMemory 
 }  // namespace
 
 DocParser& DocParser::Instance() {
-  DocParser* parser = instance.load(std::memory_order_acquire);
-  if (parser == nullptr) {
-    std::lock_guard guard(CreationLock());
-    parser = instance.load(std::memory_order_relaxed);
-    if (parser == nullptr) {
-      if (destroyed) throw std::logic_error("Dead Reference Detected");
-      parser = new DocParser();
-      Loki::SetLongevity<DocParser, void (*)(DocParser*)>(parser, kLongevity, &DestroyInstance);
-      instance.store(parser, std::memory_order_release);
-    }
-  }
-  parser->EnsureLoaded();
-  return *parser;
+  DocParser& parser = instance.Get();
+  parser.EnsureLoaded();
+  return parser;
 }
+
+void DocParser::Destroy() { instance.Destroy(); }
 
 DocParser::DocParser() = default;
 

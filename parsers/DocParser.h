@@ -20,10 +20,11 @@
 // temporary file in the server's temporary folder (BufferFile), deleted
 // after the parse on every path.
 //
-// Process-wide singleton: created, and parsers.xml first read, by the first
-// Instance (also when several threads call it at once); destroyed at exit
-// with longevity 150, after which Instance throws
-// std::logic_error("Dead Reference Detected").
+// Process-wide: created, and parsers.xml first read, by the first Instance
+// (also when several threads call it at once); destroyed, with every
+// library unloaded, only by Destroy, which the server's stop sequence
+// calls once the crawls and collections are gone. Nothing is unloaded at
+// exit (ProcessWide.h).
 //
 // Thread-safety: every operation may be called from any thread. One lock
 // guards the maps, the entries, loading and unloading (and the libraries'
@@ -43,6 +44,7 @@
 #include "parsers/ParserContract.h"
 #include "parsers/ParserEntry.h"
 #include "runtime/Mutex.h"
+#include "runtime/ProcessWide.h"
 #include "runtime/XMLPlatformScope.h"
 #include "runtime/Text.h"
 
@@ -51,6 +53,9 @@ namespace Toveld {
 class DocParser {
  public:
   static DocParser& Instance();
+  // Destroys the registry, unloading every library; the next Instance
+  // makes a new one. REQUIRES: no parse runs and none starts.
+  static void Destroy();
 
   // Unloads every library, forgets every mapping and reads parsers.xml
   // again (with the folders ServerDirectories gives now).
@@ -115,6 +120,8 @@ class DocParser {
   DocParser& operator=(const DocParser&) = delete;
 
  private:
+  friend class ProcessWide<DocParser>;
+
   DocParser();
 
   void RegisterParser(const WString& mimeType, const WString& dllName, const WString& factoryName, bool compound,

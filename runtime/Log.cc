@@ -36,7 +36,7 @@ bool OpenGeneralLogLocked() {
   if (closedAtExit) return false;
   std::string path;
   try {
-    // Throws once the directories singleton is gone at exit.
+    // Making the directories can fail (no memory): the line is dropped.
     path = ToUtf8String(ServerDirectories::Instance().GetLogsDir()) + "Toveld.log";
   } catch (const std::exception&) {
     return false;

@@ -1,14 +1,13 @@
 #include "runtime/ServerDirectories.h"
 
-#include <loki/Singleton.h>
-
 #include "runtime/FileSystem.h"
+#include "runtime/ProcessWide.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
 namespace {
 
-using Holder = Loki::SingletonHolder<ServerDirectories, Loki::CreateUsingNew, Loki::SingletonWithLongevity>;
+ProcessWide<ServerDirectories> instance;
 
 // The folder of a file path, ending with '/' (empty when the path has none).
 std::string_view FolderOf(std::string_view path) {
@@ -31,7 +30,7 @@ ServerDirectories::ServerDirectories() { Decide(CurrentProgramPath()); }
 
 ServerDirectories::ServerDirectories(std::string_view programPath) { Decide(programPath); }
 
-ServerDirectories& ServerDirectories::Instance() { return Holder::Instance(); }
+ServerDirectories& ServerDirectories::Instance() { return instance.Get(); }
 
 void ServerDirectories::ResetForTesting(std::string_view programPath) { Decide(programPath); }
 
@@ -59,6 +58,5 @@ void ServerDirectories::Decide(std::string_view programPath) {
   }
 }
 
-unsigned int GetLongevity(ServerDirectories*) { return 75; }
 
 }  // namespace Toveld

@@ -10,11 +10,9 @@
 // sub-folders. Every folder ends with '/'. Nothing is created or checked
 // here beyond the one test for "conf/parsers.xml".
 //
-// Process-wide singleton: created by the first `Instance`, destroyed at exit
-// with longevity 75 (after the scheduler, before the collection manager);
-// `Instance` afterwards throws std::logic_error("Dead Reference Detected").
-// Creation is not guarded against two threads: the server creates it on its
-// start-up thread. Once made it is only read, from any thread.
+// Process-wide: created by the first `Instance` (from any thread) and never
+// destroyed, so that it outlives everything that reads it (ProcessWide.h).
+// Once made it is only read, from any thread.
 #pragma once
 
 #include <string>
@@ -62,8 +60,5 @@ class ServerDirectories {
   WString temp;
   WString base;
 };
-
-// Destruction order of the process-wide singletons (lower goes first).
-unsigned int GetLongevity(ServerDirectories*);
 
 }  // namespace Toveld

@@ -41,7 +41,9 @@ class SearchFilterSource {
  public:
   virtual ~SearchFilterSource() = default;
   // A filter instance for `id`, free for the caller's search; empty when
-  // the id is unknown. Called from any thread.
+  // the id is unknown. Raises (ServerRuntimeError) when the id's filter
+  // cannot be made; the search then fails with that error. Called from any
+  // thread.
   virtual std::shared_ptr<ISearchFilter> GetFilter(int32_t id) = 0;
 };
 

@@ -55,8 +55,21 @@ CommandLineScan ScanCommandLine(const char* arguments) {
     if (EqualsNoCase(std::string_view(p), "UnregServer")) return {CommandLineSwitch::kUnregServer, p};
     if (StartsWithNoCase(p, "RegServer")) return {CommandLineSwitch::kRegServer, p};
     if (StartsWithNoCase(p, "Service")) return {CommandLineSwitch::kService, p};
+    const std::string_view word(p, strcspn(p, " "));
+    if (EqualsNoCase(word, "h") || EqualsNoCase(word, "help") || word == "?") return {CommandLineSwitch::kHelp, p};
   }
   return {};
+}
+
+std::string CommandLineUsage() {
+  return "Usage: toveld [SWITCH]\n"
+         "  (no switch)                      run the server until a stop signal (a local server also ends when idle)\n"
+         "  -RegServer [ACCOUNT [PASSWORD]]  register the server to run as a local server (as ACCOUNT)\n"
+         "  -Service [ACCOUNT [PASSWORD]]    register the server and install it as a service running as ACCOUNT\n"
+         "  -UnregServer                     remove the registration and the installed service\n"
+         "  -h, --help, -?                   print this help and exit\n"
+         "A switch may begin with '/' instead of '-'; its letters may be of any case. A PASSWORD of \"-\" is read "
+         "from standard input.\n";
 }
 
 AccountAndPassword ParseAccountAndPassword(const char* fromSwitch) {

@@ -2,9 +2,11 @@
 //
 // The switches follow '-' or '/': "UnregServer" (the whole rest of the
 // line), "RegServer" and "Service" (prefixes, so "-RegServerX" registers;
-// each may be followed by an account and a password). Letters compare
-// without regard to ASCII case. Only the arguments are scanned, never the
-// program path, whose '/' separators would otherwise start a switch.
+// each may be followed by an account and a password), and the help
+// switches "h", "help" and "?" (whole words: "-h", "--help", "-?"). Letters
+// compare without regard to ASCII case. Only the arguments are scanned,
+// never the program path, whose '/' separators would otherwise start a
+// switch.
 #pragma once
 
 #include <optional>
@@ -21,7 +23,7 @@ const char* FindOneOf(const char* text, const char* separators);
 // that it reads back as one token.
 std::string ArgumentsOf(int argc, char** argv);
 
-enum class CommandLineSwitch { kNone, kUnregServer, kRegServer, kService };
+enum class CommandLineSwitch { kNone, kUnregServer, kRegServer, kService, kHelp };
 
 struct CommandLineScan {
   CommandLineSwitch found = CommandLineSwitch::kNone;
@@ -29,9 +31,13 @@ struct CommandLineScan {
 };
 
 // Scans the argument line for the first switch, testing at each '-' or '/'
-// in turn: the unregistration switch, then the two registration switches;
-// anything else lets the scan go on.
+// in turn: the unregistration switch, then the two registration switches,
+// then the help switches; anything else lets the scan go on.
 CommandLineScan ScanCommandLine(const char* arguments);
+
+// What the help switches print: the command line's forms, one switch a
+// line.
+std::string CommandLineUsage();
 
 struct AccountAndPassword {
   std::optional<std::string> account;  // none: no account given

@@ -1,5 +1,8 @@
 #include "server/ProcessEntry.h"
 
+#include <cstdio>
+#include <string>
+
 #include "server/CommandLine.h"
 #include "server/Registration.h"
 #include "server/ServerIdentity.h"
@@ -34,6 +37,12 @@ int WinMain(const std::string& arguments) {
       return RegisterServerFromCommandLine(scan.at, true, false);
     case CommandLineSwitch::kService:
       return RegisterServerFromCommandLine(scan.at, true, true);
+    case CommandLineSwitch::kHelp: {
+      const std::string usage = CommandLineUsage();
+      std::fwrite(usage.data(), 1, usage.size(), stdout);
+      std::fflush(stdout);
+      return 0;
+    }
     case CommandLineSwitch::kNone:
       break;
   }

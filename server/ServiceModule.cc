@@ -11,7 +11,11 @@
 
 #include "collections/CollectionManager.h"
 #include "collections/DotNetSearchFilter.h"
+#include "collections/SearchFilters.h"
 #include "crawlers/CrawlerManager.h"
+#include "crawlers/RunningCrawls.h"
+#include "crawlers/Scheduler.h"
+#include "parsers/DocParser.h"
 #include "platform/EventLog.h"
 #include "platform/ModuleLock.h"
 #include "runtime/DroppedException.h"
@@ -141,21 +145,22 @@ void CServiceModule::Run() {
   LogEvent("Service started");
   if (service_) ReportStatus(SERVICE_RUNNING);
   if (!xmlPlatform_) xmlPlatform_.emplace();  // kept for the process's life
-  StartServer();
-
-  uint32_t message = 0;
-  while (startupQueue_.Get(message)) {
-    // No windows: other messages have nobody to go to.
+  if (StartServer()) {
+    uint32_t message = 0;
+    while (startupQueue_.Get(message)) {
+      // No windows: other messages have nobody to go to.
+    }
+  } else {
+    std::lock_guard lock(statusMutex_);
+    status_.win32ExitCode = kStartFailedExitCode;
   }
-  // The VM outlives what follows: its threads get an error from now on.
-  CloseJavaNatives(ServerRuntimeError(kErrorServerStopping));
-
+  EndCrawlsAndJavaCallers();
   RevokeClassObjects();
   std::this_thread::sleep_for(std::chrono::milliseconds(g_stopPause));
-  DestroyCollectionManager();
+  DestroyProcessObjects();
 }
 
-void CServiceModule::StartServer() {
+bool CServiceModule::StartServer() {
   const ServerDirectories& folders = ServerDirectories::Instance();
   CreateFolder(folders.GetLogsDir());
   CreateFolder(folders.GetCollectionsDir());
@@ -164,12 +169,16 @@ void CServiceModule::StartServer() {
   const ServerConfig config;
   OutputToGeneralLog("***************** Brevora Server Starting *****************");
   g_idleTimeout = static_cast<uint32_t>(config.GetIdleTimeout());
-  StartJavaVM(config);
+  if (const std::optional<std::string> failure = StartJavaVM(config)) {
+    LogEvent("%s", *failure);
+    return false;
+  }
   if (config.UseDotNet()) {
     DotNetSearchFilter::SetRuntime(config.GetCLRVersion(), config.GetCLRBuildFlavor(),
                                    static_cast<uint32_t>(config.GetCLRFlags()));
   }
-  CreateCollectionManager();
+  CreateProcessObjects();
+  return true;
 }
 
 void CServiceModule::MonitorShutdown(std::shared_ptr<Event> shutdownEvent) {
@@ -238,17 +247,37 @@ void CServiceModule::RevokeClassObjects() {
   }
 }
 
-void CServiceModule::CreateCollectionManager() {
+void CServiceModule::CreateProcessObjects() {
   try {
-    // The crawler types are registered before any collection loads its
-    // crawlers.
+    // What the collections use comes first: the crawler types are
+    // registered before any collection loads its crawlers.
+    DocParser::Instance();
+    SearchFilters::Instance();
+    Scheduler::Instance();
     CrawlerManager::Instance();
     CollectionManager::Instance();
   } catch (...) {
-    // The server runs on; the first caller that needs the manager tries
+    // The server runs on; the first caller that needs the object tries
     // again and gets the error.
-    LogDroppedException("Creating the collection manager");
+    LogDroppedException("Creating the process-wide objects");
   }
 }
 
-void CServiceModule::DestroyCollectionManager() { CollectionManager::Destroy(); }
+void CServiceModule::EndCrawlsAndJavaCallers() {
+  if (!EndRunningCrawls(kCrawlStopLimit)) {
+    OutputToGeneralLog("Crawls still run %d seconds after the stop request; the server stops them as it goes",
+                       static_cast<int>(kCrawlStopLimit.count()));
+  }
+  // The VM outlives what follows: its threads get an error from now on.
+  CloseJavaNatives(ServerRuntimeError(kErrorServerStopping));
+}
+
+void CServiceModule::DestroyProcessObjects() {
+  // Flushes every collection; the crawlers go with their collections and
+  // remove their schedules.
+  CollectionManager::Destroy();
+  CrawlerManager::Destroy();
+  Scheduler::Destroy();
+  SearchFilters::Destroy();
+  DocParser::Destroy();
+}

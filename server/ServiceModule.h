@@ -8,10 +8,21 @@
 // start-up sequence (idle monitor, class objects, "Service started", the
 // running report of a service, `StartServer`), the message loop of the
 // start-up thread's queue, and the stop sequence (class objects revoked, a
-// pause of `g_stopPause` ms). The loop ends at the first WM_QUIT, posted by
-// a stop control of the service manager, by a stop signal of a local server
-// or by the idle monitor; a quit posted while `StartServer` runs ends the
-// loop as soon as it starts.
+// pause of `g_stopPause` ms, the process-wide objects). The loop ends at the
+// first WM_QUIT, posted by a stop control of the service manager, by a stop
+// signal of a local server or by the idle monitor; a quit posted while
+// `StartServer` runs ends the loop as soon as it starts. A start that fails
+// (the Java clients cannot be served, StartJavaVM.h) skips the loop: the
+// reason goes to the event log (standard output of a local server) and the
+// exit code is kStartFailedExitCode.
+//
+// The process-wide objects (ProcessWide.h) are made at the end of the start
+// and destroyed by the stop sequence in one stated order, never at exit:
+// the crawls end first (waiting for their threads at most
+// `kCrawlStopLimit`), then the Java VM's callers are shut out (its natives
+// refuse them), then the collections go (each flushed), with the crawler
+// types and the schedules they used, then the parser and search filter
+// libraries; the Java VM itself runs on to the end of the process.
 //
 // The module lock counts what keeps a local server alive (client objects
 // and class-object locks take it and release it): when `Unlock` brings it
@@ -25,6 +36,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -54,7 +66,10 @@ class CServiceModule {
   // request".
   void Handler(uint32_t control);
   void Run();
-  void StartServer();
+  // False when the server cannot serve (its start failed; the reason is
+  // logged and shown): Run then stops at once and the exit code is
+  // kStartFailedExitCode.
+  bool StartServer();
 
   // The module lock. Lock and Unlock return the new count.
   int32_t Lock();
@@ -112,11 +127,12 @@ class CServiceModule {
   void MonitorShutdown(std::shared_ptr<Toveld::Event> shutdownEvent);
   void RegisterClassObjects();
   void RevokeClassObjects();
-  // The collection manager lives from the end of the start to the end of
-  // the stop sequence, so that every collection is flushed before the
-  // process exits.
-  void CreateCollectionManager();
-  void DestroyCollectionManager();
+  // The process-wide objects, from the end of the start to the end of the
+  // stop sequence.
+  void CreateProcessObjects();
+  // Ends every crawl and shuts the VM's callers out.
+  void EndCrawlsAndJavaCallers();
+  void DestroyProcessObjects();
 
   std::string serviceName_;
   std::vector<Toveld::ObjectMapEntry>* objectMap_ = nullptr;
@@ -140,3 +156,9 @@ extern std::atomic<uint32_t> g_idleTimeout;
 // Milliseconds between revoking the class objects and the end of the stop
 // sequence.
 extern uint32_t g_stopPause;
+// The exit code of a server whose start failed.
+inline constexpr uint32_t kStartFailedExitCode = 1;
+// The longest the stop sequence waits for the crawls to end before it shuts
+// the Java VM's callers out (a Java crawl then gets errors from its
+// natives) and goes on.
+inline constexpr std::chrono::seconds kCrawlStopLimit{30};

@@ -4,13 +4,16 @@
 #include <jni.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "crawlers/JavaExtensionNatives.h"
+#include "runtime/Format.h"
 #include "runtime/HostAddress.h"
 #include "runtime/Log.h"
 #include "runtime/Utf8.h"
+#include "runtime/java/JavaException.h"
 #include "runtime/java/JavaStrings.h"
 #include "runtime/java/JavaVirtualMachine.h"
 #include "server/InstallDirectories.h"
@@ -80,13 +83,16 @@ void RegisterServerClasses(JNIEnv* env) {
   OutputToGeneralLog("Server setup.");
 }
 
-// Publishes the collection manager and the server to Java clients over RMI.
-void RegisterToRegistry(JNIEnv* env, const ServerConfig& config, const std::string& classPathOption) {
+// Publishes the collection manager and the server to Java clients over RMI;
+// the reason the server cannot start when the publication failed.
+std::optional<std::string> RegisterToRegistry(JNIEnv* env, const ServerConfig& config,
+                                              const std::string& classPathOption) {
+  std::optional<std::string> failure;
   jclass startup = env->FindClass(kStartupClass);
   if (startup == nullptr) {
     env->ExceptionClear();
     OutputToGeneralLog("Can't find %s; Java clients can't reach the server over RMI", kStartupClass);
-    return;
+    return failure;
   }
   jmethodID registerToRegistry =
       FindStartMethod(env, startup, kStartupClass, "registerToRegistry",
@@ -101,12 +107,19 @@ void RegisterToRegistry(JNIEnv* env, const ServerConfig& config, const std::stri
     jstring classPath = JavaStringOfUtf8(env, classPathOption);
     jobject manager = env->CallStaticObjectMethod(startup, registerToRegistry, machineName, config.GetRMIRegistryPort(),
                                                   config.GetCodeBasePort(), classPath);
-    if (env->ExceptionCheck()) env->ExceptionDescribe();
+    // Java clients are the only way to reach the server: without them it
+    // must not run.
+    if (env->ExceptionCheck()) {
+      failure = Format("Can't publish the server over RMI (RMIRegistryPort=%d CodeBasePort=%d): %s",
+                       config.GetRMIRegistryPort(), config.GetCodeBasePort(), TakeJavaExceptionText(env));
+      OutputToGeneralLog("%s", *failure);
+    }
     env->DeleteLocalRef(manager);
     env->DeleteLocalRef(classPath);
     env->DeleteLocalRef(machineName);
   }
   env->DeleteLocalRef(startup);
+  return failure;
 }
 
 // Starts the embedded web container and adds each configured application.
@@ -130,8 +143,7 @@ void StartWebApplications(JNIEnv* env, jclass bootstrap, jstring root, const Ser
                                 static_cast<jboolean>(application.secure ? JNI_TRUE : JNI_FALSE),
                                 config.GetRMIRegistryPort(), applicationRoot, name);
       if (env->ExceptionCheck()) {
-        OutputToGeneralLog("Failed to initialize Application %ls", application.name);
-        env->ExceptionDescribe();
+        OutputToGeneralLog("Failed to initialize Application %ls: %s", application.name, TakeJavaExceptionText(env));
       } else {
         OutputToGeneralLog("%ls setup port=%d secure=%s", application.name, application.port,
                            application.secure ? "true" : "false");
@@ -144,13 +156,13 @@ void StartWebApplications(JNIEnv* env, jclass bootstrap, jstring root, const Ser
 }
 
 // Everything after the VM runs: streams, natives, RMI, web container.
-void StartJavaSide(JNIEnv* env, const ServerConfig& config, const std::string& root,
-                   const std::string& classPathOption) {
+std::optional<std::string> StartJavaSide(JNIEnv* env, const ServerConfig& config, const std::string& root,
+                                         const std::string& classPathOption) {
   jclass bootstrap = env->FindClass(kBootstrapClass);
   if (bootstrap == nullptr) {
     env->ExceptionClear();
     OutputToGeneralLog("Can't find Bootstrap class.  Make sure ToveldServer.jar exists and is in the lib directory");
-    return;
+    return std::nullopt;
   }
   jstring rootString = JavaStringOfUtf8(env, root);
   if (jmethodID redirect =
@@ -163,39 +175,41 @@ void StartJavaSide(JNIEnv* env, const ServerConfig& config, const std::string& r
   }
 
   RegisterServerClasses(env);
-  RegisterToRegistry(env, config, classPathOption);
-  if (!config.GetApplications().empty()) StartWebApplications(env, bootstrap, rootString, config);
+  std::optional<std::string> failure = RegisterToRegistry(env, config, classPathOption);
+  if (!failure && !config.GetApplications().empty()) StartWebApplications(env, bootstrap, rootString, config);
   env->DeleteLocalRef(rootString);
   env->DeleteLocalRef(bootstrap);
+  if (failure) return failure;
 
   if (env->ExceptionCheck()) {
     env->ExceptionDescribe();
     OutputToGeneralLog("Java VM Failed to Initialized");
-    return;
+    return std::nullopt;
   }
   OutputToGeneralLog("Started Java VM RMIRegistryPort=%d CodeBasePort=%d", config.GetRMIRegistryPort(),
                      config.GetCodeBasePort());
   if (config.UseDebug()) OutputToGeneralLog("Java Debugger started on port %d", config.GetDebugPort());
+  return std::nullopt;
 }
 
 }  // namespace
 
-void StartJavaVM(const ServerConfig& config) {
+std::optional<std::string> StartJavaVM(const ServerConfig& config) {
   if (!config.UseJavaInterfaces()) {
     OutputToGeneralLog("Java interfaces are not available");
-    return;
+    return std::nullopt;
   }
   void* library = LoadJvmLibrary(config.GetJREHome());
   if (library == nullptr) library = LoadJvmLibrary(config.GetJREHome() + u"/jre");
   if (library == nullptr) {
     OutputToGeneralLog("Can't find jvm.dll.  Please make sure it is in your path or set the JREHome property");
-    return;
+    return std::nullopt;
   }
   auto create = reinterpret_cast<CreateJavaVMFunction>(::dlsym(library, "JNI_CreateJavaVM"));
   if (create == nullptr) {
     OutputToGeneralLog("Can't find JNI_CreateJavaVM.  Please report the version of your Java runtime to "
                        "support@toveld.example");
-    return;
+    return std::nullopt;
   }
   OutputToGeneralLog("jvm.dll loaded");
 
@@ -218,11 +232,11 @@ void StartJavaVM(const ServerConfig& config) {
   JNIEnv* env = nullptr;
   if (create(&vm, reinterpret_cast<void**>(&env), &args) < 0) {
     OutputToGeneralLog("Couldn't create java virtual machine");
-    return;
+    return std::nullopt;
   }
   g_javaVM = vm;
   OutputToGeneralLog("JVM started");
-  StartJavaSide(env, config, root, options.front().text);
+  return StartJavaSide(env, config, root, options.front().text);
 }
 
 }  // namespace Toveld

@@ -4,11 +4,6 @@
 
 namespace Toveld {
 
-IFilterLibrary& IFilterLibrary::Instance() {
-  static IFilterLibrary library;
-  return library;
-}
-
 void IFilterLibrary::Load(const std::string& folder) {
   if (library_.IsLoaded()) return;
   if (!library_.Load(folder, u"query.dll")) {

@@ -24,7 +24,9 @@ namespace Toveld {
 
 class IFilterLibrary {
  public:
-  static IFilterLibrary& Instance();
+  IFilterLibrary() = default;
+  IFilterLibrary(const IFilterLibrary&) = delete;
+  IFilterLibrary& operator=(const IFilterLibrary&) = delete;
 
   // Loads the library from `folder` (ending with '/') unless it is loaded.
   void Load(const std::string& folder);
@@ -37,8 +39,6 @@ class IFilterLibrary {
   StgOpenStorageFunction StgOpenStorage() const { return stgOpenStorage_.load(); }
 
  private:
-  IFilterLibrary() = default;
-
   LoadedLibrary library_;
   std::atomic<LoadIFilterFunction> loadIFilter_{nullptr};
   std::atomic<BindIFilterFromStorageFunction> bindIFilterFromStorage_{nullptr};

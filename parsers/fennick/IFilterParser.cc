@@ -4,6 +4,7 @@
 
 #include "parsers/fennick/HostFunctions.h"
 #include "parsers/fennick/IFilterLibrary.h"
+#include "parsers/fennick/LibrarySetUp.h"
 #include "platform/ComPtr.h"
 #include "platform/PropertyStorage.h"
 #include "platform/TaskMemory.h"
@@ -78,15 +79,16 @@ void TakeTitle(const PROPVARIANT& value, WString& title) {
 IDocument* IFilterParser::Parse(const char*, int, int, bool*, bool*, IString*, IStringArray*) { return nullptr; }
 
 IDocument* IFilterParser::ParseFile(const WChar* path, int, bool*, bool*, IString*, IStringArray*) {
-  const IFilterLibrary& library = IFilterLibrary::Instance();
-  const BindIFilterFromStorageFunction bind = library.BindIFilterFromStorage();
-  const LoadIFilterFunction load = library.LoadIFilter();
+  const IFilterLibrary* library = SharedIFilterLibrary();
+  if (library == nullptr) return nullptr;
+  const BindIFilterFromStorageFunction bind = library->BindIFilterFromStorage();
+  const LoadIFilterFunction load = library->LoadIFilter();
   if ((bind == nullptr && load == nullptr) || path == nullptr) return nullptr;
 
   ComPtr<IStorage> storage;
   ComPtr<IFilter> filter;
   if (bind != nullptr) {
-    const StgOpenStorageFunction open = library.StgOpenStorage();
+    const StgOpenStorageFunction open = library->StgOpenStorage();
     if (open && SUCCEEDED(open(path, nullptr, STGM_SHARE_DENY_WRITE, nullptr, 0, storage.Out())) && storage) {
       HostLog(3, "%ls opened\n", path);
       if (FAILED(bind(storage.get(), nullptr, filter.OutVoid()))) filter.Reset();

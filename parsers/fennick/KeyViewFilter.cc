@@ -1,6 +1,7 @@
 #include "parsers/fennick/KeyViewFilter.h"
 
 #include "parsers/fennick/KeyViewLibrary.h"
+#include "parsers/fennick/LibrarySetUp.h"
 #include "runtime/FileSystem.h"
 
 namespace Toveld {
@@ -8,8 +9,9 @@ namespace Toveld {
 IDocument* KeyViewFilter::Parse(const char*, int, int, IParserControl*) { return nullptr; }
 
 IDocument* KeyViewFilter::ParseFile(const WChar* path, int, IParserControl*) {
-  if (path == nullptr) return nullptr;
-  return KeyViewLibrary::Instance().Filter(NativePath(path));
+  KeyViewLibrary* library = SharedKeyViewLibrary();
+  if (path == nullptr || library == nullptr) return nullptr;
+  return library->Filter(NativePath(path));
 }
 
 }  // namespace Toveld

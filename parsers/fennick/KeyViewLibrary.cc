@@ -16,11 +16,6 @@ constexpr uint32_t kGrowDelayMs = 100;
 
 }  // namespace
 
-KeyViewLibrary& KeyViewLibrary::Instance() {
-  static KeyViewLibrary library;
-  return library;
-}
-
 void KeyViewLibrary::LoadKeyViewFilter(const std::string& pluginFolder) {
   if (ready_) return;
   folder_ = pluginFolder + "filters/";

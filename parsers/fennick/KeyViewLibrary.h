@@ -32,7 +32,9 @@ namespace Toveld {
 
 class KeyViewLibrary {
  public:
-  static KeyViewLibrary& Instance();
+  KeyViewLibrary() = default;
+  KeyViewLibrary(const KeyViewLibrary&) = delete;
+  KeyViewLibrary& operator=(const KeyViewLibrary&) = delete;
 
   // `pluginFolder`: the plug-in's own folder, ending with '/'.
   void LoadKeyViewFilter(const std::string& pluginFolder);
@@ -47,8 +49,6 @@ class KeyViewLibrary {
   const std::string& Folder() const { return folder_; }
 
  private:
-  KeyViewLibrary() = default;
-
   std::mutex mutex_;  // guards ready_ and pool_
   bool ready_ = false;
   std::shared_ptr<KeyViewPool> pool_;

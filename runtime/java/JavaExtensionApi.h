@@ -40,7 +40,8 @@ struct JavaExtensionApi {
   jfieldID parameterValue = nullptr;
   // com.toveld.Toveld: the static getObjectFromClass(String jarPath, String
   // className) -> Object, a new object of the class loaded from the jar by a
-  // class loader of its own, or null when it cannot be made.
+  // class loader of its own; it throws what kept it from being made
+  // (JavaExtensionObject.h).
   jclass toveldClass = nullptr;
   jmethodID getObjectFromClass = nullptr;
   // com.toveld.CustomCrawler: the base of every Java crawler.

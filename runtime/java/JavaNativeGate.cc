@@ -28,9 +28,19 @@ JavaNativeCall::JavaNativeCall() {
   std::lock_guard lock(gate.mutex);
   if (gate.closed) throw *gate.closed;
   ++gate.inside;
+  entered_ = true;
+}
+
+JavaNativeCall::JavaNativeCall(std::nothrow_t) noexcept {
+  Gate& gate = TheGate();
+  std::lock_guard lock(gate.mutex);
+  if (gate.closed) return;
+  ++gate.inside;
+  entered_ = true;
 }
 
 JavaNativeCall::~JavaNativeCall() {
+  if (!entered_) return;
   Gate& gate = TheGate();
   std::lock_guard lock(gate.mutex);
   if (--gate.inside == 0) gate.left.notify_all();

@@ -1,17 +1,20 @@
 // JavaNativeGate: closes the natives to Java callers when the server stops.
 //
-// The VM outlives the server's objects: at exit its threads (RMI calls
-// among them) can still call natives while the collection manager and the
-// other process-wide objects are destroyed. So every native runs inside a
-// JavaNativeCall, and the stop sequence calls CloseJavaNatives before it
-// destroys anything: from then on a JavaNativeCall throws the error given
-// to CloseJavaNatives, which the native hands to Java as a
-// ServerException, and nothing of the server is reached. CloseJavaNatives
-// waits for the calls already inside to leave.
+// The VM outlives the server's objects: its threads (RMI calls among them)
+// can still call natives while the stop sequence destroys the collection
+// manager and the other process-wide objects, and until the process ends.
+// So every native runs inside a JavaNativeCall, and the stop sequence calls
+// CloseJavaNatives once the crawls have ended and before it destroys
+// anything: from then on a JavaNativeCall throws the error given to
+// CloseJavaNatives, which the native hands to Java as a ServerException,
+// and nothing of the server is reached. CloseJavaNatives waits for the
+// calls already inside to leave.
 //
 // Any thread. The gate's own state is never destroyed, so a call that
 // arrives during the process's exit still finds it.
 #pragma once
+
+#include <new>
 
 #include "runtime/ServerRuntimeError.h"
 
@@ -21,9 +24,18 @@ class JavaNativeCall {
  public:
   // Throws the closing error once the natives are closed.
   JavaNativeCall();
+  // For a native whose answer once the server stops is fixed (a crawl's
+  // continuation test: false): enters unless the natives are closed, and
+  // tells which.
+  explicit JavaNativeCall(std::nothrow_t) noexcept;
   ~JavaNativeCall();
   JavaNativeCall(const JavaNativeCall&) = delete;
   JavaNativeCall& operator=(const JavaNativeCall&) = delete;
+
+  bool entered() const { return entered_; }
+
+ private:
+  bool entered_ = false;
 };
 
 // Closes the natives with `reason` and waits until no JavaNativeCall is

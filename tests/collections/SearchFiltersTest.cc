@@ -12,12 +12,21 @@
 #include <vector>
 
 #include "collections/DotNetSearchFilter.h"
+#include "runtime/ErrorCodes.h"
 #include "tests/collections/FakeDotNetHost.h"
 #include "tests/support/CapturingLogSink.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/ServerTree.h"
 
 namespace Toveld {
 namespace {
+
+// How often `text` occurs in `log`.
+int Occurrences(const std::string& log, const std::string& text) {
+  int count = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+  return count;
+}
 
 class SearchFiltersTest : public ::testing::Test {
  protected:
@@ -94,14 +103,15 @@ TEST_F(SearchFiltersTest, FiltersXmlAsTheFileWritesIt) {
                                                         {12, u"Twelve", u""}}));
 
   // The later 7 is the one made; 8 is a Java filter, which without a VM
-  // refuses everything.
+  // cannot be made: asking for it raises why, each time.
   std::shared_ptr<ISearchFilter> seven = filters().GetFilter(7);
   ASSERT_TRUE(seven);
   EXPECT_EQ(host_.objects, std::vector<std::u16string>{u"A2/C2"});
-  std::shared_ptr<ISearchFilter> eight = filters().GetFilter(8);
-  ASSERT_TRUE(eight);
-  EXPECT_TRUE(log_.Has(1, "Can't create object b.B in jar " + server_.BinDir() + "filters/b.jar"));
-  EXPECT_FALSE(eight->AllowDocument(0));
+  const std::string unmade = "Can't create object b.B in jar " + server_.BinDir() + "filters/b.jar: no Java VM runs";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(Testing::ErrorCodeOf([&] { filters().GetFilter(8); }), kErrorSearchFilterUnavailable);
+  }
+  EXPECT_EQ(Occurrences(server_.GeneralLogLines(), unmade + "\n"), 2);
   EXPECT_FALSE(filters().GetFilter(9));
 }
 

@@ -15,13 +15,17 @@
 #include "crawlers/CrawlerManager.h"
 #include "crawlers/JavaCrawlerImpl.h"
 #include "crawlers/Scheduler.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "runtime/java/JavaExtensionApi.h"
+#include "runtime/java/JavaNativeGate.h"
 #include "runtime/java/JavaStrings.h"
 #include "tests/java/support/ServerClasses.h"
 #include "tests/java/support/TestJavaVM.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/CollectionFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/TestAttributeManager.h"
 
 namespace Toveld::Testing {
@@ -29,6 +33,7 @@ namespace {
 
 constexpr int32_t kCountingType = 150;
 constexpr int32_t kMissingClassType = 151;
+constexpr int32_t kDamagedJarType = 152;
 
 // The collection as a crawler sees it, recording what the crawl does.
 class RecordingCollection final : public CrawlerCollectionInterface {
@@ -109,12 +114,15 @@ class JavaCrawlerTest : public CollectionFixture {
   JavaCrawlerTest() : env(ServerClassesEnv()), news(Open(u"News")), recording(*news) {
     std::filesystem::create_directories(server.BinDir() + "crawlers");
     std::filesystem::copy_file(TestCrawlersJarPath(), server.BinDir() + "crawlers/TestCrawlers.jar");
+    WriteWholeFile(server.BinDir() + "crawlers/Damaged.jar", "not a zip archive");
     WriteWholeFile(server.BinDir() + "crawlers.xml",
                    "<?xml version=\"1.0\"?>\n<Crawlers>\n"
                    "<Crawler TypeID=\"150\" Name=\"Counting\" Type=\"Java\">"
                    "<Location Jar=\"TestCrawlers.jar\" Class=\"com.toveld.test.CountingCrawler\"/></Crawler>\n"
                    "<Crawler TypeID=\"151\" Name=\"Missing\" Type=\"Java\">"
                    "<Location Jar=\"TestCrawlers.jar\" Class=\"com.toveld.test.Missing\"/></Crawler>\n"
+                   "<Crawler TypeID=\"152\" Name=\"Damaged\" Type=\"Java\">"
+                   "<Location Jar=\"Damaged.jar\" Class=\"com.toveld.test.CountingCrawler\"/></Crawler>\n"
                    "</Crawlers>\n");
     CrawlerManager::Instance().Reload();
   }
@@ -190,17 +198,41 @@ TEST_F(JavaCrawlerTest, CrawlersMadeAtOnceOnUnattachedThreadsShareOneSetUpAndDet
   EXPECT_EQ(InitJavaExtensionApi(), api);
 }
 
-TEST_F(JavaCrawlerTest, ACrawlersXmlTypeMakesItsJavaObjectOrLogsTheClassItCannotMake) {
+// A crawlers.xml type whose class can be made is offered and its crawlers
+// get their object. One whose class or jar cannot be used is not offered
+// and cannot be made, and the general log says why. A crawler whose class
+// cannot be made any more (its settings name it) keeps its files, crawls
+// nothing, and its log line tells why.
+TEST_F(JavaCrawlerTest, ACrawlersXmlTypeWhoseObjectCannotBeMadeIsNotOffered) {
   Ref<ICrawler> good = Create();
   EXPECT_EQ(good->GetType(), kCountingType);
   EXPECT_EQ(Parameters(good)["mode"], "normal");
+  std::vector<NameIdPair> types;
+  CrawlerManager::Instance().GetAvailableCrawlers(types);
+  std::vector<int32_t> ids;
+  for (const NameIdPair& type : types) ids.push_back(type.id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{0, 1, 2, kCountingType}));
+  const std::string jar = server.BinDir() + "crawlers/TestCrawlers.jar";
+  const std::string log = server.GeneralLogLines();
+  EXPECT_NE(log.find("Crawler Missing (type 151) is not available: Can't create object com.toveld.test.Missing in "
+                     "jar " + jar + ": java.lang.ClassNotFoundException: com.toveld.test.Missing\n"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("Crawler Damaged (type 152) is not available: Can't create object com.toveld.test.CountingCrawler "
+                     "in jar " + server.BinDir() + "crawlers/Damaged.jar: java.util.zip.ZipException: zip END header "
+                     "not found\n"),
+            std::string::npos) << log;
+  for (int32_t type : {kMissingClassType, kDamagedJarType}) {
+    EXPECT_EQ(ErrorCodeOf([&] { Create(type, u"bad"); }), 10) << type;
+  }
 
   const size_t before = server.GeneralLogLines().size();
-  Ref<ICrawler> bad = Create(kMissingClassType, u"bad");
-  EXPECT_EQ(server.GeneralLogLines().substr(before), "Can't create object com.toveld.test.Missing in jar " +
-                                                         server.BinDir() + "crawlers/TestCrawlers.jar\n");
-  EXPECT_TRUE(Parameters(bad).empty());
-  EXPECT_EQ(Crawl(bad), std::vector<std::string>{"release"});
+  const JavaCrawlerSettings settings(u"gone", kCountingType, u"TestCrawlers.jar", u"com.toveld.test.Missing");
+  Ref<ICrawler> gone = CreateJavaCrawlerWithSettings(&settings, &recording);
+  EXPECT_EQ(server.GeneralLogLines().substr(before), "Can't create object com.toveld.test.Missing in jar " + jar +
+                                                         ": java.lang.ClassNotFoundException: "
+                                                         "com.toveld.test.Missing\n");
+  EXPECT_TRUE(Parameters(gone).empty());
+  EXPECT_EQ(Crawl(gone), std::vector<std::string>{"release"});
   ASSERT_EQ(recording.log.Lines().size(), 2u);
   EXPECT_EQ(recording.log.Lines()[0].text.rfind("Crawl started ", 0), 0u);
   EXPECT_EQ(recording.log.Lines()[1].text.rfind("Crawl Ended ", 0), 0u);
@@ -222,7 +254,10 @@ TEST_F(JavaCrawlerTest, ACrawlAddsDocumentsMovesTheCountersAndOptimizes) {
   recording.log.Clear();
   EXPECT_EQ(Crawl(crawler), (std::vector<std::string>{"http://test/0 by java", "http://test/1 by java", "flush",
                                                         "release"}));
-  EXPECT_TRUE(recording.log.Has(1, "Crawerl java threw an exception"));
+  EXPECT_TRUE(recording.log.Has(1, "Crawerl java threw an exception: java.lang.IllegalStateException: the crawl failed"));
+  EXPECT_NE(server.GeneralLogLines().find("The crawl of java in collection News ended by an exception: "
+                                          "java.lang.IllegalStateException: the crawl failed\n"),
+            std::string::npos);
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   // The statistics file holds the failed crawl's counts.
   Ref<InputStream> in = news->GetDirectory()->OpenInput(u"java.stats");
@@ -444,6 +479,23 @@ TEST_F(JavaCrawlerTest, JavaCodeThatOutlivesItsCrawlerOrItsDocumentGetsNoFreedMe
                         static_cast<jobject>(text)}) {
     env->DeleteLocalRef(local);
   }
+}
+
+// Once the server stops, a crawl's continuation test answers false, so
+// that the crawl ends as a stopped one; the other natives refuse the call.
+TEST_F(JavaCrawlerTest, ContinueCrawlAnswersFalseOnceTheNativesAreClosed) {
+  Ref<ICrawler> crawler = Create();
+  jobject java = NewestJavaCrawler();
+  struct Reopen {
+    ~Reopen() { ReopenJavaNativesForTesting(); }
+  } reopen;
+  CloseJavaNatives(ServerRuntimeError(kErrorServerStopping));
+  EXPECT_EQ(env->CallBooleanMethod(java, MethodOf(env, java, "continueCrawl", "()Z")), JNI_FALSE);
+  EXPECT_EQ(TakeJavaException(env), std::nullopt);
+  env->CallObjectMethod(java, MethodOf(env, java, "getName", "()Ljava/lang/String;"));
+  EXPECT_EQ(TakeJavaException(env), "com.toveld.server.ServerException: " +
+                                        ToUtf8String(ServerRuntimeError(kErrorServerStopping).message));
+  env->DeleteLocalRef(java);
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "collections/SearchFilters.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/Log.h"
 #include "runtime/Utf8.h"
 #include "runtime/java/JavaVirtualMachine.h"
 #include "tests/java/support/TestJavaVM.h"
 #include "tests/support/CapturingLogSink.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/ServerTree.h"
 
 namespace Toveld {
@@ -65,57 +68,66 @@ TEST_F(JavaSearchFilterTest, AnswersAsTheClassDoesForTheContextItWasGiven) {
   EXPECT_TRUE(log_.Lines().empty());
 }
 
-TEST_F(JavaSearchFilterTest, ExceptionsAreLoggedClearedAndFailClosed) {
+TEST_F(JavaSearchFilterTest, ExceptionsAreLoggedWithTheirCauseClearedAndFailClosed) {
   std::shared_ptr<ISearchFilter> filter = Make(kModulo);
   filter->SetQueryContext(2);
   // allowDocument throws for a negative document: that document is refused,
   // the next call works.
   EXPECT_FALSE(filter->AllowDocument(-4));
-  EXPECT_TRUE(log_.Has(1, "AllowDocument threw an exception for filter id 3"));
   EXPECT_TRUE(filter->AllowDocument(4));
 
   // setFilterContext throws for a negative context: the search it was for
   // sees nothing, the next search's context works again.
   filter->SetQueryContext(-1);
-  EXPECT_TRUE(log_.Has(1, "SetQueryContext threw an exception for filter id 3"));
   EXPECT_TRUE(Allowed(*filter).empty());
   filter->SetQueryContext(4);
   EXPECT_EQ(Allowed(*filter), (std::vector<int32_t>{0, 4}));
-  EXPECT_EQ(log_.Lines().size(), 2u);
+  EXPECT_EQ(server_.GeneralLogLines(),
+            "AllowDocument threw an exception for filter id 3: java.lang.IllegalStateException: negative document -4\n"
+            "SetQueryContext threw an exception for filter id 3: java.lang.IllegalArgumentException: negative context "
+            "-1\n");
 }
 
-TEST_F(JavaSearchFilterTest, ObjectsThatCannotBeMadeRefuseEverything) {
+// A filter whose object cannot be made is not made: the general log and
+// the error tell why, so that the search that wanted it fails with it.
+TEST_F(JavaSearchFilterTest, ObjectsThatCannotBeMadeRaiseTheirCause) {
+  WriteWholeFile(FiltersDir() + "damaged.jar", "not a zip archive");
   const struct {
     WString jar;
     WString className;
+    std::string cause;
   } cases[] = {
-      {u"test.jar", u"com.toveld.test.Missing"},
-      {u"test.jar", u"com.toveld.test.NotAFilter"},  // made, but no SearchFilter
-      {u"missing.jar", kModulo},
+      {u"test.jar", u"com.toveld.test.Missing", "java.lang.ClassNotFoundException: com.toveld.test.Missing"},
+      {u"test.jar", u"com.toveld.test.NotAFilter", "com.toveld.test.NotAFilter is not a com.toveld.SearchFilter"},
+      {u"missing.jar", kModulo, "java.io.FileNotFoundException: " + FiltersDir() + "missing.jar is not a file"},
+      {u"damaged.jar", kModulo, "java.util.zip.ZipException: zip END header not found"},
   };
   for (const auto& c : cases) {
     const std::string line = "Can't create object " + ToUtf8String(c.className) + " in jar " + FiltersDir() +
-                             ToUtf8String(c.jar);
+                             ToUtf8String(c.jar) + ": " + c.cause;
     SCOPED_TRACE(line);
-    std::shared_ptr<ISearchFilter> filter = Make(c.className, c.jar);
-    EXPECT_TRUE(log_.Has(1, line));
-    filter->SetQueryContext(1);
-    EXPECT_TRUE(Allowed(*filter).empty());
+    ResetGeneralLogForTesting();
+    std::filesystem::remove(server_.GeneralLogPath());
+    EXPECT_EQ(Testing::ErrorCodeOf([&] { Make(c.className, c.jar); }), kErrorSearchFilterUnavailable);
+    EXPECT_EQ(server_.GeneralLogLines(), line + "\n");
   }
 }
 
-TEST_F(JavaSearchFilterTest, WithoutARunningVMEveryDocumentIsRefused) {
+TEST_F(JavaSearchFilterTest, WithoutARunningVMNoFilterIsMadeAndAMadeOneRefusesEveryDocument) {
   std::shared_ptr<ISearchFilter> made = Make(kModulo);
-  g_javaVM = nullptr;
-  std::shared_ptr<ISearchFilter> unmade = Make(kModulo);
-  made->SetQueryContext(1);
-  unmade->SetQueryContext(1);
-  EXPECT_TRUE(Allowed(*made).empty());
-  EXPECT_TRUE(Allowed(*unmade).empty());
-  g_javaVM = vm_;
-  EXPECT_TRUE(log_.Has(1, "Can't create object com.toveld.test.ModuloFilter in jar " + FiltersDir() + "test.jar"));
+  {
+    g_javaVM = nullptr;
+    struct Restore {
+      JavaVM* vm;
+      ~Restore() { g_javaVM = vm; }
+    } restore{vm_};
+    EXPECT_EQ(Testing::ErrorCodeOf([&] { Make(kModulo); }), kErrorSearchFilterUnavailable);
+    made->SetQueryContext(1);
+    EXPECT_TRUE(Allowed(*made).empty());
+  }
+  EXPECT_EQ(server_.GeneralLogLines(),
+            "Can't create object com.toveld.test.ModuloFilter in jar " + FiltersDir() + "test.jar: no Java VM runs\n");
   EXPECT_EQ(Allowed(*made).size(), 8u);
-  EXPECT_TRUE(Allowed(*unmade).empty());
 }
 
 TEST_F(JavaSearchFilterTest, ThreadsAreAttachedForEachCallAndDetachedAfter) {

@@ -10,7 +10,7 @@
 #include "runtime/java/JavaThreadScope.h"
 #include "runtime/java/JavaVirtualMachine.h"
 #include "tests/java/support/TestJavaVM.h"
-#include "tests/support/CapturingLogSink.h"
+#include "tests/support/ServerTree.h"
 
 namespace Toveld {
 namespace {
@@ -62,21 +62,38 @@ TEST_F(JavaSupportTest, ThreadScopeAttachesOnlyTheThreadsThatNeedIt) {
   }).join();
 }
 
-TEST_F(JavaSupportTest, PendingExceptionIsLoggedThenCleared) {
-  CapturingLogSink log;
-  LogSinkScope scope(&log);
-  EXPECT_FALSE(ClearJavaException(env_, 1, "call %d threw", 1));
+// The general log tells what the exception said: its class and message,
+// on one line (a RemoteException's nested cause comes after a line break).
+TEST_F(JavaSupportTest, PendingExceptionIsLoggedWithWhatItSaysThenCleared) {
+  ScopedServerTree tree;
+  EXPECT_FALSE(LogJavaException(env_, "call %d threw", 1));
+  EXPECT_EQ(TakeJavaExceptionText(env_), "");
 
   jclass integer = env_->FindClass("java/lang/Integer");
   jmethodID parse = env_->GetStaticMethodID(integer, "parseInt", "(Ljava/lang/String;)I");
   jstring text = WStringToJString(env_, u"not a number");
   env_->CallStaticIntMethod(integer, parse, text);
-  EXPECT_TRUE(ClearJavaException(env_, 1, "call %d threw", 2));
+  EXPECT_TRUE(LogJavaException(env_, "call %d threw", 2));
   EXPECT_FALSE(env_->ExceptionCheck());
-  EXPECT_TRUE(log.Has(1, "call 2 threw"));
-  EXPECT_EQ(log.Lines().size(), 1u);
-  env_->DeleteLocalRef(text);
-  env_->DeleteLocalRef(integer);
+  EXPECT_EQ(tree.GeneralLogLines(), "call 2 threw: java.lang.NumberFormatException: For input string: \"not a number\"\n");
+
+  jclass remote = env_->FindClass("java/rmi/RemoteException");
+  jmethodID make = env_->GetMethodID(remote, "<init>", "(Ljava/lang/String;Ljava/lang/Throwable;)V");
+  jstring message = WStringToJString(env_, u"Port already in use: 2001");
+  jclass bind = env_->FindClass("java/net/BindException");
+  jmethodID makeBind = env_->GetMethodID(bind, "<init>", "(Ljava/lang/String;)V");
+  jstring bindMessage = WStringToJString(env_, u"Address already in use");
+  jobject cause = env_->NewObject(bind, makeBind, bindMessage);
+  env_->Throw(static_cast<jthrowable>(env_->NewObject(remote, make, message, cause)));
+  EXPECT_EQ(TakeJavaExceptionText(env_),
+            "java.rmi.RemoteException: Port already in use: 2001; nested exception is: java.net.BindException: "
+            "Address already in use");
+  EXPECT_FALSE(env_->ExceptionCheck());
+  for (jobject local : {static_cast<jobject>(text), static_cast<jobject>(integer), static_cast<jobject>(remote),
+                        static_cast<jobject>(message), static_cast<jobject>(bind), static_cast<jobject>(bindMessage),
+                        cause}) {
+    env_->DeleteLocalRef(local);
+  }
 }
 
 TEST_F(JavaSupportTest, ExtensionApiIsLookedUpOnce) {

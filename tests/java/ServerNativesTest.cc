@@ -13,6 +13,7 @@
 #include "parsers/DocParser.h"
 #include "runtime/Utf8.h"
 #include "tests/java/support/ServerClasses.h"
+#include "tests/java/support/TestJavaVM.h"
 #include "tests/support/ManagerTree.h"
 
 namespace Toveld {
@@ -155,9 +156,12 @@ TEST_F(ServerNativesTest, CrawlersAreListedOnlyOnceTheCollectionManagerIsUp) {
   CollectionManager::Destroy();
   std::filesystem::remove_all(tree_.BinDir() + "Gone");
 
+  std::filesystem::create_directories(tree_.BinDir() + "crawlers");
+  std::filesystem::copy_file(TestCrawlersJarPath(), tree_.BinDir() + "crawlers/TestCrawlers.jar");
   WriteWholeFile(tree_.BinDir() + "crawlers.xml",
                  "<Crawlers><Crawler TypeID=\"150\" Name=\"Mail\" Type=\"Java\">"
-                 "<Location Jar=\"mail.jar\" Class=\"a.Mail\"/></Crawler></Crawlers>");
+                 "<Location Jar=\"TestCrawlers.jar\" Class=\"com.toveld.test.CountingCrawler\"/></Crawler>"
+                 "</Crawlers>");
   CrawlerManager::Instance().ResetForTesting();
   const std::vector<Info> crawlers = Infos("getAvailableCrawlers", kCrawlerInfo);
   EXPECT_NE(tree_.GeneralLogLines().find("Error reading collection Gone directory " + tree_.BinDir() + "Gone\n"),
@@ -167,7 +171,8 @@ TEST_F(ServerNativesTest, CrawlersAreListedOnlyOnceTheCollectionManagerIsUp) {
   // A reload reads crawlers.xml as it is now.
   WriteWholeFile(tree_.BinDir() + "crawlers.xml",
                  "<Crawlers><Crawler TypeID=\"151\" Name=\"News\" Type=\"Java\">"
-                 "<Location Jar=\"news.jar\" Class=\"a.News\"/></Crawler></Crawlers>");
+                 "<Location Jar=\"TestCrawlers.jar\" Class=\"com.toveld.test.CountingCrawler\"/></Crawler>"
+                 "</Crawlers>");
   CallVoid("reloadCrawlers");
   EXPECT_EQ(Infos("getAvailableCrawlers", kCrawlerInfo), (std::vector<Info>{{0, u"Web Crawler", u""}, {1, u"Directory Crawler", u""}, {2, u"Database Crawler", u""}, {151, u"News", u""}}));
 }

@@ -49,7 +49,7 @@ constexpr std::string_view kArguments[] = {
     /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "w",  /* 69 */ "",
     /* 70 */ "w",  /* 71 */ "",   /* 72 */ "",   /* 73 */ "wn", /* 74 */ "w", /* 75 */ "w",
     /* 76 */ "ii", /* 77 */ "",   /* 78 */ "",   /* 79 */ "",   /* 80 */ "ii",
-    /* 81 */ "i",  /* 82 */ "w",
+    /* 81 */ "i",  /* 82 */ "w",  /* 83 */ "iw",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -182,8 +182,9 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(80, 5, 2).message, u"Field index 5 is outside the document's 2 fields");
   EXPECT_EQ(ServerRuntimeError(81, 2).message, u"Parameter value 2 is not a String");
   EXPECT_EQ(ServerRuntimeError(82, u"../part").message, u"The partition folder ../part is not an absolute path");
-  // The highest code is 82; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(83).message, u"An Unknown error occured (id=83)");
+  EXPECT_EQ(ServerRuntimeError(83, 8, u"no Java VM runs").message, u"The search filter 8 cannot be used: no Java VM runs");
+  // The highest code is 83; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(84).message, u"An Unknown error occured (id=84)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

@@ -76,7 +76,6 @@ TEST(ServerDirectoriesTest, DefaultsToTheRunningProgramAndResets) {
   EXPECT_EQ(ToUtf8String(instance.GetLogsDir()), bin);
   instance.ResetForTesting(program);
   EXPECT_EQ(ToUtf8String(instance.GetLogsDir()), ToUtf8String(ServerDirectories().GetLogsDir()));
-  EXPECT_EQ(GetLongevity(&instance), 75u);
 }
 
 }  // namespace

@@ -36,6 +36,16 @@ TEST(CommandLineTest, SwitchTable) {
       {"RegServer", CommandLineSwitch::kNone, ""},
       {"--RegServer", CommandLineSwitch::kRegServer, "RegServer"},
       {"x-y/z -Service", CommandLineSwitch::kService, "Service"},
+      // The help switches are whole words, in any case, after '-' or '/'.
+      {"-h", CommandLineSwitch::kHelp, "h"},
+      {"--help", CommandLineSwitch::kHelp, "help"},
+      {"-?", CommandLineSwitch::kHelp, "?"},
+      {"/H", CommandLineSwitch::kHelp, "H"},
+      {"-h -RegServer", CommandLineSwitch::kHelp, "h -RegServer"},
+      {"-RegServer -h", CommandLineSwitch::kRegServer, "RegServer -h"},
+      {"-hx", CommandLineSwitch::kNone, ""},
+      {"-helper", CommandLineSwitch::kNone, ""},
+      {"-?x", CommandLineSwitch::kNone, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -108,7 +108,8 @@ TEST(JavaFrontTest, JavaClientsReachARunningServerOverRmiOnLoopbackOnly) {
       "Collections setup.",
       "Directory Crawler setup.",
       "Server setup.",
-      "Failed to initialize Application Vault",
+      "Failed to initialize Application Vault: java.lang.IllegalArgumentException: The secure application Vault needs "
+      "a key store, which server.xml does not configure",
       Format("Site setup port=%d secure=false", applicationPort),
       Format("Started Java VM RMIRegistryPort=%d CodeBasePort=%d", registryPort, codeBasePort),
       Format("Java Debugger started on port %d", debugPort),
@@ -255,6 +256,111 @@ TEST(JavaFrontTest, MissingStartUpPiecesAreSkippedAndTheRestRuns) {
                 Format("Started Java VM RMIRegistryPort=%d CodeBasePort=%d", registryPort, codeBasePort)}));
   for (const std::string& address : ListeningAddresses(server.pid())) {
     EXPECT_FALSE(address.ends_with(":" + std::to_string(registryPort))) << address;
+  }
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+// A second server whose RMI registry port is taken (here by a listening
+// socket) cannot be reached by any client: it does not start, says why on
+// its standard output and in the general log, and ends with status 1.
+TEST(JavaFrontTest, ATakenRegistryPortEndsTheStartWithItsCause) {
+  JavaServerProcess server;
+  const TakenLoopbackPort taken;
+  ASSERT_GT(taken.port(), 0);
+  const int codeBasePort = FreeLoopbackPort();
+  server.WriteServerXml(DefaultServerXml(taken.port(), codeBasePort, "", ""));
+  server.Start();
+  EXPECT_EQ(server.WaitForExit(), 1);
+
+  const std::string failure = Format("Can't publish the server over RMI (RMIRegistryPort=%d CodeBasePort=%d): "
+                                     "java.rmi.server.ExportException: Port already in use: %d; nested exception is: "
+                                     "java.net.BindException: Address already in use",
+                                     taken.port(), codeBasePort, taken.port());
+  const std::string out = ReadWholeFile(server.root().Child("stdout"));
+  EXPECT_EQ(out.substr(0, out.find(failure)), "Service started\n") << out;
+  const std::vector<std::string> lines = LinesBeginningWith(server.LogLines(), {"Can't publish", "Started Java VM"});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, failure.size()), failure);
+}
+
+// A web application with a servlet, in `folder`: web.xml maps the servlet
+// class `servletClass` to "/port" (started with the application when
+// `loadOnStartup`), and the test servlets' jar is in WEB-INF/lib.
+void WriteServletApplication(const std::string& folder, const std::string& servletClass, bool loadOnStartup) {
+  std::filesystem::create_directories(folder + "/WEB-INF/lib");
+  std::filesystem::copy_file(kBuild + "/java/TestServlets.jar", folder + "/WEB-INF/lib/TestServlets.jar");
+  WriteWholeFile(folder + "/WEB-INF/web.xml",
+                 "<?xml version=\"1.0\"?>\n<web-app xmlns=\"http://xmlns.jcp.org/xml/ns/javaee\" version=\"4.0\">"
+                 "<servlet><servlet-name>port</servlet-name><servlet-class>" + servletClass + "</servlet-class>" +
+                     (loadOnStartup ? "<load-on-startup>1</load-on-startup>" : "") +
+                     "</servlet><servlet-mapping><servlet-name>port</servlet-name><url-pattern>/port</url-pattern>"
+                     "</servlet-mapping></web-app>\n");
+}
+
+// Each application reads the RMI registry's port from its context
+// parameter as it starts. One that cannot start is logged with its cause
+// and gives its port back, instead of answering 404 there.
+TEST(JavaFrontTest, WebApplicationsGetTheRegistryPortOrFailWithTheirCause) {
+  JavaServerProcess server;
+  const std::string apps = server.root().Child("apps");
+  WriteServletApplication(apps + "/good", "com.toveld.test.RegistryPortServlet", false);
+  WriteServletApplication(apps + "/classless", "com.toveld.test.Missing", true);
+  std::filesystem::create_directories(apps + "/malformed/WEB-INF");
+  WriteWholeFile(apps + "/malformed/WEB-INF/web.xml", "<web-app");
+  const TakenLoopbackPort taken;
+  const struct {
+    const char* name;
+    std::string root;
+    int port;
+    std::string failure;  // how its line in the general log begins; empty: it runs
+  } applications[] = {
+      {"Good", apps + "/good", FreeLoopbackPort(), ""},
+      {"Malformed", apps + "/malformed", FreeLoopbackPort(),
+       "org.apache.catalina.LifecycleException: The application Malformed did not start: Parse fatal error at line [1] "
+       "column [9]: org.xml.sax.SAXParseException; systemId: file:" + apps + "/malformed/WEB-INF/web.xml; lineNumber: "
+       "1; columnNumber: 9; XML document structures must start and end within the same entity."},
+      {"Rootless", apps + "/none", FreeLoopbackPort(),
+       "org.apache.catalina.LifecycleException: The application Rootless did not start: "
+       "java.lang.IllegalArgumentException: The main resource set specified [" + apps + "/none] is not valid"},
+      {"Classless", apps + "/classless", FreeLoopbackPort(),
+       "org.apache.catalina.LifecycleException: The application Classless did not start: Servlet [port] in web "
+       "application [] threw load() exception: java.lang.ClassNotFoundException: com.toveld.test.Missing"},
+      {"Taken", apps + "/good", taken.port(),
+       Format("org.apache.catalina.LifecycleException: The connector on port %d cannot listen: "
+              "java.net.BindException: Address already in use",
+              taken.port())},
+  };
+  const int registryPort = FreeLoopbackPort();
+  std::string configured;
+  for (const auto& a : applications) configured += Application(a.name, a.port, false, a.root);
+  server.WriteServerXml(DefaultServerXml(registryPort, FreeLoopbackPort(), "", configured));
+  server.Start();
+  ASSERT_TRUE(server.WaitForLogLine("Started Java VM")) << ReadWholeFile(server.root().Child("logs/Toveld.log"));
+
+  const std::string answer = HttpGet(applications[0].port, "/port");
+  EXPECT_NE(answer.find("\r\n\r\nregistry port " + std::to_string(registryPort)), std::string::npos) << answer;
+  const std::vector<std::string> lines = server.LogLines();
+  for (const auto& a : applications) {
+    SCOPED_TRACE(a.name);
+    const std::vector<std::string> logged = LinesBeginningWith(
+        lines, {std::string(a.name) + " setup", "Failed to initialize Application " + std::string(a.name)});
+    ASSERT_EQ(logged.size(), 1u);
+    if (a.failure.empty()) {
+      EXPECT_EQ(logged[0], Format("%s setup port=%d secure=false", a.name, a.port));
+      continue;
+    }
+    const std::string prefix = "Failed to initialize Application " + std::string(a.name) + ": " + a.failure;
+    EXPECT_EQ(logged[0].substr(0, prefix.size()), prefix) << logged[0];
+    if (a.port != taken.port()) {
+      EXPECT_EQ(HttpGet(a.port, "/"), "");
+    }
+  }
+  for (const std::string& address : ListeningAddresses(server.pid())) {
+    for (const auto& a : applications) {
+      if (!a.failure.empty()) {
+        EXPECT_FALSE(address.ends_with(":" + std::to_string(a.port))) << a.name;
+      }
+    }
   }
   EXPECT_EQ(server.Stop(), 0);
 }

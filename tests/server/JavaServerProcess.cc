@@ -109,6 +109,13 @@ void JavaServerProcess::WriteServerXml(const std::string& text) const {
   WriteWholeFile(root_.Child("conf/server.xml"), text);
 }
 
+void JavaServerProcess::PlaceParsers() const {
+  const fs::path built = fs::path(FENNICK_PATH).parent_path();
+  for (const char* file : {"libFennick.so", "libquery.so", "filters/libkvfilter.so"}) {
+    Place(built / file, fs::path(root_.path()) / "parsers" / file);
+  }
+}
+
 void JavaServerProcess::Start() { pid_ = Spawn({root_.Child("bin/toveld")}, root_.Child("stdout")); }
 
 bool JavaServerProcess::WaitForLogLine(const std::string& prefix) const {
@@ -141,6 +148,26 @@ int JavaServerProcess::Stop() {
   pid_ = -1;
   return code;
 }
+
+int JavaServerProcess::WaitForExit() {
+  if (pid_ <= 0) return -1;
+  const int code = WaitExit(pid_);
+  pid_ = -1;
+  return code;
+}
+
+TakenLoopbackPort::TakenLoopbackPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 1) == 0 &&
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port_ = ntohs(address.sin_port);
+  }
+}
+
+TakenLoopbackPort::~TakenLoopbackPort() { close(fd_); }
 
 int FreeLoopbackPort() {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -28,6 +28,9 @@ class JavaServerProcess {
   pid_t pid() const { return pid_; }
 
   void WriteServerXml(const std::string& text) const;
+  // Places the build's parser plug-in with the filter libraries it loads
+  // beside it (parsers/libFennick.so, libquery.so, filters/libkvfilter.so).
+  void PlaceParsers() const;
   // Starts the server, its standard output in <root>/stdout and its
   // standard error in <root>/stdout.stderr.
   void Start();
@@ -39,6 +42,8 @@ class JavaServerProcess {
   // SIGTERM, then the exit code; -1 when the server had to be killed or
   // ended by a signal.
   int Stop();
+  // The exit code once the server ends by itself; -1 as for Stop.
+  int WaitForExit();
 
  private:
   TempFolder root_;
@@ -47,6 +52,21 @@ class JavaServerProcess {
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreeLoopbackPort();
+
+// A socket listening on a port of 127.0.0.1 while it lives.
+class TakenLoopbackPort {
+ public:
+  TakenLoopbackPort();
+  ~TakenLoopbackPort();
+  TakenLoopbackPort(const TakenLoopbackPort&) = delete;
+  TakenLoopbackPort& operator=(const TakenLoopbackPort&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = -1;
+};
 
 // Runs `argv` to its end (killed after minutes) and gives its standard
 // output, followed by its standard error when it fails; its exit code in

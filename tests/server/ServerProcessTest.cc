@@ -155,5 +155,23 @@ TEST_F(ServerProcessTest, ServiceReportsEachStateAndStopsOnSigterm) {
   EXPECT_EQ(ReadWholeFile(root_.Child("stdout")), "");  // a service's events go to syslog
 }
 
+// The help switches print every switch of the command line, one a line,
+// and end the program before anything starts: no server, no log, nothing
+// registered.
+TEST_F(ServerProcessTest, HelpSwitchesPrintTheSwitchesAndStartNothing) {
+  for (const char* help : {"-h", "--help", "-?"}) {
+    SCOPED_TRACE(help);
+    EXPECT_EQ(Run(help), 0);
+    const std::string out = ReadWholeFile(root_.Child("stdout"));
+    for (const char* line : {"\n  -RegServer [ACCOUNT [PASSWORD]]  ", "\n  -Service [ACCOUNT [PASSWORD]]    ",
+                             "\n  -UnregServer                     ", "\n  -h, --help, -?                   "}) {
+      EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    }
+    EXPECT_EQ(out.rfind("Usage: toveld [SWITCH]\n", 0), 0u) << out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_.Child("logs/Toveld.log")));
+  EXPECT_FALSE(std::filesystem::exists(root_.Child("registry.dat")));
+}
+
 }  // namespace
 }  // namespace Toveld

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "crawlers/RunningCrawls.h"
 #include "platform/ClassTable.h"
 #include "platform/ComPtr.h"
 #include "platform/EventLog.h"
@@ -60,6 +61,8 @@ class ServerRunTest : public ::testing::Test {
   void TearDown() override {
     unsetenv("INVOCATION_ID");
     g_stopPause = 1000;
+    // Each run's stop closed the process to crawls.
+    ReopenCrawlsForTesting();
   }
 
   // Registers the server, then gives "LocalService" the value `set` writes.
@@ -181,16 +184,18 @@ TEST_F(ServerRunTest, ServiceStartedPrecedesTheBannerAndAMissingServerXmlIsLogge
   close(savedStdout);
   ASSERT_TRUE(started);
   ASSERT_TRUE(done);
-  std::vector<std::string> lines = Lines(tree_.GeneralLogLines());
-  // The search filter registry, which the collection manager installs,
-  // reports a missing filters.xml once per process.
-  if (!lines.empty() && lines.back() == "No search filters found.") lines.pop_back();
-  EXPECT_EQ(lines,
+  // The process-wide registries are made before the collection manager,
+  // in their order.
+  EXPECT_EQ(Lines(tree_.GeneralLogLines()),
             (std::vector<std::string>{
                 "Service started",
                 "Can't find " + tree_.BinDir() + "server.xml.  Java interfaces are not available",
                 kBanner,
                 "Java interfaces are not available",
+                "Reading parser information from " + tree_.BinDir() + "parsers.xml",
+                "Error parsing 'parsers.xml' message: unable to open primary document entity '" + tree_.BinDir() +
+                    "parsers.xml'",
+                "No search filters found.",
                 "No custom crawlers found.",
                 "Default collection path " + tree_.BinDir(),
                 "Working directory " + tree_.BinDir(),

@@ -54,7 +54,10 @@ constexpr int32_t kDocuments = 40;
   _exit(code);
 }
 
-TEST(ServerStopTest, DocumentsAddedWithoutAFlushAreOnDiskAfterAStopSignal) {
+// A stress suite, so that it runs under ThreadSanitizer as well: the
+// server's entry and an adding thread make the process-wide objects at
+// once.
+TEST(ServerStopStress, DocumentsAddedWithoutAFlushAreOnDiskAfterAStopSignal) {
   ManagerTree tree;
   ASSERT_EQ(WinMain("-RegServer"), 0);
   const std::string marker = tree.tree().Child("added");

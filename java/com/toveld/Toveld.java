@@ -1,8 +1,11 @@
 package com.toveld;
 
 import java.io.File;
+import java.io.FileNotFoundException;
+import java.lang.reflect.InvocationTargetException;
 import java.net.URL;
 import java.net.URLClassLoader;
+import java.util.jar.JarFile;
 
 /** The server's entry points for native code, and its services for Java extensions. */
 public final class Toveld {
@@ -12,16 +15,24 @@ public final class Toveld {
    * A new object of the class {@code className} loaded from the jar at
    * {@code jarPath} through a class loader of its own (whose parent is the
    * server's loader, so the classes it implements are the server's), made
-   * with its public no-argument constructor; null when the jar, the class or
-   * the object cannot be had.
+   * with its public no-argument constructor. Throws what kept it from being
+   * made, so that the server can tell why: FileNotFoundException for a jar
+   * that is not there, ZipException (or another IOException) for a jar that
+   * cannot be read, ClassNotFoundException, a LinkageError for a class that
+   * cannot be loaded, the constructor's own exception.
    */
-  public static Object getObjectFromClass(String jarPath, String className) {
+  public static Object getObjectFromClass(String jarPath, String className) throws Exception {
+    File file = new File(jarPath);
+    if (!file.isFile()) {
+      throw new FileNotFoundException(jarPath + " is not a file");
+    }
+    // Opened only to read its directory: a damaged jar says so here.
+    new JarFile(file).close();
+    ClassLoader loader = new URLClassLoader(new URL[] {file.toURI().toURL()}, Toveld.class.getClassLoader());
     try {
-      URL jar = new File(jarPath).toURI().toURL();
-      ClassLoader loader = new URLClassLoader(new URL[] {jar}, Toveld.class.getClassLoader());
       return Class.forName(className, true, loader).getConstructor().newInstance();
-    } catch (Exception | LinkageError e) {
-      return null;
+    } catch (InvocationTargetException e) {
+      throw e.getCause() instanceof Exception ? (Exception) e.getCause() : e;
     }
   }
 

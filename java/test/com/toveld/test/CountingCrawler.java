@@ -2,6 +2,7 @@ package com.toveld.test;
 
 import com.toveld.CustomCrawler;
 import com.toveld.Document;
+import com.toveld.Toveld;
 import com.toveld.server.AttributeInformation;
 import com.toveld.server.JavaCrawlerParameterInfo;
 import java.io.FileInputStream;
@@ -11,9 +12,11 @@ import java.util.Properties;
 
 /**
  * A Java crawler for the tests. A crawl adds "documents" documents
- * (http://test/0, 1, ...) and moves each counter, then behaves by "mode":
+ * (http://test/0, 1, ..., with the filter context 0, 1, ...) and moves each
+ * counter, then behaves by "mode":
  * "throw" throws at the end of the crawl, "wait" polls continueCrawl until
- * it is false (counting the polls that answered true). "faulty" makes getParameters and writeCrawlerInfo throw.
+ * it is false (counting the polls that answered true) and then writes
+ * "CountingCrawler <name> ended its crawl" to the general log. "faulty" makes getParameters and writeCrawlerInfo throw.
  * The number of crawls run is its state, kept in its properties file. The
  * newest object is published as the system property "com.toveld.test.crawler".
  */
@@ -65,6 +68,7 @@ public final class CountingCrawler extends CustomCrawler {
       Document document = new Document();
       document.setText("document number " + i + " of " + getName());
       document.addAttribute("__url", "http://test/" + i);
+      document.addAttribute("__context", i);
       addDocument(document);
       incrementNumberOfNewDocuments();
       incrementNumberOfProcessedDocuments();
@@ -81,6 +85,7 @@ public final class CountingCrawler extends CustomCrawler {
         polls++;
         Thread.onSpinWait();
       }
+      Toveld.outputToGeneralLog("CountingCrawler " + getName() + " ended its crawl");
     }
     lastContinue = continueCrawl();
   }

@@ -1,15 +1,25 @@
 package com.toveld.tomcat;
 
 import java.io.File;
+import java.io.IOException;
 import java.net.InetAddress;
+import java.net.InetSocketAddress;
+import java.net.ServerSocket;
+import java.util.logging.Handler;
 import java.util.logging.Level;
+import java.util.logging.LogRecord;
 import java.util.logging.Logger;
+import java.util.logging.SimpleFormatter;
 import org.apache.catalina.Context;
+import org.apache.catalina.Lifecycle;
+import org.apache.catalina.LifecycleEvent;
 import org.apache.catalina.LifecycleException;
 import org.apache.catalina.connector.Connector;
 import org.apache.catalina.core.StandardEngine;
 import org.apache.catalina.core.StandardHost;
+import org.apache.catalina.core.StandardContext;
 import org.apache.catalina.core.StandardService;
+import org.apache.catalina.startup.ContextConfig;
 import org.apache.catalina.startup.Tomcat;
 
 /**
@@ -43,9 +53,14 @@ public final class EmbeddedWebContainer {
   }
 
   /**
-   * Serves the application in {@code root} on {@code port}, listening on {@code address} only.
-   * A secure application needs a key store, which the server's settings do not give: it is
-   * refused.
+   * Serves the application in {@code root} on {@code port}, listening on {@code address} only,
+   * with the context parameter {@link #REGISTRY_PORT_PARAMETER} set to {@code registryPort}
+   * before the application starts. A secure application needs a key store, which the server's
+   * settings do not give: it is refused. An application that does not start (its connector
+   * cannot listen, its root or web.xml cannot be read, a servlet it starts fails) is removed
+   * with its connector, which lets its port go, and the exception says why: what the system or
+   * the container threw, or else the first error the container logged meanwhile, each with its
+   * innermost cause.
    */
   public static synchronized void addApplication(
       int port, boolean secure, int registryPort, String root, String name, InetAddress address)
@@ -56,6 +71,13 @@ public final class EmbeddedWebContainer {
     if (secure) {
       throw new IllegalArgumentException(
           "The secure application " + name + " needs a key store, which server.xml does not configure");
+    }
+    // The container tells only that a connector did not start: the system
+    // tells why it cannot listen.
+    try (ServerSocket probe = new ServerSocket()) {
+      probe.bind(new InetSocketAddress(address, port));
+    } catch (IOException e) {
+      throw new LifecycleException("The connector on port " + port + " cannot listen: " + e, e);
     }
     StandardService service = new StandardService();
     service.setName(name);
@@ -72,16 +94,85 @@ public final class EmbeddedWebContainer {
     host.setAppBase(root);
     engine.addChild(host);
     service.setContainer(engine);
+    ErrorRecorder errors = new ErrorRecorder();
+    containerLogger.addHandler(errors);
     try {
       tomcat.getServer().addService(service);
       if (!connector.getState().isAvailable()) {
-        throw new LifecycleException("The connector on port " + port + " did not start");
+        throw new LifecycleException(errors.describe("The connector on port " + port + " did not start", null));
+      }
+      String failed = "The application " + name + " did not start";
+      Context context;
+      try {
+        context = tomcat.addWebapp(host, "", new File(root).getAbsolutePath(), new ContextConfig() {
+          @Override
+          public void lifecycleEvent(LifecycleEvent event) {
+            if (Lifecycle.BEFORE_START_EVENT.equals(event.getType())) {
+              StandardContext starting = (StandardContext) event.getLifecycle();
+              // The application reads its parameters as it starts.
+              starting.addParameter(REGISTRY_PORT_PARAMETER, Integer.toString(registryPort));
+              // A servlet that fails to start with it leaves nothing to serve.
+              starting.setFailCtxIfServletStartFails(true);
+            }
+            super.lifecycleEvent(event);
+          }
+        });
+      } catch (RuntimeException e) {
+        throw new LifecycleException(errors.describe(failed, e), e);
+      }
+      if (!context.getState().isAvailable()) {
+        throw new LifecycleException(errors.describe(failed, null));
       }
     } catch (RuntimeException | LifecycleException e) {
       tomcat.getServer().removeService(service);
+      try {
+        // Stopping leaves the port bound: only its destruction lets it go.
+        service.destroy();
+      } catch (LifecycleException destroyFailure) {
+        e.addSuppressed(destroyFailure);
+      }
       throw e;
+    } finally {
+      containerLogger.removeHandler(errors);
     }
-    Context context = tomcat.addWebapp(host, "", new File(root).getAbsolutePath());
-    context.addParameter(REGISTRY_PORT_PARAMETER, Integer.toString(registryPort));
+  }
+
+  /** Keeps the first error the container logs while it adds an application. */
+  private static final class ErrorRecorder extends Handler {
+    private final SimpleFormatter formatter = new SimpleFormatter();
+    private LogRecord first;
+
+    @Override
+    public synchronized void publish(LogRecord record) {
+      if (first == null && record.getLevel().intValue() >= Level.SEVERE.intValue()) {
+        first = record;
+      }
+    }
+
+    @Override
+    public void flush() {}
+
+    @Override
+    public void close() {}
+
+    /**
+     * {@code what}, then why: the innermost cause of {@code thrown} when it is not null, otherwise
+     * what the first error said and its innermost cause.
+     */
+    synchronized String describe(String what, Throwable thrown) {
+      StringBuilder text = new StringBuilder(what);
+      Throwable cause = thrown;
+      if (cause == null && first != null) {
+        text.append(": ").append(formatter.formatMessage(first));
+        cause = first.getThrown();
+      }
+      while (cause != null && cause.getCause() != null && cause.getCause() != cause) {
+        cause = cause.getCause();
+      }
+      if (cause != null) {
+        text.append(": ").append(cause);
+      }
+      return text.toString();
+    }
   }
 }

@@ -1,0 +1,132 @@
+// The Java extensions of a running server program, in a child process:
+// Java crawlers from crawlers.xml and Java search filters from filters.xml
+// used by a Java client over RMI, the server's stop while such a crawl
+// runs, and extensions that cannot work.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/Format.h"
+#include "tests/server/JavaServerProcess.h"
+#include "tests/support/ServerTree.h"
+
+namespace Toveld {
+namespace {
+
+const std::string kBuild = std::filesystem::path(TOVELD_PROGRAM).parent_path().parent_path().string();
+
+constexpr int kCountingType = 150;
+
+// A server with the Java interfaces on free ports; crawlers.xml declares the
+// test crawler (150), a class the jar lacks (151) and a damaged jar (152);
+// filters.xml the test filter (7) and a class the jar lacks (8).
+class JavaExtensionServerTest : public ::testing::Test {
+ protected:
+  JavaExtensionServerTest() : registryPort_(FreeLoopbackPort()) {
+    server_.WriteServerXml(Format("<ToveldServer><JavaInterfaces><RMIMachineName>127.0.0.1</RMIMachineName>"
+                                  "<RMIRegistryPort>%d</RMIRegistryPort><CodeBasePort>%d</CodeBasePort>"
+                                  "</JavaInterfaces></ToveldServer>",
+                                  registryPort_, FreeLoopbackPort()));
+    std::filesystem::create_directories(server_.root().Child("crawlers"));
+    std::filesystem::copy_file(kBuild + "/java/TestCrawlers.jar", server_.root().Child("crawlers/TestCrawlers.jar"));
+    WriteWholeFile(server_.root().Child("crawlers/Damaged.jar"), "not a zip archive");
+    WriteWholeFile(server_.root().Child("conf/crawlers.xml"),
+                   Format("<Crawlers><Crawler TypeID=\"%d\" Name=\"Counting\" Type=\"Java\">"
+                          "<Location Jar=\"TestCrawlers.jar\" Class=\"com.toveld.test.CountingCrawler\"/>"
+                          "</Crawler><Crawler TypeID=\"151\" Name=\"Missing\" Type=\"Java\">"
+                          "<Location Jar=\"TestCrawlers.jar\" Class=\"com.toveld.test.Missing\"/></Crawler>"
+                          "<Crawler TypeID=\"152\" Name=\"Damaged\" Type=\"Java\">"
+                          "<Location Jar=\"Damaged.jar\" Class=\"com.toveld.test.CountingCrawler\"/></Crawler>"
+                          "</Crawlers>",
+                          kCountingType));
+    std::filesystem::create_directories(server_.root().Child("filters"));
+    std::filesystem::copy_file(kBuild + "/java/TestFilters.jar", server_.root().Child("filters/test.jar"));
+    WriteWholeFile(server_.root().Child("conf/filters.xml"),
+                   "<Filters><Filter FilterID=\"7\" Name=\"Modulo\">"
+                   "<Location Jar=\"test.jar\" Class=\"com.toveld.test.ModuloFilter\"/></Filter>"
+                   "<Filter FilterID=\"8\" Name=\"Missing\">"
+                   "<Location Jar=\"test.jar\" Class=\"com.toveld.test.Missing\"/></Filter></Filters>");
+  }
+
+  void StartServer() {
+    server_.Start();
+    ASSERT_TRUE(server_.WaitForLogLine("Started Java VM")) << ReadWholeFile(server_.root().Child("logs/Toveld.log"));
+  }
+
+  // The probe's output for `arguments` after the host and port.
+  std::string Probe(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {TOVELD_JAVA,
+                                     "-cp",
+                                     kBuild + "/lib/ToveldServer.jar:" + kBuild + "/java/TestClients.jar",
+                                     "com.toveld.test.ExtensionProbe",
+                                     "127.0.0.1",
+                                     std::to_string(registryPort_)};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    int exitCode = -1;
+    std::string output = RunForOutput(argv, exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    return output;
+  }
+
+  bool LogHas(const std::string& line) const {
+    const std::vector<std::string> lines = server_.LogLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  JavaServerProcess server_;
+  const int registryPort_;
+};
+
+// A Java crawl that is still inside its crawl when the server is told to
+// stop: the stop asks it to end (continueCrawl answers false while its
+// natives still serve it), waits for it, and flushes the collection, so
+// that its documents and statistics are there after a restart.
+TEST_F(JavaExtensionServerTest, AJavaCrawlRunningAtTheStopEndsAndKeepsItsDocuments) {
+  StartServer();
+  EXPECT_EQ(Probe({"crawl", "Mid", std::to_string(kCountingType), "20"}), "crawling 20\n");
+  EXPECT_EQ(server_.Stop(), 0);
+  EXPECT_TRUE(LogHas("CountingCrawler java ended its crawl"));
+  EXPECT_TRUE(std::filesystem::exists(server_.root().Child("collections/Mid/java.stats")));
+
+  std::filesystem::remove(server_.root().Child("logs/Toveld.log"));
+  StartServer();
+  EXPECT_EQ(Probe({"count", "Mid"}), "documents 20\nnew 20 processed 20\n");
+  EXPECT_EQ(server_.Stop(), 0);
+}
+
+// Extensions that cannot work say why, in the general log and to the
+// client: a crawler type whose class or jar cannot be used is not offered
+// (and cannot be made), a crawl whose crawl() throws is logged with the
+// exception, and a search through a filter that cannot be made fails with
+// the filter host's error instead of finding nothing.
+TEST_F(JavaExtensionServerTest, ExtensionFailuresReachTheLogAndTheClientWithTheirCause) {
+  StartServer();
+  const std::string crawlers = server_.root().Child("crawlers/");
+  EXPECT_EQ(Probe({"types"}),
+            "type 0 Web Crawler\ntype 1 Directory Crawler\ntype 2 Database Crawler\ntype 150 Counting\n");
+  EXPECT_TRUE(LogHas("Crawler Missing (type 151) is not available: Can't create object com.toveld.test.Missing in jar " +
+                     crawlers + "TestCrawlers.jar: java.lang.ClassNotFoundException: com.toveld.test.Missing"));
+  EXPECT_TRUE(LogHas("Crawler Damaged (type 152) is not available: Can't create object "
+                     "com.toveld.test.CountingCrawler in jar " + crawlers +
+                     "Damaged.jar: java.util.zip.ZipException: zip END header not found"));
+  EXPECT_EQ(Probe({"run", "Unoffered", "151", "normal"}),
+            "failed Cannot create the crawler java: no crawler type 151 is registered\n");
+
+  EXPECT_EQ(Probe({"run", "Failing", std::to_string(kCountingType), "throw"}), "crawled new 2\n");
+  EXPECT_TRUE(LogHas("The crawl of java in collection Failing ended by an exception: "
+                     "java.lang.IllegalStateException: the crawl failed"));
+
+  EXPECT_EQ(Probe({"search", "Failing", "7", "document"}), "found 2\n");
+  const std::string missing = "Can't create object com.toveld.test.Missing in jar " +
+                              server_.root().Child("filters/test.jar") +
+                              ": java.lang.ClassNotFoundException: com.toveld.test.Missing";
+  EXPECT_EQ(Probe({"search", "Failing", "8", "document"}),
+            "failed The search filter 8 cannot be used: " + missing + "\n");
+  EXPECT_TRUE(LogHas(missing));
+  EXPECT_EQ(server_.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace Toveld
