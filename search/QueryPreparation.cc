@@ -24,6 +24,10 @@ constexpr int32_t kLastSpellingLanguage = 4;
 constexpr WStringView kMisspellingStart = u"<span class='misspelling'>";
 constexpr WStringView kMisspellingEnd = u"</span>";
 
+// Whether a plain-language query word is a wildcard pattern, which lists
+// the index words it matches.
+bool IsWildcardWord(const WString& word) { return !word.empty() && word.back() == u'*'; }
+
 // Writes suggestions into the result's two corrected texts. Tokens carry
 // offsets into the query as given; each replacement shifts the text after
 // it, so the running offsets keep later tokens pointing at their words.
@@ -96,7 +100,10 @@ class Preparation {
 
   // The tokens' words are counted in one go once the query is tokenized
   // (each lookup of a partitioned index visits every partition), and the
-  // words no document holds then get their suggestions in query order.
+  // words no document holds then get their suggestions in query order. A
+  // wildcard word is a pattern, not a word, and so never misspelled: as a
+  // term it is held by no document, and a suggestion would replace the
+  // pattern by a word close to its spelling ("zeta*" by "beta*").
   void TokenizeQuery() {
     OutputToLog(3, "Tokenizing Query");
     const LanguageProcessing* processor = LanguageProcessorTable::Get(request_.language);
@@ -110,7 +117,8 @@ class Preparation {
     CountNewWords(met);
     if (request_.language > kLastSpellingLanguage) return;
     for (const NewWord& word : met) {
-      if (prepared_.words[word.record].documentFrequency == 0) SuggestFor(word.start, word.length);
+      const FieldRecord& record = prepared_.words[word.record];
+      if (record.documentFrequency == 0 && !IsWildcardWord(record.word)) SuggestFor(word.start, word.length);
     }
   }
 
@@ -239,7 +247,7 @@ class Preparation {
     std::vector<WString> listed;
     for (size_t i = 0; i < words.size(); ++i) {
       const WString word = words[i].word;
-      if (i < queryWords && !word.empty() && word.back() == u'*') {
+      if (i < queryWords && IsWildcardWord(word)) {
         search_.GetWildcards(word, -1, listed);
         for (const WString& match : listed) {
           words.emplace_back(match, kWordChosen, true);

@@ -255,9 +255,14 @@ TEST_F(QueryPreparationTest, MisspelledWordsAreCorrectedAtTheirPlaces) {
   ASSERT_EQ(twice.words.size(), 1u);
   EXPECT_EQ(twice.words[0].extraOccurrences, 1);
 
-  Prepare(u"road", kQueryTypePlainLanguage);
-  EXPECT_EQ(results.spellCorrected, u"");
-  EXPECT_EQ(results.spellCorrectedNoMarkup, u"");
+  // Words that documents hold, and wildcard patterns, which no document
+  // holds as written, are not misspelled.
+  for (const WString query : {u"road", u"appl*", u"serc*"}) {
+    SCOPED_TRACE(ToUtf8String(query));
+    Prepare(query, kQueryTypePlainLanguage);
+    EXPECT_EQ(results.spellCorrected, u"");
+    EXPECT_EQ(results.spellCorrectedNoMarkup, u"");
+  }
   for (int32_t language = 5; language <= 7; ++language) {
     SCOPED_TRACE(language);
     Prepare(u"serch engne", kQueryTypePlainLanguage, u"", language);
