@@ -60,8 +60,10 @@ class IDocDataReader : public ISortValueReader {
   virtual uint16_t GetDocumentLength(int32_t document) = 0;
   virtual bool HasSentences() = 0;
   virtual bool HasStoredWords() = 0;
+  // Whether any document of the reader's segments was stored with a
+  // context number ("__context").
   virtual bool HasContext() = 0;
-  // REQUIRES: HasContext().
+  // The document's context number; 0 for one stored without.
   virtual int32_t GetContext(int32_t document) = 0;
 
   // Adds 1 to counts[key form] for every stored word of the document.

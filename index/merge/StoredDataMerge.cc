@@ -64,7 +64,7 @@ class StoredDataWriter {
   AttributeName2Integer attributes_;
   std::vector<WString> sortedNames_;
   bool hasSort_ = true;
-  bool hasContext_ = true;
+  bool hasContext_ = false;
   bool hasUrlFingerprints_ = true;
   bool hasDocumentFingerprints_ = true;
   bool hasStoredWords_ = false;
@@ -111,7 +111,10 @@ void StoredDataWriter::PlanTables() {
       ++named;
     }
     if (!index.HasSortData() || named == 0) hasSort_ = false;
-    hasContext_ = hasContext_ && index.HasContext();
+    // The contexts of documents stored without one read as 0, in a merged
+    // segment as in their own: dropping the table because one source lacks
+    // it would take every other document's context away.
+    hasContext_ = hasContext_ || index.HasContext();
     hasUrlFingerprints_ = hasUrlFingerprints_ && source.segment->HasUrlFingerprints();
     hasDocumentFingerprints_ = hasDocumentFingerprints_ && source.segment->HasDocumentFingerprints();
     hasStoredWords_ = hasStoredWords_ || index.HasStoredWords();
@@ -203,7 +206,7 @@ void StoredDataWriter::WriteDocument(Source& source, int32_t document, OutputStr
   const DocumentRecord record = index.Record(document);
   const int32_t sentenceCount = record.sentenceCount;
 
-  if (context != nullptr) WriteLE32(*context, static_cast<uint32_t>(index.Context(document)));
+  if (context != nullptr) WriteLE32(*context, static_cast<uint32_t>(index.HasContext() ? index.Context(document) : 0));
   if (sortData != nullptr) {
     sortRow_.assign(sortedNames_.size(), kNoSortValue);
     for (size_t j = 0; j < source.sortColumns.size(); ++j) {

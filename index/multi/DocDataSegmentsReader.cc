@@ -1,5 +1,7 @@
 #include "index/multi/DocDataSegmentsReader.h"
 
+#include <algorithm>
+
 namespace Toveld {
 
 DocDataSegmentsReader::DocDataSegmentsReader(std::span<const Ref<IIndex>> parts, const void* origin)
@@ -57,6 +59,10 @@ uint16_t DocDataSegmentsReader::GetDocumentLength(int32_t document) {
 int32_t DocDataSegmentsReader::GetSortValue(int document, uint16_t key) {
   IDocDataReader* reader = Route(document);
   return reader != nullptr ? reader->GetSortValue(document, key) : 0;
+}
+
+bool DocDataSegmentsReader::HasContext() {
+  return std::any_of(readers_.begin(), readers_.end(), [](const Ref<IDocDataReader>& r) { return r && r->HasContext(); });
 }
 
 int32_t DocDataSegmentsReader::GetContext(int32_t document) {

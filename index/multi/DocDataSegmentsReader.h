@@ -47,7 +47,7 @@ class DocDataSegmentsReader : public IDocDataReader {
   int32_t GetSortValue(int document, uint16_t key) override;
   bool HasSentences() override { return !readers_.empty() && readers_[0] && readers_[0]->HasSentences(); }
   bool HasStoredWords() override { return !readers_.empty() && readers_[0] && readers_[0]->HasStoredWords(); }
-  bool HasContext() override { return !readers_.empty() && readers_[0] && readers_[0]->HasContext(); }
+  bool HasContext() override;
   int32_t GetContext(int32_t document) override;
   // The statistics of GetWeightedWords are those of the segment that holds
   // the document.

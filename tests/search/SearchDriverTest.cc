@@ -183,6 +183,17 @@ TEST(SearchFilterDriverTest, ANamedFilterIsAppliedOrTheSearchFails) {
   request.filterID = ContextFilterSource::kId;
   EXPECT_EQ(ErrorCodeOf([&] { search.Search(request, 1, 10, results); }), kErrorSearchFilterWithoutContext);
   EXPECT_EQ(withoutContexts.Uses(), 0);
+
+  // A document stored without a context has context 0, also once merged
+  // with documents that have one, whichever segment comes first.
+  TestSearchHost someContexts;
+  someContexts.AddDocument(u"An apple.", NumberedUrl(0));
+  someContexts.AddDocument(u"An apple pie.", NumberedUrl(1), {{u"__context", u"7"}});
+  someContexts.Flush();
+  CollectionSearch mixed(someContexts);
+  SearchResultSet filtered;
+  ASSERT_TRUE(mixed.Search(request, 1, 10, filtered));
+  EXPECT_EQ(Urls(filtered), std::vector<WString>{NumberedUrl(1)});
 }
 
 TEST(SearchKindTest, CountsWithoutHitsWithAndWithoutDimensions) {

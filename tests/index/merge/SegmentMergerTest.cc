@@ -299,9 +299,10 @@ TEST_P(SegmentMergerTest, DocumentsOfSourcesWithoutWordsOrTextsGetEmptyRecords) 
       << dump;
 }
 
-// Context and fingerprint tables only when every source has them; the
+// A context table when any source has one (a document stored without a
+// context keeps 0), fingerprint tables only when every source has them; the
 // merged tables find the documents by their new numbers.
-TEST_P(SegmentMergerTest, ContextAndFingerprintsWhenEverySourceHasThem) {
+TEST_P(SegmentMergerTest, ContextWhenAnySourceHasItAndFingerprintsWhenEveryOneHasThem) {
   attributes.Define(u"__url", {});
   attributes.Define(u"__context", {});
   Ref<Segment> a = Write(1, u"alpha", {{u"__context", u"5"}});
@@ -317,8 +318,11 @@ TEST_P(SegmentMergerTest, ContextAndFingerprintsWhenEverySourceHasThem) {
 
   settings.AllowDuplicateDocuments = true;
   Ref<Segment> c = Write(3, u"gamma");
-  Ref<Segment> mixed = MergeAll({merged, c}, u"en10");
-  EXPECT_FALSE(mixed->GetDocumentIndex()->HasContext());
+  Ref<Segment> mixed = MergeAll({c, merged}, u"en10");
+  ASSERT_TRUE(mixed->GetDocumentIndex()->HasContext());
+  EXPECT_EQ(mixed->GetDocumentIndex()->Context(0), 0);
+  EXPECT_EQ(mixed->GetDocumentIndex()->Context(1), 9);
+  EXPECT_EQ(mixed->GetDocumentIndex()->Context(2), 5);
   EXPECT_TRUE(mixed->HasUrlFingerprints());
   EXPECT_FALSE(mixed->HasDocumentFingerprints());
   EXPECT_EQ(DumpFingerprints(*mixed).substr(0, 16), "url fingerprints");
