@@ -199,7 +199,8 @@ constexpr size_t kParsesAhead = 4;
 struct DirCrawlerImpl::AheadStep {
   AheadStep() = default;
   AheadStep(AheadStep&&) = default;
-  AheadStep& operator=(AheadStep&&) = default;
+  // Assigning would drop a parse without waiting for it.
+  AheadStep& operator=(AheadStep&&) = delete;
   ~AheadStep() {
     if (parse) parse->Wait();
   }
@@ -292,8 +293,9 @@ bool DirCrawlerImpl::Walk(const WString& root, bool smartRecrawl) {
     AheadStep current = std::move(ahead.front());
     ahead.pop_front();
     if (current.parse) --parsesAhead;
+    // The root's own step tells whether the walk could start.
+    if (current.step.root) walked = current.step.kind == DirWalkStep::Kind::kFolderListed;
     if (!HandleStep(pool, current, smartRecrawl)) return walked;
-    if (current.step.root && current.step.kind != DirWalkStep::Kind::kFolderListed) walked = false;
   }
 }
 
@@ -338,8 +340,10 @@ bool DirCrawlerImpl::HandleStep(SharedThreadPool& pool, AheadStep& current, bool
     case Kind::kDisallowed:
       OutputToLog(2, "Skipping %ls.  Reason %s", step.path, step.reason);
       break;
-    default:
+    case Kind::kFile:
       CrawlFile(pool, current, smartRecrawl);
+      break;
+    default:  // the folder steps, handled above
       break;
   }
   return true;

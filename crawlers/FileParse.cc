@@ -16,12 +16,14 @@ FileParse::~FileParse() {
 }
 
 void FileParse::Start(SharedThreadPool& pool, const Ref<FileParse>& job) {
-  std::vector<Ref<ThreadInfoImplBase>> group;
-  group.emplace_back(job.get());
   try {
+    std::vector<Ref<ThreadInfoImplBase>> group;
+    group.emplace_back(job.get());
     pool.AddJobGroup(std::move(group));
   } catch (...) {
-    // Dropped: HandOn parses the file itself.
+    // Not queued (or dropped, its event set already): HandOn parses the
+    // file itself.
+    job->event.Set();
   }
 }
 

@@ -59,11 +59,11 @@ void PrintTo(const CrawlRecord& record, std::ostream* out) {
   for (int32_t statistic : record.statistics) *out << " " << statistic;
 }
 
-class DirCrawlParsesTest : public DirCrawlerFixture {
+class DirCrawlParsesStress : public DirCrawlerFixture {
  protected:
   // A crawler of the tree in a collection of its own.
   struct Crawler {
-    Crawler(Ref<CollectionImpl> made, DirCrawlParsesTest& test)
+    Crawler(Ref<CollectionImpl> made, DirCrawlParsesStress& test)
         : collection(std::move(made)), observed(*collection), crawler(test.MakeCrawler(u"docs", observed)) {}
     ~Crawler() {
       crawler = nullptr;
@@ -110,7 +110,7 @@ class DirCrawlParsesTest : public DirCrawlerFixture {
   }
 };
 
-TEST_F(DirCrawlParsesTest, ParsesOnThePoolAddWhatTheCrawlThreadAloneAdds) {
+TEST_F(DirCrawlParsesStress, ParsesOnThePoolAddWhatTheCrawlThreadAloneAdds) {
   WriteTree();
   CrawlPool threads(true);
   CrawlPool none(false);
@@ -186,7 +186,7 @@ TEST_F(DirCrawlParsesTest, ParsesOnThePoolAddWhatTheCrawlThreadAloneAdds) {
   EXPECT_EQ(records[3].statistics[kNew], 20);
 }
 
-TEST_F(DirCrawlParsesTest, AStopAddsNothingParsedAheadAndCountsOnlyWhatWasHandled) {
+TEST_F(DirCrawlParsesStress, AStopAddsNothingParsedAheadAndCountsOnlyWhatWasHandled) {
   WriteTreeFile("0.txt", "zero");
   WriteTreeFile("1.txt", "one");
   WriteTreeFile("sub/2.txt", "two");
@@ -210,7 +210,7 @@ TEST_F(DirCrawlParsesTest, AStopAddsNothingParsedAheadAndCountsOnlyWhatWasHandle
   EXPECT_EQ(record.statistics[kParseErrors], 0);
 }
 
-TEST_F(DirCrawlParsesTest, APauseHoldsTheCrawlAndAResumedCrawlEndsAsAnUninterruptedOne) {
+TEST_F(DirCrawlParsesStress, APauseHoldsTheCrawlAndAResumedCrawlEndsAsAnUninterruptedOne) {
   WriteTree();
   CrawlPool threads(true);
   CrawlPool none(false);
