@@ -6,6 +6,10 @@
 //
 // It holds the crawler's continuation test and a reference to its markers,
 // both of which must outlive it. Release deletes it.
+//
+// Thread-safety: parses on several threads may share one control when the
+// continuation test may be called from any thread (the markers take their
+// own lock).
 #pragma once
 
 #include <functional>
@@ -25,7 +29,7 @@ class CrawlerHtmlParserControl final : public InterfaceImpl<IParserControl>, pub
 
   // Its IHtmlParserControl face for IID_IHtmlParserControl, else null.
   void GetInterface(const InterfaceIdentifier& id, void** object) override;
-  // Blocks while the crawler is paused; false once it is stopping.
+  // The crawler's continuation test.
   bool ShouldContinue() override { return shouldContinue_(); }
 
   void SetFollow(bool) override {}

@@ -1,22 +1,16 @@
 #include "crawlers/DirCrawlerImpl.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <utility>
 #include <vector>
 
 #include "crawlers/CrawlTime.h"
-#include "parsers/DocParser.h"
+#include "crawlers/DirWalk.h"
 #include "runtime/ErrorCodes.h"
-#include "runtime/FSDirectory.h"
-#include "runtime/FileSystem.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
-#include "runtime/SortableNumbers.h"
+#include "runtime/SharedPoolScope.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -44,29 +38,12 @@ WString ReadCountedUtf8(InputStream& in) {
   return UTF8ToWide(bytes);
 }
 
-bool StartsWith(const WString& text, const WString& prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Whether `value` is a key of the same file as `key`, whose path part is
 // its first `pathLength` units.
 bool SamePathPart(const WString& value, const WString& key, size_t pathLength) {
   return value.size() > pathLength && value[pathLength] == kKeySeparator &&
          value.compare(0, pathLength, key, 0, pathLength) == 0;
 }
-
-std::string ResolvedPath(const WString& path) {
-  char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
-  if (resolved == nullptr) return std::string();
-  std::string result(resolved);
-  std::free(resolved);
-  return result;
-}
-
-struct Entry {
-  WString lowered;
-  WString real;
-};
 
 }  // namespace
 
@@ -204,6 +181,34 @@ void DirCrawlerImpl::WriteStatistics() {
 
 // The crawl.
 
+namespace {
+
+// How far the walk runs ahead of the crawl thread's handling of its steps:
+// at most this many steps, of which at most kParsesAhead files are being
+// parsed on the pool or parsed and waiting. A parse costs a fraction of
+// what indexing its document costs, so a few keep the crawl thread fed;
+// their documents and lines wait in memory meanwhile.
+constexpr size_t kStepsAhead = 64;
+constexpr size_t kParsesAhead = 4;
+
+}  // namespace
+
+// A step of the walk taken ahead, with the parse started for it. Its
+// parse is waited for whenever the step goes, handled or not, so that no
+// parse outlives the crawl's parser control.
+struct DirCrawlerImpl::AheadStep {
+  AheadStep() = default;
+  AheadStep(AheadStep&&) = default;
+  // Assigning would drop a parse without waiting for it.
+  AheadStep& operator=(AheadStep&&) = delete;
+  ~AheadStep() {
+    if (parse) parse->Wait();
+  }
+
+  DirWalkStep step;
+  Ref<FileParse> parse;
+};
+
 void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   const WString root = GetRootDirectory();
   if (root.empty()) {
@@ -212,13 +217,12 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   }
   for (auto& statistic : statistics_) statistic.store(0);
   statistics_[kStartTime].store(CrawlTimeNow());
-  rangePrefix_ = ToLower(GetName()) + kKeySeparator;
+  const WString rangePrefix = ToLower(GetName()) + kKeySeparator;
   if (GetDocumentsRemoved()) {
-    cursor_ = end_ = AttributeValueIterator();
+    keys_ = CrawlKeyRange();
   } else {
-    StringArrayRange range = collection_->GetDocumentsWithAttribute(u"__uri", rangePrefix_);
-    cursor_ = std::move(range.begin);
-    end_ = std::move(range.end);
+    StringArrayRange range = collection_->GetDocumentsWithAttribute(u"__uri", rangePrefix);
+    keys_ = CrawlKeyRange(std::move(range.begin), std::move(range.end), rangePrefix);
   }
   OutputToLog(1, "Crawl started %s", CrawlTimeText(statistics_[kStartTime].load()));
   try {
@@ -227,19 +231,22 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
       filters_ = std::make_unique<UrlFilterList>();
       filters_->AddFilterStrings(rules);
     }
-    control_.reset(new CrawlerHtmlParserControl(markers_, [this] { return ShouldContinue(); }));
+    // Parses run on pool workers, which never wait for a pause: the crawl
+    // thread keeps it between entries.
+    control_.reset(new CrawlerHtmlParserControl(markers_, [this] {
+      const CrawlerStatus status = GetStatus();
+      return status != CRAWLER_STOPPED && status != CRAWLER_STOPPING;
+    }));
     if (IsAbsolutePath(root)) {
-      resolvedRoot_ = ResolvedPath(root);
-      rootLength_ = root.size();
       // A root that cannot be listed (an unmounted disk, a renamed folder)
       // says nothing of its files: they stay indexed until a walk sees
       // them gone.
-      const bool walked = Walk(root, ToLower(root), smartRecrawl);
+      const bool walked = Walk(root, smartRecrawl);
       const CrawlerStatus status = GetStatus();
       if (walked && status != CRAWLER_STOPPED && status != CRAWLER_STOPPING) {
-        for (; InRange(); ++cursor_) {
+        for (; !keys_.Empty(); keys_.Pop()) {
           Count(kDeleted);
-          RemoveValue(*cursor_);
+          RemoveValue(keys_.Front());
         }
       }
     } else {
@@ -252,7 +259,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   }
   filters_.reset();
   control_.reset();
-  cursor_ = end_ = AttributeValueIterator();
+  keys_ = CrawlKeyRange();
   FinishCrawl();
   statistics_[kEndTime].store(CrawlTimeNow());
   SetDocumentsRemoved(false);
@@ -260,97 +267,98 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   OutputToLog(1, "Crawl Ended %s", CrawlTimeText(statistics_[kEndTime].load()));
 }
 
-bool DirCrawlerImpl::Walk(const WString& realFolder, const WString& folder, bool smartRecrawl) {
-  Ref<Directory> directory;
-  // The walk of every other folder starts with a longer path.
-  const bool atRoot = realFolder.size() == rootLength_;
-  try {
-    directory = MakeFSDirectory(realFolder, false);
-  } catch (const ServerRuntimeError& e) {
-    OutputToLog(2, "Crawl Failed.  Error accessing directory: %ls", folder);
-    if (atRoot) RootUnreachable(realFolder, e.message);
-    return false;
-  }
-  std::vector<WString> names;
-  try {
-    directory->List(names);
-  } catch (const ServerRuntimeError& e) {
-    OutputToLog(2, "Crawl Failed.  Error reading directory: %ls", folder);
-    if (atRoot) RootUnreachable(realFolder, e.message);
-    return false;
-  }
-  std::vector<Entry> entries;
-  entries.reserve(names.size());
-  for (WString& name : names) entries.push_back({ToLower(name), std::move(name)});
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.lowered != b.lowered ? a.lowered < b.lowered : a.real < b.real;
-  });
-  statistics_[kSeen] += static_cast<int32_t>(entries.size());
-  const bool recursive = IsRecursive();
-
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const WString path = folder + entries[i].lowered;
-    const WString realPath = realFolder + entries[i].real;
-    if (!ShouldContinue()) return true;
-    if (i > 0 && entries[i].lowered == entries[i - 1].lowered) {
-      // Both would carry one key; the first one stands for it.
-      OutputToLog(2, "Skipping %ls.  Reason %s", path, "another name differs from it only in letter case");
-      Count(kProcessed);
-      continue;
+bool DirCrawlerImpl::Walk(const WString& root, bool smartRecrawl) {
+  SharedThreadPool& pool = SharedPoolScope::Get();
+  DirWalk walk(root, ToLower(GetName()), filters_.get(), [this] { return IsRecursive(); });
+  std::deque<AheadStep> ahead;
+  size_t parsesAhead = 0;
+  bool walkOver = false;
+  bool walked = true;
+  for (;;) {
+    while (!walkOver && ahead.size() < kStepsAhead && parsesAhead < kParsesAhead) {
+      AheadStep next;
+      if (!walk.Next(next.step)) {
+        walkOver = true;
+        break;
+      }
+      // Only files that the crawl will parse, as far as the indexed keys
+      // tell now: a file found unchanged is not opened.
+      if (next.step.kind == DirWalkStep::Kind::kFile && (!smartRecrawl || !keys_.Holds(next.step.key))) {
+        next.parse = StartParse(pool, next.step.realPath);
+        ++parsesAhead;
+      }
+      ahead.push_back(std::move(next));
     }
-    FileInfo info;
-    if (GetFileInfo(realPath, info) != 0) {
-      OutputToLog(2, "Warning.  Could not stat: %ls", path);
+    if (ahead.empty()) return walked;
+    AheadStep current = std::move(ahead.front());
+    ahead.pop_front();
+    if (current.parse) --parsesAhead;
+    // The root's own step tells whether the walk could start.
+    if (current.step.root) walked = current.step.kind == DirWalkStep::Kind::kFolderListed;
+    if (!HandleStep(pool, current, smartRecrawl)) return walked;
+  }
+}
+
+bool DirCrawlerImpl::HandleStep(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl) {
+  using Kind = DirWalkStep::Kind;
+  const DirWalkStep& step = current.step;
+  switch (step.kind) {
+    case Kind::kFolderListed:
+      statistics_[kSeen] += static_cast<int32_t>(step.names);
+      return true;
+    case Kind::kFolderUnopened:
+    case Kind::kFolderUnlisted:
+      OutputToLog(2,
+                  step.kind == Kind::kFolderUnopened ? "Crawl Failed.  Error accessing directory: %ls"
+                                                     : "Crawl Failed.  Error reading directory: %ls",
+                  step.path);
+      if (step.root) RootUnreachable(step.realPath, step.error);
+      return true;
+    default:
+      break;
+  }
+  // Every entry first waits out a pause and ends the walk once stopped.
+  if (!ShouldContinue()) return false;
+  switch (step.kind) {
+    case Kind::kSameName:
+      OutputToLog(2, "Skipping %ls.  Reason %s", step.path, "another name differs from it only in letter case");
+      Count(kProcessed);
+      break;
+    case Kind::kUnreadable:
+      OutputToLog(2, "Warning.  Could not stat: %ls", step.path);
       Count(kErrors);
       Count(kProcessed);
-      continue;
-    }
-    if (info.kind == FileInfo::Kind::kFolder) {
+      break;
+    case Kind::kFolder:
       Count(kProcessed);
       Count(kFolders);
-      if (recursive) Walk(realPath + u'/', path + u'/', smartRecrawl);
-      continue;
-    }
-    const char* refusal = nullptr;
-    if (info.kind == FileInfo::Kind::kOther) {
-      refusal = "neither a folder nor a regular file";
-    } else if (info.kind == FileInfo::Kind::kLink && info.mode == FileInfo::kFolder) {
-      refusal = "a link to a folder";
-    } else if (info.kind == FileInfo::Kind::kLink && !LinkedFileUnderRoot(realPath)) {
-      refusal = "a link to something other than a file under the root directory";
-    }
-    if (refusal != nullptr) {
-      OutputToLog(2, "Skipping %ls.  Reason %s", path, refusal);
+      break;
+    case Kind::kRefused:
+      OutputToLog(2, "Skipping %ls.  Reason %s", step.path, step.reason);
       Count(kProcessed);
-      continue;
-    }
-    CrawlFile(realPath, path, info.modificationTime, smartRecrawl);
+      break;
+    case Kind::kDisallowed:
+      OutputToLog(2, "Skipping %ls.  Reason %s", step.path, step.reason);
+      break;
+    case Kind::kFile:
+      CrawlFile(pool, current, smartRecrawl);
+      break;
+    default:  // the folder steps, handled above
+      break;
   }
   return true;
 }
 
-void DirCrawlerImpl::CrawlFile(const WString& realPath, const WString& path, time_t modified, bool smartRecrawl) {
-  if (filters_ != nullptr &&
-      filters_->Match(ToUtf8String(WStringView(path).substr(std::min(rootLength_, path.size())))) ==
-          kFilterDisallow) {
-    OutputToLog(2, "Skipping %ls.  Reason %s", path, filters_->GetMatchedFilter().pattern);
-    return;
-  }
-  const int32_t modifiedTime = static_cast<int32_t>(modified);
-  WString key = rangePrefix_.substr(0, rangePrefix_.size() - 1);
-  for (WChar c : path) key += c == u'/' || c == u'\\' ? kKeySeparator : c;
-  const size_t pathLength = key.size();
-  key += kKeySeparator;
-  key += SortableIntText(modifiedTime);
-
+void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl) {
+  const DirWalkStep& step = current.step;
   modified_ = false;
   const bool deleteOnMissingSource = GetDeleteOnMissingSource();
-  for (; InRange(); ++cursor_) {
-    const WString value = *cursor_;
-    const bool sameFile = SamePathPart(value, key, pathLength);
+  for (; !keys_.Empty(); keys_.Pop()) {
+    const WString& value = keys_.Front();
+    const bool sameFile = SamePathPart(value, step.key, step.pathLength);
     // A key of the same file with another time, older or newer, is a
     // changed file; any other value below the key is a vanished file.
-    if (value == key || (!sameFile && value > key)) break;
+    if (value == step.key || (!sameFile && value > step.key)) break;
     if (!smartRecrawl) {
       RemoveValue(value);
     } else if (sameFile) {
@@ -362,27 +370,34 @@ void DirCrawlerImpl::CrawlFile(const WString& realPath, const WString& path, tim
       RemoveValue(value);
     }
   }
-  if (InRange() && *cursor_ == key) {
+  if (!keys_.Empty() && keys_.Front() == step.key) {
     if (smartRecrawl) {
       Count(kUnchanged);
-      OutputToLog(2, "Not Modified: %ls", path);
-      ++cursor_;
+      OutputToLog(2, "Not Modified: %ls", step.path);
+      keys_.Pop();
       Count(kProcessed);
       return;
     }
-    RemoveValue(key);
-    ++cursor_;
+    RemoveValue(step.key);
+    keys_.Pop();
   }
 
-  currentPath_ = path;
-  currentRealPath_ = realPath;
-  currentKey_ = std::move(key);
-  currentModified_ = modifiedTime;
+  currentPath_ = step.path;
+  currentRealPath_ = step.realPath;
+  currentKey_ = step.key;
+  currentModified_ = step.modified;
   handled_ = false;
-  DocParser::Instance().ParseDocument2ByExtension(GetDefaultCharacterEncoding(), realPath, GetDefaultLanguage(),
-                                                  control_.get(), this);
+  if (!current.parse) current.parse = StartParse(pool, step.realPath);
+  current.parse->HandOn(*this);
   if (!handled_) Count(kParseErrors);
   Count(kProcessed);
+}
+
+Ref<FileParse> DirCrawlerImpl::StartParse(SharedThreadPool& pool, const WString& realPath) {
+  Ref<FileParse> parse =
+      MakeRef<FileParse>(realPath, GetDefaultCharacterEncoding(), GetDefaultLanguage(), control_.get());
+  FileParse::Start(pool, parse);
+  return parse;
 }
 
 void DirCrawlerImpl::RootUnreachable(const WString& root, const WString& cause) {
@@ -390,18 +405,7 @@ void DirCrawlerImpl::RootUnreachable(const WString& root, const WString& cause) 
   ReportUnreachableRoot(root, cause);
 }
 
-bool DirCrawlerImpl::InRange() const { return !(cursor_ == end_) && StartsWith(*cursor_, rangePrefix_); }
-
 void DirCrawlerImpl::RemoveValue(const WString& value) { collection_->RemoveDocumentsByAttribute(u"__uri", value); }
-
-bool DirCrawlerImpl::LinkedFileUnderRoot(const WString& realPath) const {
-  if (resolvedRoot_.empty()) return false;
-  const std::string target = ResolvedPath(realPath);
-  struct stat status;
-  if (target.empty() || ::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  const std::string under = resolvedRoot_ == "/" ? resolvedRoot_ : resolvedRoot_ + '/';
-  return target.compare(0, under.size(), under) == 0;
-}
 
 void DirCrawlerImpl::DocumentParsed(IDocument* document) {
   handled_ = true;

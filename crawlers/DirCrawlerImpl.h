@@ -14,6 +14,18 @@
 // crawler's indexed keys, merged with them, finds new, changed, unchanged
 // and vanished files.
 //
+// Files are parsed on the shared thread pool (FileParse) while the crawl
+// thread handles the walk's steps in order: the walk (DirWalk) runs a few
+// steps ahead and starts the parses of the files the crawl will parse (all
+// of them in a full crawl; those whose key is not indexed in an incremental
+// one), at most a few at a time. Everything a crawl does to its statistics,
+// its log and its collection happens on the crawl thread in walk order, as
+// if each file were parsed when its turn came: the merge with the indexed
+// keys, each parse's log lines and documents, the adds. A pause holds the
+// crawl thread before the next entry; parses already started finish and
+// wait, since a pool worker never waits on a crawler (the parser control
+// answers only whether the crawl is stopping).
+//
 // Files are opened by their real path; keys, filter matches and log lines
 // use the lower-cased path, and "__url" is the real path. The walk does not
 // descend into a symbolic link to a folder, indexes a linked file only when
@@ -34,8 +46,8 @@
 // The filter file carries the crawler's HTML comment markers (written only
 // when there is a start marker).
 //
-// Thread-safety: as CrawlerImpl; the crawl and the parser's callbacks run
-// on the crawl thread.
+// Thread-safety: as CrawlerImpl; the crawl and the parser host's callbacks
+// (DocumentParsed) run on the crawl thread.
 #pragma once
 
 #include <array>
@@ -45,12 +57,14 @@
 #include <string>
 
 #include "crawlers/CommentMarkers.h"
+#include "crawlers/CrawlKeyRange.h"
 #include "crawlers/CrawlerHtmlParserControl.h"
 #include "crawlers/CrawlerImpl.h"
 #include "crawlers/DirCrawlerSettings.h"
+#include "crawlers/FileParse.h"
 #include "crawlers/UrlFilterList.h"
-#include "index/terms/AttributeValueIterator.h"
 #include "parsers/ParserContract.h"
+#include "runtime/ThreadPoolThread.h"
 
 namespace Toveld {
 
@@ -101,20 +115,20 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
     kProcessed, kSeen, kDuplicates, kParseErrors, kErrors, kFolders
   };
 
-  // Lists and crawls one folder; `realFolder` names it on disk and
-  // `folder` is its lower-cased form; both end with '/'. False when the
-  // folder could not be opened or listed.
-  bool Walk(const WString& realFolder, const WString& folder, bool smartRecrawl);
-  // One regular file (or link to one) of the walk.
-  void CrawlFile(const WString& realPath, const WString& path, time_t modified, bool smartRecrawl);
+  struct AheadStep;
+
+  // Walks the tree from `root` (ending with '/'), handling each step in
+  // walk order; false when the root could not be opened or listed.
+  bool Walk(const WString& root, bool smartRecrawl);
+  // One step of the walk; false when the crawl stopped before it.
+  bool HandleStep(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl);
+  // A file of the walk: the merge with the indexed keys, then its parse.
+  void CrawlFile(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl);
+  Ref<FileParse> StartParse(SharedThreadPool& pool, const WString& realPath);
   // The root cannot be walked for `cause`: an error, reported
   // (ReportUnreachableRoot).
   void RootUnreachable(const WString& root, const WString& cause);
-  // Whether the value cursor stands on one of this crawler's keys.
-  bool InRange() const;
   void RemoveValue(const WString& value);
-  // Whether the linked file resolves to a regular file under the root.
-  bool LinkedFileUnderRoot(const WString& realPath) const;
   void ReadStatistics();
   void WriteStatistics();
   void Count(Statistic statistic) { ++statistics_[statistic]; }
@@ -128,11 +142,7 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   CommentMarkers markers_;
 
   // The state of one crawl, used on the crawl thread only.
-  AttributeValueIterator cursor_;
-  AttributeValueIterator end_;
-  WString rangePrefix_;
-  std::string resolvedRoot_;
-  size_t rootLength_ = 0;
+  CrawlKeyRange keys_;
   std::unique_ptr<UrlFilterList> filters_;
   std::unique_ptr<CrawlerHtmlParserControl, InterfaceReleaser> control_;
   // The file being parsed.

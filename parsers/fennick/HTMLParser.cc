@@ -6,7 +6,7 @@
 #include <string>
 
 #include "parsers/fennick/DecodeLinkEntities.h"
-#include "parsers/fennick/FileMapping.h"
+#include "parsers/fennick/FileContents.h"
 #include "parsers/fennick/HostFunctions.h"
 #include "parsers/fennick/HtmlCharacterReference.h"
 #include "parsers/fennick/HtmlParserControl.h"
@@ -84,9 +84,7 @@ IDocument* HTMLParser::ParseFile(const WChar* path, int charset, bool* index, bo
 IDocument* HTMLParser::ParseFile(const WChar* path, int charset, IParserControl* control) {
   if (path == nullptr) return nullptr;
   try {
-    FileMapping file;
-    file.Open(path, true);
-    if (file.GetSize() > static_cast<uint64_t>(INT_MAX)) return nullptr;
+    const FileContents file(path, INT_MAX);
     return Parse(file.Data(), static_cast<int>(file.GetSize()), charset, control);
   } catch (...) {
     return nullptr;

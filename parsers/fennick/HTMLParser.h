@@ -29,7 +29,7 @@
 //   find converter %s using default"; the parse goes on in its own set;
 // - comment control where no start comment came: logged at level 2 "Start
 //   tag not seen for %s" (the title's bytes), the document is still made;
-// - `ParseFile`: null for a file that cannot be mapped (also an empty one)
+// - `ParseFile`: null for a file that cannot be read (also an empty one)
 //   and for any exception; `Parse` lets exceptions through.
 #pragma once
 

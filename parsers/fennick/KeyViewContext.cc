@@ -1,9 +1,11 @@
 #include "parsers/fennick/KeyViewContext.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
-#include "parsers/fennick/FileMapping.h"
+#include "parsers/fennick/FileContents.h"
 #include "parsers/fennick/HostFunctions.h"
 #include "parsers/fennick/KeyViewErrorName.h"
 #include "parsers/fennick/KeyViewSummaryValue.h"
@@ -64,17 +66,17 @@ IDocument* KeyViewContext::FilterFile(const std::string& path) {
                      KeyViewErrorName(code));
       return nullptr;
     }
-    FileMapping text;
+    std::optional<FileContents> text;
     try {
-      text.Open(DecodeUtf8Strict(output.Path()).c_str(), true);
+      text.emplace(DecodeUtf8Strict(output.Path()).c_str(), UINT64_MAX);
     } catch (...) {
       // Empty or unreadable: nothing to index.
       return nullptr;
     }
     // One unit per byte is room enough for any UTF-8 text.
-    const size_t size = static_cast<size_t>(text.GetSize());
+    const size_t size = static_cast<size_t>(text->GetSize());
     const std::unique_ptr<WChar[]> units(new WChar[size + 1]);
-    units[converter_.Convert(text.Data(), size, units.get(), size)] = 0;
+    units[converter_.Convert(text->Data(), size, units.get(), size)] = 0;
     document.document = CreateHostDocument();
     if (document.document == nullptr) return nullptr;
     document.document->SetText(units.get());

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "parsers/fennick/CharsetConverter.h"
-#include "parsers/fennick/FileMapping.h"
+#include "parsers/fennick/FileContents.h"
 #include "parsers/fennick/HostFunctions.h"
 #include "parsers/fennick/UndeclaredCharset.h"
 
@@ -46,9 +46,7 @@ IDocument* TextParser::ParseFile(const WChar* path, int charset, bool* index, bo
   if (path == nullptr) return nullptr;
   IDocument* document = nullptr;
   try {
-    FileMapping file;
-    file.Open(path, true);
-    if (file.GetSize() > static_cast<uint64_t>(INT_MAX)) return nullptr;
+    const FileContents file(path, INT_MAX);
     document = Parse(file.Data(), static_cast<int>(file.GetSize()), charset, index, follow, baseUrl, links);
     if (document) document->AddStringAttribute(u"__title", FileNameOf(path));
     return document;

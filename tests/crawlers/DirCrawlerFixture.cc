@@ -15,6 +15,7 @@ void ObservedCollection::RemoveDocumentsByAttribute(const WString& name, const W
   {
     std::lock_guard guard(mutex);
     removed.push_back(ToUtf8String(value));
+    calls.push_back("remove " + removed.back());
   }
   collection_.RemoveDocumentsByAttribute(name, value);
 }
@@ -42,13 +43,12 @@ int32_t ObservedCollection::AddDocument(IDocumentBase* document) {
   document->GetAttribute(u"__url", &url);
   const std::string path = ToUtf8String(url);
   const int32_t result = collection_.AddDocument(document);
-  if (result == 0) {
-    {
-      std::lock_guard guard(mutex);
-      added.push_back(path);
-    }
-    if (afterAdd) afterAdd();
+  {
+    std::lock_guard guard(mutex);
+    calls.push_back("add " + path + " " + std::to_string(result));
+    if (result == 0) added.push_back(path);
   }
+  if (result == 0 && afterAdd) afterAdd();
   return result;
 }
 
@@ -63,6 +63,7 @@ void ObservedCollection::Clear() {
   std::lock_guard guard(mutex);
   added.clear();
   removed.clear();
+  calls.clear();
   mappings.clear();
   optimizes = 0;
   flushes = 0;

@@ -58,9 +58,12 @@ class ObservedCollection final : public CrawlerCollectionInterface {
   void WaitForRelease();
 
   CapturingLogSink log;
-  // Guarded by mutex; "__url" of each document added, each value removed.
+  // Guarded by mutex; "__url" of each document added, each value removed,
+  // and both in the order of the calls ("add URL RESULT" for every
+  // document handed over, "remove VALUE").
   std::vector<std::string> added;
   std::vector<std::string> removed;
+  std::vector<std::string> calls;
   std::vector<std::pair<std::string, std::string>> mappings;
   std::atomic<int> optimizes{0};
   std::atomic<int> flushes{0};

@@ -1,0 +1,86 @@
+// FileParse: the parse of one file of a crawl as a job of the shared thread
+// pool, holding what the parse yields until the crawl thread hands it on
+// in the crawl's own order.
+//
+// The parse (DocParser::ParseDocument2ByExtension) runs with the job as the
+// thread's log sink and as the parser host's document sink, so nothing of
+// it reaches the crawl's log or its collection while it runs: the job keeps
+// the log lines and the documents (null ones too) in the order the parse
+// made them. HandOn, on the crawl thread, replays them in that order: each
+// line to the crawl thread's log sink, each document to the crawl's sink,
+// as if the parse had run there.
+//
+// Start queues the job as a group of one, so that it starts at once on a
+// worker of its own and never takes one of the workers that the pool's
+// plain jobs (index jobs, searches' helpers) count on; the crawl bounds how
+// many it has started. The parse waits for nothing of the pool. A job the
+// pool drops (no thread to be had, the pool stopping) is parsed on the
+// crawl thread when it is handed on.
+//
+// Ownership: documents not handed on are released with the job. The
+// control must outlive the parse: whoever started the job waits for it
+// (HandOn or Wait) before the control goes.
+//
+// Thread-safety: Start, HandOn and Wait are called by the thread that made
+// the job; the pool runs it once. The job's event orders the parse's
+// writes before HandOn's reads.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parsers/ParserContract.h"
+#include "runtime/Log.h"
+#include "runtime/Text.h"
+#include "runtime/ThreadInfo.h"
+#include "runtime/ThreadPoolThread.h"
+
+namespace Toveld {
+
+class FileParse final : public ThreadInfoImplBase, private LogSink, private IAddDocument {
+ public:
+  // The parse of the file at `path` with the character set and language
+  // numbers and the control (borrowed) that the parser host takes.
+  FileParse(WString path, int charset, int language, IParserControl* control);
+  ~FileParse() override;
+  FileParse(const FileParse&) = delete;
+  FileParse& operator=(const FileParse&) = delete;
+
+  // Queues the job on `pool`.
+  static void Start(SharedThreadPool& pool, const Ref<FileParse>& job);
+
+  // Waits for the parse (parsing here when the pool dropped the job), then
+  // replays its lines and documents, as the header says; then raises what
+  // the parse raised, if anything. Once per job.
+  void HandOn(IAddDocument& sink);
+  // Waits until the job has run or been dropped.
+  void Wait() { event.Wait(); }
+
+  void Run() override;
+
+ private:
+  // One thing the parse yielded: a log line, or a document (maybe null).
+  struct Yield {
+    bool isDocument = false;
+    int level = 0;
+    std::string line;
+    IDocument* document = nullptr;
+  };
+
+  // The parse, with this job as the thread's log sink.
+  void Parse();
+  void LogV(int level, std::string_view format, FormatArgs args) override;
+  void DocumentParsed(IDocument* document) override;
+
+  const WString path_;
+  const int charset_;
+  const int language_;
+  IParserControl* const control_;
+  bool ran_ = false;
+  std::vector<Yield> yields_;
+  std::exception_ptr failure_;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,41 @@
+// FileContents: the bytes of a whole file in memory, for parsers that read
+// a file as one buffer.
+//
+// A file is read with as few calls as its size allows: it is opened, its
+// size taken from the open file's status, and all of it read into one
+// buffer of that size with one read (more only when the system hands out
+// less at a time); nothing is mapped, so that parses on several threads at
+// once neither fault pages in one at a time nor make every other thread of
+// the process wait while a mapping goes.
+//
+// Thread-safety: none; one parse uses it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class FileContents {
+ public:
+  // Reads the existing file at `path` (zero-terminated). Throws
+  // std::system_error when the file cannot be opened or read, when it is
+  // empty and when it holds more than `maxSize` bytes (the library has no
+  // message catalogue of the server's errors).
+  FileContents(const WChar* path, uint64_t maxSize);
+  FileContents(const FileContents&) = delete;
+  FileContents& operator=(const FileContents&) = delete;
+
+  const char* Data() const { return data_.get(); }
+  // The bytes read: the size the file had when it was opened, or less when
+  // it shrank meanwhile.
+  uint64_t GetSize() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  uint64_t size_ = 0;
+};
+
+}  // namespace Toveld
