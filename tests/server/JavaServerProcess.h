@@ -50,7 +50,10 @@ class JavaServerProcess {
   pid_t pid_ = -1;
 };
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
+// A TCP port on 127.0.0.1 that was free a moment ago, drawn at random below
+// the system's range of ephemeral ports: a port the kernel handed out would
+// soon be handed out again as the source port of some connection (the
+// server's VM makes many), and the server could then not listen on it.
 int FreeLoopbackPort();
 
 // A socket listening on a port of 127.0.0.1 while it lives.
