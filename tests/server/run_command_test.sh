@@ -1,7 +1,9 @@
-#!/bin/sh
-# Does what the README's run command does, in a temporary prefix: installs
-# the build, registers the server, runs it, waits for its start banner,
-# stops it with SIGTERM and expects exit code 0.
+#!/bin/bash
+# Does what the README's run command does after its build, in a temporary
+# prefix: installs the build, registers the server, runs it from the
+# installed tree, waits for its start banner, stops it with SIGTERM and
+# expects exit code 0. The installed server.xml gets two free ports instead
+# of its defaults, so that the test never meets a server that runs already.
 # Usage: run_command_test.sh BUILD_DIR
 set -eu
 build=$1
@@ -13,21 +15,40 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A port of 127.0.0.1 on which nothing listens now.
+free_port() {
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 40000))
+    if ! (: >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return
+    fi
+  done
+}
+
 cmake --install "$build" --prefix "$prefix" >/dev/null
+for folder in bin conf crawlers filters lib parsers Tomcat/bin examples/docs examples/webapp/WEB-INF; do
+  test -d "$prefix/$folder"
+done
+sed -i "s|<RMIRegistryPort>2001<|<RMIRegistryPort>$(free_port)<|; s|<CodeBasePort>2000<|<CodeBasePort>$(free_port)<|" \
+  "$prefix/conf/server.xml"
 "$prefix/bin/toveld" -RegServer
 "$prefix/bin/toveld" >"$prefix/stdout" &
 server=$!
 
 banner='***************** Brevora Server Starting *****************'
 tries=0
-until grep -qF "$banner" "$prefix/logs/Toveld.log" 2>/dev/null; do
+until grep -q '^[0-9:.]*:Started Java VM' "$prefix/logs/Toveld.log" 2>/dev/null; do
   tries=$((tries + 1))
-  if [ "$tries" -gt 600 ]; then
-    echo "no start banner in $prefix/logs/Toveld.log" >&2
+  if [ "$tries" -gt 600 ] || ! kill -0 "$server" 2>/dev/null; then
+    echo "no Java VM start in $prefix/logs/Toveld.log:" >&2
+    cat "$prefix/logs/Toveld.log" "$prefix/stdout" >&2 || true
     exit 1
   fi
   sleep 0.1
 done
+grep -qF "$banner" "$prefix/logs/Toveld.log"
 
 kill -TERM "$server"
 status=0
@@ -38,7 +59,7 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 grep -qx 'Service started' "$prefix/stdout"
-for folder in collections temp; do
+for folder in collections logs temp; do
   test -d "$prefix/$folder"
 done
-echo "toveld registered, ran and stopped with exit code 0"
+echo "toveld registered, ran from its installed tree and stopped with exit code 0"

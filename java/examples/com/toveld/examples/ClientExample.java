@@ -3,6 +3,8 @@ package com.toveld.examples;
 import com.toveld.server.Collection;
 import com.toveld.server.CollectionInfo;
 import com.toveld.server.CollectionManager;
+import com.toveld.server.Crawler;
+import com.toveld.server.CrawlerInfo;
 import com.toveld.server.CrawlerStats;
 import com.toveld.server.DirCrawler;
 import com.toveld.server.Query;
@@ -22,11 +24,14 @@ import java.util.Arrays;
  *                                                getNumberOfCollections
  * ClientExample HOST REGISTRY_PORT crawl COLLECTION FOLDER WORD
  *                                                creates the collection with a directory crawler
- *                                                "files" over FOLDER, crawls it twice and searches
+ *                                                "files" over FOLDER (or takes both, when a run
+ *                                                made them before), crawls it twice and searches
  *                                                WORD after each crawl; the collection stays
  * ClientExample HOST REGISTRY_PORT find COLLECTION WORD
  *                                                searches the collection for WORD
  * </pre>
+ *
+ * A missing or extra argument prints the usage and exits with status 2.
  */
 public final class ClientExample {
   /** The registry name under which the server publishes its collection manager. */
@@ -34,23 +39,55 @@ public final class ClientExample {
 
   private ClientExample() {}
 
+  private static final String USAGE = String.join(System.lineSeparator(),
+      "usage: ClientExample HOST REGISTRY_PORT [COLLECTION]",
+      "       ClientExample HOST REGISTRY_PORT bench [CALLS]",
+      "       ClientExample HOST REGISTRY_PORT crawl COLLECTION FOLDER WORD",
+      "       ClientExample HOST REGISTRY_PORT find COLLECTION WORD");
+
   public static void main(String[] args) throws Exception {
-    if (args.length < 2) {
-      System.err.println("usage: ClientExample HOST REGISTRY_PORT [COLLECTION | bench [CALLS]]");
+    if (args.length < 2 || !validArguments(args)) {
+      System.err.println(USAGE);
       System.exit(2);
     }
     Registry registry = LocateRegistry.getRegistry(args[0], Integer.parseInt(args[1]));
     CollectionManager manager = (CollectionManager) registry.lookup(COLLECTION_MANAGER_NAME);
-    if (args.length > 2 && args[2].equals("bench")) {
-      bench(manager, args.length > 3 ? Integer.parseInt(args[3]) : 10000);
-    } else if (args.length > 5 && args[2].equals("crawl")) {
-      crawl(manager, args[3], args[4], args[5]);
-    } else if (args.length > 4 && args[2].equals("find")) {
-      Collection collection = manager.getCollection(args[3]);
-      find(collection, args[4]);
-      collection.release();
-    } else {
-      demo(manager, args.length > 2 ? args[2] : "ClientExample");
+    String mode = args.length > 2 ? args[2] : "";
+    switch (mode) {
+      case "bench":
+        bench(manager, args.length > 3 ? Integer.parseInt(args[3]) : 10000);
+        break;
+      case "crawl":
+        crawl(manager, args[3], args[4], args[5]);
+        break;
+      case "find":
+        Collection collection = manager.getCollection(args[3]);
+        find(collection, args[4]);
+        collection.release();
+        break;
+      default:
+        demo(manager, args.length > 2 ? args[2] : "ClientExample");
+    }
+  }
+
+  /** Whether the arguments after HOST and REGISTRY_PORT are those of one mode, none missing. */
+  private static boolean validArguments(String[] args) {
+    try {
+      Integer.parseInt(args[1]);
+      if (args.length < 3) return true;
+      switch (args[2]) {
+        case "bench":
+          if (args.length > 3) Integer.parseInt(args[3]);
+          return args.length <= 4;
+        case "crawl":
+          return args.length == 6;
+        case "find":
+          return args.length == 5;
+        default:
+          return args.length == 3;
+      }
+    } catch (NumberFormatException e) {
+      return false;
     }
   }
 
@@ -74,8 +111,18 @@ public final class ClientExample {
 
   private static void crawl(CollectionManager manager, String name, String folder, String word)
       throws Exception {
-    Collection collection = manager.createCollection(name, "");
-    DirCrawler crawler = (DirCrawler) collection.createCrawler(1, "files");
+    // A second run crawls the same collection again, with the crawler the first run made.
+    Collection collection =
+        manager.collectionExists(name) ? manager.getCollection(name) : manager.createCollection(name, "");
+    Crawler existing = null;
+    for (CrawlerInfo info : collection.getAllCrawlerStatus()) {
+      if (info.name.equalsIgnoreCase("files")) existing = collection.getCrawler(info.name);
+    }
+    if (existing != null && !(existing instanceof DirCrawler)) {
+      collection.release();
+      throw new IllegalStateException("the crawler \"files\" of " + name + " is not a directory crawler");
+    }
+    DirCrawler crawler = existing != null ? (DirCrawler) existing : (DirCrawler) collection.createCrawler(1, "files");
     crawler.setRootDirectory(folder);
     System.out.println("crawler " + crawler.getName() + " type " + crawler.getType());
     for (int pass = 1; pass <= 2; ++pass) {

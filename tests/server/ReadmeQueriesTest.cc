@@ -1,0 +1,180 @@
+// README.md's Clients and Queries sections, run as a reader runs them: the
+// Java programs they show are saved under their class names, and every
+// command of their "console" blocks is run from a folder that holds the
+// installed tree as run/, against a server with the Java front, and must
+// print what the guide says it prints. So the guide cannot drift from the
+// program.
+//
+// A console block holds "$ COMMAND" lines, each followed by the lines it
+// prints. An expected line "..." stands for any number of lines, and
+// "..." inside a line for any text (the paths of the reader's clone). The
+// guide's port 2001 becomes the test server's registry port. Commands run
+// one by one with bash; a shell function that an earlier command defines
+// ("NAME() { ...; }") is defined for the later ones.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/Format.h"
+#include "tests/server/JavaServerProcess.h"
+#include "tests/support/ServerTree.h"
+#include "tests/support/TempFolder.h"
+
+namespace Toveld {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBuild = fs::path(TOVELD_PROGRAM).parent_path().parent_path();
+const fs::path kSource = TOVELD_SOURCE_DIR;
+
+struct Example {
+  std::string command;
+  std::vector<std::string> expected;
+};
+
+struct Guide {
+  std::vector<std::string> javaPrograms;  // the source of each program
+  std::vector<Example> examples;          // in reading order
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The blocks of the sections whose headings (## NAME) are named.
+Guide ReadGuide(const std::string& readme, const std::vector<std::string>& sections) {
+  Guide guide;
+  bool inSection = false;
+  std::string fence;  // the info string of the open block; empty outside one
+  std::string java;
+  const std::vector<std::string> lines = Lines(readme);
+  for (const std::string& line : lines) {
+    if (fence.empty() && line.rfind("## ", 0) == 0) {
+      inSection = std::find(sections.begin(), sections.end(), line.substr(3)) != sections.end();
+      continue;
+    }
+    if (line.rfind("```", 0) == 0) {
+      if (fence.empty()) {
+        fence = line.size() > 3 ? line.substr(3) : "text";
+      } else {
+        if (inSection && fence == "java" && java.find("public class ") != std::string::npos) {
+          guide.javaPrograms.push_back(java);
+        }
+        fence.clear();
+        java.clear();
+      }
+      continue;
+    }
+    if (!inSection) continue;
+    if (fence == "java") java += line + "\n";
+    if (fence != "console") continue;
+    if (line.rfind("$ ", 0) == 0) {
+      guide.examples.push_back({line.substr(2), {}});
+    } else if (!guide.examples.empty()) {
+      guide.examples.back().expected.push_back(line);
+    }
+  }
+  return guide;
+}
+
+// Whether `actual` is `pattern`, "..." in it standing for any text.
+bool LineMatches(const std::string& pattern, const std::string& actual) {
+  std::vector<std::string> pieces;
+  for (size_t from = 0;;) {
+    const size_t dots = pattern.find("...", from);
+    pieces.push_back(pattern.substr(from, dots == std::string::npos ? std::string::npos : dots - from));
+    if (dots == std::string::npos) break;
+    from = dots + 3;
+  }
+  if (pieces.size() == 1) return pattern == actual;
+  if (actual.rfind(pieces.front(), 0) != 0) return false;
+  size_t at = pieces.front().size();
+  for (size_t i = 1; i + 1 < pieces.size(); ++i) {
+    at = actual.find(pieces[i], at);
+    if (at == std::string::npos) return false;
+    at += pieces[i].size();
+  }
+  const std::string& last = pieces.back();
+  return actual.size() >= at + last.size() && actual.compare(actual.size() - last.size(), last.size(), last) == 0;
+}
+
+// Whether the lines from `a` on are those of the pattern from `e` on, a
+// pattern line "..." standing for any number of lines.
+bool LinesMatch(const std::vector<std::string>& expected, size_t e, const std::vector<std::string>& actual,
+                size_t a) {
+  if (e == expected.size()) return a == actual.size();
+  if (expected[e] == "...") {
+    for (size_t skip = a; skip <= actual.size(); ++skip) {
+      if (LinesMatch(expected, e + 1, actual, skip)) return true;
+    }
+    return false;
+  }
+  return a < actual.size() && LineMatches(expected[e], actual[a]) && LinesMatch(expected, e + 1, actual, a + 1);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::string ClassName(const std::string& java) {
+  std::smatch match;
+  std::regex_search(java, match, std::regex("public class (\\w+)"));
+  return match[1];
+}
+
+TEST(ReadmeQueriesTest, EveryExampleOfTheClientsAndQueriesSectionsPrintsWhatTheGuideSays) {
+  const Guide guide = ReadGuide(ReadWholeFile((kSource / "README.md").string()), {"Clients", "Queries"});
+  // The guide's own first program makes the collection the queries search.
+  ASSERT_GE(guide.examples.size(), 30u);
+  ASSERT_NE(guide.examples.front().command.find("QuickStart.java"), std::string::npos);
+
+  JavaServerProcess server;
+  const int registryPort = FreeLoopbackPort();
+  server.WriteServerXml(Format("<ToveldServer><JavaInterfaces><RMIMachineName>127.0.0.1</RMIMachineName>"
+                               "<RMIRegistryPort>%d</RMIRegistryPort><CodeBasePort>%d</CodeBasePort>"
+                               "</JavaInterfaces></ToveldServer>",
+                               registryPort, FreeLoopbackPort()));
+  server.PlaceParsers();
+  server.Start();
+  ASSERT_TRUE(server.WaitForLogLine("Started Java VM")) << ReadWholeFile(server.root().Child("logs/Toveld.log"));
+
+  // The reader's folder: the installed tree's jars, and a copy of the
+  // pages the examples index (a folder of its own, as the crawler wants).
+  TempFolder reader;
+  const fs::path run = fs::path(reader.path()) / "run";
+  fs::create_directories(run / "examples");
+  fs::create_directory_symlink(kBuild / "lib", run / "lib");
+  fs::create_symlink(kBuild / "examples" / "ToveldExamples.jar", run / "examples" / "ToveldExamples.jar");
+  fs::copy(kSource / "java" / "examples" / "docs", run / "examples" / "docs");
+  for (const std::string& java : guide.javaPrograms) {
+    WriteWholeFile(reader.Child(ClassName(java) + ".java"), java);
+  }
+
+  const std::string shell = "cd '" + reader.path() + "' && export LC_ALL=C.UTF-8 PATH='" +
+                            fs::path(TOVELD_JAVA).parent_path().string() + "':\"$PATH\"\n";
+  std::string functions;
+  const std::regex guidePort(" 127\\.0\\.0\\.1 2001\\b");
+  const std::string testPort = " 127.0.0.1 " + std::to_string(registryPort);
+  for (const Example& example : guide.examples) {
+    const std::string command = std::regex_replace(example.command, guidePort, testPort);
+    int exitCode = -1;
+    const std::string output = RunForOutput({"/bin/bash", "-c", shell + functions + command + " 2>&1"}, exitCode);
+    EXPECT_TRUE(LinesMatch(example.expected, 0, Lines(output), 0))
+        << "$ " << example.command << "\nexpected:\n" << Joined(example.expected) << "printed:\n" << output;
+    if (std::regex_search(command, std::regex("^\\w+\\(\\) \\{"))) functions += command + "\n";
+  }
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace Toveld
