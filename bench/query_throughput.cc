@@ -9,9 +9,12 @@
 // and each search (hits 1 to 10, one highlighted passage, related words fed
 // back unless `--no-related`) are query_latency's. The collection admits C
 // searches at once (default 8), and its searches share a pool of 8 workers,
-// the most the server's shared pool has. Client c starts at query c * 7919
-// (modulo their number), as the peer program does, and runs one query after
-// another until S seconds (default 10) have passed. Output:
+// the most the server's shared pool has. Every query runs once before the
+// clients start, as query_latency warms up, so that the figures leave out
+// what the first searches make once (the word automata that spelling
+// suggestions walk). Client c starts at query c * 7919 (modulo their
+// number), as the peer program does, and runs one query after another until
+// S seconds (default 10) have passed. Output:
 //   index docs D seconds T
 //   clients C partitions N seconds S queries Q qps X cpu_s_per_1000 Y p50_ms A p99_ms B
 // where S is the measured wall time, Y the process's CPU time (every
@@ -131,6 +134,10 @@ int Run(const Options& options) {
   BenchSearchHost host(corpus.settings, manager, corpus.attributes, corpus.pool, options.out, options.related,
                        options.clients);
   CollectionSearch search(host);
+  for (const QueryRequest& request : requests) {
+    SearchResultSet results;
+    search.Search(request, 1, 10, results);
+  }
   std::vector<std::vector<double>> milliseconds(options.clients);
   std::atomic<bool> stop{false};
   const auto client = [&](int c) {
