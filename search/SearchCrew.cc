@@ -254,7 +254,15 @@ class SearchCrew::Board {
     if (at < 0) return;
     Place& place = places_[static_cast<size_t>(at)];
     place.state.store(nullptr, std::memory_order_seq_cst);
-    while (place.readers.load(std::memory_order_seq_cst) != 0) SpinPause();
+    // A reader is there for a few instructions, unless its thread lost its
+    // processor meanwhile.
+    for (uint32_t round = 1; place.readers.load(std::memory_order_seq_cst) != 0; ++round) {
+      if (round % 64 == 0) {
+        std::this_thread::yield();
+      } else {
+        SpinPause();
+      }
+    }
   }
 
   // A crew of `pool` with a task left, or null.
