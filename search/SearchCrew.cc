@@ -175,7 +175,7 @@ struct SearchCrew::State : Referable<AtomicCounter> {
 };
 
 // The helpers of one pool: how many its live crews want and how many there
-// are. Made once per pool and never freed (a lingering helper may still
+// are. Made once per pool and never freed (a helper still serving may
 // look at it when its pool has gone; a later pool at the same address
 // takes it over).
 struct SearchCrew::PoolHelpers {
@@ -230,7 +230,7 @@ bool SearchCrew::State::TakeTask(PoolHelpers& helpers, const State*& servedCrew,
 class SearchCrew::Board {
  public:
   static Board& Instance() {
-    // Never destroyed: a lingering helper may still look at it while the
+    // Never destroyed: a helper still serving may look at it while the
     // process ends.
     static Board* board = new Board;
     return *board;
