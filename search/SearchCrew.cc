@@ -31,7 +31,8 @@ constexpr auto kHelperSpin = std::chrono::microseconds(200);
 // step still running on helpers before it sleeps.
 constexpr auto kCallerSpin = std::chrono::microseconds(100);
 
-// How long a helper serves before it gives its worker back to the pool.
+// How long a helper serves before it looks whether other jobs wait for the
+// pool's workers (then it gives its worker back).
 constexpr auto kTurn = std::chrono::milliseconds(2);
 
 // How often a spinning thread yields its processor: a woken thread put on
@@ -293,7 +294,8 @@ class SearchCrew::Board {
 };
 
 // One helper job: serves the steps posted by the crews of its pool until it
-// has found none for kHelperSpin, or has served for kTurn.
+// has found none for kHelperSpin, or has served for kTurn while other jobs
+// wait for the pool's workers.
 class SearchCrew::Helper final : public ThreadInfoImplBase {
  public:
   explicit Helper(PoolHelpers& helpers) : helpers_(helpers) {}
@@ -313,16 +315,21 @@ class SearchCrew::Helper final : public ThreadInfoImplBase {
   }
 
  private:
-  // Serves until no step has come for kHelperSpin (false) or the turn has
-  // ended (true).
+  // Serves until no step has come for kHelperSpin (false) or its turn has
+  // ended while other jobs wait (true).
   bool Serve() {
     Board& board = Board::Instance();
-    const auto turnEnd = std::chrono::steady_clock::now() + kTurn;
+    auto turnEnd = std::chrono::steady_clock::now() + kTurn;
     Ref<State> last;
     const State* servedCrew = nullptr;
     uint32_t servedStep = 0;
     for (;;) {
-      if (std::chrono::steady_clock::now() >= turnEnd) return true;
+      if (const auto now = std::chrono::steady_clock::now(); now >= turnEnd) {
+        // A helper job waiting to start is no other job.
+        const auto helpersQueued = static_cast<size_t>(helpers_.queued.load(std::memory_order_acquire));
+        if (helpers_.pool->GetQueuedJobCount() > helpersQueued) return true;
+        turnEnd = now + kTurn;
+      }
       const uint64_t posts = board.Posts();
       if (last && last->TakeTask(helpers_, servedCrew, servedStep)) continue;
       if (Ref<State> found = board.Find(helpers_.pool)) {

@@ -34,12 +34,12 @@
 // tasks left (so the caller pays at most one wake-up). A helper that finds
 // no task spins a short while (kHelperSpin) for the next step posted, then
 // returns to the pool: no thread spins while no search runs, and under load
-// only as many helpers stay as find work. A helper also returns to the pool
-// after serving a while (and is replaced, behind the jobs queued
-// meanwhile), so that searches under load never keep the pool's workers
-// from its other jobs. A caller with nothing left to serve spins a short
-// while (kCallerSpin) for its step's last tasks, then sleeps. Tasks run
-// with the log sink of the thread that made their crew.
+// only as many helpers stay as find work. A helper that has served a while
+// also returns to the pool when other jobs wait for its workers (and is
+// replaced, behind them), so that searches under load never keep the
+// pool's workers from its other jobs. A caller with nothing left to serve
+// spins a short while (kCallerSpin) for its step's last tasks, then sleeps.
+// Tasks run with the log sink of the thread that made their crew.
 //
 // Thread-safety: Run is called by one thread at a time (the search's); the
 // tasks of a step run concurrently and must not write the same data.
