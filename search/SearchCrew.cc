@@ -169,6 +169,10 @@ struct SearchCrew::State : Referable<AtomicCounter> {
   // Per index of the current step: claimed by a task (the caller clears
   // them before it posts the step).
   std::vector<std::atomic<bool>> claimed;
+  // Per index: the number of the helper that ran it last (0: none), so that
+  // a helper serving the crew again keeps its index and the data it left in
+  // its caches.
+  std::vector<std::atomic<uint32_t>> ranBy;
 
   std::mutex mutex;
   std::condition_variable stepEnded;  // a sleeping caller waits here
@@ -211,7 +215,18 @@ bool SearchCrew::State::TakeTask(PoolHelpers& helpers, const State*& servedCrew,
   if (!Take(taken)) return false;
   const size_t count = CountOf(taken);
   if (NextOf(taken) + 1 < count) helpers.QueueWhenWanted();
-  const size_t index = Claim(taken, PreferredIndex(count));
+  // The index this thread ran in the crew's last step comes first, then the
+  // one it runs first in steps of this size.
+  const uint32_t me = HelperNumber();
+  size_t preferred = PreferredIndex(count);
+  for (size_t k = 0; k < count; ++k) {
+    if (ranBy[k].load(std::memory_order_relaxed) == me) {
+      preferred = k;
+      break;
+    }
+  }
+  const size_t index = Claim(taken, preferred);
+  ranBy[index].store(me, std::memory_order_relaxed);
   if (servedCrew != this || GenerationOf(taken) != servedStep) {
     servedCrew = this;
     servedStep = GenerationOf(taken);
@@ -386,7 +401,10 @@ void SearchCrew::Run(size_t count, const std::function<void(size_t)>& task) {
   State& s = *state_;
   s.task = &task;
   s.errors.assign(count, nullptr);
-  if (s.claimed.size() < count) s.claimed = std::vector<std::atomic<bool>>(count);
+  if (s.claimed.size() < count) {
+    s.claimed = std::vector<std::atomic<bool>>(count);
+    s.ranBy = std::vector<std::atomic<uint32_t>>(count);
+  }
   for (size_t i = 0; i < count; ++i) s.claimed[i].store(false, std::memory_order_relaxed);
   s.ended.store(0, std::memory_order_relaxed);
   // The caller's own first task, index 0, is taken and claimed before the

@@ -19,12 +19,13 @@
 // taken. A helper looks at the crew it served last before the others; the
 // crews post their steps on a board where the pool's helpers find them.
 //
-// The caller runs index 0 first. A helper runs first the index it ran
-// first in the last step of the same size it served (at first, the index
-// its number picks: a helper thread keeps one number for its life) when
-// nobody has claimed it, else the next free one, which it then keeps: the
-// steps of a search, and the next searches, so give a partition to the
-// same thread, whose caches still hold its data.
+// The caller runs index 0 first. A helper runs first the index it ran in
+// the crew's last step, else the index it ran first in the last step of the
+// same size it served (at first, the index its number picks: a helper
+// thread keeps one number for its life), when nobody has claimed it, else
+// the next free one, which it then keeps: the steps of a search, and the
+// next searches, so give a partition to the same thread, whose caches
+// still hold its data (and which frees most cheaply what it made).
 //
 // How many helpers: the live crews of a pool ask for theirs (the sum, at
 // most one fewer than the processors). A crew being made, or posting a step
