@@ -28,38 +28,25 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/support/CorpusIndex.h"
-#include "index/IndexReader.h"
+#include "bench/support/QueryBench.h"
 #include "index/IndexSettings.h"
-#include "index/ReservedTerms.h"
-#include "index/analysis/LanguageProcessorTable.h"
 #include "index/partition/IndexManager.h"
-#include "runtime/ErrorCodes.h"
-#include "runtime/FSDirectory.h"
 #include "runtime/Format.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "search/CollectionSearch.h"
-#include "search/SearchHost.h"
-#include "tests/support/TestAttributeManager.h"
 
 namespace {
 
 using namespace Toveld;
-
-constexpr int kQueriesPerLength = 200;
-constexpr int kQueryLengths[] = {1, 3, 7};
-constexpr uint64_t kQuerySeed = 20240611;
 
 struct Options {
   std::string corpus;
@@ -69,63 +56,6 @@ struct Options {
   int runs = 3;
   bool related = true;
   bool reuse = false;
-};
-
-struct Query {
-  int words;
-  std::string text;
-};
-
-// Drops every line: the figures are the search's, not the log's.
-class SilentLog final : public LogSink {
- public:
-  void LogV(int, std::string_view, FormatArgs) override {}
-};
-
-// A new collection's settings over the benchmark's index.
-class BenchHost final : public SearchHost {
- public:
-  BenchHost(IndexSettings& settings, IndexManager& manager, TestAttributeManager& attributes,
-            SharedThreadPool& pool, const std::string& folder, bool related)
-      : settings_(settings),
-        manager_(manager),
-        attributes_(attributes),
-        pool_(pool),
-        directory_(MakeFSDirectory(UTF8ToWide(folder.data(), folder.size()), false)),
-        related_(related) {}
-
-  WString GetName() override { return u"bench"; }
-  LogSink& GetLogSink() override { return log_; }
-  void Acquire() override {}
-  void Release() override {}
-  int32_t GetMaxSearchThreads() override { return 1; }
-  bool GetWantRelatedWords() override { return related_ && settings_.WantRelatedWords; }
-  bool GetAutoRelatedFeedback() override { return true; }
-  bool GetAllowEstimatedResultCount() override { return true; }
-  bool GetUsesSentences() override { return settings_.UsesSentences; }
-  bool GetIndexNoiseWords() override { return settings_.IndexNoiseWords; }
-  int32_t GetMinPassageLength() override { return 50; }
-  int32_t GetMaxPassageLength() override { return 300; }
-  int32_t GetExtraDataSize() override { return settings_.ExtraDataSize; }
-  IndexManager& GetIndexManager() override { return manager_; }
-  AttributeAndFieldManager& GetAttributeManager() override { return attributes_; }
-  Ref<AttributeDefinition> GetAttribute(WStringView name) override {
-    Ref<AttributeDefinition> definition;
-    if (!attributes_.FindAttribute(name, definition)) throw ServerRuntimeError(kErrorNoSuchAttribute, WString(name));
-    return definition;
-  }
-  void CopyUrlMappings(std::vector<UrlMapping>&) override {}
-  Ref<Directory> GetDirectory() override { return directory_; }
-  SharedThreadPool& GetThreadPool() override { return pool_; }
-
- private:
-  IndexSettings& settings_;
-  IndexManager& manager_;
-  TestAttributeManager& attributes_;
-  SharedThreadPool& pool_;
-  Ref<Directory> directory_;
-  SilentLog log_;
-  bool related_;
 };
 
 int Usage() {
@@ -160,76 +90,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
-// Adds the corpus as index_corpus does.
-void AddCorpus(IndexManager& manager, const std::string& corpus) {
-  for (const std::filesystem::path& file : ListCorpusFiles(corpus)) {
-    uint64_t bytes = 0;
-    AddCorpusFile(manager, file, bytes);
-  }
-}
-
-// SplitMix64, so that the drawn queries are the same on every machine.
-uint64_t NextRandom(uint64_t& state) {
-  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
-
-std::vector<Query> DrawQueries(IIndex& index, const std::string& path) {
-  const int32_t documents = index.GetNumberOfDocuments();
-  const double low = documents * 0.0005;
-  const double high = documents * 0.05;
-  LanguageProcessing* english = LanguageProcessorTable::Get(0);
-  std::vector<std::string> pool;
-  Ref<WordStreamReader> words = index.GetIndexReader()->GetWordStream(WString(kWordsBoundaryTerm));
-  for (; !words->end; words->Next()) {
-    const WString& word = words->GetWord();
-    const int docFreq = words->GetDocFreq();
-    if (docFreq < low || docFreq > high || word.size() < 2) continue;
-    if (!std::all_of(word.begin(), word.end(), [](WChar c) { return c >= u'a' && c <= u'z'; })) continue;
-    if (english->IsStopWord(word.c_str(), static_cast<int32_t>(word.size()))) continue;
-    pool.push_back(ToUtf8String(word));
-  }
-  if (pool.size() < 7) throw std::runtime_error("the index has too few words to draw queries from");
-  uint64_t state = kQuerySeed;
-  std::vector<Query> queries;
-  for (const int length : kQueryLengths) {
-    for (int q = 0; q < kQueriesPerLength; ++q) {
-      std::vector<size_t> chosen;
-      while (static_cast<int>(chosen.size()) < length) {
-        const size_t pick = NextRandom(state) % pool.size();
-        if (std::find(chosen.begin(), chosen.end(), pick) == chosen.end()) chosen.push_back(pick);
-      }
-      Query query{length, {}};
-      for (const size_t pick : chosen) query.text += (query.text.empty() ? "" : " ") + pool[pick];
-      queries.push_back(std::move(query));
-    }
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (const Query& query : queries) out << query.words << '\t' << query.text << '\n';
-  if (!out) throw std::runtime_error("cannot write " + path);
-  return queries;
-}
-
-std::vector<Query> ReadQueries(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::vector<Query> queries;
-  for (std::string line; std::getline(in, line);) {
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    queries.push_back({std::atoi(line.substr(0, tab).c_str()), line.substr(tab + 1)});
-  }
-  return queries;
-}
-
-double Percentile(std::vector<double> sorted, double share) {
-  if (sorted.empty()) return 0.0;
-  const size_t at = std::min(sorted.size() - 1, static_cast<size_t>(share * static_cast<double>(sorted.size())));
-  return sorted[at];
-}
-
 int Run(const Options& options) {
   CorpusIndex corpus(options.out, options.partitions, !options.reuse);
   IndexManager manager(&corpus.settings, corpus.pool);
@@ -248,15 +108,15 @@ int Run(const Options& options) {
   const double indexSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - indexStart).count();
   std::cout << Format("index docs %d seconds %.3f\n", documents, indexSeconds) << std::flush;
 
-  const std::vector<Query> queries =
+  const std::vector<BenchQuery> queries =
       options.queries.empty() ? DrawQueries(*index, options.out + "/queries.txt") : ReadQueries(options.queries);
   index = nullptr;
 
-  BenchHost host(corpus.settings, manager, corpus.attributes, corpus.pool, options.out, options.related);
+  BenchSearchHost host(corpus.settings, manager, corpus.attributes, corpus.pool, options.out, options.related, 1);
   CollectionSearch search(host);
   std::map<int, std::vector<double>> milliseconds;
   std::map<int, int> counts;
-  for (const Query& query : queries) {
+  for (const BenchQuery& query : queries) {
     QueryRequest request;
     request.query = UTF8ToWide(query.text.data(), query.text.size());
     request.numPassages = 1;

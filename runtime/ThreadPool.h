@@ -268,6 +268,12 @@ class ThreadPool {
     return state_->threads;
   }
 
+  // Plain jobs queued that no worker has taken yet.
+  size_t GetQueuedJobCount() const {
+    MutexGuard guard(state_->lock);
+    return state_->queue.size();
+  }
+
  private:
   struct Settings {
     uint32_t initialThreads, minThreads, maxThreads, maxIdleThreads, periodMs, growDelayMs;

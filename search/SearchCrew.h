@@ -1,5 +1,5 @@
 // SearchCrew: the threads that share the work of one search: the calling
-// thread and up to `helpers` workers of the shared pool.
+// thread and whichever helpers, workers of the shared pool, are free.
 //
 // The search hands the crew one step at a time (`Run`): a number of tasks
 // (one a partition, one a word list, ...) that may run in any order and at
@@ -10,27 +10,37 @@
 // pool stopped before they ran) the caller runs every task itself. Between
 // steps the caller merges what the tasks wrote, alone.
 //
-// The caller runs index 0 first. A helper runs first the index it ran
-// first in the last step of the same size it served (at first, the index
-// its number picks: a helper thread keeps one number for its life) when
-// nobody has claimed it, else the next free one, which it then keeps: the
-// steps of a search, and the next searches, so give a partition to the
-// same thread, whose caches still hold its data.
+// Helpers belong to no crew: the helpers of a pool serve the steps of every
+// crew of that pool, whichever has a task left, and so does a caller while
+// the last tasks of its own step run on helpers. So under load a thread
+// goes from one search's step to another's instead of waiting while its
+// search merges or prepares, and a search whose step finds every helper
+// busy runs the step itself, the cheapest way when every processor is
+// taken. A helper looks at the crew it served last before the others; the
+// crews post their steps on a board where the pool's helpers find them.
 //
-// The helpers are plain jobs of the pool, queued when the crew is made
-// (the caller queues the first, which queues the others, so the caller
-// pays at most one wake-up): a helper waits only for the caller's next step, never
-// for another job, and nobody waits for a helper to start, so a busy pool
-// only leaves the caller more of the work. A helper that finds no task
-// spins (yielding its processor now and then) while the step's other tasks
-// run and briefly after the step has ended, for the next step; then it
-// sleeps. When the crew goes, its helpers linger a moment (half a
-// millisecond) for the next crew of the same pool, which takes them before
-// it queues any (under load searches follow each other closely, and a
-// sleeping worker's wake-up costs the caller tens of microseconds); then
-// they return to the pool. A helper that starts after its crew is gone
-// goes straight to lingering (the state it uses is shared with it). Tasks
-// run with the log sink of the thread that made the crew.
+// The caller runs index 0 first. A helper runs first the index it ran in
+// the crew's last step, else the index it ran first in the last step of the
+// same size it served (at first, the index its number picks: a helper
+// thread keeps one number for its life), when nobody has claimed it, else
+// the next free one, which it then keeps: the steps of a search, and the
+// next searches, so give a partition to the same thread, whose caches
+// still hold its data (and which frees most cheaply what it made).
+//
+// How many helpers: the live crews of a pool ask for theirs (the sum, at
+// most one fewer than the processors). A crew being made, or posting a step
+// while no helper waits for one, queues one more helper job when fewer run
+// than asked (one job at a time, so the pool's other jobs never wait behind
+// many), and so does each helper taking a task of a step that has more
+// tasks left (so the caller pays at most one wake-up). A helper that finds
+// no task spins a short while (kHelperSpin) for the next step posted, then
+// returns to the pool: no thread spins while no search runs, and under load
+// only as many helpers stay as find work. A helper that has served a while
+// also returns to the pool when other jobs wait for its workers (and is
+// replaced, behind them), so that searches under load never keep the
+// pool's workers from its other jobs. A caller with nothing left to serve
+// spins a short while (kCallerSpin) for its step's last tasks, then sleeps.
+// Tasks run with the log sink of the thread that made their crew.
 //
 // Thread-safety: Run is called by one thread at a time (the search's); the
 // tasks of a step run concurrently and must not write the same data.
@@ -50,7 +60,7 @@ class SearchCrew {
   // The most tasks one step may have.
   static constexpr size_t kMaxTasks = 0xFFFF;
 
-  // Queues `helpers` helpers on `pool` (none when `pool` is null or
+  // Asks `pool` for `helpers` helpers (none when `pool` is null or
   // `helpers` is not above 0). A pool that drops them (it stopped) is no
   // error: the caller then runs every task.
   SearchCrew(SharedThreadPool* pool, int32_t helpers);
@@ -66,11 +76,17 @@ class SearchCrew {
 
  private:
   struct State;
+  struct PoolHelpers;
   class Helper;
-  class Lobby;
+  class Board;
+
+  // Until every task of the current step (of `count`) has ended: serves
+  // other crews' steps, spins a short while, then sleeps.
+  void WaitForHelpers(Board& board, size_t count);
 
   Ref<State> state_;
-  bool hasHelpers_ = false;
+  PoolHelpers* helpers_ = nullptr;
+  int32_t asked_ = 0;
 };
 
 }  // namespace Toveld

@@ -7,10 +7,10 @@
 // with the echo and no result); one record per non-empty partition; the
 // dimension selection; the query preparation; the search context; the
 // search filter; then one pass over every partition at once on the
-// search's crew (SearchCrew.h: the calling thread and one pool worker for
-// each further partition): the ranked search (PartitionSearch.h), or the
-// attribute-only search (AttributeOnlySearch.h) when the query yields no
-// word. A ranked search of a collection that feeds related words back runs
+// search's crew (SearchCrew.h: the calling thread and whichever of the
+// pool's helpers are free, asked for one a further partition): the ranked
+// search (PartitionSearch.h), or the attribute-only search
+// (AttributeOnlySearch.h) when the query yields no word. A ranked search of a collection that feeds related words back runs
 // a second pass with them, whose hits are the ones returned. A search that
 // wants dimension counts but has no word, tree or filter takes the counts
 // from CountDimensions and returns the attribute-only hits beside them.

@@ -12,7 +12,9 @@ namespace Toveld {
 
 namespace {
 
-uint32_t PoolThreads(int partitions) { return static_cast<uint32_t>(partitions) + 2; }
+uint32_t PoolThreads(int partitions, uint32_t asked) {
+  return asked != 0 ? asked : static_cast<uint32_t>(partitions) + 2;
+}
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -21,9 +23,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-CorpusIndex::CorpusIndex(const std::string& out, int partitions, bool empty)
+CorpusIndex::CorpusIndex(const std::string& out, int partitions, bool empty, uint32_t poolThreads)
     : languages(WidenLatin1(TOVELD_BIN_DIR)),
-      pool(PoolThreads(partitions), 1, PoolThreads(partitions), PoolThreads(partitions), 1000, 5) {
+      pool(PoolThreads(partitions, poolThreads), 1, PoolThreads(partitions, poolThreads),
+           PoolThreads(partitions, poolThreads), 1000, 5) {
   attributes.Define(u"__url", {.searchable = true});
   attributes.Define(u"__title", {});
   settings.AttributeManager = &attributes;

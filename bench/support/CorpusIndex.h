@@ -31,8 +31,8 @@ class CorpusIndex {
   // Loads the language processors from the build, defines "__url"
   // (searchable) and "__title", creates `out` and names its `partitions`
   // partition folders, emptying each when `empty`, and starts a pool of
-  // `partitions` + 2 threads.
-  CorpusIndex(const std::string& out, int partitions, bool empty);
+  // `poolThreads` threads (0: `partitions` + 2).
+  CorpusIndex(const std::string& out, int partitions, bool empty, uint32_t poolThreads = 0);
 
   LanguageProcessorTable languages;
   TestAttributeManager attributes;

@@ -17,6 +17,16 @@
 // d(first l units of the term, prefix) for l in [n - k, n + k] (clipped to
 // the term's length), capped at 999; 999 when that band is empty.
 //
+// A column is computed only in the rows whose cells can still be within the
+// largest distance: with no negative cost, a cell |i - j| rows off the
+// diagonal needs |i - j| insertions or deletions, so only
+// maxDistance / min(insertion, deletion) rows either side of it are in
+// reach. The other cells count as out of reach; every cell within the
+// distance keeps its exact value, so the walk and its words are those of the
+// whole table. For the same reason the walk passes over, without a column,
+// the units of a list that cannot reach: every unit the term does not hold
+// in those rows gives the same column.
+//
 // Query words longer than kMaxAutomatonWordUnits yield nothing (no automaton
 // word is longer). The table holds one column per candidate unit (at most
 // kMaxAutomatonWordUnits + 1) and sums saturate at the int32 range, so no
@@ -63,6 +73,15 @@ class SegmentEDWordStreamReader final : public WordStreamReader {
   // The prefix bound of the candidate's first n units. REQUIRES: column n
   // filled.
   int32_t PrefixBound(int32_t n);
+  // Whether the candidate's first n units are within the largest distance
+  // of the term. REQUIRES: column n filled.
+  bool InReach(int32_t n);
+  // Lists for the candidates of `depth` + 1 units (the list just entered)
+  // the units that may reach. REQUIRES: column `depth` filled.
+  void ListUnitsInReach(int32_t depth);
+  // Moves `entry` to the first node from its own on whose unit may reach;
+  // false when no node left in its list may.
+  bool SkipToUnitInReach(Entry& entry) const;
 
   Ref<const TermAutomaton> automaton_;
   WString term_;
@@ -73,9 +92,24 @@ class SegmentEDWordStreamReader final : public WordStreamReader {
   WString word_;
   bool backtracking_ = false;
   std::vector<Entry> stack_;
+  // Per candidate length minus one: when `onlyListed`, a candidate ending in
+  // a unit not listed is out of reach in every row and fails the prefix
+  // bound, so the walk passes over it without a column. Every unit that the
+  // term does not hold in a row in reach gives one and the same column, so
+  // either all of them may reach or none; the listed units (ascending) are
+  // the term's units in those rows.
+  static constexpr size_t kMostListedUnits = 16;
+  struct UnitsInReach {
+    bool onlyListed = false;
+    size_t count = 0;
+    std::array<WChar, kMostListedUnits> units{};
+  };
+  std::array<UnitsInReach, kMaxAutomatonWordUnits + 1> unitsInReach_{};
   // Column-major: column j (candidate prefix length) holds rows_ cells, row i
   // standing for the term's first i units.
   size_t rows_ = 0;
+  // Rows either side of the diagonal that a column computes (see above).
+  int32_t reach_ = 0;
   std::vector<int32_t> table_;
 };
 

@@ -84,9 +84,8 @@ TEST(SearchCrewStress, ManyStepsInARowRunEachTaskOnceInItsStep) {
   EXPECT_EQ(total, expected);
 }
 
-// Crews made one after another on two threads at once: the helpers of a
-// closed crew linger and are taken by the next crews, and each serves only
-// the crew that took it.
+// Crews made one after another on two threads at once, served by the same
+// helpers: each task still runs in its own crew's step.
 TEST(SearchCrewStress, HelpersPassFromCrewToCrew) {
   RunningPool running;
   SharedThreadPool& pool = running.pool;
@@ -207,6 +206,112 @@ TEST(SearchCrewTest, HelpersStartingAfterTheCrewIsGoneNeverTouchIt) {
     });
   }
   EXPECT_EQ(elsewhere, 0);
+}
+
+// Waits until `flag` is set; false when that takes longer than anything in
+// these tests should (a hung crew then fails the test instead of the run).
+bool WaitFor(const std::atomic<bool>& flag) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!flag.load()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// A pool of one worker: at most one helper.
+struct OneWorkerPool {
+  OneWorkerPool() { pool.Start(); }
+  ~OneWorkerPool() {
+    pool.Stop();
+    EXPECT_TRUE(pool.WaitStopped(60000));
+  }
+
+  SharedThreadPool pool{1, 1, 1, 1, 1000, 5};
+};
+
+// A live crew between steps keeps no worker of the pool: its helpers go back
+// once no step has come for a short while.
+TEST(SearchCrewTest, ACrewBetweenStepsHoldsNoWorker) {
+  RunningPool running;
+  SharedThreadPool& pool = running.pool;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> onHelper{false};
+  SearchCrew crew(&pool, 3);
+  for (int32_t step = 0; step < 200 && !onHelper.load(); ++step) {
+    crew.Run(4, [&](size_t) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (std::this_thread::get_id() != caller) onHelper = true;
+    });
+  }
+  ASSERT_TRUE(onHelper.load()) << "no helper took a task";
+  EXPECT_TRUE(pool.WaitIdle(30000));
+}
+
+// A caller whose step waits for a task running on the pool's only worker
+// runs the tasks of another crew's step meanwhile: here nobody else could,
+// and that crew's first task waits for them.
+TEST(SearchCrewTest, ACallerWaitingForItsStepServesOtherCrews) {
+  OneWorkerPool one;
+  std::atomic<bool> onWorker{false};
+  std::atomic<bool> otherPosted{false};
+  std::atomic<bool> otherServed{false};
+  std::atomic<bool> otherEnded{false};
+  std::atomic<bool> gaveUp{false};
+  std::atomic<int32_t> servedByFirstCaller{0};
+  std::thread::id firstCaller;
+  std::thread first([&] {
+    firstCaller = std::this_thread::get_id();
+    SearchCrew crew(&one.pool, 1);
+    crew.Run(2, [&](size_t i) {
+      if (i == 0) {
+        // The other crew's step is posted before this caller waits.
+        if (!WaitFor(otherPosted)) gaveUp = true;
+        return;
+      }
+      onWorker = true;
+      if (!WaitFor(otherEnded)) gaveUp = true;
+    });
+  });
+  ASSERT_TRUE(WaitFor(onWorker));
+  {
+    SearchCrew crew(&one.pool, 2);
+    std::atomic<int32_t> served{0};
+    crew.Run(3, [&](size_t i) {
+      if (i == 0) {
+        otherPosted = true;
+        if (!WaitFor(otherServed)) gaveUp = true;
+        return;
+      }
+      if (std::this_thread::get_id() == firstCaller) servedByFirstCaller.fetch_add(1);
+      if (served.fetch_add(1) + 1 == 2) otherServed = true;
+    });
+  }
+  otherEnded = true;
+  first.join();
+  EXPECT_FALSE(gaveUp.load());
+  EXPECT_EQ(servedByFirstCaller.load(), 2);
+}
+
+// A search stepping without pause keeps no helper on the pool's only worker
+// for good: a job queued meanwhile runs while the search goes on.
+TEST(SearchCrewTest, SearchesUnderLoadLeaveThePoolToItsOtherJobs) {
+  OneWorkerPool one;
+  struct FlagJob final : ThreadInfoImplBase {
+    explicit FlagJob(std::atomic<bool>& ran) : ran(ran) {}
+    void Run() override { ran = true; }
+    std::atomic<bool>& ran;
+  };
+  std::atomic<bool> ran{false};
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  SearchCrew crew(&one.pool, 1);
+  bool queued = false;
+  while (!ran.load() && std::chrono::steady_clock::now() < giveUp) {
+    crew.Run(2, [](size_t) { std::this_thread::sleep_for(std::chrono::microseconds(100)); });
+    if (!queued) one.pool.AddJob(Ref<ThreadInfoImplBase>(new FlagJob(ran)));
+    queued = true;
+  }
+  EXPECT_TRUE(ran.load());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "index/terms/SegmentEDWordStreamReader.h"
+#include "runtime/Utf8.h"
 #include "tests/support/WordAutomata.h"
 #include "tests/support/WordListStream.h"
 
@@ -122,6 +123,73 @@ TEST(EditDistanceWordStreamTest, MatchesTheDistanceOverRandomVocabularies) {
       return x < y;
     });
     EXPECT_EQ(Fuzzy(a, term, maxDistance), expected) << "round " << round;
+  }
+}
+
+// The walk as its header defines it, over a whole table of distances: a
+// word is yielded when it is within the distance and the prefix bound of
+// each of its shorter prefixes is; ascending, a word after the words that
+// extend it.
+std::vector<WString> DefinedWalk(const std::set<WString>& vocabulary, const WString& term, int maxDistance,
+                                 const EditDistanceCosts& costs) {
+  const auto prefixBound = [&](const WString& prefix) {
+    const int n = static_cast<int>(prefix.size());
+    const int k = maxDistance <= 5 ? maxDistance : 1;
+    int bound = 999;
+    for (int l = std::max(n - k, 0); l <= std::min(n + k, static_cast<int>(term.size())); ++l) {
+      bound = std::min(bound, Distance(term.substr(0, static_cast<size_t>(l)), prefix, costs));
+    }
+    return bound;
+  };
+  std::vector<WString> words;
+  for (const WString& w : vocabulary) {
+    bool reached = Distance(term, w, costs) <= maxDistance;
+    for (size_t n = 1; reached && n < w.size(); ++n) reached = prefixBound(w.substr(0, n)) <= maxDistance;
+    if (reached) words.push_back(w);
+  }
+  std::sort(words.begin(), words.end(), [](const WString& x, const WString& y) {
+    if (x.size() < y.size() && y.compare(0, x.size(), x) == 0) return false;
+    if (y.size() < x.size() && x.compare(0, y.size(), y) == 0) return true;
+    return x < y;
+  });
+  return words;
+}
+
+TEST(EditDistanceWordStreamTest, FollowsItsDefinitionForEveryCostAndDistance) {
+  // Costs that let the walk skip the rows out of reach (the spelling
+  // suggestion's among them) and costs that do not (a free deletion or
+  // insertion, a negative edit); distances on both sides of the wide
+  // prefix bound's limit.
+  const EditDistanceCosts costs[] = {{95, 90, 100, 95}, {1, 5, 5, 3}, {2, 1, 3, 1}, {3, 2, 2, 7},
+                                     {1, 0, 1, 1},      {0, 1, 1, 1}, {1, 1, 1, 0}, {2, 2, -1, 2}};
+  const int distances[] = {0, 1, 2, 3, 4, 6, 100, 190};
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> length(1, 9);
+  // Few units, so that most units are the term's; many, so that most are
+  // not.
+  int letters = 4;
+  auto randomWord = [&] {
+    WString w;
+    for (int n = length(rng); n > 0; --n) w.push_back(static_cast<WChar>(u'a' + rng() % letters));
+    return w;
+  };
+  for (int round = 0; round < 8; ++round) {
+    letters = round % 2 == 0 ? 4 : 16;
+    std::set<WString> vocabulary;
+    for (int i = 0; i < 120; ++i) vocabulary.insert(randomWord());
+    Ref<const TermAutomaton> a = AutomatonOf({vocabulary.begin(), vocabulary.end()});
+    for (int t = 0; t < 3; ++t) {
+      // Terms of the vocabulary and others.
+      const WString term = t % 2 == 0 ? *std::next(vocabulary.begin(), static_cast<long>(rng() % vocabulary.size()))
+                                      : randomWord();
+      for (const EditDistanceCosts& c : costs) {
+        for (const int maxDistance : distances) {
+          EXPECT_EQ(Fuzzy(a, term, maxDistance, c), DefinedWalk(vocabulary, term, maxDistance, c))
+              << "round " << round << " term " << ToUtf8String(term) << " distance " << maxDistance << " costs " << c.deletion << ' '
+              << c.transposition << ' ' << c.substitution << ' ' << c.insertion;
+        }
+      }
+    }
   }
 }
 
