@@ -142,9 +142,10 @@ int Run(const Options& options) {
   for (const std::vector<double>& times : milliseconds) all.insert(all.end(), times.begin(), times.end());
   std::sort(all.begin(), all.end());
   const double searches = static_cast<double>(all.size());
-  std::cout << Format("clients %d seconds %.1f searches %I64d per_s %.0f cpu_ms_per_search %.4f p50_ms %.3f p99_ms %.3f\n",
-                      options.clients, seconds, static_cast<int64_t>(all.size()), searches / seconds,
-                      searches > 0 ? cpu * 1000 / searches : 0.0, Percentile(all, 0.5), Percentile(all, 0.99));
+  std::cout << Format(
+      "clients %d seconds %.1f searches %I64d per_s %.0f cpu_ms_per_search %.4f p50_ms %.3f p99_ms %.3f\n",
+      options.clients, seconds, static_cast<int64_t>(all.size()), searches / seconds,
+      searches > 0 ? cpu * 1000 / searches : 0.0, Percentile(all, 0.5), Percentile(all, 0.99));
   collection = nullptr;
   return 0;
 }
