@@ -1,18 +1,24 @@
 // Highlighter: marks words in passage text, case-insensitively, keeping the
 // text's own letter case inside the mark-up.
 //
-// The pattern is "(\bw1\b|\bw2\b|...)" over the first kMaxHighlightedWords
-// words; every character of a word that the pattern syntax gives a meaning
-// is escaped, so a word such as "c++" or "a.b" matches only itself. Matching
-// runs over the UTF-16 text with ICU's character classes (no process
-// locale); a surrogate without its partner reads as a character that is no
-// letter and stays in the text as it is, and a word holding one marks
-// nothing. Made once per search; Mark may be called from several threads at
-// once (matching only reads a compiled Boost regular expression).
+// It marks exactly what the regular expression "(\bw1\b|\bw2\b|...)" over
+// the first kMaxHighlightedWords words, each taken literally, marks when it
+// is replaced case-insensitively with Perl's rules over the text's
+// characters (ICU's character data, as Boost.Regex reads it): from the
+// text's start, the leftmost place where one of the words begins at a word
+// boundary and ends at one, the first such word of the list there, then on
+// from its end (an empty word matches at a boundary, but not again where
+// the last match was empty). Characters compare by their simple lower case
+// (u_tolower); a surrogate pair is one character, and a surrogate without
+// its partner is a character that is no letter and that no word holds (a
+// word that holds one is left out). Made once per search; Mark may be called
+// from several threads at once.
 #pragma once
 
+#include <unicode/umachine.h>
+
+#include <array>
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 #include "runtime/Text.h"
@@ -26,18 +32,31 @@ class Highlighter {
   // Marks the first kMaxHighlightedWords of `words`, each match replaced by
   // `format` in which "$1" stands for the matched text. No word marks
   // nothing.
-  Highlighter(const std::vector<WString>& words, WString format);
-  ~Highlighter();
-  Highlighter(const Highlighter&) = delete;
-  Highlighter& operator=(const Highlighter&) = delete;
+  Highlighter(const std::vector<WString>& words, const WString& format);
 
   // `text` with every match replaced.
   WString Mark(const WString& text) const;
 
  private:
-  struct Pattern;
-  std::unique_ptr<Pattern> pattern_;
-  WString format_;
+  // Whether a word may begin at `at` (a character start), by its first
+  // character.
+  bool MayStartAt(const WString& text, size_t at) const;
+  // The end of the first word that matches at `at` (a character start),
+  // when one does; an empty word only when `emptyAllowed`.
+  bool MatchAt(const WString& text, size_t at, bool emptyAllowed, size_t& end) const;
+
+  // Each word's characters, lower-cased.
+  std::vector<std::vector<UChar32>> words_;
+  // The lower-cased first characters of the words, those in ASCII by
+  // their code; a word of none is `anyStart_`.
+  std::array<bool, 0x80> asciiFirstCharacters_{};
+  std::vector<UChar32> firstCharacters_;
+  bool anyStart_ = false;
+  // The format around "$1"; without "$1", all of it comes before and the
+  // matched text is dropped.
+  WString before_;
+  WString after_;
+  bool keepsMatch_ = false;
 };
 
 }  // namespace Toveld

@@ -30,6 +30,11 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One partition without a query word has nothing to rank or show.
+bool NothingToShow(std::span<const SearchParameters> records) {
+  return records.size() == 1 && records.front().wordsFound == 0;
+}
+
 void ClearComponents(SearchParameters& p) {
   p.largestProximity = 0.0;
   p.largestBestSentenceScore = 0.0;
@@ -48,8 +53,7 @@ bool PartitionSearch::DoSearch(SearchCrew& crew, std::span<SearchParameters> rec
     ScorePartition(records[k]);
     ListHitKeys(records[k]);
   });
-  // One partition without a query word has nothing to rank or show.
-  if (records.size() == 1 && records.front().wordsFound == 0) return true;
+  if (NothingToShow(records)) return true;
   auto started = std::chrono::steady_clock::now();
   MergeAfterPass1(records);
   for (SearchParameters& r : records) std::vector<int32_t>().swap(r.cooccurrenceCounts);
@@ -64,6 +68,11 @@ bool PartitionSearch::DoSearch(SearchCrew& crew, std::span<SearchParameters> rec
     if (!marksTaken.exchange(true, std::memory_order_relaxed)) MakeResultMarks(records[k]);
   });
   return Finish(records);
+}
+
+bool PartitionSearch::BuildResultsOfPass(std::span<SearchParameters> records) {
+  if (NothingToShow(records)) return true;
+  return BuildResults(records.front());
 }
 
 void PartitionSearch::ScorePartition(SearchParameters& p) {

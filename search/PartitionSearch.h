@@ -43,6 +43,12 @@ class PartitionSearch {
   // is longer than kMaxQueryWords, and the first error of a partition in
   // partition order.
   bool DoSearch(SearchCrew& crew, std::span<SearchParameters> records);
+  // After a DoSearch that fed related words back without changing the
+  // query words: builds the results that a second DoSearch would build,
+  // from the hits the first one left in the records; the results step's
+  // value. REQUIRES: the context's has-words flag cleared, the records as
+  // that DoSearch left them.
+  bool BuildResultsOfPass(std::span<SearchParameters> records);
 
  private:
   // One partition's pass 1.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "index/DocumentFilter.h"
 #include "index/IndexReader.h"
@@ -109,15 +110,25 @@ bool SearchDriver::Run() {
     return true;
   }
   PartitionSearch rankedSearch(search_);
+  std::vector<FieldRecord> firstPassWords;
+  if (FeedsBack(host, context_)) firstPassWords = prepared_.words;
   BeginPass();
   rankedSearch.DoSearch(*crew_, Records());
   // With feedback the first pass only found the related words and added
-  // them to the query words; the second pass searches with them.
+  // them to the query words; the second pass searches with them. When they
+  // changed no query word, the second pass would find exactly the first
+  // one's hits: those are set up instead.
   if (FeedsBack(host, context_)) {
-    OutputToLog(3, "Determining Related Words");
-    ResetForSecondPass(countDuringSearch);
-    BeginPass();
-    rankedSearch.DoSearch(*crew_, Records());
+    CollectionSearch::NormaliseQueryWords(prepared_.words, context_.booleanQuery, false);
+    context_.hasWords = false;
+    if (prepared_.words == firstPassWords) {
+      rankedSearch.BuildResultsOfPass(Records());
+    } else {
+      OutputToLog(3, "Determining Related Words");
+      ResetForSecondPass(countDuringSearch);
+      BeginPass();
+      rankedSearch.DoSearch(*crew_, Records());
+    }
   }
   if (countDuringSearch) {
     selection_->OrderResults(results_);
@@ -250,8 +261,6 @@ void SearchDriver::BeginPass() {
 
 void SearchDriver::ResetForSecondPass(bool countDuringSearch) {
   if (countDuringSearch) selection_->ForgetCounts(results_);
-  CollectionSearch::NormaliseQueryWords(prepared_.words, context_.booleanQuery, false);
-  context_.hasWords = false;
   // Hits moved between the records' arrays; every passage row is written
   // afresh.
   for (SearchParameters& r : Records()) {

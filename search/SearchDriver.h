@@ -10,8 +10,11 @@
 // search's crew (SearchCrew.h: the calling thread and whichever of the
 // pool's helpers are free, asked for one a further partition): the ranked
 // search (PartitionSearch.h), or the attribute-only search
-// (AttributeOnlySearch.h) when the query yields no word. A ranked search of a collection that feeds related words back runs
-// a second pass with them, whose hits are the ones returned. A search that
+// (AttributeOnlySearch.h) when the query yields no word. A ranked search
+// of a collection that feeds related words back runs a second pass with
+// them, whose hits are the ones returned; when the related words changed
+// no query word (and the words kept their order), that pass would find the
+// first one's hits again, and those are returned without it. A search that
 // wants dimension counts but has no word, tree or filter takes the counts
 // from CountDimensions and returns the attribute-only hits beside them.
 //
@@ -71,7 +74,8 @@ class SearchDriver {
   void FillRecords(bool countDuringSearch);
   // Clears the records' hit and candidate counts before a pass.
   void BeginPass();
-  // Readies the records for a second pass with the fed-back words.
+  // Readies the records for a second pass with the fed-back words (already
+  // normalised).
   void ResetForSecondPass(bool countDuringSearch);
   std::span<SearchParameters> Records() { return {records_.get(), partitionCount_}; }
 

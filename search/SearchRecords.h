@@ -189,6 +189,8 @@ struct FieldRecord {
   std::vector<WString> synonyms;
   // Documents that hold the word; kDocumentFrequencyUnknown until looked up.
   int32_t documentFrequency = kDocumentFrequencyUnknown;
+
+  bool operator==(const FieldRecord&) const = default;
 };
 
 // A passage cell (ScoredHit::passageRow) that was never written: both of

@@ -1,5 +1,8 @@
 #include "server/java/JavaSearchResults.h"
 
+#include <utility>
+#include <vector>
+
 #include "index/AttributeAndFieldManager.h"
 #include "runtime/java/JavaCoreClasses.h"
 #include "runtime/java/JavaDates.h"
@@ -58,37 +61,90 @@ bool SetAndDrop(JNIEnv* env, jobject record, jfieldID field, jobject value) {
   return true;
 }
 
-// The attribute's value as Java has it by its type: an Integer, a Date of
-// the value's seconds, or the text itself.
-jobject AttributeValueToJava(JNIEnv* env, const DocAttribute& attribute) {
-  const JavaCoreClasses& core = g_javaCoreClasses;
-  switch (attribute.type) {
-    case kAttributeInteger:
-      return env->NewObject(core.integer, core.integerInit, jint{attribute.GetValueAsInt()});
-    case kAttributeTime:
-      return TimeToJavaDate(env, attribute.GetValueAsInt());
-    default:
-      return WStringToJString(env, attribute.value);
+// One Java string for each distinct text given to it, for the texts a
+// conversion hands out again and again: every hit repeats the attributes'
+// names, and a hit's "__raw_url" mostly repeats its "__url". The VM then
+// makes each such string once, and RMI writes it once and refers to it
+// after. A string cannot change, so sharing one reads as copies would.
+// Holds a local reference per distinct text until it goes (or Clear).
+class SharedStrings {
+ public:
+  explicit SharedStrings(JNIEnv* env) : env_(env) {}
+  ~SharedStrings() { Clear(); }
+  SharedStrings(const SharedStrings&) = delete;
+  SharedStrings& operator=(const SharedStrings&) = delete;
+
+  // The string of `text`, held here; null when the VM cannot make it.
+  // REQUIRES: `text` outlives this object's use of it (until Clear).
+  jstring Get(WStringView text) {
+    for (const auto& [held, string] : strings_) {
+      if (held == text) return string;
+    }
+    // Many texts would hold many references: the VM is told.
+    if (env_->EnsureLocalCapacity(static_cast<jint>(strings_.size()) + kOtherReferences) != 0) return nullptr;
+    jstring string = WStringToJString(env_, text);
+    if (string != nullptr) strings_.emplace_back(text, string);
+    return string;
   }
+
+  void Clear() {
+    for (const auto& held : strings_) env_->DeleteLocalRef(held.second);
+    strings_.clear();
+  }
+
+ private:
+  // The conversion's references besides the shared strings.
+  static constexpr jint kOtherReferences = 16;
+
+  JNIEnv* const env_;
+  std::vector<std::pair<WStringView, jstring>> strings_;
+};
+
+// The shared strings of one conversion: the attribute names of all its
+// hits, and the string values of the hit being filled.
+struct ConversionStrings {
+  explicit ConversionStrings(JNIEnv* env) : names(env), values(env) {}
+  SharedStrings names;
+  SharedStrings values;
+};
+
+// A new local Integer or Date of the value of an integer or time attribute.
+jobject NumericValueToJava(JNIEnv* env, const DocAttribute& attribute) {
+  const JavaCoreClasses& core = g_javaCoreClasses;
+  if (attribute.type == kAttributeInteger) {
+    return env->NewObject(core.integer, core.integerInit, jint{attribute.GetValueAsInt()});
+  }
+  return TimeToJavaDate(env, attribute.GetValueAsInt());
 }
 
-bool FillAttribute(JNIEnv* env, jobject record, const DocAttribute& attribute) {
+// The value as Java has it by the attribute's type: an Integer, a Date of
+// the value's seconds, or the text itself.
+bool FillAttribute(JNIEnv* env, jobject record, const DocAttribute& attribute, ConversionStrings& strings) {
   const SearchResultClasses& c = g_searchClasses;
-  if (!SetStringField(env, record, c.attributeName, attribute.name)) return false;
-  if (!SetAndDrop(env, record, c.attributeValue, AttributeValueToJava(env, attribute))) return false;
+  jstring name = strings.names.Get(attribute.name);
+  if (name == nullptr) return false;
+  env->SetObjectField(record, c.attributeName, name);
+  if (attribute.type == kAttributeInteger || attribute.type == kAttributeTime) {
+    if (!SetAndDrop(env, record, c.attributeValue, NumericValueToJava(env, attribute))) return false;
+  } else {
+    jstring value = strings.values.Get(attribute.value);
+    if (value == nullptr) return false;
+    env->SetObjectField(record, c.attributeValue, value);
+  }
   env->SetIntField(record, c.attributeType, attribute.type);
   return true;
 }
 
-bool FillHit(JNIEnv* env, jobject record, const ResultHit& hit) {
+bool FillHit(JNIEnv* env, jobject record, const ResultHit& hit, ConversionStrings& strings) {
   const SearchResultClasses& c = g_searchClasses;
   env->SetDoubleField(record, c.score, hit.score);
   env->SetIntField(record, c.hitCount, hit.hitCount);
   if (!SetAndDrop(env, record, c.passage, NewStringArray(env, hit.passage))) return false;
   jobjectArray attributes = NewRecordArray(env, c.attribute, c.attributeInit, hit.attributes.size(),
                                            [&](jobject element, size_t i) {
-                                             return FillAttribute(env, element, *hit.attributes[i]);
+                                             return FillAttribute(env, element, *hit.attributes[i], strings);
                                            });
+  strings.values.Clear();
   return SetAndDrop(env, record, c.attributes, attributes);
 }
 
@@ -191,8 +247,11 @@ jobject ConvertSearchResultsToJava(JNIEnv* env, const SearchResultSet& results) 
   jobject record = env->NewObject(c.results, c.resultsInit);
   if (record == nullptr) return nullptr;
   env->SetIntField(record, c.numberOfResults, results.numberOfResults);
-  jobjectArray hits = NewRecordArray(env, c.hit, c.hitInit, results.results.size(),
-                                     [&](jobject hit, size_t i) { return FillHit(env, hit, results.results[i]); });
+  ConversionStrings strings(env);
+  jobjectArray hits = NewRecordArray(env, c.hit, c.hitInit, results.results.size(), [&](jobject hit, size_t i) {
+    return FillHit(env, hit, results.results[i], strings);
+  });
+  strings.names.Clear();
   const bool filled =
       SetAndDrop(env, record, c.hits, hits) &&
       SetAndDrop(env, record, c.relatedWords, NewStringArray(env, results.relatedWords)) &&

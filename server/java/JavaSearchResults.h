@@ -1,9 +1,11 @@
 // JavaSearchResults: a search's results as Java objects: a
 // com.toveld.server.SearchResults with its Result, Result.DocAttribute and
 // TopicInformation records. Every core text becomes a Java string of the
-// same units ("" for empty, never null). Each element's local reference
-// goes as soon as it is stored, so a conversion holds a handful of local
-// references however many hits, attributes, passages or topics it carries.
+// same units ("" for empty, never null); the hits share one string for each
+// attribute name, and within a hit, values of the same text share one.
+// Each element's local reference goes as soon as it is stored, so a
+// conversion holds a handful of local references (and one per attribute
+// name) however many hits, attributes, passages or topics it carries.
 //
 // REQUIRES: CacheSearchResultClasses done (registration), and
 // g_javaCoreClasses filled.

@@ -257,6 +257,55 @@ TEST(SearchResultConversionTest, HitsAttributesTopicsAndClustersKeepTheirValuesA
   env->DeleteLocalRef(results);
 }
 
+// Every hit names its attributes with the same strings, and a hit's values
+// of the same text are one string (as "__raw_url" mostly is "__url"), so
+// that RMI writes each once; the texts read as before.
+TEST(SearchResultConversionTest, HitsShareTheirAttributeNamesAndAHitItsEqualValues) {
+  JNIEnv* env = ServerClassesEnv();
+  JavaFields fields(env);
+  SearchResultSet set;
+  for (const char16_t* url : {u"http://a/", u"http://b/"}) {
+    ResultHit hit;
+    hit.attributes = {MakeRef<DocAttribute>(u"__url", url, kAttributeString),
+                      MakeRef<DocAttribute>(u"size", u"4", kAttributeInteger),
+                      MakeRef<DocAttribute>(u"__raw_url", url, kAttributeString)};
+    set.results.push_back(hit);
+  }
+  set.results[1].attributes[2]->value = u"http://c/";
+  jobject results = ConvertSearchResultsToJava(env, set);
+  ASSERT_NE(results, nullptr);
+  auto hits = static_cast<jobjectArray>(fields.Object(results, "results", kHits));
+  // [hit][attribute] name and value.
+  jobject names[2][3];
+  jobject values[2][3];
+  for (jsize h = 0; h < 2; ++h) {
+    jobject hit = env->GetObjectArrayElement(hits, h);
+    auto attributes = static_cast<jobjectArray>(fields.Object(hit, "attributes", kAttributes));
+    for (jsize a = 0; a < 3; ++a) {
+      jobject attribute = env->GetObjectArrayElement(attributes, a);
+      EXPECT_EQ(fields.String(attribute, "name"), set.results[h].attributes[a]->name);
+      names[h][a] = fields.Object(attribute, "name", "Ljava/lang/String;");
+      values[h][a] = fields.Object(attribute, "value", "Ljava/lang/Object;");
+      env->DeleteLocalRef(attribute);
+    }
+    env->DeleteLocalRef(attributes);
+    env->DeleteLocalRef(hit);
+  }
+  for (jsize a = 0; a < 3; ++a) EXPECT_TRUE(env->IsSameObject(names[0][a], names[1][a])) << a;
+  EXPECT_TRUE(env->IsSameObject(values[0][0], values[0][2]));
+  EXPECT_EQ(TextOf(env, values[1][0]), u"http://b/");
+  EXPECT_EQ(TextOf(env, values[1][2]), u"http://c/");
+  EXPECT_EQ(fields.NumberOf(values[1][1], "intValue", "()I"), 4);
+  for (jsize h = 0; h < 2; ++h) {
+    for (jsize a = 0; a < 3; ++a) {
+      env->DeleteLocalRef(names[h][a]);
+      env->DeleteLocalRef(values[h][a]);
+    }
+  }
+  env->DeleteLocalRef(hits);
+  env->DeleteLocalRef(results);
+}
+
 // Run only inside the check below, in a VM that checks JNI use.
 TEST(SearchResultConversionTest, DISABLED_ManyHitsInAVmThatChecksJni) {
   JNIEnv* env = ServerClassesEnv();

@@ -189,6 +189,11 @@ TEST(HighlighterTest, PatternCharactersMatchLiterally) {
   Highlighter marks({u"c++", u"a.b", u"x(y"}, u"[$1]");
   EXPECT_EQ(marks.Mark(u"axb a.b"), u"axb [a.b]");
   EXPECT_EQ(marks.Mark(u"c++"), u"c++");
+  // Behind a backslash, "'" and "<" would be assertions (the text's end, a
+  // word's start) instead of the characters.
+  Highlighter quoted({u"don't", u"'", u"a<b"}, u"[$1]");
+  EXPECT_EQ(quoted.Mark(u"Don't say o'clock a<b"), u"[Don't] say o[']clock [a<b]");
+  EXPECT_EQ(quoted.Mark(u"don"), u"don");
 }
 
 // Matching reads an unpaired surrogate as a character that is no letter:

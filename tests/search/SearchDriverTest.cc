@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -364,9 +365,18 @@ TEST_P(WholeSearchTest, ABooleanQueryWithAComparisonAndASelection) {
 std::vector<std::string> Answer(const SearchResultSet& results) {
   std::vector<std::string> lines{std::to_string(results.numberOfResults)};
   for (const WString& word : results.relatedWords) lines.push_back(ToUtf8String(word));
+  for (const WString& word : results.queryWords) lines.push_back("query word " + ToUtf8String(word));
+  for (const std::vector<WString>& cluster : results.clusters) {
+    std::string line = "cluster";
+    for (const WString& word : cluster) line += " " + ToUtf8String(word);
+    lines.push_back(line);
+  }
   for (const ResultHit& hit : results.results) {
     std::string line = ToUtf8String(AttributeOf(hit, u"__url")) + " " + std::to_string(hit.score) + " " +
                        std::to_string(hit.hitCount);
+    for (const Ref<DocAttribute>& attribute : hit.attributes) {
+      line += " " + ToUtf8String(attribute->name) + "=" + ToUtf8String(attribute->value);
+    }
     for (const WString& passage : hit.passage) line += " [" + ToUtf8String(passage) + "]";
     lines.push_back(line);
   }
@@ -401,6 +411,124 @@ TEST_P(WholeSearchTest, SearchesInARowAnswerAsEachAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Partitions, WholeSearchTest, testing::Values(1, 3));
+
+// 240 documents in twelve groups of twenty, each group with six words of
+// its own: a document's sentences mix its group's words (each document
+// holds most of them) with words every group shares. A query of a group's
+// words ranks that group first, whose other words then come back as
+// related words and change the query; a query of shared words draws none.
+class FeedbackPassTest : public testing::TestWithParam<int32_t> {
+ protected:
+  static constexpr int kGroups = 12;
+  static constexpr int kGroupWords = 6;
+
+  FeedbackPassTest() : host_(GetParam()) {
+    for (int g = 0; g < kGroups; ++g) {
+      for (int w = 0; w < kGroupWords; ++w) groupWords_.push_back(GroupWord(g, w));
+    }
+    uint32_t state = 12345;
+    const auto next = [&state](uint32_t n) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 16) % n;
+    };
+    for (int32_t i = 0; i < 240; ++i) {
+      const int g = i % kGroups;
+      std::string text = "Note " + std::to_string(i) + ".\n\n";
+      for (int sentence = 0; sentence < 4; ++sentence) {
+        for (int w = 0; w < 5; ++w) {
+          text += next(2) == 0 ? kShared[next(std::size(kShared))] : GroupWord(g, static_cast<int>(next(kGroupWords)));
+          text += " ";
+        }
+        text += "here.\n\n";
+      }
+      host_.AddDocument(UTF8ToWide(text), NumberedUrl(i));
+    }
+    host_.Flush();
+  }
+
+  static std::string GroupWord(int group, int word) {
+    static const char* const kStarts[] = {"b", "d", "f", "g", "k", "l", "m", "n", "p", "r", "s", "t"};
+    static const char* const kEnds[] = {"ask", "elm", "irt", "orb", "unk", "yft"};
+    return std::string(kStarts[group]) + kEnds[word];
+  }
+
+  // The search with a second pass whenever the first one fed related words
+  // back, searching the fed-back words, as the driver runs it when they
+  // changed the query; `fedBack` tells whether it did.
+  SearchResultSet SearchInTwoPasses(const QueryRequest& request, bool& fedBack) {
+    PartitionSearchRun run(host_);
+    host_.options.autoRelatedFeedback = true;
+    run.request = request;
+    run.Prepare();
+    run.context.clusterResults = request.clusterResults;
+    CollectionSearch::NormaliseQueryWords(run.prepared.words, run.context.booleanQuery, false);
+    run.RunPrepared();
+    fedBack = run.context.hasWords;
+    if (fedBack) {
+      CollectionSearch::NormaliseQueryWords(run.prepared.words, run.context.booleanQuery, false);
+      run.context.hasWords = false;
+      for (int32_t k = 0; k < run.partitions; ++k) {
+        SearchParameters& r = run.records[k];
+        r.hitCount = 0;
+        r.candidates = 0;
+        std::fill(r.passageTable.begin(), r.passageTable.end(), kUnwrittenPassageCell);
+      }
+      run.RunPrepared();
+    }
+    return run.results;
+  }
+
+  static constexpr const char* kShared[] = {"stone", "river", "table", "window", "garden", "letter"};
+  TestSearchHost host_;
+  std::vector<std::string> groupWords_;
+};
+
+// Many queries of every kind answer exactly as with a second pass whenever
+// related words were fed back; the driver leaves that pass out for some of
+// them (the related words changed nothing) and runs it for others.
+TEST_P(FeedbackPassTest, AnswersAreThoseOfTwoPassesAndUnchangedWordsSkipTheSecond) {
+  std::vector<QueryRequest> requests;
+  const auto add = [&](const std::string& query, int32_t queryType, bool cluster) {
+    QueryRequest request;
+    request.query = UTF8ToWide(query);
+    request.queryType = queryType;
+    request.clusterResults = cluster;
+    requests.push_back(request);
+  };
+  for (const std::string& word : groupWords_) add(word, kQueryTypePlainLanguage, false);
+  for (const char* word : kShared) add(word, kQueryTypePlainLanguage, false);
+  for (size_t i = 0; i + 1 < groupWords_.size(); i += 3) {
+    add(groupWords_[i] + " " + groupWords_[i + 1], kQueryTypePlainLanguage, i % 2 == 0);
+    add(groupWords_[i] + " " + kShared[i % std::size(kShared)], kQueryTypePlainLanguage, false);
+    add(std::string(kShared[i % std::size(kShared)]) + " " + kShared[(i + 1) % std::size(kShared)] + " " +
+            kShared[(i + 2) % std::size(kShared)],
+        kQueryTypePlainLanguage, i % 2 == 1);
+    add(groupWords_[i] + " | " + groupWords_[(i + 17) % groupWords_.size()], kQueryTypeBooleanOr, false);
+    add(std::string(kShared[i % std::size(kShared)]) + " & " + groupWords_[i], kQueryTypeBooleanAnd, false);
+  }
+  CollectionSearch search(host_);
+  int skippedPasses = 0;
+  int secondPasses = 0;
+  for (const QueryRequest& request : requests) {
+    SCOPED_TRACE(ToUtf8String(request.query));
+    bool fedBack = false;
+    const SearchResultSet twoPasses = SearchInTwoPasses(request, fedBack);
+    host_.log.Clear();
+    SearchResultSet results;
+    ASSERT_TRUE(search.Search(request, 1, 10, results));
+    EXPECT_EQ(Answer(results), Answer(twoPasses));
+    if (!fedBack) continue;
+    if (host_.log.Has(3, "Determining Related Words")) {
+      ++secondPasses;
+    } else {
+      ++skippedPasses;
+    }
+  }
+  EXPECT_GT(skippedPasses, 10);
+  EXPECT_GT(secondPasses, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Partitions, FeedbackPassTest, testing::Values(1, 3));
 
 // Thirty "apple" documents, then ten of "apple pie" from the orchard; with
 // two partitions a rebalance keeps the order, so partition 0 holds no "pie".
