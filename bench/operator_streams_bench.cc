@@ -17,9 +17,9 @@
 #include <random>
 #include <set>
 
-#include "search/AndStreams.h"
-#include "search/OrStreams.h"
-#include "search/PhraseStreams.h"
+#include "search/WordFreqAndStream.h"
+#include "search/WordFreqORStream.h"
+#include "search/WordFreqPhraseStream.h"
 #include "tests/support/MemoryPostings.h"
 
 namespace Toveld {

@@ -8,12 +8,12 @@
 #include "index/IndexReader.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
-#include "search/AndStreams.h"
 #include "search/PartitionSearch.h"
 #include "search/QueryStreamCompiler.h"
 #include "search/RelevanceScoring.h"
 #include "search/ResultSetup.h"
 #include "search/WordFreqAllStream.h"
+#include "search/WordFreqAndStream.h"
 
 namespace Toveld {
 bool AttributeOnlySearch::BooleanSearch(SearchCrew& crew, std::span<SearchParameters> records) {

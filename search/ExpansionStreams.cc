@@ -1,6 +1,6 @@
 #include "search/ExpansionStreams.h"
 
-#include "search/OrStreams.h"
+#include "search/WordFreqORStream.h"
 
 namespace Toveld {
 

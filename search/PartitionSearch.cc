@@ -13,7 +13,6 @@
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
-#include "search/AndStreams.h"
 #include "search/DocumentScoreIterator.h"
 #include "search/PassageScoring.h"
 #include "search/QueryStreamCompiler.h"
@@ -22,6 +21,7 @@
 #include "search/ResultClustering.h"
 #include "search/ResultSetup.h"
 #include "search/SearchLimits.h"
+#include "search/WordFreqAndStream.h"
 
 namespace Toveld {
 namespace {

@@ -3,14 +3,14 @@
 #include <utility>
 
 #include "index/ReservedTerms.h"
-#include "search/AndNotStreams.h"
-#include "search/AndStreams.h"
 #include "search/FieldStream.h"
-#include "search/NearStreams.h"
-#include "search/OrStreams.h"
-#include "search/PhraseStreams.h"
 #include "search/QuotedText.h"
 #include "search/SearchRecords.h"
+#include "search/WordFreqAndNotStream.h"
+#include "search/WordFreqAndStream.h"
+#include "search/WordFreqNearStream.h"
+#include "search/WordFreqORStream.h"
+#include "search/WordFreqPhraseStream.h"
 
 namespace Toveld {
 namespace {

@@ -1,8 +1,8 @@
 // The and-not and or operators at both levels.
 #include <gtest/gtest.h>
 
-#include "search/AndNotStreams.h"
-#include "search/OrStreams.h"
+#include "search/WordFreqAndNotStream.h"
+#include "search/WordFreqORStream.h"
 #include "tests/support/MemoryPostings.h"
 #include "tests/support/StreamWalk.h"
 

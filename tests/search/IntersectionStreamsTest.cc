@@ -1,9 +1,9 @@
 // The and, near and phrase operators at both levels.
 #include <gtest/gtest.h>
 
-#include "search/AndStreams.h"
-#include "search/NearStreams.h"
-#include "search/PhraseStreams.h"
+#include "search/WordFreqAndStream.h"
+#include "search/WordFreqNearStream.h"
+#include "search/WordFreqPhraseStream.h"
 #include "tests/support/MemoryPostings.h"
 #include "tests/support/StreamWalk.h"
 

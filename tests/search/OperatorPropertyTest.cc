@@ -9,12 +9,12 @@
 #include <string>
 
 #include "OperatorReference.h"
-#include "search/AndNotStreams.h"
-#include "search/AndStreams.h"
 #include "search/FieldStream.h"
-#include "search/NearStreams.h"
-#include "search/OrStreams.h"
-#include "search/PhraseStreams.h"
+#include "search/WordFreqAndNotStream.h"
+#include "search/WordFreqAndStream.h"
+#include "search/WordFreqNearStream.h"
+#include "search/WordFreqORStream.h"
+#include "search/WordFreqPhraseStream.h"
 #include "tests/support/DocumentFilters.h"
 #include "tests/support/MemoryPostings.h"
 

@@ -1,4 +1,4 @@
-#include "search/NearStreams.h"
+#include "search/WordFreqNearStream.h"
 
 #include "search/Intersection.h"
 

@@ -1,4 +1,4 @@
-#include "search/OrStreams.h"
+#include "search/WordFreqORStream.h"
 
 namespace Toveld {
 

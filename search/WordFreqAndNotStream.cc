@@ -1,4 +1,4 @@
-#include "search/AndNotStreams.h"
+#include "search/WordFreqAndNotStream.h"
 
 #include "search/Intersection.h"
 

@@ -1,4 +1,4 @@
-#include "search/PhraseStreams.h"
+#include "search/WordFreqPhraseStream.h"
 
 #include "search/Intersection.h"
 

@@ -1,4 +1,4 @@
-#include "search/AndStreams.h"
+#include "search/WordFreqAndStream.h"
 
 #include "search/Intersection.h"
 
