@@ -1,6 +1,7 @@
 #include "search/ExpansionStreams.h"
 
 #include "search/WordFreqORStream.h"
+#include "search/WordPosORStream.h"
 
 namespace Toveld {
 

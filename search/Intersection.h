@@ -1,10 +1,13 @@
-// Intersection: the steps that the and, near and phrase operators share.
+// Intersection: the steps that the and, near and phrase operators share,
+// and those of the and-not operators.
 //
 // `IntersectNext` moves a list of operands to the next document that every
 // operand holds and that passes the operator's check; `SkipToByNext` skips
 // by way of it (the and-not operators skip so too); `NearCheck` and
-// `PhraseCheck` are the two position checks. All work on the operands' own
-// cursors: nothing is copied and nothing is allocated. Used by one thread.
+// `PhraseCheck` are the two position checks; `AndNotNext` moves the and-not
+// operators' source past what their exclusions hold. All work on the
+// operands' own cursors: nothing is copied and nothing is allocated. Used by
+// one thread.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +28,19 @@ void AddIntersectionOperand(std::vector<Ref<Operand>>& operands, Ref<Operand> op
                             bool& ended) {
   if (!operand || operand->end) {
     ended = true;
+    return;
+  }
+  operands.push_back(std::move(operand));
+}
+
+// Appends `operand` to an and-not's operands, taking over the reference; the
+// first one is the source. A missing or ended operand is dropped: without
+// its source nothing can be reported (`ended` is set), an exclusion that
+// matches nothing simply drops out.
+template <typename Operand>
+void AddAndNotOperand(std::vector<Ref<Operand>>& operands, Ref<Operand> operand, bool& ended) {
+  if (!operand || operand->end) {
+    if (operands.empty()) ended = true;
     return;
   }
   operands.push_back(std::move(operand));
@@ -67,6 +83,29 @@ bool IntersectNext(const std::vector<Ref<Operand>>& operands, int& doc, Check&& 
       return true;
     }
     ++target;
+  }
+}
+
+// Moves the source (the first operand) past `doc` to its next document that
+// no exclusion (every other operand) holds; false when the source runs out.
+// REQUIRES: operands not empty.
+template <typename Operand>
+bool AndNotNext(const std::vector<Ref<Operand>>& operands, int& doc) {
+  Operand* source = operands[0].get();
+  int after = doc;
+  for (;;) {
+    if (!source->SkipTo(after + 1)) return false;
+    int candidate = source->Doc();
+    bool excluded = false;
+    for (size_t i = 1; i < operands.size() && !excluded; ++i) {
+      Operand* op = operands[i].get();
+      excluded = !op->end && op->SkipTo(candidate) && op->Doc() == candidate;
+    }
+    if (!excluded) {
+      doc = candidate;
+      return true;
+    }
+    after = candidate;
   }
 }
 

@@ -6,11 +6,11 @@
 #include "search/FieldStream.h"
 #include "search/QuotedText.h"
 #include "search/SearchRecords.h"
-#include "search/WordFreqAndNotStream.h"
-#include "search/WordFreqAndStream.h"
-#include "search/WordFreqNearStream.h"
-#include "search/WordFreqORStream.h"
-#include "search/WordFreqPhraseStream.h"
+#include "search/WordPosAndNotStream.h"
+#include "search/WordPosAndStream.h"
+#include "search/WordPosNearStream.h"
+#include "search/WordPosORStream.h"
+#include "search/WordPosPhraseStream.h"
 
 namespace Toveld {
 namespace {

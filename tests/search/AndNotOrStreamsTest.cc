@@ -3,6 +3,8 @@
 
 #include "search/WordFreqAndNotStream.h"
 #include "search/WordFreqORStream.h"
+#include "search/WordPosAndNotStream.h"
+#include "search/WordPosORStream.h"
 #include "tests/support/MemoryPostings.h"
 #include "tests/support/StreamWalk.h"
 

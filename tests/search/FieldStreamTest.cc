@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "search/FieldStream.h"
-#include "search/WordFreqORStream.h"
-#include "search/WordFreqPhraseStream.h"
+#include "search/WordPosORStream.h"
+#include "search/WordPosPhraseStream.h"
 #include "tests/support/MemoryPostings.h"
 #include "tests/support/StreamWalk.h"
 

@@ -4,6 +4,9 @@
 #include "search/WordFreqAndStream.h"
 #include "search/WordFreqNearStream.h"
 #include "search/WordFreqPhraseStream.h"
+#include "search/WordPosAndStream.h"
+#include "search/WordPosNearStream.h"
+#include "search/WordPosPhraseStream.h"
 #include "tests/support/MemoryPostings.h"
 #include "tests/support/StreamWalk.h"
 

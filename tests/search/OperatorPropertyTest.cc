@@ -15,6 +15,11 @@
 #include "search/WordFreqNearStream.h"
 #include "search/WordFreqORStream.h"
 #include "search/WordFreqPhraseStream.h"
+#include "search/WordPosAndNotStream.h"
+#include "search/WordPosAndStream.h"
+#include "search/WordPosNearStream.h"
+#include "search/WordPosORStream.h"
+#include "search/WordPosPhraseStream.h"
 #include "tests/support/DocumentFilters.h"
 #include "tests/support/MemoryPostings.h"
 
