@@ -35,7 +35,7 @@
 #include "runtime/Text.h"
 #include "runtime/ThreadPoolThread.h"
 #include "runtime/XMLPlatformScope.h"
-#include "search/SearchFilter.h"
+#include "search/SearchFilterSource.h"
 
 namespace Toveld {
 

@@ -34,6 +34,7 @@
 #include "runtime/Text.h"
 #include "runtime/XMLPlatformScope.h"
 #include "search/SearchFilter.h"
+#include "search/SearchFilterSource.h"
 
 namespace Toveld {
 

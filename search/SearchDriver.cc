@@ -13,6 +13,7 @@
 #include "search/DimensionCounting.h"
 #include "search/PartitionSearch.h"
 #include "search/RelevanceScoring.h"
+#include "search/SearchFilterSource.h"
 #include "search/SearchLimits.h"
 
 namespace Toveld {

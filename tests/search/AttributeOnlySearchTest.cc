@@ -12,6 +12,7 @@
 
 #include "search/CollectionSearch.h"
 #include "search/SearchFilter.h"
+#include "search/SearchFilterSource.h"
 #include "tests/search/PartitionSearchRun.h"
 #include "tests/support/InstalledSearchFilterSource.h"
 

@@ -22,6 +22,7 @@
 #include "runtime/Utf8.h"
 #include "search/CollectionSearch.h"
 #include "search/SearchFilter.h"
+#include "search/SearchFilterSource.h"
 #include "tests/search/PartitionSearchRun.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/InstalledSearchFilterSource.h"

@@ -2,6 +2,7 @@
 // installed, then that source's filters, each released once by its last
 // user.
 #include "search/SearchFilter.h"
+#include "search/SearchFilterSource.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 //   InstalledSearchFilterSource installed(&source);
 #pragma once
 
-#include "search/SearchFilter.h"
+#include "search/SearchFilterSource.h"
 
 namespace Toveld::Testing {
 

@@ -1,4 +1,4 @@
-#include "search/SearchFilter.h"
+#include "search/SearchFilterSource.h"
 
 #include <atomic>
 
