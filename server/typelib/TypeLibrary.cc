@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/TableRecordInfo.h"
+
 namespace Toveld {
 namespace {
 

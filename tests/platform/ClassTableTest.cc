@@ -8,6 +8,7 @@
 #include "platform/ComApartment.h"
 #include "platform/ComPtr.h"
 #include "platform/RecordInfoRegistry.h"
+#include "platform/TableRecordInfo.h"
 
 namespace Toveld {
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/Bstr.h"
 #include "platform/RecordInfo.h"
 #include "platform/SafeArray.h"
+#include "platform/TableRecordInfo.h"
 #include "platform/Variant.h"
 
 namespace Toveld {

@@ -1,4 +1,4 @@
-#include "platform/RecordInfo.h"
+#include "platform/TableRecordInfo.h"
 
 #include <cstring>
 #include <new>
