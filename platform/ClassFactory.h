@@ -1,22 +1,17 @@
 // ClassFactory: IClassFactory, the class object that makes the objects of
-// one COM class, and the bases of this system's factories.
+// one COM class, and the base of this system's factories (ObjectFactory.h,
+// SingletonFactory.h).
 //
 // ClassFactoryBase is what every factory shares: it answers IClassFactory,
 // and LockServer takes (true) or gives back (false) a module lock. A
 // factory is made as ComObjectOf<F, ModuleLocking::None>: a registered
 // class object must not keep the server alive by itself.
 //
-// ObjectFactory<T> makes a new ComObjectOf<T> per request and refuses
-// aggregation: CreateInstance with an outer object answers
-// CLASS_E_NOAGGREGATION and a null out pointer; with a null out pointer
-// E_POINTER.
-//
 // Thread-safety: any thread.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/ComObject.h"
 #include "platform/Guid.h"
 #include "platform/HResult.h"
 #include "platform/ModuleLock.h"
@@ -56,26 +51,6 @@ class ClassFactoryBase : public IClassFactory {
 
  protected:
   ~ClassFactoryBase() = default;
-};
-
-template <typename T>
-class ObjectFactory : public ClassFactoryBase {
- public:
-  // A new factory with one reference, in `*factory`.
-  static HRESULT Create(IClassFactory** factory) {
-    return ComObjectOf<ObjectFactory, ModuleLocking::None>::Create(IID_IClassFactory,
-                                                                   reinterpret_cast<void**>(factory));
-  }
-
-  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return ComObjectOf<T>::Create(iid, object);
-  }
-
- protected:
-  ~ObjectFactory() = default;
 };
 
 }  // namespace Toveld

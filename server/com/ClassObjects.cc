@@ -3,6 +3,7 @@
 #include "platform/ClassFactory.h"
 #include "platform/ClassTable.h"
 #include "platform/ComPtr.h"
+#include "platform/ObjectFactory.h"
 #include "platform/SingletonFactory.h"
 #include "platform/ToveldGuids.h"
 #include "server/com/CollectionManagerObject.h"

@@ -7,6 +7,7 @@
 #include "platform/ClassTable.h"
 #include "platform/ComApartment.h"
 #include "platform/ComPtr.h"
+#include "platform/ObjectFactory.h"
 #include "platform/RecordInfoRegistry.h"
 #include "platform/TableRecordInfo.h"
 

@@ -7,6 +7,7 @@
 #include "platform/ClassFactory.h"
 #include "platform/ComPtr.h"
 #include "platform/ModuleLock.h"
+#include "platform/ObjectFactory.h"
 
 namespace Toveld {
 namespace {
