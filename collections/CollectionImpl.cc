@@ -14,6 +14,7 @@
 #include "collections/DeltaWorkingFolder.h"
 #include "index/DocumentFilter.h"
 #include "index/ReservedTerms.h"
+#include "index/UrlLookup.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
@@ -550,7 +551,7 @@ int32_t CollectionImpl::GetLastDocumentModificationTime() {
 
 void CollectionImpl::GetDocumentSummary(const WString& url, int32_t percentage, std::vector<WString>& summary) {
   Ref<IIndex> index = index_->GetIndexReader();
-  const int32_t document = CollectionSearch::FindDocumentByUrl(index, url);
+  const int32_t document = FindDocumentByUrl(index, url);
   if (document < 0) return;
   index->GetDocDataReader()->GetSummary(document, percentage, summary);
 }

@@ -5,6 +5,7 @@
 
 #include "index/DocumentFilter.h"
 #include "index/ReservedTerms.h"
+#include "index/UrlLookup.h"
 #include "index/WeightedWord.h"
 #include "runtime/Log.h"
 #include "search/CategorizationModel.h"
@@ -178,17 +179,6 @@ void CollectionSearch::GetWildcards(const WString& pattern, int32_t maximum, std
     result.push_back(words->GetWord());
     words->Next();
   }
-}
-
-int32_t CollectionSearch::FindDocumentByUrl(const Ref<IIndex>& index, WStringView url) {
-  if (!index) return -1;
-  Ref<IndexReader> reader = index->GetIndexReader();
-  if (!reader) return -1;
-  // The writer lower-cases and cuts the term; a long URL is found only when
-  // it is cut the same way.
-  Ref<WordFreqStreamReader> postings =
-      reader->GetWordFreqStream(UrlTerm(url), MakeRef<DocumentFilter>(Ref<IDocumentStates>(index.get()), 1));
-  return postings->end ? -1 : postings->Doc();
 }
 
 void CollectionSearch::NormaliseQueryWords(std::vector<FieldRecord>& words, bool booleanQuery, bool dropWeightless) {

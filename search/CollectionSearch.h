@@ -1,10 +1,9 @@
 // CollectionSearch: the search side of one collection: its searches and the
-// services over its index that the fronts, the query compiler and related
-// documents use (wildcard listing, URL lookup), with the state they keep
-// per collection: the topic tree and the thesaurus, read from the
-// collection's folder when the search side is made, and the categorization
-// word map, loaded by LoadCategorizationModel and replaced by a model build
-// under its own lock.
+// wildcard listing over its index that the fronts and the query preparation
+// use, with the state they keep per collection: the topic tree and the
+// thesaurus, read from the collection's folder when the search side is
+// made, and the categorization word map, loaded by LoadCategorizationModel
+// and replaced by a model build under its own lock.
 //
 // The collection object owns one and forwards its search operations to it;
 // the collection's use (SearchHost::Acquire/Release) is taken by the
@@ -111,12 +110,6 @@ class CollectionSearch {
   // maximum of -1 means kDefaultWildcardCount; 0 or below lists nothing.
   // An empty collection lists nothing, whatever the pattern.
   void GetWildcards(const WString& pattern, int32_t maximum, std::vector<WString>& result);
-
-  // The lowest live document number of `index` whose URL is `url`
-  // (compared as the index stores URLs: ASCII lower-cased, cut to the
-  // longest term); -1 when no live document has it, or the index is empty
-  // or missing.
-  static int32_t FindDocumentByUrl(const Ref<IIndex>& index, WStringView url);
 
   // Puts the heaviest query words first and cuts the list: sorts `words` by
   // weight, largest first (equal weights in no particular order), and sets

@@ -7,8 +7,8 @@
 
 #include "index/EditDistanceCosts.h"
 #include "index/ReservedTerms.h"
+#include "index/UrlLookup.h"
 #include "index/WeightedWord.h"
-#include "search/CollectionSearch.h"
 #include "search/FieldStream.h"
 #include "search/PositionStreamCompiler.h"
 #include "search/PropStreams.h"
@@ -313,7 +313,7 @@ Ref<WordFreqStreamReader> QueryStreamCompiler::Enumerated(Ref<WordStreamReader> 
 Ref<WordFreqStreamReader> QueryStreamCompiler::Related(const QueryNode& node) {
   auto any = MakeRef<WordFreqORStream>();
   const WString* url = FirstChildText(node);
-  const int32_t document = url == nullptr ? -1 : CollectionSearch::FindDocumentByUrl(index_, *url);
+  const int32_t document = url == nullptr ? -1 : FindDocumentByUrl(index_, *url);
   if (document >= 0) {
     std::vector<WeightedWord> words;
     index_->GetDocDataReader()->GetWeightedWords(document, words);

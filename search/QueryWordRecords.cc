@@ -1,10 +1,10 @@
 #include "search/QueryWordRecords.h"
 
 #include "index/EditDistanceCosts.h"
+#include "index/UrlLookup.h"
 #include "index/WeightedWord.h"
 #include "index/analysis/LanguageProcessing.h"
 #include "index/analysis/LanguageProcessorTable.h"
-#include "search/CollectionSearch.h"
 
 namespace Toveld {
 namespace {
@@ -98,7 +98,7 @@ class RecordBuilder {
   }
 
   void AddRelatedWords(const WString& url) {
-    const int32_t document = CollectionSearch::FindDocumentByUrl(index_, url);
+    const int32_t document = FindDocumentByUrl(index_, url);
     if (document < 0) return;
     std::vector<WeightedWord> weighted;
     index_->GetDocDataReader()->GetWeightedWords(document, weighted);

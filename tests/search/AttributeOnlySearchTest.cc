@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "index/UrlLookup.h"
 #include "search/CollectionSearch.h"
 #include "search/SearchFilter.h"
 #include "search/SearchFilterSource.h"
@@ -136,7 +137,7 @@ TEST(AttributeOrderTest, AscendingValuesWithEqualValuesInPartitionOrder) {
   for (const ResultHit& hit : results.results) {
     scores.push_back(hit.score);
     if (hit.score != 20.0) continue;
-    const int32_t document = CollectionSearch::FindDocumentByUrl(index, AttributeOf(hit, u"__url"));
+    const int32_t document = FindDocumentByUrl(index, AttributeOf(hit, u"__url"));
     partitionsOfTwenty.push_back(document < secondBase ? 0 : 1);
   }
   EXPECT_TRUE(std::is_sorted(scores.begin(), scores.end()));

@@ -1,5 +1,6 @@
-// The collection's services over its index: finding a document by its URL
-// and listing the words of a wildcard, over real partitioned indexes.
+// Over real partitioned indexes: finding a document by its URL (the index's
+// lookup that the collection's search uses) and the collection search's
+// listing of the words of a wildcard.
 #include "search/CollectionSearch.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "index/DocumentStates.h"
+#include "index/UrlLookup.h"
 #include "tests/support/TestSearchHost.h"
 
 namespace Toveld::Testing {
@@ -50,31 +52,31 @@ TEST_P(FindDocumentByUrlTest, FindsTheLowerCasedUrlOfALiveDocument) {
   host.Flush();
   Ref<IIndex> index = host.Index();
 
-  const int32_t page = CollectionSearch::FindDocumentByUrl(index, u"HTTP://EXAMPLE.COM/PAGE");
+  const int32_t page = FindDocumentByUrl(index, u"HTTP://EXAMPLE.COM/PAGE");
   ASSERT_GE(page, 0);
   EXPECT_EQ(page, LowestLiveWithUrl(index, u"http://Example.COM/Page"));
-  EXPECT_EQ(CollectionSearch::FindDocumentByUrl(index, u"http://example.com/page"), page);
+  EXPECT_EQ(FindDocumentByUrl(index, u"http://example.com/page"), page);
 
-  const int32_t longPage = CollectionSearch::FindDocumentByUrl(index, longUrl);
+  const int32_t longPage = FindDocumentByUrl(index, longUrl);
   ASSERT_GE(longPage, 0);
   EXPECT_EQ(longPage, LowestLiveWithUrl(index, longUrl));
 
-  EXPECT_EQ(CollectionSearch::FindDocumentByUrl(index, u"http://example.com/other"), -1);
-  EXPECT_EQ(CollectionSearch::FindDocumentByUrl(nullptr, u"http://example.com/page"), -1);
+  EXPECT_EQ(FindDocumentByUrl(index, u"http://example.com/other"), -1);
+  EXPECT_EQ(FindDocumentByUrl(nullptr, u"http://example.com/page"), -1);
 }
 
 TEST_P(FindDocumentByUrlTest, AUrlOnlyADeletedDocumentHadIsNotFound) {
   AddFillers(3);
   ASSERT_EQ(host.AddDocument(u"Soon gone.", u"http://gone/"), 0);
   host.Flush();
-  ASSERT_GE(CollectionSearch::FindDocumentByUrl(host.Index(), u"http://gone/"), 0);
+  ASSERT_GE(FindDocumentByUrl(host.Index(), u"http://gone/"), 0);
   {
     LogSinkScope scope(&host.log);
     host.GetIndexManager().RemoveDocument(u"http://gone/");
   }
   Ref<IIndex> index = host.Index();
   ASSERT_EQ(index->GetNumberOfDocuments(), 3);
-  EXPECT_EQ(CollectionSearch::FindDocumentByUrl(index, u"http://gone/"), -1);
+  EXPECT_EQ(FindDocumentByUrl(index, u"http://gone/"), -1);
 }
 
 TEST_P(FindDocumentByUrlTest, TwoLiveDocumentsWithOneUrlGiveTheLowerNumber) {
@@ -95,7 +97,7 @@ TEST_P(FindDocumentByUrlTest, TwoLiveDocumentsWithOneUrlGiveTheLowerNumber) {
       ++holders;
   }
   ASSERT_EQ(holders, 2);
-  EXPECT_EQ(CollectionSearch::FindDocumentByUrl(index, u"http://twice/"), lowest);
+  EXPECT_EQ(FindDocumentByUrl(index, u"http://twice/"), lowest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Partitions, FindDocumentByUrlTest, testing::Values(1, 3));

@@ -11,6 +11,7 @@
 #include <thread>
 #include <string>
 
+#include "index/UrlLookup.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
@@ -24,7 +25,7 @@ bool Contains(const WString& text, WStringView part) { return text.find(part) !=
 
 // The hit of partition 0's merged array whose document has the URL.
 const ScoredHit* HitOf(PartitionSearchRun& run, TestSearchHost& host, WStringView url) {
-  const int32_t document = CollectionSearch::FindDocumentByUrl(host.Index(), url);
+  const int32_t document = FindDocumentByUrl(host.Index(), url);
   for (int32_t i = 0; i < run.records[0].hitCount; ++i) {
     if (run.records[0].hits[i].document == document) return &run.records[0].hits[i];
   }

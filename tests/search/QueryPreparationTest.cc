@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "index/UrlLookup.h"
 #include "index/WeightedWord.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
@@ -307,7 +308,7 @@ TEST(QueryPreparationRelatedTest, ARelatedUrlAddsTheDocumentsWeightedWords) {
   host.Flush();
   CollectionSearch search(host);
   Ref<IIndex> index = host.Index();
-  const int32_t document = CollectionSearch::FindDocumentByUrl(index, u"http://r/1");
+  const int32_t document = FindDocumentByUrl(index, u"http://r/1");
   ASSERT_GE(document, 0);
   std::vector<WeightedWord> weighted;
   index->GetDocDataReader()->GetWeightedWords(document, weighted);
