@@ -1,5 +1,7 @@
 #include "crawlers/CrawlerManager.h"
 
+#include <optional>
+
 #include "crawlers/CrawlersFile.h"
 #include "crawlers/JavaCrawlerTypes.h"
 #include "runtime/FileSystem.h"
@@ -69,7 +71,9 @@ void CrawlerManager::LoadCrawlerTypes() {
     return;
   }
   CrawlersFile::Read(path, [this](int32_t id, const WString& name, const xercesc::DOMElement& crawler) {
-    RegisterJavaCrawlerType(*this, id, name, crawler);
+    if (std::optional<CrawlerTypeInfo> type = MakeJavaCrawlerType(id, name, crawler)) {
+      RegisterType(id, std::move(*type));
+    }
   });
 }
 

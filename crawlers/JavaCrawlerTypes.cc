@@ -6,7 +6,6 @@
 
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 
-#include "crawlers/CrawlerManager.h"
 #include "crawlers/JavaCrawlerImpl.h"
 #include "runtime/Log.h"
 
@@ -33,32 +32,32 @@ const xercesc::DOMElement* FirstLocation(const xercesc::DOMElement& crawler) {
 
 }  // namespace
 
-void RegisterJavaCrawlerType(CrawlerManager& registry, int32_t id, const WString& name,
-                             const xercesc::DOMElement& crawler) {
+std::optional<CrawlerTypeInfo> MakeJavaCrawlerType(int32_t id, const WString& name,
+                                                   const xercesc::DOMElement& crawler) {
   const xercesc::DOMElement* location = FirstLocation(crawler);
   if (location == nullptr) {
     OutputToGeneralLog("Missing Location Element for Crawler %ls", name);
-    return;
+    return std::nullopt;
   }
   const xercesc::DOMNamedNodeMap* attributes = location->getAttributes();
   if (attributes == nullptr || attributes->getLength() == 0) {
     OutputToGeneralLog("Missing Location Attributes for Crawler %ls", name);
-    return;
+    return std::nullopt;
   }
   if (!location->hasAttribute(u"Jar")) {
     OutputToGeneralLog("Missing Jar Attribute for Crawler %ls", name);
-    return;
+    return std::nullopt;
   }
   if (!location->hasAttribute(u"Class")) {
     OutputToGeneralLog("Missing Class Attribute for Crawler %ls", name);
-    return;
+    return std::nullopt;
   }
   const JavaCrawlerLocation found{location->getAttribute(u"Jar"), location->getAttribute(u"Class")};
   // A type nobody can crawl with is not offered.
   std::string whyNot;
   if (!JavaCrawlerImpl::CanMakeJavaObject(found.jar, found.className, whyNot)) {
     OutputToGeneralLog("Crawler %ls (type %d) is not available: %s", name, id, whyNot);
-    return;
+    return std::nullopt;
   }
   {
     JavaTypeTable& table = Table();
@@ -69,7 +68,7 @@ void RegisterJavaCrawlerType(CrawlerManager& registry, int32_t id, const WString
   info.create = CreateJavaCrawler;
   info.load = LoadJavaCrawler;
   info.name = name;
-  registry.RegisterType(id, std::move(info));
+  return info;
 }
 
 bool FindJavaCrawlerType(int32_t id, JavaCrawlerLocation& location) {
