@@ -30,13 +30,13 @@
 #include "server/ServerRegistry.h"
 #include "server/StartJavaVM.h"
 #include "server/StopSignals.h"
+#include "server/com/IdleTimeout.h"
 #include "server/typelib/ToveldLib.h"
 #include "server/typelib/TypeLibraryRegistration.h"
 
 using namespace Toveld;
 
 CServiceModule g_serviceModule;
-std::atomic<uint32_t> g_idleTimeout{kInfinite};
 uint32_t g_stopPause = 1000;
 
 namespace {

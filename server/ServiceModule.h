@@ -27,8 +27,8 @@
 // The module lock counts what keeps a local server alive (client objects
 // and class-object locks take it and release it): when `Unlock` brings it
 // back to 0 in a local server, the idle monitor ends the server once
-// `g_idleTimeout` ms pass without new activity. A service never ends by
-// idleness.
+// `g_idleTimeout` ms (com/IdleTimeout.h) pass without new activity. A
+// service never ends by idleness.
 //
 // Process-wide: one instance, `g_serviceModule`. The lock count and the
 // flags may be touched from any thread; everything else runs on the threads
@@ -150,9 +150,6 @@ class CServiceModule {
 };
 
 extern CServiceModule g_serviceModule;
-// Milliseconds a local server waits without clients before it ends;
-// 0xFFFFFFFF (the default) never.
-extern std::atomic<uint32_t> g_idleTimeout;
 // Milliseconds between revoking the class objects and the end of the stop
 // sequence.
 extern uint32_t g_stopPause;

@@ -27,6 +27,7 @@
 #include "server/ServerIdentity.h"
 #include "server/ServerRegistry.h"
 #include "server/ServiceModule.h"
+#include "server/com/IdleTimeout.h"
 #include "server/com/ServerFaces.h"
 #include "tests/support/ServerTree.h"
 #include "tests/support/TestThread.h"
