@@ -34,7 +34,7 @@
 #include "collections/CollectionImpl.h"
 #include "collections/CollectionManagerImpl.h"
 #include "crawlers/CrawlerManager.h"
-#include "crawlers/DirCrawlerImpl.h"
+#include "crawlers/directory/DirCrawlerImpl.h"
 #include "index/partition/IndexManager.h"
 #include "parsers/DocParser.h"
 #include "runtime/Format.h"

@@ -50,8 +50,8 @@
 
 #include "collections/CollectionImpl.h"
 #include "collections/CollectionManagerImpl.h"
-#include "collections/CrawlerCollectionInterface.h"
-#include "crawlers/DirCrawlerImpl.h"
+#include "collections/interfaces/CrawlerCollectionInterface.h"
+#include "crawlers/directory/DirCrawlerImpl.h"
 #include "parsers/DocParser.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"

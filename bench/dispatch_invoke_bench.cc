@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ComObject.h"
-#include "platform/ComPtr.h"
-#include "platform/DispatchImpl.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/DispatchImpl.h"
 
 namespace Toveld {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "index/IndexSettings.h"
 #include "index/analysis/LanguageProcessorTable.h"
 #include "runtime/Format.h"

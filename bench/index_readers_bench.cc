@@ -23,7 +23,7 @@
 #include "index/segment/TermDictionaryReader.h"
 #include "runtime/Format.h"
 #include "runtime/RAMDirectory.h"
-#include "search/WordFreqAndStream.h"
+#include "search/streams/WordFreqAndStream.h"
 #include "tests/support/TestSegment.h"
 
 namespace Toveld {

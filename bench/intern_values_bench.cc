@@ -23,7 +23,7 @@
 
 #include <string>
 
-#include "collections/AttributeRegistry.h"
+#include "collections/settings/AttributeRegistry.h"
 #include "tests/support/SettingsTestCollection.h"
 #include "tests/support/TempFolder.h"
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/ComPtr.h"
-#include "platform/MemoryRecordset.h"
-#include "platform/Variant.h"
+#include "platform/ado/MemoryRecordset.h"
+#include "platform/automation/Variant.h"
+#include "platform/com/ComPtr.h"
 
 namespace Toveld {
 namespace {

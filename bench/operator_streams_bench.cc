@@ -17,9 +17,9 @@
 #include <random>
 #include <set>
 
-#include "search/WordFreqAndStream.h"
-#include "search/WordFreqORStream.h"
-#include "search/WordFreqPhraseStream.h"
+#include "search/streams/WordFreqAndStream.h"
+#include "search/streams/WordFreqORStream.h"
+#include "search/streams/WordFreqPhraseStream.h"
 #include "tests/support/MemoryPostings.h"
 
 namespace Toveld {

@@ -20,7 +20,7 @@
 #include <random>
 #include <vector>
 
-#include "search/DocumentScoreIterator.h"
+#include "search/rank/DocumentScoreIterator.h"
 #include "tests/support/MemoryIndexReader.h"
 #include "tests/support/TestIndex.h"
 

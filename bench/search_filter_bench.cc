@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "collections/SearchFilters.h"
+#include "collections/filters/SearchFilters.h"
 #include "runtime/java/JavaThreadScope.h"
 #include "tests/java/support/TestJavaVM.h"
 #include "tests/support/ServerTree.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "index/IndexSettings.h"
 #include "index/segment/Segment.h"
 #include "index/merge/SegmentMerger.h"

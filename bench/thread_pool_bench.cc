@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-#include "platform/Event.h"
+#include "platform/sync/Event.h"
 #include "runtime/ThreadInfo.h"
 #include "runtime/ThreadPool.h"
 #include "runtime/ThreadPoolThread.h"

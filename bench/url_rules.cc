@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "crawlers/UrlFilterList.h"
-#include "crawlers/UrlNormalization.h"
+#include "crawlers/urls/UrlFilterList.h"
+#include "crawlers/urls/UrlNormalization.h"
 #include "runtime/Format.h"
 
 namespace Toveld {

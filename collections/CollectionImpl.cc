@@ -7,11 +7,11 @@
 #include <system_error>
 #include <utility>
 
-#include "collections/CollectionDelta.h"
-#include "collections/CollectionUse.h"
-#include "collections/CollectionValueTranslation.h"
 #include "collections/CrawlerTypeHook.h"
-#include "collections/DeltaWorkingFolder.h"
+#include "collections/interfaces/CollectionUse.h"
+#include "collections/packages/CollectionDelta.h"
+#include "collections/packages/DeltaWorkingFolder.h"
+#include "collections/settings/CollectionValueTranslation.h"
 #include "index/DocumentFilter.h"
 #include "index/ReservedTerms.h"
 #include "index/UrlLookup.h"

@@ -6,9 +6,9 @@
 
 #include "collections/CollectionFolders.h"
 #include "collections/CollectionImpl.h"
-#include "collections/RemoteCollectionImpl.h"
-#include "collections/RemoteEndpoint.h"
-#include "collections/RemoteOperationCodes.h"
+#include "collections/remote/RemoteCollectionImpl.h"
+#include "collections/remote/RemoteEndpoint.h"
+#include "collections/remote/RemoteOperationCodes.h"
 #include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"

@@ -35,9 +35,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "collections/Collection.h"
 #include "collections/CollectionListFile.h"
 #include "collections/CollectionServices.h"
+#include "collections/interfaces/Collection.h"
 #include "runtime/Directory.h"
 #include "runtime/Mutex.h"
 #include "runtime/Ref.h"

@@ -4,9 +4,9 @@
 #include <array>
 
 #include "collections/RemoteDispatch.h"
-#include "collections/RemoteEndpoint.h"
-#include "collections/RemoteOperationCodes.h"
-#include "collections/RemoteRecords.h"
+#include "collections/remote/RemoteEndpoint.h"
+#include "collections/remote/RemoteOperationCodes.h"
+#include "collections/remote/RemoteRecords.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "search/SearchHost.h"
+#include "search/records/SearchHost.h"
 
 namespace Toveld {
 

@@ -2,8 +2,8 @@
 
 #include <xercesc/util/XMLException.hpp>
 
-#include "collections/SearchFilters.h"
-#include "platform/WaitTimeout.h"
+#include "collections/filters/SearchFilters.h"
+#include "platform/sync/WaitTimeout.h"
 #include "runtime/ErrorMessagesFile.h"
 #include "runtime/Log.h"
 

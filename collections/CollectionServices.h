@@ -35,7 +35,7 @@
 #include "runtime/Text.h"
 #include "runtime/ThreadPoolThread.h"
 #include "runtime/XMLPlatformScope.h"
-#include "search/SearchFilterSource.h"
+#include "search/records/SearchFilterSource.h"
 
 namespace Toveld {
 

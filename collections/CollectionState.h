@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "collections/Collection.h"
+#include "collections/interfaces/Collection.h"
 #include "runtime/Mutex.h"
 #include "runtime/Text.h"
 

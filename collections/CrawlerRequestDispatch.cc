@@ -3,10 +3,10 @@
 #include <array>
 
 #include "collections/RemoteDispatch.h"
-#include "collections/RemoteEndpoint.h"
-#include "collections/RemoteOperationCodes.h"
-#include "collections/RemoteRecords.h"
-#include "crawlers/IDirCrawler.h"
+#include "collections/remote/RemoteEndpoint.h"
+#include "collections/remote/RemoteOperationCodes.h"
+#include "collections/remote/RemoteRecords.h"
+#include "crawlers/interfaces/IDirCrawler.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 

@@ -20,9 +20,9 @@
 
 #include <cstdint>
 
-#include "collections/CollectionSettingsHost.h"
-#include "collections/CrawlerCollectionInterface.h"
-#include "crawlers/ICrawler.h"
+#include "collections/interfaces/CrawlerCollectionInterface.h"
+#include "collections/settings/CollectionSettingsHost.h"
+#include "crawlers/interfaces/ICrawler.h"
 #include "runtime/Directory.h"
 #include "runtime/InputStream.h"
 #include "runtime/Ref.h"

@@ -5,9 +5,9 @@
 #include <array>
 #include <memory>
 
-#include "collections/RemoteEndpoint.h"
-#include "collections/RemoteOperationCodes.h"
-#include "collections/RemoteRecords.h"
+#include "collections/remote/RemoteEndpoint.h"
+#include "collections/remote/RemoteOperationCodes.h"
+#include "collections/remote/RemoteRecords.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 

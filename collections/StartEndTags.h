@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "collections/Collection.h"
+#include "collections/interfaces/Collection.h"
 #include "runtime/Hash.h"
 #include "runtime/Mutex.h"
 #include "runtime/Text.h"

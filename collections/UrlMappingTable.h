@@ -9,7 +9,7 @@
 
 #include "runtime/Mutex.h"
 #include "runtime/Text.h"
-#include "search/SearchHost.h"
+#include "search/records/SearchHost.h"
 
 namespace Toveld {
 

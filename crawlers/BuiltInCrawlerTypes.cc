@@ -1,8 +1,8 @@
 #include "crawlers/BuiltInCrawlerTypes.h"
 
-#include "crawlers/DatabaseCrawlerImpl.h"
-#include "crawlers/DirCrawlerImpl.h"
-#include "crawlers/WebCrawlerImpl.h"
+#include "crawlers/database/DatabaseCrawlerImpl.h"
+#include "crawlers/directory/DirCrawlerImpl.h"
+#include "crawlers/web/WebCrawlerImpl.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {

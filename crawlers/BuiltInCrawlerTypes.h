@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "collections/CollectionSettingsHost.h"
-#include "crawlers/CrawlerTypeInfo.h"
+#include "collections/settings/CollectionSettingsHost.h"
+#include "crawlers/base/CrawlerTypeInfo.h"
 
 namespace Toveld {
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "crawlers/CrawlersFile.h"
-#include "crawlers/JavaCrawlerTypes.h"
+#include "crawlers/java/JavaCrawlerTypes.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Log.h"
 #include "runtime/ServerDirectories.h"

@@ -33,12 +33,12 @@
 #include <memory>
 #include <vector>
 
-#include "collections/CollectionSettingsHost.h"
-#include "collections/CrawlerCollectionInterface.h"
 #include "collections/CrawlerTypeHook.h"
+#include "collections/interfaces/CrawlerCollectionInterface.h"
+#include "collections/settings/CollectionSettingsHost.h"
 #include "crawlers/BuiltInCrawlerTypes.h"
-#include "crawlers/CrawlerTypeInfo.h"
-#include "crawlers/ICrawler.h"
+#include "crawlers/base/CrawlerTypeInfo.h"
+#include "crawlers/interfaces/ICrawler.h"
 #include "runtime/Directory.h"
 #include "runtime/Mutex.h"
 #include "runtime/ProcessWide.h"

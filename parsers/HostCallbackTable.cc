@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "collections/Document.h"
-#include "collections/Document2.h"
+#include "collections/documents/Document.h"
+#include "collections/documents/Document2.h"
 #include "parsers/DocParser.h"
 #include "runtime/Log.h"
 #include "runtime/ServerDirectories.h"

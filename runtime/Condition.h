@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/Event.h"
-#include "platform/Semaphore.h"
-#include "platform/WaitTimeout.h"
+#include "platform/sync/Event.h"
+#include "platform/sync/Semaphore.h"
+#include "platform/sync/WaitTimeout.h"
 #include "runtime/Mutex.h"
 
 namespace Toveld {

@@ -28,8 +28,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Event.h"
-#include "platform/Semaphore.h"
+#include "platform/sync/Event.h"
+#include "platform/sync/Semaphore.h"
 #include "runtime/Mutex.h"
 
 namespace Toveld {

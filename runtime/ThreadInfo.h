@@ -24,7 +24,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/Event.h"
+#include "platform/sync/Event.h"
 #include "runtime/Ref.h"
 
 namespace Toveld {

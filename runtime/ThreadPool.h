@@ -63,7 +63,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/WaitTimeout.h"
+#include "platform/sync/WaitTimeout.h"
 #include "runtime/Condition.h"
 #include "runtime/DroppedException.h"
 #include "runtime/Mutex.h"

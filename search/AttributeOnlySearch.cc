@@ -9,11 +9,11 @@
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 #include "search/PartitionSearch.h"
-#include "search/QueryStreamCompiler.h"
-#include "search/RelevanceScoring.h"
-#include "search/ResultSetup.h"
-#include "search/WordFreqAllStream.h"
-#include "search/WordFreqAndStream.h"
+#include "search/compile/QueryStreamCompiler.h"
+#include "search/rank/RelevanceScoring.h"
+#include "search/results/ResultSetup.h"
+#include "search/streams/WordFreqAllStream.h"
+#include "search/streams/WordFreqAndStream.h"
 
 namespace Toveld {
 bool AttributeOnlySearch::BooleanSearch(SearchCrew& crew, std::span<SearchParameters> records) {

@@ -8,14 +8,14 @@
 #include "index/UrlLookup.h"
 #include "index/WeightedWord.h"
 #include "runtime/Log.h"
-#include "search/CategorizationModel.h"
-#include "search/CategorySelection.h"
-#include "search/DocumentHits.h"
-#include "search/ResultsXml.h"
 #include "search/SearchDriver.h"
-#include "search/TokenWords.h"
-#include "search/TopicsImpl.h"
 #include "search/WordListSearch.h"
+#include "search/categorize/CategorizationModel.h"
+#include "search/categorize/CategorySelection.h"
+#include "search/prepare/TokenWords.h"
+#include "search/results/DocumentHits.h"
+#include "search/results/ResultsXml.h"
+#include "search/topics/TopicsImpl.h"
 
 namespace Toveld {
 namespace {

@@ -23,13 +23,13 @@
 #include "index/IIndex.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
-#include "search/CategorizationModelFile.h"
 #include "search/SearchAdmission.h"
 #include "search/SearchArraysPool.h"
-#include "search/SearchHost.h"
-#include "search/SearchRecords.h"
-#include "search/Thesaurus.h"
-#include "search/Topics.h"
+#include "search/categorize/CategorizationModelFile.h"
+#include "search/prepare/Thesaurus.h"
+#include "search/records/SearchHost.h"
+#include "search/records/SearchRecords.h"
+#include "search/topics/Topics.h"
 
 namespace Toveld {
 

@@ -27,8 +27,8 @@
 #include <span>
 
 #include "search/CollectionSearch.h"
-#include "search/SearchCrew.h"
-#include "search/SearchRecords.h"
+#include "search/records/SearchCrew.h"
+#include "search/records/SearchRecords.h"
 
 namespace Toveld {
 

@@ -7,11 +7,11 @@
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
-#include "search/QueryLexer.h"
-#include "search/QueryParser.h"
-#include "search/QueryWordList.h"
-#include "search/RelevanceScoring.h"
-#include "search/SpellingSuggestion.h"
+#include "search/prepare/QueryWordList.h"
+#include "search/prepare/SpellingSuggestion.h"
+#include "search/query/QueryLexer.h"
+#include "search/query/QueryParser.h"
+#include "search/rank/RelevanceScoring.h"
 
 namespace Toveld {
 namespace {

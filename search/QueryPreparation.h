@@ -43,9 +43,9 @@
 #include "index/IIndex.h"
 #include "runtime/Ref.h"
 #include "search/CollectionSearch.h"
-#include "search/QueryNode.h"
-#include "search/QueryWordRecords.h"
-#include "search/SearchRecords.h"
+#include "search/prepare/QueryWordRecords.h"
+#include "search/query/QueryNode.h"
+#include "search/records/SearchRecords.h"
 
 namespace Toveld {
 

@@ -22,7 +22,7 @@
 #include <mutex>
 #include <vector>
 
-#include "search/SearchRecords.h"
+#include "search/records/SearchRecords.h"
 
 namespace Toveld {
 

@@ -10,11 +10,11 @@
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
 #include "search/AttributeOnlySearch.h"
-#include "search/DimensionCounting.h"
 #include "search/PartitionSearch.h"
-#include "search/RelevanceScoring.h"
-#include "search/SearchFilterSource.h"
-#include "search/SearchLimits.h"
+#include "search/rank/RelevanceScoring.h"
+#include "search/records/SearchFilterSource.h"
+#include "search/records/SearchLimits.h"
+#include "search/results/DimensionCounting.h"
 
 namespace Toveld {
 namespace {

@@ -36,10 +36,10 @@
 
 #include "runtime/Mutex.h"
 #include "search/CollectionSearch.h"
-#include "search/DimensionSelection.h"
 #include "search/QueryPreparation.h"
-#include "search/SearchCrew.h"
-#include "search/SearchRecords.h"
+#include "search/records/SearchCrew.h"
+#include "search/records/SearchRecords.h"
+#include "search/results/DimensionSelection.h"
 
 namespace Toveld {
 

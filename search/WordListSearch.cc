@@ -4,8 +4,8 @@
 
 #include "index/DocumentFilter.h"
 #include "search/PartitionSearch.h"
-#include "search/RelevanceScoring.h"
-#include "search/SearchCrew.h"
+#include "search/rank/RelevanceScoring.h"
+#include "search/records/SearchCrew.h"
 
 namespace Toveld {
 namespace {

@@ -18,7 +18,7 @@
 #include "index/IIndex.h"
 #include "runtime/Ref.h"
 #include "search/CollectionSearch.h"
-#include "search/SearchRecords.h"
+#include "search/records/SearchRecords.h"
 
 namespace Toveld {
 

@@ -5,9 +5,9 @@
 
 #include "server/CommandLine.h"
 #include "server/Registration.h"
-#include "server/ServerIdentity.h"
 #include "server/ServerRegistry.h"
 #include "server/ServiceModule.h"
+#include "server/typelib/ServerIdentity.h"
 
 using namespace Toveld;
 

@@ -5,16 +5,16 @@
 
 #include <cerrno>
 
-#include "platform/AccountRights.h"
-#include "platform/ComApartment.h"
-#include "platform/MessageBox.h"
+#include "platform/com/ComApartment.h"
+#include "platform/system/AccountRights.h"
+#include "platform/system/MessageBox.h"
 #include "runtime/Log.h"
 #include "runtime/Utf8.h"
 #include "server/CommandLine.h"
 #include "server/RunAs.h"
-#include "server/ServerIdentity.h"
 #include "server/ServerRegistry.h"
 #include "server/ServiceModule.h"
+#include "server/typelib/ServerIdentity.h"
 #include "server/typelib/ToveldLib.h"
 #include "server/typelib/TypeLibraryRegistration.h"
 

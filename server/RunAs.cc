@@ -1,7 +1,7 @@
 #include "server/RunAs.h"
 
-#include "platform/AccountRights.h"
-#include "platform/LsaPrivateData.h"
+#include "platform/system/AccountRights.h"
+#include "platform/system/LsaPrivateData.h"
 #include "runtime/Utf8.h"
 #include "server/ServerRegistry.h"
 

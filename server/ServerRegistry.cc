@@ -3,7 +3,7 @@
 #include "runtime/FileSystem.h"
 #include "runtime/ServerDirectories.h"
 #include "runtime/Utf8.h"
-#include "server/ServerIdentity.h"
+#include "server/typelib/ServerIdentity.h"
 
 namespace Toveld {
 

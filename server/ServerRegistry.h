@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Registrar.h"
-#include "platform/RegistryKey.h"
-#include "platform/ServiceManager.h"
+#include "platform/system/Registrar.h"
+#include "platform/system/RegistryKey.h"
+#include "platform/system/ServiceManager.h"
 
 namespace Toveld {
 

@@ -1,6 +1,6 @@
 // The service installation of CServiceModule: Install and Uninstall.
-#include "platform/AccountRights.h"
-#include "platform/MessageBox.h"
+#include "platform/system/AccountRights.h"
+#include "platform/system/MessageBox.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Log.h"
 #include "server/ServerRegistry.h"

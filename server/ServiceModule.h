@@ -44,9 +44,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Event.h"
-#include "platform/MessageQueue.h"
-#include "platform/ServiceControl.h"
+#include "platform/sync/Event.h"
+#include "platform/system/MessageQueue.h"
+#include "platform/system/ServiceControl.h"
 #include "runtime/Format.h"
 #include "runtime/XMLPlatformScope.h"
 #include "server/ObjectMap.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "crawlers/JavaExtensionNatives.h"
+#include "crawlers/java/JavaExtensionNatives.h"
 #include "runtime/Format.h"
 #include "runtime/HostAddress.h"
 #include "runtime/Log.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/Utf8.h"
 

@@ -19,7 +19,7 @@
 #include "runtime/Directory.h"
 #include "runtime/Log.h"
 #include "runtime/ThreadPoolThread.h"
-#include "search/SearchHost.h"
+#include "search/records/SearchHost.h"
 #include "tests/support/TestAttributeManager.h"
 
 namespace Toveld {

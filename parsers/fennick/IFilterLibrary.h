@@ -18,7 +18,7 @@
 #include <string>
 
 #include "parsers/fennick/LoadedLibrary.h"
-#include "platform/FilterLibrary.h"
+#include "platform/filtering/FilterLibrary.h"
 
 namespace Toveld {
 

@@ -5,9 +5,9 @@
 #include "parsers/fennick/HostFunctions.h"
 #include "parsers/fennick/IFilterLibrary.h"
 #include "parsers/fennick/LibrarySetUp.h"
-#include "platform/ComPtr.h"
-#include "platform/PropertyStorage.h"
-#include "platform/TaskMemory.h"
+#include "platform/com/ComPtr.h"
+#include "platform/filtering/PropertyStorage.h"
+#include "platform/filtering/TaskMemory.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {

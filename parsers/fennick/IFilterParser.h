@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "parsers/ParserContract.h"
-#include "platform/Filter.h"
-#include "platform/Storage.h"
+#include "platform/filtering/Filter.h"
+#include "platform/filtering/Storage.h"
 
 namespace Toveld {
 

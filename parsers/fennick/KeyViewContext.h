@@ -20,7 +20,7 @@
 
 #include "index/DocumentInterfaces.h"
 #include "parsers/fennick/CharsetConverter.h"
-#include "platform/KeyViewInterface.h"
+#include "platform/filtering/KeyViewInterface.h"
 
 namespace Toveld {
 

@@ -26,7 +26,7 @@
 #include "index/DocumentInterfaces.h"
 #include "parsers/fennick/KeyViewThread.h"
 #include "parsers/fennick/LoadedLibrary.h"
-#include "platform/KeyViewInterface.h"
+#include "platform/filtering/KeyViewInterface.h"
 
 namespace Toveld {
 

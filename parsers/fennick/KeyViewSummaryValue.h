@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/KeyViewInterface.h"
+#include "platform/filtering/KeyViewInterface.h"
 #include "runtime/Text.h"
 
 namespace Toveld {

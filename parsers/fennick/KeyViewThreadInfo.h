@@ -13,7 +13,7 @@
 #include <string>
 
 #include "index/DocumentInterfaces.h"
-#include "platform/Event.h"
+#include "platform/sync/Event.h"
 #include "runtime/Ref.h"
 
 namespace Toveld {

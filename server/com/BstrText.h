@@ -2,8 +2,8 @@
 // null BSTR is empty), and a core text as a new BSTR result.
 #pragma once
 
-#include "platform/Bstr.h"
 #include "platform/HResult.h"
+#include "platform/automation/Bstr.h"
 #include "runtime/Text.h"
 
 namespace Toveld {

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "platform/AdoRecordset.h"
-#include "platform/Bstr.h"
-#include "platform/Dispatch.h"
-#include "platform/SafeArray.h"
-#include "platform/Variant.h"
+#include "platform/ado/AdoRecordset.h"
+#include "platform/automation/Bstr.h"
+#include "platform/automation/SafeArray.h"
+#include "platform/automation/Variant.h"
+#include "platform/com/Dispatch.h"
 #include "server/com/DocumentFaces.h"
 #include "server/typelib/ToveldLibRecords.h"
 

@@ -5,7 +5,7 @@
 
 #include "collections/CollectionManager.h"
 #include "collections/CollectionManagerImpl.h"
-#include "platform/ComObject.h"
+#include "platform/com/ComObject.h"
 #include "runtime/ErrorCodes.h"
 #include "server/com/BstrText.h"
 #include "server/com/CollectionObject.h"

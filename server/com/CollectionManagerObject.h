@@ -12,10 +12,10 @@
 // end as soon as its last client object is released.
 #pragma once
 
-#include "platform/DispatchImpl.h"
-#include "platform/NoConnectionPoints.h"
-#include "platform/SupportErrorInfo.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/com/NoConnectionPoints.h"
+#include "platform/com/SupportErrorInfo.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/com/ServerFaces.h"
 
 namespace Toveld {

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "crawlers/ICrawler.h"
-#include "platform/ComPtr.h"
+#include "crawlers/interfaces/ICrawler.h"
+#include "platform/com/ComPtr.h"
 #include "runtime/ErrorCodes.h"
-#include "search/Topic.h"
-#include "search/Topics.h"
+#include "search/topics/Topic.h"
+#include "search/topics/Topics.h"
 #include "server/com/BstrText.h"
 #include "server/com/CollectionRecordsets.h"
 #include "server/com/ComError.h"

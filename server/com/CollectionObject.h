@@ -30,11 +30,11 @@
 // serializes what it must.
 #pragma once
 
-#include "collections/Collection.h"
-#include "platform/DispatchImpl.h"
-#include "platform/NoConnectionPoints.h"
-#include "platform/SupportErrorInfo.h"
-#include "platform/ToveldGuids.h"
+#include "collections/interfaces/Collection.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/com/NoConnectionPoints.h"
+#include "platform/com/SupportErrorInfo.h"
+#include "platform/com/ToveldGuids.h"
 #include "runtime/Ref.h"
 #include "server/com/CollectionFaces.h"
 

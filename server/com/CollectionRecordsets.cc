@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/ComPtr.h"
-#include "platform/Variant.h"
+#include "platform/automation/Variant.h"
+#include "platform/com/ComPtr.h"
 #include "server/com/ComError.h"
 #include "server/com/ComTime.h"
 #include "server/com/Recordsets.h"

@@ -23,12 +23,12 @@
 
 #include <vector>
 
-#include "collections/Collection.h"
+#include "collections/interfaces/Collection.h"
 #include "index/AttributeAndFieldManager.h"
 #include "index/PartitionInformation.h"
-#include "platform/AdoRecordset.h"
+#include "platform/ado/AdoRecordset.h"
 #include "runtime/Ref.h"
-#include "search/SearchRecords.h"
+#include "search/records/SearchRecords.h"
 
 namespace Toveld {
 

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <limits>
 
-#include "platform/VariantTime.h"
+#include "platform/automation/VariantTime.h"
 
 namespace Toveld {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/ComPtr.h"
-#include "platform/Variant.h"
+#include "platform/automation/Variant.h"
+#include "platform/com/ComPtr.h"
 #include "server/com/ComTime.h"
 #include "server/com/Recordsets.h"
 

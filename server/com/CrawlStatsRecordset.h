@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/AdoRecordset.h"
+#include "platform/ado/AdoRecordset.h"
 
 namespace Toveld {
 

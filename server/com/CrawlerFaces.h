@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "platform/AdoRecordset.h"
-#include "platform/Bstr.h"
-#include "platform/Dispatch.h"
+#include "platform/ado/AdoRecordset.h"
+#include "platform/automation/Bstr.h"
+#include "platform/com/Dispatch.h"
 
 namespace Toveld::ToveldLib {
 

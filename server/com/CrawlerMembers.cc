@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "crawlers/CrawlSchedule.h"
-#include "crawlers/IDatabaseCrawler.h"
-#include "crawlers/IDirCrawler.h"
-#include "crawlers/IJavaCrawler.h"
-#include "crawlers/IWebCrawler.h"
-#include "platform/ToveldGuids.h"
+#include "crawlers/interfaces/CrawlSchedule.h"
+#include "crawlers/interfaces/IDatabaseCrawler.h"
+#include "crawlers/interfaces/IDirCrawler.h"
+#include "crawlers/interfaces/IJavaCrawler.h"
+#include "crawlers/interfaces/IWebCrawler.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/com/BstrText.h"
 #include "server/com/ComTime.h"
 #include "server/com/Recordsets.h"

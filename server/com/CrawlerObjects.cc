@@ -1,7 +1,7 @@
 #include "server/com/CrawlerObjects.h"
 
-#include "crawlers/ICrawler.h"
-#include "platform/ComObject.h"
+#include "crawlers/interfaces/ICrawler.h"
+#include "platform/com/ComObject.h"
 #include "server/com/DatabaseCrawlerObject.h"
 #include "server/com/DirCrawlerObject.h"
 #include "server/com/JavaCrawlerObject.h"

@@ -1,6 +1,6 @@
 #include "server/com/DatabaseCrawlerObject.h"
 
-#include "crawlers/CrawlStatistics.h"
+#include "crawlers/interfaces/CrawlStatistics.h"
 #include "server/com/CrawlStatsRecordset.h"
 #include "server/typelib/ToveldLib.h"
 

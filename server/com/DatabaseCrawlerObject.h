@@ -16,10 +16,10 @@
 // Thread-safety: as CrawlerMembers.
 #pragma once
 
-#include "crawlers/IDatabaseCrawler.h"
-#include "platform/DispatchImpl.h"
-#include "platform/SupportErrorInfo.h"
-#include "platform/ToveldGuids.h"
+#include "crawlers/interfaces/IDatabaseCrawler.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/com/SupportErrorInfo.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/com/CrawlerMembers.h"
 
 namespace Toveld {

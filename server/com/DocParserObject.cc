@@ -1,7 +1,7 @@
 #include "server/com/DocParserObject.h"
 
 #include "parsers/DocParser.h"
-#include "platform/ComObject.h"
+#include "platform/com/ComObject.h"
 #include "server/com/BstrText.h"
 #include "server/com/DocumentObject.h"
 #include "server/typelib/ToveldLib.h"

@@ -13,9 +13,9 @@
 // own tables.
 #pragma once
 
-#include "platform/DispatchImpl.h"
-#include "platform/SupportErrorInfo.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/com/SupportErrorInfo.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/com/DocumentFaces.h"
 
 namespace Toveld {

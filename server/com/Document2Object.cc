@@ -1,6 +1,6 @@
 #include "server/com/Document2Object.h"
 
-#include "collections/Document2.h"
+#include "collections/documents/Document2.h"
 #include "server/com/ComTime.h"
 #include "server/typelib/ToveldLib.h"
 

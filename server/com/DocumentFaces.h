@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "platform/Bstr.h"
-#include "platform/Dispatch.h"
-#include "platform/SafeArray.h"
+#include "platform/automation/Bstr.h"
+#include "platform/automation/SafeArray.h"
+#include "platform/com/Dispatch.h"
 
 namespace Toveld::ToveldLib {
 

@@ -1,6 +1,6 @@
 #include "server/com/DocumentObject.h"
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "server/com/ComTime.h"
 #include "server/typelib/ToveldLib.h"
 

@@ -14,9 +14,9 @@
 #pragma once
 
 #include "index/DocumentInterfaces.h"
-#include "platform/DispatchImpl.h"
-#include "platform/SupportErrorInfo.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/com/SupportErrorInfo.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/com/DocumentFaces.h"
 #include "server/com/DocumentHandoff.h"
 

@@ -1,6 +1,6 @@
 #include "server/com/IdleTimeout.h"
 
-#include "platform/WaitTimeout.h"
+#include "platform/sync/WaitTimeout.h"
 
 namespace Toveld {
 

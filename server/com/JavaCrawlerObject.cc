@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "crawlers/CrawlStatistics.h"
+#include "crawlers/interfaces/CrawlStatistics.h"
 #include "server/com/CrawlStatsRecordset.h"
 #include "server/com/Recordsets.h"
 #include "server/typelib/ToveldLib.h"

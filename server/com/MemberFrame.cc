@@ -1,7 +1,7 @@
 #include "server/com/MemberFrame.h"
 
-#include "platform/ComPtr.h"
-#include "platform/ErrorInfo.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
 
 namespace Toveld {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/Bstr.h"
+#include "platform/automation/Bstr.h"
 #include "runtime/Text.h"
 #include "runtime/Utf8.h"
 #include "server/com/BstrText.h"

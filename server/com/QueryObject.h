@@ -14,10 +14,10 @@
 // and a search works on a copy taken when it starts.
 #pragma once
 
-#include "platform/DispatchImpl.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/com/ToveldGuids.h"
 #include "runtime/Mutex.h"
-#include "search/SearchRecords.h"
+#include "search/records/SearchRecords.h"
 #include "server/com/CollectionFaces.h"
 #include "server/com/QuerySource.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/Unknown.h"
-#include "search/SearchRecords.h"
+#include "search/records/SearchRecords.h"
 
 namespace Toveld {
 

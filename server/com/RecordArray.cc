@@ -1,8 +1,8 @@
 #include "server/com/RecordArray.h"
 
-#include "platform/ComPtr.h"
-#include "platform/RecordInfoRegistry.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/RecordInfoRegistry.h"
+#include "platform/com/ToveldGuids.h"
 
 namespace Toveld {
 

@@ -14,7 +14,7 @@
 
 #include "platform/Guid.h"
 #include "platform/HResult.h"
-#include "platform/SafeArray.h"
+#include "platform/automation/SafeArray.h"
 
 namespace Toveld {
 

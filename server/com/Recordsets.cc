@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <new>
 
-#include "platform/Bstr.h"
-#include "platform/MemoryRecordset.h"
+#include "platform/ado/MemoryRecordset.h"
+#include "platform/automation/Bstr.h"
 #include "runtime/Utf8.h"
 #include "server/com/ComError.h"
 

@@ -19,9 +19,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/AdoRecordset.h"
-#include "platform/ComPtr.h"
-#include "platform/Variant.h"
+#include "platform/ado/AdoRecordset.h"
+#include "platform/automation/Variant.h"
+#include "platform/com/ComPtr.h"
 #include "runtime/Text.h"
 
 namespace Toveld {

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "platform/Variant.h"
+#include "platform/automation/Variant.h"
 #include "server/com/ComError.h"
 
 namespace Toveld {

@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/SafeArray.h"
+#include "platform/automation/SafeArray.h"
 #include "runtime/Text.h"
-#include "search/SearchRecords.h"
+#include "search/records/SearchRecords.h"
 
 namespace Toveld {
 

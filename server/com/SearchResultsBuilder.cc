@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "index/AttributeAndFieldManager.h"
-#include "platform/ComObject.h"
-#include "platform/ErrorInfo.h"
-#include "platform/ToveldGuids.h"
-#include "platform/Variant.h"
+#include "platform/automation/Variant.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/ToveldGuids.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
 #include "server/com/ComError.h"

@@ -25,9 +25,9 @@
 
 #include <cstdint>
 
-#include "collections/Collection.h"
+#include "collections/interfaces/Collection.h"
 #include "platform/HResult.h"
-#include "search/SearchRecords.h"
+#include "search/records/SearchRecords.h"
 #include "server/com/CollectionFaces.h"
 
 namespace Toveld {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/Variant.h"
+#include "platform/automation/Variant.h"
 #include "server/com/BstrText.h"
 #include "server/typelib/ToveldLib.h"
 

@@ -19,9 +19,9 @@
 
 #include <cstdint>
 
-#include "platform/ComPtr.h"
-#include "platform/DispatchImpl.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/com/ToveldGuids.h"
 #include "runtime/Text.h"
 #include "server/com/CollectionFaces.h"
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "platform/AdoRecordset.h"
-#include "platform/Bstr.h"
-#include "platform/Dispatch.h"
-#include "platform/SafeArray.h"
+#include "platform/ado/AdoRecordset.h"
+#include "platform/automation/Bstr.h"
+#include "platform/automation/SafeArray.h"
+#include "platform/com/Dispatch.h"
 
 namespace Toveld::ToveldLib {
 

@@ -5,9 +5,9 @@
 // with the source "Toveld.Server.1".
 #pragma once
 
-#include "platform/DispatchImpl.h"
-#include "platform/SupportErrorInfo.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/com/SupportErrorInfo.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/com/ServerFaces.h"
 
 namespace Toveld {

@@ -13,8 +13,8 @@
 
 #include "index/TopicInformation.h"
 #include "runtime/Ref.h"
-#include "search/Topic.h"
-#include "search/Topics.h"
+#include "search/topics/Topic.h"
+#include "search/topics/Topics.h"
 
 namespace Toveld {
 

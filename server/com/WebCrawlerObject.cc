@@ -1,6 +1,6 @@
 #include "server/com/WebCrawlerObject.h"
 
-#include "crawlers/CrawlStatistics.h"
+#include "crawlers/interfaces/CrawlStatistics.h"
 #include "server/com/CrawlStatsRecordset.h"
 #include "server/com/NarrowText.h"
 #include "server/com/UrlFilterText.h"

@@ -21,11 +21,11 @@
 // Thread-safety: as CrawlerMembers.
 #pragma once
 
-#include "crawlers/IWebCrawler.h"
-#include "platform/DispatchImpl.h"
-#include "platform/NoConnectionPoints.h"
-#include "platform/SupportErrorInfo.h"
-#include "platform/ToveldGuids.h"
+#include "crawlers/interfaces/IWebCrawler.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/com/NoConnectionPoints.h"
+#include "platform/com/SupportErrorInfo.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/com/CrawlerMembers.h"
 
 namespace Toveld {

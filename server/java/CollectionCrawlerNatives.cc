@@ -1,8 +1,8 @@
 #include "server/java/CollectionCrawlerNatives.h"
 
-#include "crawlers/DatabaseCrawlerImpl.h"
-#include "crawlers/DirCrawlerImpl.h"
-#include "crawlers/WebCrawlerImpl.h"
+#include "crawlers/database/DatabaseCrawlerImpl.h"
+#include "crawlers/directory/DirCrawlerImpl.h"
+#include "crawlers/web/WebCrawlerImpl.h"
 #include "runtime/java/JavaStrings.h"
 #include "runtime/java/ThrowJavaException.h"
 #include "server/java/CollectionNatives.h"

@@ -8,7 +8,7 @@
 
 #include <jni.h>
 
-#include "crawlers/ICrawler.h"
+#include "crawlers/interfaces/ICrawler.h"
 #include "runtime/Ref.h"
 
 namespace Toveld {

@@ -1,7 +1,7 @@
 #include "server/java/CollectionNatives.h"
 
-#include "crawlers/JavaDocumentPeer.h"
-#include "crawlers/JavaExtensionNatives.h"
+#include "crawlers/java/JavaDocumentPeer.h"
+#include "crawlers/java/JavaExtensionNatives.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/java/JavaCoreClasses.h"

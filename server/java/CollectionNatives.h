@@ -14,7 +14,7 @@
 
 #include <span>
 
-#include "collections/Collection.h"
+#include "collections/interfaces/Collection.h"
 #include "runtime/Ref.h"
 #include "runtime/java/JavaNativeGuard.h"
 

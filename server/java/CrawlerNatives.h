@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "crawlers/CrawlSchedule.h"
-#include "crawlers/CrawlStatistics.h"
-#include "crawlers/ICrawler.h"
+#include "crawlers/interfaces/CrawlSchedule.h"
+#include "crawlers/interfaces/CrawlStatistics.h"
+#include "crawlers/interfaces/ICrawler.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Ref.h"
 #include "runtime/ServerRuntimeError.h"

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "crawlers/CrawlSchedule.h"
-#include "crawlers/CrawlStatistics.h"
+#include "crawlers/interfaces/CrawlSchedule.h"
+#include "crawlers/interfaces/CrawlStatistics.h"
 
 namespace Toveld {
 

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <vector>
 
-#include "crawlers/IDatabaseCrawler.h"
+#include "crawlers/interfaces/IDatabaseCrawler.h"
 #include "runtime/java/JavaCoreClasses.h"
 #include "runtime/java/JavaRegistration.h"
 #include "server/java/CrawlerNatives.h"

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "crawlers/IDirCrawler.h"
+#include "crawlers/interfaces/IDirCrawler.h"
 #include "server/java/CrawlerNatives.h"
 #include "server/java/CrawlerRecords.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "crawlers/IWebCrawler.h"
+#include "crawlers/interfaces/IWebCrawler.h"
 #include "server/java/CrawlerNatives.h"
 #include "server/java/CrawlerRecords.h"
 #include "server/java/NarrowJavaStrings.h"

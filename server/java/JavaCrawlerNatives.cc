@@ -4,8 +4,8 @@
 #include <iterator>
 #include <vector>
 
-#include "crawlers/IJavaCrawler.h"
-#include "crawlers/JavaCrawlerParameterInfo.h"
+#include "crawlers/interfaces/IJavaCrawler.h"
+#include "crawlers/interfaces/JavaCrawlerParameterInfo.h"
 #include "runtime/Log.h"
 #include "runtime/java/JavaCoreClasses.h"
 #include "server/java/CrawlerNatives.h"

@@ -14,7 +14,7 @@
 
 #include <span>
 
-#include "crawlers/ICrawler.h"
+#include "crawlers/interfaces/ICrawler.h"
 #include "runtime/Ref.h"
 
 namespace Toveld {

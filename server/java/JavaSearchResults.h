@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "index/TopicInformation.h"
-#include "search/SearchRecords.h"
+#include "search/records/SearchRecords.h"
 
 namespace Toveld {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "collections/CollectionManager.h"
-#include "collections/SearchFilters.h"
+#include "collections/filters/SearchFilters.h"
 #include "crawlers/CrawlerManager.h"
 #include "parsers/DocParser.h"
 #include "runtime/java/JavaCoreClasses.h"

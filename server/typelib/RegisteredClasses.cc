@@ -1,7 +1,7 @@
 #include "server/typelib/RegisteredClasses.h"
 
-#include "platform/GuidText.h"
-#include "server/ServerIdentity.h"
+#include "platform/com/GuidText.h"
+#include "server/typelib/ServerIdentity.h"
 #include "server/typelib/ToveldLib.h"
 
 namespace Toveld {

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "platform/Registrar.h"
+#include "platform/system/Registrar.h"
 #include "server/typelib/TypeLibrary.h"
 
 namespace Toveld {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/ToveldGuids.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/typelib/ToveldLibParts.h"
 
 namespace Toveld {

@@ -1,7 +1,7 @@
 // ToveldLib: the server's type library, ToveldLib 1.0 (locale 0x409), the
 // COM front's external contract: its enumerations, records, dual
 // interfaces, event interfaces and classes, with the GUIDs of
-// platform/ToveldGuids.h. Names and help strings are kept exactly as the
+// platform/com/ToveldGuids.h. Names and help strings are kept exactly as the
 // library has always spelled them, misspellings included: clients find
 // members by these names.
 //

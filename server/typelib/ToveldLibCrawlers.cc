@@ -1,6 +1,6 @@
 // The interfaces of ToveldLib for the crawlers.
-#include "platform/AdoRecordset.h"
-#include "platform/ToveldGuids.h"
+#include "platform/ado/AdoRecordset.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/typelib/ToveldLibParts.h"
 
 namespace Toveld::toveld_lib {

@@ -1,6 +1,6 @@
 // The interfaces of ToveldLib for the query, its results and search filters.
-#include "platform/AdoRecordset.h"
-#include "platform/ToveldGuids.h"
+#include "platform/ado/AdoRecordset.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/typelib/ToveldLibParts.h"
 
 namespace Toveld::toveld_lib {

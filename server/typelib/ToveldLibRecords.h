@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "platform/Bstr.h"
-#include "platform/SafeArray.h"
-#include "platform/Variant.h"
+#include "platform/automation/Bstr.h"
+#include "platform/automation/SafeArray.h"
+#include "platform/automation/Variant.h"
 
 namespace Toveld::ToveldLib {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/TableRecordInfo.h"
+#include "platform/automation/TableRecordInfo.h"
 
 namespace Toveld {
 namespace {

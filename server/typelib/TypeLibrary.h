@@ -20,10 +20,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/DispatchMember.h"
 #include "platform/Guid.h"
-#include "platform/RecordInfo.h"
-#include "platform/VarType.h"
+#include "platform/automation/RecordInfo.h"
+#include "platform/automation/VarType.h"
+#include "platform/com/DispatchMember.h"
 
 namespace Toveld {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/ComPtr.h"
-#include "platform/GuidText.h"
-#include "platform/RecordInfoRegistry.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/GuidText.h"
+#include "platform/com/RecordInfoRegistry.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {

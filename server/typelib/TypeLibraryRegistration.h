@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/HResult.h"
-#include "platform/Registrar.h"
-#include "platform/RegistryKey.h"
+#include "platform/system/Registrar.h"
+#include "platform/system/RegistryKey.h"
 #include "server/typelib/TypeLibrary.h"
 
 namespace Toveld {

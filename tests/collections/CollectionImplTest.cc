@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "collections/AttributeRegistry.h"
+#include "collections/settings/AttributeRegistry.h"
 #include "runtime/Log.h"
 #include "runtime/Utf8.h"
 #include "tests/support/CapturingLogSink.h"

@@ -14,7 +14,7 @@
 
 #include "collections/CollectionImpl.h"
 #include "collections/CollectionManager.h"
-#include "collections/RemoteCollectionImpl.h"
+#include "collections/remote/RemoteCollectionImpl.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Utf8.h"
 #include "tests/support/ErrorCodeOf.h"

@@ -12,7 +12,7 @@
 
 #include "runtime/ErrorCodes.h"
 #include "runtime/Utf8.h"
-#include "search/SearchRecords.h"
+#include "search/records/SearchRecords.h"
 #include "tests/support/CollectionFixture.h"
 #include "tests/support/ErrorCodeOf.h"
 

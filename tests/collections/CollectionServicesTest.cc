@@ -7,8 +7,8 @@
 #include <atomic>
 #include <memory>
 
-#include "collections/SearchFilters.h"
-#include "platform/Event.h"
+#include "collections/filters/SearchFilters.h"
+#include "platform/sync/Event.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/ThreadInfo.h"
 #include "tests/support/ServerTree.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "crawlers/CrawlerManager.h"
-#include "crawlers/JavaCrawlerTypes.h"
+#include "crawlers/java/JavaCrawlerTypes.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Utf8.h"
 #include "tests/support/CollectionFixture.h"

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "collections/CollectionDelta.h"
 #include "collections/CollectionImpl.h"
 #include "collections/CollectionManager.h"
+#include "collections/packages/CollectionDelta.h"
 #include "index/partition/IndexManager.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"

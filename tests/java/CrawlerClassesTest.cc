@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "collections/CollectionManager.h"
-#include "crawlers/CrawlStatistics.h"
 #include "crawlers/CrawlerManager.h"
-#include "crawlers/IJavaCrawler.h"
-#include "crawlers/IWebCrawler.h"
+#include "crawlers/interfaces/CrawlStatistics.h"
+#include "crawlers/interfaces/IJavaCrawler.h"
+#include "crawlers/interfaces/IWebCrawler.h"
 #include "parsers/DocParser.h"
-#include "platform/ComPtr.h"
-#include "platform/OdbcConnection.h"
+#include "platform/ado/OdbcConnection.h"
+#include "platform/com/ComPtr.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"

@@ -16,7 +16,7 @@
 #include "collections/CollectionImpl.h"
 #include "collections/CollectionManager.h"
 #include "crawlers/CrawlerManager.h"
-#include "crawlers/IDirCrawler.h"
+#include "crawlers/interfaces/IDirCrawler.h"
 #include "parsers/DocParser.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"

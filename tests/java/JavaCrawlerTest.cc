@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "crawlers/CrawlerManager.h"
-#include "crawlers/JavaCrawlerImpl.h"
-#include "crawlers/Scheduler.h"
+#include "crawlers/java/JavaCrawlerImpl.h"
+#include "crawlers/schedule/Scheduler.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"

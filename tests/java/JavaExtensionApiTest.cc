@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "crawlers/JavaExtensionNatives.h"
+#include "crawlers/java/JavaExtensionNatives.h"
 #include "runtime/Utf8.h"
 #include "runtime/java/JavaExtensionApi.h"
 #include "runtime/java/JavaStrings.h"

@@ -2,7 +2,7 @@
 // the filters folder: the class's answers, its exceptions, objects that
 // cannot be made (all failing closed), and calls from threads the VM does
 // not know.
-#include "collections/JavaSearchFilter.h"
+#include "collections/filters/JavaSearchFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "collections/SearchFilters.h"
+#include "collections/filters/SearchFilters.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/Utf8.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "parsers/ParserContract.h"
 #include "parsers/fennick/FileTime.h"
 #include "parsers/fennick/InitializationCount.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "tests/parsers/ParserHostFixture.h"
 #include "tests/parsers/plugin/HeldKvFilterState.h"
 #include "tests/support/TempFolder.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/Event.h"
+#include "platform/sync/Event.h"
 #include "runtime/Ref.h"
 #include "runtime/ThreadInfo.h"
 #include "runtime/ThreadPool.h"

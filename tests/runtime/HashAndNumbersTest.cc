@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runtime/Hash.h"
-#include "platform/OleDate.h"
+#include "platform/automation/OleDate.h"
 #include "runtime/SortableNumbers.h"
 
 namespace Toveld {

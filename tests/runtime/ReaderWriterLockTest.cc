@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Event.h"
+#include "platform/sync/Event.h"
 #include "tests/support/TestThread.h"
 #include "tests/support/ThreadProbe.h"
 

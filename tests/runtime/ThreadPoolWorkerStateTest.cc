@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Event.h"
+#include "platform/sync/Event.h"
 #include "runtime/Ref.h"
 #include "runtime/ThreadPool.h"
 #include "tests/support/ServerTree.h"

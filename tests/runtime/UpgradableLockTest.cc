@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Event.h"
+#include "platform/sync/Event.h"
 #include "tests/support/TestThread.h"
 #include "tests/support/ThreadProbe.h"
 

@@ -12,8 +12,8 @@
 
 #include "index/UrlLookup.h"
 #include "search/CollectionSearch.h"
-#include "search/SearchFilter.h"
-#include "search/SearchFilterSource.h"
+#include "search/records/SearchFilter.h"
+#include "search/records/SearchFilterSource.h"
 #include "tests/search/PartitionSearchRun.h"
 #include "tests/support/InstalledSearchFilterSource.h"
 

@@ -11,8 +11,8 @@
 
 #include "runtime/ErrorCodes.h"
 #include "runtime/Utf8.h"
-#include "search/SearchFilter.h"
-#include "search/SearchFilterSource.h"
+#include "search/records/SearchFilter.h"
+#include "search/records/SearchFilterSource.h"
 #include "tests/search/PartitionSearchRun.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/InstalledSearchFilterSource.h"

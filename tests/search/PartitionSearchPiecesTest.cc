@@ -9,12 +9,12 @@
 
 #include "runtime/ErrorCodes.h"
 #include "runtime/Utf8.h"
-#include "search/Highlighter.h"
 #include "search/PartitionSearch.h"
-#include "search/PassageScoring.h"
-#include "search/RelevanceScoring.h"
-#include "search/ResultSetup.h"
-#include "search/SearchLimits.h"
+#include "search/rank/PassageScoring.h"
+#include "search/rank/RelevanceScoring.h"
+#include "search/records/Highlighter.h"
+#include "search/records/SearchLimits.h"
+#include "search/results/ResultSetup.h"
 #include "tests/support/ErrorCodeOf.h"
 
 namespace Toveld::Testing {

@@ -4,9 +4,9 @@
 
 #include "index/DocumentFilter.h"
 #include "runtime/Log.h"
-#include "search/RelevanceScoring.h"
-#include "search/SearchCrew.h"
-#include "search/SearchLimits.h"
+#include "search/rank/RelevanceScoring.h"
+#include "search/records/SearchCrew.h"
+#include "search/records/SearchLimits.h"
 
 namespace Toveld::Testing {
 

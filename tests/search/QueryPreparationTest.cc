@@ -16,7 +16,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "search/CollectionSearch.h"
-#include "search/RelevanceScoring.h"
+#include "search/rank/RelevanceScoring.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/TestSearchHost.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "search/SearchRecords.h"
+#include "search/records/SearchRecords.h"
 
 namespace Toveld::Testing {
 namespace {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/ClassFactory.h"
-#include "platform/ClassTable.h"
-#include "platform/GuidText.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ClassTable.h"
+#include "platform/com/GuidText.h"
+#include "platform/com/ToveldGuids.h"
 #include "runtime/FileSystem.h"
 #include "server/ProcessEntry.h"
-#include "server/ServerIdentity.h"
 #include "server/ServerRegistry.h"
+#include "server/typelib/ServerIdentity.h"
 #include "tests/support/RegistryDump.h"
 #include "tests/support/ServerTree.h"
 

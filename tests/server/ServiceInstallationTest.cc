@@ -15,8 +15,8 @@
 
 #include "runtime/FileSystem.h"
 #include "server/ProcessEntry.h"
-#include "server/ServerIdentity.h"
 #include "server/ServerRegistry.h"
+#include "server/typelib/ServerIdentity.h"
 #include "tests/support/RegistryDump.h"
 #include "tests/support/ServerTree.h"
 

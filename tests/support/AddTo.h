@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "collections/Collection.h"
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
+#include "collections/interfaces/Collection.h"
 
 namespace Toveld::Testing {
 

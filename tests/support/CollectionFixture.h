@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "collections/CollectionImpl.h"
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "index/analysis/LanguageProcessorTable.h"
 #include "runtime/Ref.h"
 #include "runtime/SharedPoolScope.h"

@@ -1,6 +1,6 @@
 #include "tests/support/DeltaTestCollection.h"
 
-#include "collections/AttributeRegistry.h"
+#include "collections/settings/AttributeRegistry.h"
 
 namespace Toveld::Testing {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "collections/CollectionDeltaHost.h"
+#include "collections/packages/CollectionDeltaHost.h"
 #include "tests/support/SettingsTestCollection.h"
 #include "tests/support/TestSystem.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "collections/CrawlerTypeHook.h"
-#include "crawlers/ICrawler.h"
+#include "crawlers/interfaces/ICrawler.h"
 
 namespace Toveld::Testing {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "index/partition/IndexManager.h"
 #include "index/DocumentFilter.h"
 #include "index/PartitionInformation.h"

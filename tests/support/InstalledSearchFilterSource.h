@@ -5,7 +5,7 @@
 //   InstalledSearchFilterSource installed(&source);
 #pragma once
 
-#include "search/SearchFilterSource.h"
+#include "search/records/SearchFilterSource.h"
 
 namespace Toveld::Testing {
 

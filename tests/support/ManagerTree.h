@@ -10,7 +10,7 @@
 #include <string>
 
 #include "collections/CollectionListFile.h"
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "runtime/Text.h"
 #include "tests/support/AddTo.h"
 #include "tests/support/ServerTree.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 
 namespace Toveld::Testing {
 

@@ -2,7 +2,7 @@
 
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
-#include "search/QueryLexer.h"
+#include "search/query/QueryLexer.h"
 
 namespace Toveld {
 

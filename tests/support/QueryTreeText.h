@@ -12,7 +12,7 @@
 #include <string>
 
 #include "runtime/Ref.h"
-#include "search/QueryNode.h"
+#include "search/query/QueryNode.h"
 
 namespace Toveld {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/RegistryKey.h"
+#include "platform/system/RegistryKey.h"
 
 namespace Toveld {
 

@@ -19,10 +19,10 @@
 #include <set>
 #include <vector>
 
-#include "collections/AttributeRegistry.h"
-#include "collections/CollectionSettings.h"
-#include "collections/CollectionSettingsFile.h"
-#include "collections/CollectionSettingsHost.h"
+#include "collections/settings/AttributeRegistry.h"
+#include "collections/settings/CollectionSettings.h"
+#include "collections/settings/CollectionSettingsFile.h"
+#include "collections/settings/CollectionSettingsHost.h"
 #include "index/partition/IndexManager.h"
 #include "runtime/Directory.h"
 #include "runtime/Mutex.h"

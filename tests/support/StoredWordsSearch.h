@@ -25,7 +25,7 @@
 
 #include "index/IIndex.h"
 #include "runtime/Directory.h"
-#include "search/SearchRecords.h"
+#include "search/records/SearchRecords.h"
 #include "tests/support/TestAttributeManager.h"
 #include "tests/support/TestDocumentData.h"
 

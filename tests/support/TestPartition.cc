@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "index/DocumentFilter.h"
 #include "index/InternalDocumentBase.h"
 #include "runtime/Format.h"

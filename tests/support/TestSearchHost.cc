@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/Log.h"

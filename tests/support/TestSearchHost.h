@@ -34,7 +34,7 @@
 #include "index/analysis/LanguageProcessorTable.h"
 #include "index/partition/IndexManager.h"
 #include "runtime/Directory.h"
-#include "search/SearchHost.h"
+#include "search/records/SearchHost.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAttributeManager.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/Event.h"
+#include "platform/sync/Event.h"
 
 namespace Toveld {
 

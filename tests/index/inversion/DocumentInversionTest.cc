@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "collections/Document.h"
-#include "collections/Document2.h"
+#include "collections/documents/Document.h"
+#include "collections/documents/Document2.h"
 #include "index/inversion/DocumentWriter.h"
 #include "index/analysis/LanguageProcessorTable.h"
 #include "runtime/Utf8.h"

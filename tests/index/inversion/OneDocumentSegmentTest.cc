@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "collections/Document.h"
-#include "collections/Document2.h"
+#include "collections/documents/Document.h"
+#include "collections/documents/Document2.h"
 #include "index/inversion/DocumentWriter.h"
 #include "index/format/LittleEndian.h"
 #include "index/format/PostingsDecoder.h"

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "index/partition/PartitionChangeEvent.h"
 #include "index/ReservedTerms.h"
 #include "runtime/FSDirectory.h"

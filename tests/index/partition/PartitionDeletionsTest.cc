@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "index/partition/PartitionManager.h"
 #include "runtime/FSDirectory.h"
 #include "tests/support/CapturingLogSink.h"

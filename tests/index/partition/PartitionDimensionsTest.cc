@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "index/DimensionCounts.h"
 #include "index/IDimData.h"
 #include "index/partition/PartitionManager.h"

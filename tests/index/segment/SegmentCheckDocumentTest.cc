@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "index/IndexSettings.h"
 #include "index/multi/MultipleIndexProcessing.h"
 #include "index/segment/Segment.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "collections/Document.h"
+#include "collections/documents/Document.h"
 #include "index/ClusterTable.h"
 #include "index/IDocDataReader.h"
 #include "index/RelatedWordTable.h"

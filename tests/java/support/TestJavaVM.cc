@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "crawlers/JavaExtensionNatives.h"
+#include "crawlers/java/JavaExtensionNatives.h"
 #include "runtime/java/JavaVirtualMachine.h"
 
 extern "C" const char* __asan_default_options() {

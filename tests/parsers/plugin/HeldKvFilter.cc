@@ -15,7 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/KeyViewInterface.h"
+#include "platform/filtering/KeyViewInterface.h"
 #include "tests/parsers/plugin/HeldKvFilterState.h"
 
 #define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/ComObject.h"
-#include "platform/ComPtr.h"
-#include "platform/ConnectionPoints.h"
-#include "platform/SupportErrorInfo.h"
-#include "platform/Variant.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ConnectionPoints.h"
+#include "platform/com/SupportErrorInfo.h"
+#include "platform/automation/Variant.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/ObjectMap.h"
 #include "server/com/CollectionManagerObject.h"
 #include "server/com/CollectionObject.h"

@@ -4,13 +4,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ComObject.h"
-#include "platform/ComPtr.h"
-#include "platform/ErrorInfo.h"
-#include "platform/RecordInfoRegistry.h"
-#include "platform/SafeArray.h"
-#include "platform/ToveldGuids.h"
-#include "platform/Variant.h"
+#include "platform/automation/SafeArray.h"
+#include "platform/automation/Variant.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/RecordInfoRegistry.h"
+#include "platform/com/ToveldGuids.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Utf8.h"
 #include "server/com/CollectionObject.h"

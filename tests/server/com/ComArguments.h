@@ -3,9 +3,9 @@
 // description of the calling thread's error information.
 #pragma once
 
-#include "platform/Bstr.h"
-#include "platform/ComPtr.h"
-#include "platform/ErrorInfo.h"
+#include "platform/automation/Bstr.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
 #include "runtime/Text.h"
 
 namespace Toveld::Testing {

@@ -11,9 +11,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "crawlers/ICrawler.h"
-#include "platform/ComPtr.h"
-#include "platform/ToveldGuids.h"
+#include "crawlers/interfaces/ICrawler.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ToveldGuids.h"
 #include "runtime/Ref.h"
 #include "server/com/CrawlerFaces.h"
 #include "tests/server/com/FakeJavaCrawler.h"

@@ -6,11 +6,11 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ComPtr.h"
-#include "platform/ConnectionPoints.h"
-#include "platform/SupportErrorInfo.h"
-#include "platform/ToveldGuids.h"
-#include "platform/Variant.h"
+#include "platform/automation/Variant.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ConnectionPoints.h"
+#include "platform/com/SupportErrorInfo.h"
+#include "platform/com/ToveldGuids.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
 #include "server/com/ComTime.h"

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "parsers/DocParser.h"
-#include "platform/ComObject.h"
-#include "platform/ComPtr.h"
-#include "platform/SafeArray.h"
-#include "platform/ToveldGuids.h"
+#include "platform/automation/SafeArray.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ToveldGuids.h"
 #include "runtime/Utf8.h"
 #include "server/com/DocParserObject.h"
 #include "server/com/Document2Object.h"

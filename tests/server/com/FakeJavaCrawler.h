@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "crawlers/IJavaCrawler.h"
+#include "crawlers/interfaces/IJavaCrawler.h"
 
 namespace Toveld::Testing {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "crawlers/DatabaseCrawlerImpl.h"
-#include "crawlers/IDirCrawler.h"
-#include "platform/AdoConnection.h"
-#include "platform/ComPtr.h"
-#include "platform/ToveldGuids.h"
+#include "crawlers/database/DatabaseCrawlerImpl.h"
+#include "crawlers/interfaces/IDirCrawler.h"
+#include "platform/ado/AdoConnection.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ToveldGuids.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Utf8.h"
 #include "server/com/CrawlerFaces.h"

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ComPtr.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/com/CrawlerFaces.h"
 #include "tests/server/com/ComArguments.h"
 #include "tests/server/com/CrawlerObjectsFixture.h"

@@ -3,9 +3,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/ComPtr.h"
-#include "platform/ErrorInfo.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/com/ComError.h"
 #include "server/com/MemberFrame.h"
 

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/AdoField.h"
-#include "platform/AdoFields.h"
-#include "platform/ComPtr.h"
-#include "platform/MemoryRecordset.h"
-#include "platform/RecordInfoRegistry.h"
-#include "platform/SafeArray.h"
-#include "platform/ToveldGuids.h"
+#include "platform/ado/AdoField.h"
+#include "platform/ado/AdoFields.h"
+#include "platform/ado/MemoryRecordset.h"
+#include "platform/automation/SafeArray.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/RecordInfoRegistry.h"
+#include "platform/com/ToveldGuids.h"
 #include "server/com/ComError.h"
 #include "server/com/RecordArray.h"
 #include "server/com/Recordsets.h"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/AdoField.h"
-#include "platform/AdoFields.h"
-#include "platform/ComPtr.h"
-#include "platform/Variant.h"
+#include "platform/ado/AdoField.h"
+#include "platform/ado/AdoFields.h"
+#include "platform/automation/Variant.h"
+#include "platform/com/ComPtr.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
 

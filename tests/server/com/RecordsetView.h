@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/AdoRecordset.h"
+#include "platform/ado/AdoRecordset.h"
 
 namespace Toveld {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "index/AttributeAndFieldManager.h"
-#include "platform/ComPtr.h"
-#include "platform/ErrorInfo.h"
-#include "platform/MemoryRecordset.h"
-#include "platform/SafeArray.h"
-#include "platform/Variant.h"
+#include "platform/ado/MemoryRecordset.h"
+#include "platform/automation/SafeArray.h"
+#include "platform/automation/Variant.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
 #include "server/com/ComTime.h"

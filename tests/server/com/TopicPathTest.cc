@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/Utf8.h"
-#include "search/TopicImpl.h"
+#include "search/topics/TopicImpl.h"
 
 namespace Toveld::Testing {
 namespace {

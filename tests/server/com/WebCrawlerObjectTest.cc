@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "crawlers/IWebCrawler.h"
+#include "crawlers/interfaces/IWebCrawler.h"
 #include "parsers/DocParser.h"
-#include "platform/ComPtr.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ToveldGuids.h"
 #include "runtime/Utf8.h"
 #include "server/com/CrawlerFaces.h"
 #include "tests/server/com/ComArguments.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ComObject.h"
-#include "platform/ComPtr.h"
-#include "platform/DispatchImpl.h"
-#include "platform/GuidText.h"
-#include "platform/ToveldGuids.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/com/GuidText.h"
+#include "platform/com/ToveldGuids.h"
 #include "runtime/Utf8.h"
 #include "server/typelib/ToveldLibRecords.h"
 

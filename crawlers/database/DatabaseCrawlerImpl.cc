@@ -1,0 +1,674 @@
+#include "crawlers/database/DatabaseCrawlerImpl.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "collections/documents/Document.h"
+#include "crawlers/base/CrawlTime.h"
+#include "crawlers/base/StoredSecret.h"
+#include "crawlers/database/DatabaseConnectionString.h"
+#include "crawlers/database/LastCrawlTimeMarker.h"
+#include "parsers/DocParser.h"
+#include "platform/ado/OdbcConnection.h"
+#include "platform/automation/OleDate.h"
+#include "platform/automation/ScopedVariant.h"
+#include "platform/com/ComApartment.h"
+#include "platform/com/ComPtr.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/FileSystem.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
+
+namespace Toveld {
+namespace {
+
+constexpr int32_t kStatisticsBufferSize = 1024;
+constexpr int kPreviewRows = 5;
+constexpr size_t kPreviewUnits = 100;
+
+std::string ResolvedPath(const WString& path) {
+  char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+// Whether `path` resolves to a file under the resolved `root`.
+bool ResolvesUnderRoot(const WString& root, const WString& path) {
+  const std::string resolvedRoot = ResolvedPath(root);
+  const std::string resolvedPath = ResolvedPath(path);
+  if (resolvedRoot.empty() || resolvedPath.empty()) return false;
+  const std::string under = resolvedRoot == "/" ? resolvedRoot : resolvedRoot + '/';
+  return resolvedPath.size() > under.size() && resolvedPath.compare(0, under.size(), under) == 0;
+}
+
+WString WithTrailingSeparator(WString value) {
+  if (!value.empty() && value.back() != u'/' && value.back() != u'\\') value += u'/';
+  return value;
+}
+
+// Raises 27 for a failed ADO call the crawl cannot go on without.
+void Check(HRESULT result, const char* call) {
+  if (FAILED(result)) {
+    throw ServerRuntimeError(kErrorDatabase, FormatWide(u"%s failed (0x%08x)", call, static_cast<uint32_t>(result)));
+  }
+}
+
+// A BSTR copy of a text for the length of one call.
+class CallText {
+ public:
+  explicit CallText(const WString& text) : text_(SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()))) {
+    if (text_ == nullptr) throw std::bad_alloc();
+  }
+  ~CallText() {
+    std::fill(text_, text_ + SysStringLen(text_), u'\0');
+    SysFreeString(text_);
+  }
+  CallText(const CallText&) = delete;
+  CallText& operator=(const CallText&) = delete;
+  BSTR get() const { return text_; }
+
+ private:
+  BSTR text_;
+};
+
+WString TextOf(BSTR text) { return WString(text == nullptr ? u"" : text, SysStringLen(text)); }
+
+// The value as a string variant; false when it is none.
+bool AsText(const VARIANT& value, WString& text) {
+  ScopedVariant converted;
+  if (FAILED(VariantChangeType(converted.get(), &value, 0, VT_BSTR))) return false;
+  text = TextOf(converted->bstrVal);
+  return true;
+}
+
+bool IsNull(const VARIANT& value) { return value.vt == VT_NULL || value.vt == VT_EMPTY; }
+
+bool IsStringType(DataTypeEnum type) {
+  return type == adBSTR || type == adChar || type == adWChar || type == adVarChar || type == adVarWChar;
+}
+
+// The shortest text that reads back to the same number.
+template <typename Number>
+WString NumberText(Number number) {
+  char text[64];
+  const std::to_chars_result result = std::to_chars(text, text + sizeof text, number);
+  return UTF8ToWide(std::string(text, result.ptr));
+}
+
+// Enters COM on this thread for the length of a scope.
+struct ComScope {
+  ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+  ~ComScope() { CoUninitialize(); }
+};
+
+// Closes an ADO object when its scope ends, whichever way it ends.
+template <typename T>
+struct Closing {
+  T* object;
+  ~Closing() {
+    if (object != nullptr) object->Close();
+  }
+};
+
+}  // namespace
+
+struct DatabaseCrawlerImpl::Column {
+  ComPtr<Field> field;
+  WString name;
+  DataTypeEnum type = adEmpty;
+};
+
+DatabaseCrawlerImpl::DatabaseCrawlerImpl(CrawlerCollectionInterface* collection)
+    : CrawlerImpl(collection), connectionFactory_(&OdbcConnection::Create) {}
+
+DatabaseCrawlerImpl::~DatabaseCrawlerImpl() = default;
+
+// Settings.
+
+void DatabaseCrawlerImpl::InitializeDatabaseCrawler(const DatabaseCrawlerSettings* settings) {
+  if (settings == nullptr) throw ServerRuntimeError(kErrorNullArgument, u"InitializeDatabaseCrawler");
+  {
+    MutexGuard guard(lock_);
+    userName_ = settings->userName;
+    password_ = settings->password;
+    connectionString_ = settings->connectionString;
+    sql_ = settings->sql;
+    bodyType_ = settings->BodyType;
+    deleteBeforeCrawl_ = settings->DeleteBeforeCrawl;
+  }
+  InitializeCrawler(settings);
+  ReadStatistics();
+}
+
+WString DatabaseCrawlerImpl::GetUserName() {
+  MutexGuard guard(lock_);
+  return userName_;
+}
+
+WString DatabaseCrawlerImpl::GetPassword() {
+  MutexGuard guard(lock_);
+  return password_.empty() ? WString() : WString(kPasswordPlaceholder);
+}
+
+WString DatabaseCrawlerImpl::GetConnectionString() {
+  MutexGuard guard(lock_);
+  return connectionString_;
+}
+
+WString DatabaseCrawlerImpl::GetRootDirectory() {
+  MutexGuard guard(lock_);
+  return root_;
+}
+
+WString DatabaseCrawlerImpl::GetSql() {
+  MutexGuard guard(lock_);
+  return sql_;
+}
+
+bool DatabaseCrawlerImpl::GetDeleteBeforeCrawl() {
+  MutexGuard guard(lock_);
+  return deleteBeforeCrawl_;
+}
+
+int32_t DatabaseCrawlerImpl::GetBodyType() {
+  MutexGuard guard(lock_);
+  return bodyType_;
+}
+
+template <typename T>
+void DatabaseCrawlerImpl::Store(T& field, const T& value) {
+  MutexGuard guard(lock_);
+  if (field == value) return;
+  field = value;
+  SaveCrawler();
+}
+
+void DatabaseCrawlerImpl::SetUserName(const WString& user) { Store(userName_, user); }
+
+void DatabaseCrawlerImpl::SetPassword(const WString& password) {
+  if (password == kPasswordPlaceholder) return;
+  Store(password_, password);
+}
+
+void DatabaseCrawlerImpl::SetConnectionString(const WString& connection) {
+  Store(connectionString_, connection);
+}
+
+void DatabaseCrawlerImpl::SetSql(const WString& sql) { Store(sql_, sql); }
+
+void DatabaseCrawlerImpl::SetRootDirectory(const WString& folder) {
+  MutexGuard guard(lock_);
+  if (folder == root_) return;
+  root_ = WithTrailingSeparator(folder);
+  SaveCrawler();
+}
+
+void DatabaseCrawlerImpl::SetDeleteBeforeCrawl(bool value) { Store(deleteBeforeCrawl_, value); }
+
+void DatabaseCrawlerImpl::SetBodyType(int32_t bodyType) { Store(bodyType_, bodyType); }
+
+void DatabaseCrawlerImpl::GetCrawlStats(int32_t* statistics) {
+  if (statistics == nullptr) throw ServerRuntimeError(kErrorNullArgument, u"GetCrawlStats (Database Crawler)");
+  for (int i = 0; i < kDatabaseCrawlStatistics; ++i) statistics[i] = statistics_[i].load();
+}
+
+void DatabaseCrawlerImpl::DeclareAttributes(AttributeAndFieldManager* attributes) {
+  const WString owner = GetName();
+  attributes->AddAttributeExclusive(u"__uri", u"__uri", false, false, false, 0, false, owner);
+  attributes->AddAttributeExclusive(u"__crawler", u"__crawler", false, false, false, 0, false, owner);
+  attributes->AddAttributeExclusive(u"__modified", u"LMT", true, false, false, 2, false, owner);
+  attributes->AddAttribute(u"__title", 0, owner);
+  attributes->AddAttributeExclusive(u"__url", u"__url", true, false, false, 0, false, owner);
+}
+
+void DatabaseCrawlerImpl::SetConnectionFactory(ConnectionFactory factory) {
+  MutexGuard guard(lock_);
+  connectionFactory_ = std::move(factory);
+}
+
+// Files.
+
+void DatabaseCrawlerImpl::Save(OutputStream& out) {
+  MutexGuard guard(lock_);
+  CrawlerImpl::Save(out);
+  out.WriteVInt(kDatabaseCrawlerFileVersion);
+  out.WriteString(userName_);
+  const std::string password = ProtectSecretBytes(password_, GetName());
+  out.WriteVInt(static_cast<uint32_t>(password.size()));
+  out.WriteBytes(password.data(), password.size());
+  out.WriteString(connectionString_);
+  out.WriteString(sql_);
+  out.WriteString(root_);
+  out.WriteVInt(deleteBeforeCrawl_ ? 1 : 0);
+  out.WriteVInt(static_cast<uint32_t>(bodyType_));
+}
+
+void DatabaseCrawlerImpl::Load(InputStream& in) {
+  CrawlerImpl::Load(in);
+  const uint32_t version = in.ReadVInt();
+  const auto readText = [&in, version](WString& out) {
+    if (version <= 3) {
+      ReadWideString(in, out, true);
+    } else {
+      in.ReadString(out);
+    }
+  };
+  WString user;
+  WString password;
+  WString connection;
+  WString sql;
+  readText(user);
+  if (version >= 6) {
+    std::string protectedPassword;
+    in.ReadByteString(protectedPassword);
+    password = ReadSecretBytes(protectedPassword, GetName());
+  } else {
+    readText(password);
+  }
+  readText(connection);
+  readText(sql);
+  {
+    MutexGuard guard(lock_);
+    userName_ = std::move(user);
+    password_ = std::move(password);
+    connectionString_ = std::move(connection);
+    sql_ = std::move(sql);
+    if (version >= 2) {
+      readText(root_);
+      deleteBeforeCrawl_ = in.ReadVInt() != 0;
+    }
+    if (version >= 5) bodyType_ = static_cast<int32_t>(in.ReadVInt());
+  }
+  ReadStatistics();
+}
+
+void DatabaseCrawlerImpl::ReadStatistics() {
+  for (auto& statistic : statistics_) statistic.store(0);
+  try {
+    Ref<InputStream> in = collection_->GetDirectory()->OpenInput(GetName() + u".stats", kStatisticsBufferSize);
+    for (int i = 0; i < kDatabaseCrawlStatistics; ++i) {
+      statistics_[i].store(static_cast<int32_t>(in->ReadVInt()));
+      if (i == kStartTime) SetLastCrawlTime(statistics_[i].load());
+    }
+  } catch (const ServerRuntimeError&) {
+    // A missing or short file: what was not read stays 0.
+  }
+}
+
+void DatabaseCrawlerImpl::WriteStatistics() {
+  Ref<OutputStream> out = collection_->GetDirectory()->CreateOutput(GetName() + u".stats", kStatisticsBufferSize);
+  for (const auto& statistic : statistics_) out->WriteVInt(static_cast<uint32_t>(statistic.load()));
+  out->Close();
+}
+
+// Connecting.
+
+ComPtr<Connection> DatabaseCrawlerImpl::Connect(bool logErrors) {
+  ConnectionFactory factory;
+  WString user;
+  WString password;
+  WString property;
+  {
+    MutexGuard guard(lock_);
+    factory = connectionFactory_;
+    user = userName_;
+    password = password_;
+    property = connectionString_;
+  }
+  ComPtr<Connection> connection;
+  if (FAILED(factory(connection.Out())) || !connection) return ComPtr<Connection>();
+  const CallText composed(ComposeConnectionString(property, user, password));
+  const CallText userText(user);
+  const CallText passwordText(password);
+  if (SUCCEEDED(connection->Open(composed.get(), userText.get(), passwordText.get(), adOptionUnspecified))) {
+    return connection;
+  }
+  if (!logErrors) throw ServerRuntimeError(kErrorDatabase, LastErrorText(*connection));
+  OutputToLog(1, "Could not connect to %ls (user=%ls)", HideSecret(MaskConnectionSecrets(property), password), user);
+  LogErrors(*connection);
+  return ComPtr<Connection>();
+}
+
+void DatabaseCrawlerImpl::LogErrors(Connection& connection) {
+  const WString password = [this] {
+    MutexGuard guard(lock_);
+    return password_;
+  }();
+  ComPtr<Errors> errors;
+  int32_t count = 0;
+  if (FAILED(connection.get_Errors(errors.Out())) || FAILED(errors->get_Count(&count))) return;
+  for (int32_t i = 0; i < count; ++i) {
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_I4;
+    index.lVal = i;
+    ComPtr<Error> error;
+    int32_t number = 0;
+    BSTR description = nullptr;
+    if (FAILED(errors->get_Item(index, error.Out())) || FAILED(error->get_Number(&number)) ||
+        FAILED(error->get_Description(&description))) {
+      continue;
+    }
+    OutputToLog(3, "Error number: %x\t%ls\n", static_cast<uint32_t>(number),
+                HideSecret(TextOf(description), password));
+    SysFreeString(description);
+  }
+}
+
+WString DatabaseCrawlerImpl::LastErrorText(Connection& connection) {
+  const WString password = [this] {
+    MutexGuard guard(lock_);
+    return password_;
+  }();
+  ComPtr<Errors> errors;
+  int32_t count = 0;
+  if (FAILED(connection.get_Errors(errors.Out())) || FAILED(errors->get_Count(&count)) || count == 0) {
+    return WString();
+  }
+  VARIANT index;
+  VariantInit(&index);
+  index.vt = VT_I4;
+  index.lVal = count - 1;
+  ComPtr<Error> error;
+  int32_t number = 0;
+  BSTR description = nullptr;
+  if (FAILED(errors->get_Item(index, error.Out())) || FAILED(error->get_Number(&number)) ||
+      FAILED(error->get_Description(&description))) {
+    return WString();
+  }
+  const WString text = FormatWide(u"Error number: %x\t %ls<br>", static_cast<uint32_t>(number),
+                                  HideSecret(TextOf(description), password));
+  SysFreeString(description);
+  return text;
+}
+
+// The crawl.
+
+void DatabaseCrawlerImpl::Crawl(bool) {
+  for (auto& statistic : statistics_) statistic.store(0);
+  statistics_[kStartTime].store(CrawlTimeNow());
+  OutputToLog(1, "Crawl started %s", CrawlTimeText(statistics_[kStartTime].load()));
+  try {
+    if (GetDeleteBeforeCrawl()) RemoveDocumentsBeforeCrawl();
+    CrawlRows();
+  } catch (...) {
+    OutputToLog(2, "Crawl aborted due to an exception");
+  }
+  FinishCrawl();
+  statistics_[kEndTime].store(CrawlTimeNow());
+  WriteStatistics();
+  OutputToLog(1, "Crawl Ended %s", CrawlTimeText(statistics_[kEndTime].load()));
+}
+
+void DatabaseCrawlerImpl::RemoveDocumentsBeforeCrawl() {
+  SetLastCrawlTime(0);
+  collection_->RemoveDocumentsByAttribute(u"__crawler", GetName());
+  SaveCrawler();
+}
+
+void DatabaseCrawlerImpl::CrawlRows() {
+  const ComScope com;
+  ComPtr<Connection> connection = Connect(true);
+  if (!connection) return;
+  const Closing<Connection> closeConnection{connection.get()};
+  for (;;) {
+    bool repeat = false;
+    const CallText statement(ReplaceLastCrawlTimeMarker(GetSql(), GetLastCrawlTime(), &repeat));
+    ComPtr<Recordset> rows;
+    if (FAILED(connection->Execute(statement.get(), nullptr, adCmdText, rows.Out())) || !rows) {
+      OutputToLog(1, "Failed to execute SQL command (crawler=%ls)", GetName());
+      return;
+    }
+    const Closing<Recordset> closeRows{rows.get()};
+    if (CrawlRun(*rows) != RunEnd::kLastRow) return;
+    SetLastCrawlTime(CrawlTimeNow());
+    if (!repeat) return;
+  }
+}
+
+DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows) {
+  ComPtr<Fields> fields;
+  Check(rows.get_Fields(fields.Out()), "Fields");
+  int32_t count = 0;
+  Check(fields->get_Count(&count), "Fields.Count");
+  std::vector<Column> columns(static_cast<size_t>(count));
+  int body = -1;
+  int file = -1;
+  int url = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    Column& column = columns[static_cast<size_t>(i)];
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_I4;
+    index.lVal = i;
+    Check(fields->get_Item(index, column.field.Out()), "Fields.Item");
+    BSTR name = nullptr;
+    Check(column.field->get_Name(&name), "Field.Name");
+    column.name = TextOf(name);
+    SysFreeString(name);
+    Check(column.field->get_Type(&column.type), "Field.Type");
+    if (EqualsNoCase(column.name, u"__body")) body = i;
+    if (EqualsNoCase(column.name, u"__filename")) file = i;
+    if (EqualsNoCase(column.name, u"__url")) url = i;
+  }
+  if (body < 0 && file < 0) {
+    OutputToLog(2, "SQL statement does not define a body or filename for crawler %ls", GetName());
+    return RunEnd::kNothingToDo;
+  }
+  if (body >= 0 && file >= 0) {
+    OutputToLog(2, "SQL statement defines both a body and a filename for crawler %ls", GetName());
+    return RunEnd::kNothingToDo;
+  }
+  if (url < 0) {
+    OutputToLog(2, "SQL statement does not define a url for crawler %ls", GetName());
+    return RunEnd::kNothingToDo;
+  }
+  const int role = body >= 0 ? body : file;
+  VARIANT_BOOL atEnd = VARIANT_FALSE;
+  Check(rows.get_EOF(&atEnd), "EOF");
+  if (atEnd != VARIANT_FALSE) return RunEnd::kNothingToDo;
+  while (atEnd == VARIANT_FALSE) {
+    if (!ShouldContinue()) return RunEnd::kInterrupted;
+    IDocument* document = MakeDocument(columns[static_cast<size_t>(role)], body >= 0);
+    if (document != nullptr) {
+      for (int i = 0; i < count; ++i) {
+        if (i != role) AddAttribute(*document, columns[static_cast<size_t>(i)]);
+      }
+      AddRowDocument(document);
+    }
+    Count(kProcessed);
+    if (FAILED(rows.MoveNext())) return RunEnd::kInterrupted;
+    Check(rows.get_EOF(&atEnd), "EOF");
+  }
+  return RunEnd::kLastRow;
+}
+
+IDocument* DatabaseCrawlerImpl::MakeDocument(Column& column, bool body) {
+  const bool longText = column.type == adLongVarWChar;
+  if (!IsStringType(column.type) && !longText) {
+    OutputToLog(2, "%s must be a string type (crawler=%ls)", body ? "__body" : "__filename", GetName());
+    return nullptr;
+  }
+  ScopedVariant value;
+  Check(column.field->get_Value(value.get()), "Field.Value");
+  WString text;
+  if (IsNull(*value) || !AsText(*value, text)) return nullptr;
+  if (!body) return ParseRowFile(text);
+  if (longText && GetBodyType() != 0) {
+    const std::string html = ToUtf8String(text);
+    return DocParser::Instance().ParseBuffer(GetDefaultCharacterEncoding(), u"text/html", html.data(),
+                                             static_cast<int>(html.size()), 0);
+  }
+  return new Document(text.c_str(), GetDefaultLanguage());
+}
+
+IDocument* DatabaseCrawlerImpl::ParseRowFile(const WString& name) {
+  const WString root = GetRootDirectory();
+  const WString path = root + name;
+  if (!root.empty() && !ResolvesUnderRoot(root, path)) {
+    OutputToLog(2, "Skipping %ls.  Reason: not a file under the root directory (crawler=%ls)", path, GetName());
+    return nullptr;
+  }
+  return DocParser::Instance().ParseDocumentByExtension(GetDefaultCharacterEncoding(), path, 0);
+}
+
+void DatabaseCrawlerImpl::AddAttribute(IDocument& document, Column& column) {
+  ScopedVariant value;
+  Check(column.field->get_Value(value.get()), "Field.Value");
+  if (IsNull(*value)) return;
+  const WChar* name = column.name.c_str();
+  ScopedVariant converted;
+  switch (column.type) {
+    case adSmallInt: case adInteger: case adTinyInt: case adUnsignedTinyInt:
+      if (SUCCEEDED(VariantChangeType(converted.get(), value.get(), 0, VT_I4))) {
+        document.AddStringAttribute(name, FormatWide(u"%d", converted->lVal).c_str());
+      }
+      return;
+    case adUnsignedSmallInt: case adUnsignedInt:
+      if (SUCCEEDED(VariantChangeType(converted.get(), value.get(), 0, VT_R8)) && converted->dblVal >= 0 &&
+          converted->dblVal <= UINT32_MAX) {
+        document.AddStringAttribute(name, FormatWide(u"%u", static_cast<uint32_t>(converted->dblVal)).c_str());
+      }
+      return;
+    case adSingle: case adDouble:
+      if (SUCCEEDED(VariantChangeType(converted.get(), value.get(), 0, VT_R8))) {
+        const WString text = column.type == adSingle ? NumberText(static_cast<float>(converted->dblVal))
+                                                     : NumberText(converted->dblVal);
+        document.AddStringAttribute(name, text.c_str());
+      }
+      return;
+    case adBSTR: case adChar: case adWChar: case adVarChar: case adVarWChar: {
+      WString text;
+      if (AsText(*value, text)) document.AddStringAttribute(name, text.c_str());
+      return;
+    }
+    case adLongVarWChar: {
+      int32_t size = 0;
+      Check(column.field->get_ActualSize(&size), "Field.ActualSize");
+      WString text;
+      if (size == 0) {
+        if (!AsText(*value, text)) return;
+      } else {
+        ScopedVariant chunk;
+        Check(column.field->GetChunk(size, chunk.get()), "Field.GetChunk");
+        if (IsNull(*chunk) || !AsText(*chunk, text)) return;
+      }
+      document.AddStringAttribute(name, text.c_str());
+      return;
+    }
+    case adDBDate: case adDBTimeStamp: {
+      struct tm broken = {};
+      if (FAILED(VariantChangeType(converted.get(), value.get(), 0, VT_DATE)) ||
+          !OleDateToTm(converted->date, broken)) {
+        return;
+      }
+      // The date is read as local time.
+      document.AddTimeAttribute(name, static_cast<int32_t>(mktime(&broken)));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void DatabaseCrawlerImpl::AddRowDocument(IDocument* document) {
+  document->AddStringAttribute(u"__crawler", GetName().c_str());
+  int32_t result = 0;
+  try {
+    result = collection_->AddDocument(document);
+  } catch (...) {
+    OutputToLog(2, "Warning. Failed to added document");
+    document->Release();
+    return;
+  }
+  Count(result == 1 ? kDuplicates : kAdded);
+  // Only a document the collection took (0) is the collection's now.
+  if (result != 0) document->Release();
+}
+
+// The preview.
+
+void DatabaseCrawlerImpl::GetTestResults(std::vector<WString>& columns, std::vector<std::vector<WString>>& rows) {
+  const ComScope com;
+  ComPtr<Connection> connection = Connect(false);
+  if (!connection) return;
+  const Closing<Connection> closeConnection{connection.get()};
+  bool marker = false;
+  const CallText statement(ReplaceLastCrawlTimeMarker(GetSql(), GetLastCrawlTime(), &marker));
+  columns.clear();
+  rows.clear();
+  ComPtr<Recordset> records;
+  if (FAILED(connection->Execute(statement.get(), nullptr, adCmdText, records.Out())) || !records) {
+    throw ServerRuntimeError(kErrorDatabase, LastErrorText(*connection));
+  }
+  const Closing<Recordset> closeRecords{records.get()};
+  ComPtr<Fields> fields;
+  Check(records->get_Fields(fields.Out()), "Fields");
+  int32_t count = 0;
+  Check(fields->get_Count(&count), "Fields.Count");
+  std::vector<ComPtr<Field>> items(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_I4;
+    index.lVal = i;
+    Check(fields->get_Item(index, items[static_cast<size_t>(i)].Out()), "Fields.Item");
+    BSTR name = nullptr;
+    Check(items[static_cast<size_t>(i)]->get_Name(&name), "Field.Name");
+    columns.push_back(TextOf(name));
+    SysFreeString(name);
+  }
+  VARIANT_BOOL atEnd = VARIANT_FALSE;
+  Check(records->get_EOF(&atEnd), "EOF");
+  for (int shown = 0; shown < kPreviewRows && atEnd == VARIANT_FALSE; ++shown) {
+    std::vector<WString>& row = rows.emplace_back();
+    for (const ComPtr<Field>& item : items) {
+      ScopedVariant value;
+      Check(item->get_Value(value.get()), "Field.Value");
+      WString text;
+      if (value->vt == VT_EMPTY) {
+        text = u"--null--";
+      } else if (!AsText(*value, text)) {
+        text = u"<unknown>";
+      } else if (text.size() > kPreviewUnits) {
+        text = text.substr(0, kPreviewUnits) + u" ...";
+      }
+      row.push_back(std::move(text));
+    }
+    if (FAILED(records->MoveNext())) break;
+    Check(records->get_EOF(&atEnd), "EOF");
+  }
+}
+
+// Creation.
+
+Ref<ICrawler> CreateDatabaseCrawlerWithSettings(const DatabaseCrawlerSettings* settings,
+                                                CrawlerCollectionInterface* collection) {
+  Ref<DatabaseCrawlerImpl> crawler = MakeRef<DatabaseCrawlerImpl>(collection);
+  crawler->InitializeDatabaseCrawler(settings);
+  crawler->SaveCrawler();
+  return crawler;
+}
+
+Ref<ICrawler> CreateDatabaseCrawler(int32_t, const WString& name, CrawlerCollectionInterface* collection) {
+  const DatabaseCrawlerSettings settings(name);
+  return CreateDatabaseCrawlerWithSettings(&settings, collection);
+}
+
+Ref<ICrawler> LoadDatabaseCrawler(const Ref<InputStream>& stream, CrawlerCollectionInterface* collection) {
+  Ref<DatabaseCrawlerImpl> crawler = MakeRef<DatabaseCrawlerImpl>(collection);
+  crawler->InitializeFromStream(stream);
+  return crawler;
+}
+
+}  // namespace Toveld

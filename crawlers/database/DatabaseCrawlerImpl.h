@@ -1,0 +1,165 @@
+// DatabaseCrawlerImpl: the database crawler (type 2, "Database Crawler").
+// It fills its collection from the rows of one SQL statement run over an
+// ADO connection: a column "__body" gives a row's text, or a column
+// "__filename" names a file under the root directory that the parser host
+// parses; a column "__url" is required; every other column becomes an
+// attribute typed by its column's ADO type. The first "[[LCT]]" of the
+// statement stands for the last crawl time (LastCrawlTimeMarker.h); a
+// statement with it runs again after every run that reached its last row,
+// until a run has no rows or the crawl is stopped.
+//
+// Rows: a NULL body or file name gives no document (the row counts as
+// processed); a NULL in another column adds no attribute. Floating-point
+// columns give the shortest text that reads back to the same number. A
+// file name is appended to the root directory as it stands; with a root
+// directory set, the file's resolved path must lie under the resolved root
+// (no "..", no link out of it), else the row gives no document.
+//
+// Connections: the connection string is composed as DatabaseConnectionString.h
+// says; log lines show it masked and never carry the password.
+//
+// Statistics (GetCrawlStats, ".stats": 7 VInts): 0 start time, 1 end time,
+// 2 processed rows, 3 rows offered and not duplicates, 4 unchanged and
+// 5 changed (always 0), 6 duplicates.
+//
+// ".crawler" part after the common one, version 6: user name (String),
+// password (VInt byte count and the bytes of its data-protection blob,
+// StoredSecret.h), connection string, SQL, root directory (Strings),
+// DeleteBeforeCrawl, BodyType (VInts). Versions 0-1 hold user name,
+// password, connection string and SQL as legacy wide strings; 2-3 add root
+// directory (legacy) and DeleteBeforeCrawl; 4 has Strings; 5 adds
+// BodyType. Before 6 the password is plain text; the next save protects
+// it.
+//
+// Thread-safety: as CrawlerImpl; the settings are guarded by the crawler
+// lock, the statistics are atomic. The crawl runs on the crawl thread, the
+// preview on the caller's.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "crawlers/base/CrawlerImpl.h"
+#include "crawlers/database/DatabaseCrawlerSettings.h"
+#include "platform/ado/AdoConnection.h"
+#include "platform/com/ComPtr.h"
+
+namespace Toveld {
+
+inline constexpr int32_t kDatabaseCrawlerType = 2;
+inline constexpr int kDatabaseCrawlStatistics = 7;
+// The version of its own ".crawler" part that Save writes.
+inline constexpr uint32_t kDatabaseCrawlerFileVersion = 6;
+// What GetPassword gives when a password is set.
+inline constexpr WStringView kPasswordPlaceholder = u"********";
+
+class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
+ public:
+  // Makes a new, closed ADO connection; a failure means no connection can
+  // be made.
+  using ConnectionFactory = std::function<HRESULT(Connection** out)>;
+
+  // Connections over ODBC (OdbcConnection).
+  explicit DatabaseCrawlerImpl(CrawlerCollectionInterface* collection);
+  ~DatabaseCrawlerImpl() override;
+
+  // Raises 43 for a null record; takes the settings and the shared ones
+  // (without saving), then reads the statistics file. The root directory
+  // keeps its value.
+  void InitializeDatabaseCrawler(const DatabaseCrawlerSettings* settings) override;
+  WString GetUserName() override;
+  WString GetPassword() override;
+  WString GetConnectionString() override;
+  WString GetRootDirectory() override;
+  WString GetSql() override;
+  bool GetDeleteBeforeCrawl() override;
+  int32_t GetBodyType() override;
+  // Each stores a changed value and saves. SetPassword ignores the
+  // placeholder; SetRootDirectory appends a '/' unless the value is empty
+  // or ends with '/' or '\'.
+  void SetUserName(const WString& user) override;
+  void SetPassword(const WString& password) override;
+  void SetConnectionString(const WString& connection) override;
+  void SetSql(const WString& sql) override;
+  void SetRootDirectory(const WString& folder) override;
+  void SetDeleteBeforeCrawl(bool value) override;
+  void SetBodyType(int32_t bodyType) override;
+  // Raises 43 for a null pointer.
+  void GetCrawlStats(int32_t* statistics) override;
+  void GetTestResults(std::vector<WString>& columns, std::vector<std::vector<WString>>& rows) override;
+
+  void DeclareAttributes(AttributeAndFieldManager* attributes) override;
+
+  // Replaces the maker of connections (another provider).
+  void SetConnectionFactory(ConnectionFactory factory);
+
+ protected:
+  void Save(OutputStream& out) override;
+  void Load(InputStream& in) override;
+  void Crawl(bool smartRecrawl) override;
+  int32_t GetCrawlerType() override { return kDatabaseCrawlerType; }
+
+ private:
+  friend Ref<ICrawler> CreateDatabaseCrawlerWithSettings(const DatabaseCrawlerSettings* settings,
+                                                         CrawlerCollectionInterface* collection);
+
+  enum Statistic { kStartTime, kEndTime, kProcessed, kAdded, kUnchanged, kChanged, kDuplicates };
+  // How one run of the statement ended.
+  enum class RunEnd { kLastRow, kNothingToDo, kInterrupted };
+  struct Column;
+
+  // Stores a changed setting and saves.
+  template <typename T>
+  void Store(T& field, const T& value);
+  // Removes the crawler's documents and sets the last crawl time to 0.
+  void RemoveDocumentsBeforeCrawl();
+  // Connects and runs the statement until a run ends without reaching its
+  // last row or without a marker to repeat it.
+  void CrawlRows();
+  RunEnd CrawlRun(Recordset& rows);
+  // The document of the row from its body or file name column; null when
+  // it gives none.
+  IDocument* MakeDocument(Column& column, bool body);
+  IDocument* ParseRowFile(const WString& name);
+  void AddAttribute(IDocument& document, Column& column);
+  void AddRowDocument(IDocument* document);
+
+  // A new connection, opened; null when none can be made. A failure to
+  // open logs (`logErrors`) or raises 27.
+  ComPtr<Connection> Connect(bool logErrors);
+  // The connection's errors as level-3 lines, or the text of the last one
+  // for an error to raise; both without the password.
+  void LogErrors(Connection& connection);
+  WString LastErrorText(Connection& connection);
+
+  void ReadStatistics();
+  void WriteStatistics();
+  void Count(Statistic statistic) { ++statistics_[statistic]; }
+
+  // Guarded by lock_.
+  WString userName_;
+  WString password_;
+  WString connectionString_;
+  WString sql_;
+  WString root_;
+  bool deleteBeforeCrawl_ = false;
+  int32_t bodyType_ = 0;
+  ConnectionFactory connectionFactory_;
+
+  std::array<std::atomic<int32_t>, kDatabaseCrawlStatistics> statistics_{};
+};
+
+// A new crawler `name` with default settings, saved (the type's create
+// function).
+Ref<ICrawler> CreateDatabaseCrawler(int32_t type, const WString& name, CrawlerCollectionInterface* collection);
+// The crawler restored from `stream`, standing after the type id of its
+// ".crawler" file (the type's load function).
+Ref<ICrawler> LoadDatabaseCrawler(const Ref<InputStream>& stream, CrawlerCollectionInterface* collection);
+// A new crawler initialized from `settings`, saved.
+Ref<ICrawler> CreateDatabaseCrawlerWithSettings(const DatabaseCrawlerSettings* settings,
+                                                CrawlerCollectionInterface* collection);
+
+}  // namespace Toveld

@@ -1,0 +1,35 @@
+#include "crawlers/directory/CrawlKeyRange.h"
+
+#include <utility>
+
+namespace Toveld {
+
+CrawlKeyRange::CrawlKeyRange(AttributeValueIterator begin, AttributeValueIterator end, WString prefix)
+    : cursor_(std::move(begin)), end_(std::move(end)), prefix_(std::move(prefix)) {}
+
+void CrawlKeyRange::Pop() {
+  values_.pop_front();
+  if (look_ > 0) --look_;
+}
+
+bool CrawlKeyRange::Holds(const WString& key) {
+  while (Read(look_) && values_[look_] < key) ++look_;
+  return Read(look_) && values_[look_] == key;
+}
+
+bool CrawlKeyRange::Read(size_t index) {
+  while (values_.size() <= index) {
+    if (cursor_ == end_) return false;
+    WString value = *cursor_;
+    if (value.compare(0, prefix_.size(), prefix_) != 0) {
+      // Past the range: nothing after it belongs to it either.
+      cursor_ = end_ = AttributeValueIterator();
+      return false;
+    }
+    values_.push_back(std::move(value));
+    ++cursor_;
+  }
+  return true;
+}
+
+}  // namespace Toveld

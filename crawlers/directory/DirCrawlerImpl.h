@@ -1,0 +1,166 @@
+// DirCrawlerImpl: the directory crawler (type 1, "Directory Crawler"). It
+// fills its collection from a tree of files under its root directory: each
+// new or changed regular file is parsed by its extension, and the documents
+// of files that vanished or changed are removed.
+//
+// Change detection reads no file and makes no index lookup per file. Every
+// document carries the key "__uri" = lower-cased crawler name + lower-cased
+// path with each '/' and '\' replaced by U+0001 + U+0001 +
+// SortableIntText(modification time). The root is an absolute path, so the
+// crawler's keys are exactly the values that begin with its lower-cased
+// name and U+0001, and no other crawler's keys fall among them. The walk
+// visits each folder's entries in ascending order of their lower-cased
+// names, depth first, so its keys rise; one ascending pass over the
+// crawler's indexed keys, merged with them, finds new, changed, unchanged
+// and vanished files.
+//
+// Files are parsed on the shared thread pool (FileParse) while the crawl
+// thread handles the walk's steps in order: the walk (DirWalk) runs a few
+// steps ahead and starts the parses of the files the crawl will parse (all
+// of them in a full crawl; those whose key is not indexed in an incremental
+// one), at most a few at a time. Everything a crawl does to its statistics,
+// its log and its collection happens on the crawl thread in walk order, as
+// if each file were parsed when its turn came: the merge with the indexed
+// keys, each parse's log lines and documents, the adds. A pause holds the
+// crawl thread before the next entry; parses already started finish and
+// wait, since a pool worker never waits on a crawler (the parser control
+// answers only whether the crawl is stopping).
+//
+// Files are opened by their real path; keys, filter matches and log lines
+// use the lower-cased path, and "__url" is the real path. The walk does not
+// descend into a symbolic link to a folder, indexes a linked file only when
+// its resolved path lies under the resolved root, and opens nothing that is
+// neither a folder nor a regular file. Of entries whose names differ only
+// in letter case the first in byte order is crawled, the others skipped.
+//
+// Statistics (GetCrawlStats, the ".stats" file: 12 VInts): 0 start time,
+// 1 end time, 2 new, 3 unchanged, 4 changed, 5 deleted, 6 processed
+// entries, 7 seen entries, 8 duplicates, 9 parsing errors, 10 errors,
+// 11 folders. A root that cannot be opened or listed is an error, told in
+// the general log too (ReportUnreachableRoot).
+//
+// ".crawler" part after the common one: version 4, root directory, virtual
+// mapping (Strings), recursive (VInt). Versions 0-1 (byte-counted UTF-8
+// texts) and 2-3 (legacy wide strings) are read too.
+//
+// The filter file carries the crawler's HTML comment markers (written only
+// when there is a start marker).
+//
+// Thread-safety: as CrawlerImpl; the crawl and the parser host's callbacks
+// (DocumentParsed) run on the crawl thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "crawlers/base/CommentMarkers.h"
+#include "crawlers/base/CrawlerHtmlParserControl.h"
+#include "crawlers/base/CrawlerImpl.h"
+#include "crawlers/directory/CrawlKeyRange.h"
+#include "crawlers/directory/DirCrawlerSettings.h"
+#include "crawlers/directory/FileParse.h"
+#include "crawlers/urls/UrlFilterList.h"
+#include "parsers/ParserContract.h"
+#include "runtime/ThreadPoolThread.h"
+
+namespace Toveld {
+
+inline constexpr int32_t kDirCrawlerType = 1;
+inline constexpr int kDirCrawlStatistics = 12;
+// The version of its own ".crawler" part that Save writes.
+inline constexpr uint32_t kDirCrawlerFileVersion = 4;
+
+class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocument {
+ public:
+  explicit DirCrawlerImpl(CrawlerCollectionInterface* collection);
+  ~DirCrawlerImpl() override;
+
+  // Raises 43 for a null record and 75 for a root that is neither empty
+  // nor absolute, changing nothing; then takes the settings, the root (and
+  // saves) and reads the statistics file.
+  void InitializeDirCrawler(const DirCrawlerSettings* settings) override;
+  WString GetRootDirectory() override;
+  WString GetVirtualMapping() override;
+  bool IsRecursive() override;
+  // Both store a changed value with a trailing '/' and save; the mapping
+  // also enters (root, mapping) in the collection's URL mapping (an empty
+  // mapping removes it). SetRootDirectory raises 75 for a root that is
+  // neither empty nor absolute.
+  void SetVirtualMapping(const WString& mapping) override;
+  void SetRootDirectory(const WString& folder) override;
+  void SetRecursive(bool recursive) override;
+  void GetCrawlStats(int32_t* statistics) override;
+
+  void DeclareAttributes(AttributeAndFieldManager* attributes) override;
+  // The parser host's callback for the file being parsed.
+  void DocumentParsed(IDocument* document) override;
+
+ protected:
+  void Save(OutputStream& out) override;
+  void Load(InputStream& in) override;
+  void ReadExtraConfig(const xercesc::DOMDocument& document) override;
+  void WriteExtraConfig(OutputStream& out) override;
+  void Crawl(bool smartRecrawl) override;
+  int32_t GetCrawlerType() override { return kDirCrawlerType; }
+
+ private:
+  friend Ref<ICrawler> CreateDirCrawlerWithSettings(const DirCrawlerSettings* settings,
+                                                    CrawlerCollectionInterface* collection);
+
+  enum Statistic {
+    kStartTime, kEndTime, kNew, kUnchanged, kChanged, kDeleted,
+    kProcessed, kSeen, kDuplicates, kParseErrors, kErrors, kFolders
+  };
+
+  struct AheadStep;
+
+  // Walks the tree from `root` (ending with '/'), handling each step in
+  // walk order; false when the root could not be opened or listed.
+  bool Walk(const WString& root, bool smartRecrawl);
+  // One step of the walk; false when the crawl stopped before it.
+  bool HandleStep(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl);
+  // A file of the walk: the merge with the indexed keys, then its parse.
+  void CrawlFile(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl);
+  Ref<FileParse> StartParse(SharedThreadPool& pool, const WString& realPath);
+  // The root cannot be walked for `cause`: an error, reported
+  // (ReportUnreachableRoot).
+  void RootUnreachable(const WString& root, const WString& cause);
+  void RemoveValue(const WString& value);
+  void ReadStatistics();
+  void WriteStatistics();
+  void Count(Statistic statistic) { ++statistics_[statistic]; }
+
+  // Guarded by lock_.
+  WString root_;
+  WString mapping_;
+  bool recursive_ = true;
+
+  std::array<std::atomic<int32_t>, kDirCrawlStatistics> statistics_{};
+  CommentMarkers markers_;
+
+  // The state of one crawl, used on the crawl thread only.
+  CrawlKeyRange keys_;
+  std::unique_ptr<UrlFilterList> filters_;
+  std::unique_ptr<CrawlerHtmlParserControl, InterfaceReleaser> control_;
+  // The file being parsed.
+  WString currentKey_;
+  WString currentPath_;
+  WString currentRealPath_;
+  int32_t currentModified_ = 0;
+  bool modified_ = false;
+  bool handled_ = false;
+};
+
+// A new crawler `name` with default settings, saved (the type's create
+// function).
+Ref<ICrawler> CreateDirCrawler(int32_t type, const WString& name, CrawlerCollectionInterface* collection);
+// The crawler restored from `stream`, standing after the type id of its
+// ".crawler" file (the type's load function).
+Ref<ICrawler> LoadDirCrawler(const Ref<InputStream>& stream, CrawlerCollectionInterface* collection);
+// A new crawler initialized from `settings`, saved.
+Ref<ICrawler> CreateDirCrawlerWithSettings(const DirCrawlerSettings* settings, CrawlerCollectionInterface* collection);
+
+}  // namespace Toveld

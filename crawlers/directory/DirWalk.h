@@ -1,0 +1,114 @@
+// DirWalk: the walk of a directory crawl over its tree, one step at a time,
+// in the order the crawl handles them, and nothing else: it lists folders,
+// reads each entry's status, applies the filter rules and makes each file's
+// key, but counts, logs, merges and parses nothing, so that a crawl can run
+// it ahead of its handling of the steps.
+//
+// Order: a folder is listed (one kFolder step), then its entries follow in
+// ascending order of their lower-cased names (a name sorts before every
+// longer name that begins with it; equal lower-cased names by their real
+// bytes), one entry step each; a sub-folder entry is followed at once by
+// the steps of that folder when the walk is recursive (IsRecursive read
+// when its parent is listed), depth first. Each file's key is the key
+// prefix + its lower-cased path with every '/' and '\' replaced by U+0001
+// + U+0001 + SortableIntText(modification time), so the keys of a tree
+// rise in walk order.
+//
+// Entries, as the crawl handles them: one whose lower-cased name equals
+// the one before it (kSameName); one whose status cannot be read
+// (kUnreadable); a folder (kFolder); a link to a folder, a link to
+// anything but a regular file under the root, or neither a folder nor a
+// regular file (kRefused, with the reason); a file a disallow rule refuses
+// (kDisallowed, with the rule's pattern); a file to crawl (kFile).
+//
+// Thread-safety: none; the crawl thread uses it. The filter list and the
+// recursion test must outlive it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crawlers/urls/UrlFilterList.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+struct DirWalkStep {
+  enum class Kind {
+    kFolderListed,  // a folder listed: `names` entries
+    kFolderUnopened,  // a folder that cannot be opened as a directory
+    kFolderUnlisted,  // a folder whose entries cannot be listed
+    kSameName,
+    kUnreadable,
+    kFolder,
+    kRefused,
+    kDisallowed,
+    kFile,
+  };
+
+  Kind kind = Kind::kFolderListed;
+  // A folder step: the lower-cased folder path and its real path, both
+  // ending with '/'; an entry: its lower-cased and real paths.
+  WString path;
+  WString realPath;
+  // kFolderListed: the number of entries listed.
+  size_t names = 0;
+  // kFolderUnopened, kFolderUnlisted: the error's message.
+  WString error;
+  // kRefused: the reason; kDisallowed: the refusing rule's pattern.
+  std::string reason;
+  // kFolderUnopened, kFolderUnlisted: the folder is the root.
+  bool root = false;
+  // kFile: its key, the length of the key's path part (before the U+0001
+  // that precedes the time) and its modification time.
+  WString key;
+  size_t pathLength = 0;
+  int32_t modified = 0;
+};
+
+class DirWalk {
+ public:
+  // A walk of `root` (absolute, ending with '/'). `keyPrefix` begins every
+  // key (the crawler's lower-cased name); `filters` (may be null) judges
+  // each file by its lower-cased path after the root's length;
+  // `recursive` says, when a folder is listed, whether its sub-folders are
+  // walked.
+  DirWalk(const WString& root, WString keyPrefix, UrlFilterList* filters, std::function<bool()> recursive);
+  ~DirWalk();
+  DirWalk(const DirWalk&) = delete;
+  DirWalk& operator=(const DirWalk&) = delete;
+
+  // The next step into `step`; false once the walk is over.
+  bool Next(DirWalkStep& step);
+
+ private:
+  struct Folder;
+
+  // Lists the folder (paths ending with '/') into a kFolder* step and, when
+  // it could be listed, enters it.
+  void List(const WString& realFolder, const WString& folder, DirWalkStep& step);
+  void Classify(const Folder& folder, size_t index, DirWalkStep& step) const;
+  // Whether the linked file resolves to a regular file under the root.
+  bool LinkedFileUnderRoot(const WString& realPath) const;
+
+  const WString root_;
+  const WString keyPrefix_;
+  UrlFilterList* const filters_;
+  const std::function<bool()> recursive_;
+  // The root's resolved path; empty when it cannot be resolved.
+  std::string resolvedRoot_;
+  bool started_ = false;
+  // The folders being walked, innermost last.
+  std::vector<std::unique_ptr<Folder>> folders_;
+  // A sub-folder entry handed out last, to be listed next.
+  bool enterPending_ = false;
+  WString pendingRealFolder_;
+  WString pendingFolder_;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,332 @@
+#include "crawlers/web/CrawlState.h"
+
+#include <limits>
+#include <utility>
+
+#include "crawlers/urls/UrlNormalization.h"
+#include "crawlers/web/CrawlStateFiles.h"
+#include "index/format/LittleEndian.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/FSDirectory.h"
+#include "runtime/Fingerprint.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "runtime/ServerRuntimeError.h"
+
+namespace Toveld {
+
+namespace {
+
+constexpr uint64_t kNotRecorded = std::numeric_limits<uint64_t>::max();
+constexpr int32_t kStreamBuffer = 1024;
+
+WString RecordsName(const WString& name) { return name + WString(kCrawlRecordsSuffix); }
+WString IndexName(const WString& name) { return name + WString(kCrawlIndexSuffix); }
+WString Temporary(const WString& fileName) { return fileName + WString(kCrawlTemporarySuffix); }
+
+// The crawl report lives beside the collection's files; a directory that
+// is not a folder on disk has no place for it.
+std::unique_ptr<CrawlDatabase> OpenDatabase(const Directory& directory, const WString& name) {
+  const WString folder = FolderPathOf(directory);
+  if (folder.empty()) return nullptr;
+  return std::make_unique<CrawlDatabase>(folder, name);
+}
+
+uint64_t FingerprintOfUrlAsHeld(const std::string& url) { return Fingerprint64OfBytes(url.data(), url.size()); }
+
+}  // namespace
+
+CrawlState::CrawlState(Ref<Directory> collectionDirectory, Ref<Directory> workingFolder, const WString& name,
+                       const std::string& rootUrl, RobotsRules* robots, UrlFilterList* filters)
+    : duplicates_(collectionDirectory, name),
+      queue_(workingFolder),
+      directory_(std::move(collectionDirectory)),
+      name_(name),
+      newRecords_(directory_->CreateOutput(Temporary(RecordsName(name_)), kStreamBuffer)),
+      previous_(directory_, name_),
+      database_(OpenDatabase(*directory_, name_)),
+      robots_(robots),
+      filters_(filters) {
+  const uint64_t root = UrlFingerprint(rootUrl);
+  urls_[root] = kNotRecorded;
+  QueueEntry entry;
+  if (previous_.Contains(root)) {
+    entry.fingerprint = root;
+  } else {
+    entry.kind = QueueEntry::kNewPage;
+    entry.url = rootUrl;
+  }
+  Enqueue(entry);
+}
+
+CrawlState::~CrawlState() = default;
+
+void CrawlState::Enqueue(const QueueEntry& entry) {
+  queue_.Push(entry);
+  Add(kQueued);
+}
+
+void CrawlState::GetCounters(int32_t counters[kCounterCount]) const {
+  for (int i = 0; i < kCounterCount; ++i) {
+    counters[i] = counters_[static_cast<size_t>(i)].load(std::memory_order_relaxed);
+  }
+}
+
+void CrawlState::Write(const CrawlRecord& record) {
+  const uint64_t offset = newRecords_->Position();
+  WriteCrawlRecord(*newRecords_, record);
+  // Pointed at only once whole: a record cut short by a failed write is
+  // never indexed.
+  urls_[UrlFingerprint(record.url)] = offset;
+}
+
+bool CrawlState::NextPage(CrawlRecord& record, int32_t maxHops) {
+  while (!queue_.IsEmpty()) {
+    record.links.clear();
+    record.queued = true;
+    const QueueEntry& front = queue_.Front();
+    bool found = true;
+    if (front.kind == QueueEntry::kNewPage) {
+      record.url = front.url;
+      record.fileTime = 0;
+      record.status = 0;
+      record.hops = front.hops;
+      record.contentFingerprint = 0;
+    } else {
+      found = previous_.GetEntry(record, front.fingerprint);
+    }
+    queue_.Pop();
+    Add(kQueued, -1);
+    if (found && record.hops <= maxHops) {
+      Add(kProcessed);
+      return true;
+    }
+  }
+  while (previous_.NextUnvisited(record)) {
+    if (record.hops <= maxHops) {
+      Add(kProcessed);
+      return true;
+    }
+  }
+  return false;
+}
+
+CrawlState::Content CrawlState::CheckContent(CrawlRecord& record, const uint64_t& contentFingerprint) {
+  const uint64_t urlFingerprint = FingerprintOfUrlAsHeld(record.url);
+  const DupTest::Result seen = duplicates_.Test(contentFingerprint, urlFingerprint);
+  if (!seen.found) {
+    if (record.fileTime == 0) {
+      record.contentFingerprint = contentFingerprint;
+      return kNew;
+    }
+    if (record.contentFingerprint == contentFingerprint) return kUnchanged;
+    record.contentFingerprint = contentFingerprint;
+    return kModified;
+  }
+  if (seen.value == urlFingerprint) return kUnchanged;
+
+  if (database_) database_->AddUrl(urlFingerprint, record.url);
+  CrawlRecord duplicate;
+  duplicate.url = record.url;
+  duplicate.fileTime = record.fileTime;
+  duplicate.status = CrawlRecord::kDuplicateStatus;
+  duplicate.hops = record.hops;
+  duplicate.contentFingerprint = contentFingerprint;
+  Write(duplicate);
+  if (database_) database_->AddDuplicate(urlFingerprint, seen.value);
+  Add(kDuplicates);
+  OutputToLog(3, "Duplicate: <%s>", record.url);
+  return kDuplicate;
+}
+
+void CrawlState::RecordPage(CrawlRecord& record, const HttpReply& reply, const std::string& baseUrl,
+                            const std::vector<std::string>& links) {
+  if (record.fileTime == 0) {
+    Add(kNewPages);
+    OutputToLog(3, "New Page: <%s>", record.url);
+  } else {
+    Add(kChangedPages);
+    OutputToLog(3, "Page Modified: <%s>", record.url);
+  }
+  const uint64_t page = UrlFingerprint(record.url);
+  if (database_) database_->AddUrl(page, record.url);
+
+  CrawlRecord recorded;
+  recorded.url = record.url;
+  recorded.fileTime = reply.fileTime;
+  recorded.status = reply.status;
+  recorded.hops = record.hops;
+  recorded.contentFingerprint = record.contentFingerprint;
+  recorded.links.reserve(links.size());
+  // The links are followed before the record is written, so that a failure
+  // while queueing them never leaves a record cut short in the file.
+  if (database_) database_->Begin();
+  try {
+    for (const std::string& link : links) {
+      const uint64_t fingerprint = AddLink(baseUrl, link, record.hops + 1);
+      recorded.links.push_back(fingerprint);
+      if (fingerprint != 0 && database_) database_->AddMapping(page, fingerprint);
+    }
+  } catch (...) {
+    if (database_) database_->Commit();
+    throw;
+  }
+  if (database_) database_->Commit();
+  Write(recorded);
+}
+
+void CrawlState::RecordNotModified(CrawlRecord& record) {
+  OutputToLog(3, "Page Not Modified: <%s>", record.url);
+  Add(kUnchangedPages);
+  const uint64_t page = UrlFingerprint(record.url);
+  if (database_) database_->AddUrl(page, record.url);
+  Write(record);
+
+  if (database_) database_->Begin();
+  try {
+    for (uint64_t link : record.links) {
+      if (database_) database_->AddMapping(page, link);
+      if (urls_.contains(link)) continue;
+      urls_[link] = kNotRecorded;
+      QueueEntry entry;
+      entry.fingerprint = link;
+      Enqueue(entry);
+    }
+  } catch (...) {
+    if (database_) database_->Commit();
+    throw;
+  }
+  if (database_) database_->Commit();
+}
+
+void CrawlState::RecordRedirect(CrawlRecord& record, const HttpReply& reply) {
+  AddLink(record.url, reply.location, record.hops);
+  Add(kWarnings);
+  const uint64_t page = UrlFingerprint(record.url);
+  if (database_) {
+    database_->AddWarningUrl(page, reply.status, reply.location);
+    database_->AddUrl(page, record.url);
+  }
+  CrawlRecord redirect;
+  redirect.url = record.url;
+  redirect.fileTime = record.fileTime;
+  redirect.status = CrawlRecord::kRedirectStatus;
+  redirect.hops = record.hops;
+  Write(redirect);
+}
+
+void CrawlState::RecordError(CrawlRecord& record, int32_t status) {
+  if (!record.queued) {
+    // A page only the previous crawl knew: it leaves the state, while its
+    // document stays in the index.
+    Add(kDeletedPages);
+    OutputToLog(3, "Page Deleted: <%s>", record.url);
+    return;
+  }
+  Add(kErrors);
+  OutputToLog(3, "Page Error: <%s>", record.url);
+  const uint64_t page = UrlFingerprint(record.url);
+  if (database_) {
+    database_->AddErrorUrl(page, status);
+    database_->AddUrl(page, record.url);
+  }
+  CrawlRecord failed = record;
+  failed.fileTime = 0;
+  failed.status = status;
+  Write(failed);
+}
+
+void CrawlState::RecordUnfetched(const CrawlRecord& record) { Write(record); }
+
+uint64_t CrawlState::AddLink(const std::string& baseUrl, const std::string& link, int32_t hops) {
+  const std::string url = ResolveUrl(baseUrl, link);
+  if (!IsHttpUrl(url)) return 0;
+  const uint64_t fingerprint = UrlFingerprint(url);
+  // A URL is queued, refused and reported at most once per crawl.
+  if (!urls_.try_emplace(fingerprint, kNotRecorded).second) return fingerprint;
+
+  if (filters_->Match(url) == kFilterDisallow) {
+    Add(kRejected);
+    if (database_) {
+      database_->AddRejectedUrl(fingerprint, filters_->GetMatchedFilter().pattern);
+      database_->AddUrl(fingerprint, url);
+    }
+    return fingerprint;
+  }
+  if (robots_->IsDisallowed(url)) {
+    Add(kRejected);
+    if (database_) {
+      database_->AddRejectedUrl(fingerprint, CrawlDatabase::kRobotsReason);
+      database_->AddUrl(fingerprint, url);
+    }
+    return fingerprint;
+  }
+  QueueEntry entry;
+  if (previous_.Contains(fingerprint)) {
+    entry.fingerprint = fingerprint;
+  } else {
+    entry.kind = QueueEntry::kNewPage;
+    entry.url = url;
+    entry.hops = hops;
+  }
+  Enqueue(entry);
+  return fingerprint;
+}
+
+void CrawlState::Stop() {
+  if (committed_) return;
+  CrawlRecord record;
+  while (previous_.NextUnvisited(record)) Write(record);
+  while (!queue_.IsEmpty()) {
+    const QueueEntry& front = queue_.Front();
+    // A known page's record was carried over above.
+    if (front.kind == QueueEntry::kNewPage) {
+      CrawlRecord waiting;
+      waiting.url = front.url;
+      waiting.hops = front.hops;
+      Write(waiting);
+    }
+    queue_.Pop();
+  }
+  Commit();
+}
+
+void CrawlState::Commit() {
+  if (committed_) return;
+  committed_ = true;
+  const WString recordsName = RecordsName(name_);
+  const WString indexName = IndexName(name_);
+  Ref<OutputStream> records = std::move(newRecords_);
+  bool replaced = false;
+  try {
+    Ref<OutputStream> index = directory_->CreateOutput(Temporary(indexName), kStreamBuffer);
+    for (const auto& [fingerprint, offset] : urls_) {
+      if (offset == kNotRecorded) continue;
+      WriteLE64(*index, fingerprint);
+      WriteLE64(*index, offset);
+    }
+    index->Close();
+    index = nullptr;
+    records->Close();
+    records = nullptr;
+    previous_.Close();
+    replaced = directory_->ReplacePairDurably(Temporary(recordsName), recordsName, Temporary(indexName), indexName);
+  } catch (...) {
+    records = nullptr;
+    previous_.Close();
+    DeleteTemporaries();
+    throw;
+  }
+  if (!replaced) {
+    DeleteTemporaries();
+    throw ServerRuntimeError::WithText(
+        kErrorWriteBytes, FormatWide(u"Cannot replace the file %ls by %ls", recordsName, Temporary(recordsName)));
+  }
+}
+
+void CrawlState::DeleteTemporaries() {
+  directory_->DeleteFile(Temporary(IndexName(name_)));
+  directory_->DeleteFile(Temporary(RecordsName(name_)));
+}
+
+}  // namespace Toveld

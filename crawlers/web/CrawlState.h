@@ -1,0 +1,169 @@
+// CrawlState: the memory of one web crawl. It knows every URL the crawl has
+// met, hands out the next page to fetch, classifies fetched content as new,
+// unchanged, modified or duplicate, records every page it decides about in
+// ".crawl.tmp", queues the links of recorded pages after filtering them,
+// counts what happens and reports it into the crawl database; its commit
+// makes this crawl's records the state that the next crawl starts from.
+//
+// The previous crawl's records serve twice: a page they hold is queued by
+// its URL fingerprint and read back with its old links, status and time;
+// and a page that no link of this crawl reaches is handed out after the
+// queue runs dry.
+//
+// Fingerprints: the URL map, ".crawl.idx", the queue and the database use
+// UrlFingerprint (the normalised, lower-cased URL); the duplicate test and
+// the fp2url and dup_urls rows of a duplicate use Fingerprint64OfBytes of
+// the URL as held. They differ for URLs with capitals; stored files rely on
+// both.
+//
+// Files (CrawlStateFiles.h): ".crawl.tmp" grows as pages are decided;
+// `Commit` writes ".crawl.idx.tmp" from the URL map and puts the pair in
+// place of ".crawl" and ".crawl.idx" with ReplacePairDurably, so that a
+// crash leaves the old pair, the new pair, or records without an index (a
+// first crawl next time), never an index over other records. The duplicate
+// test's ".dup" and ".dup.idx" go when the state is destroyed. The crawl
+// database is kept only when the collection's directory is a folder on
+// disk.
+//
+// Errors: failures of the state's files and of the queue raise
+// ServerRuntimeError (12 to 15, 45), which end the crawl; database failures
+// are logged by the database and do not.
+//
+// Thread-safety: the crawl thread uses the state; `GetCounters` may be
+// called from any thread while it runs.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crawlers/urls/RobotsRules.h"
+#include "crawlers/urls/UrlFilterList.h"
+#include "crawlers/web/CrawlDatabase.h"
+#include "crawlers/web/CrawlRecord.h"
+#include "crawlers/web/CrawlStateFile.h"
+#include "crawlers/web/HttpReply.h"
+#include "crawlers/web/UrlQueue.h"
+#include "index/partition/DupTest.h"
+#include "runtime/Directory.h"
+#include "runtime/OutputStream.h"
+#include "runtime/Ref.h"
+#include "runtime/Text.h"
+
+namespace Toveld {
+
+class CrawlState {
+ public:
+  // The counters, in the order of the web crawler's statistics 2 to 11.
+  enum Counter : int32_t {
+    kNewPages,
+    kUnchangedPages,
+    kChangedPages,
+    kErrors,
+    kWarnings,
+    kQueued,
+    kProcessed,
+    kDeletedPages,
+    kDuplicates,
+    kRejected,
+    kCounterCount,
+  };
+
+  // What CheckContent finds.
+  enum Content : int32_t { kDuplicate = 0, kUnchanged = 1, kNew = 2, kModified = 3 };
+
+  // Opens the previous state of crawler `name` in `collectionDirectory`,
+  // creates ".crawl.tmp", the URL queue in `workingFolder` and the crawl
+  // database (emptied), and queues the root without testing it: by
+  // fingerprint when the previous state holds it, else by URL at hops 0.
+  // Raises what creating the files raises. REQUIRES: `robots` and `filters`
+  // outlive the state.
+  CrawlState(Ref<Directory> collectionDirectory, Ref<Directory> workingFolder, const WString& name,
+             const std::string& rootUrl, RobotsRules* robots, UrlFilterList* filters);
+  ~CrawlState();
+  CrawlState(const CrawlState&) = delete;
+  CrawlState& operator=(const CrawlState&) = delete;
+
+  // The next page to fetch within `maxHops` links of the root: the queue's
+  // front (a URL as a new record, a fingerprint read back from the previous
+  // state), else the next previous record not visited yet (`queued` false).
+  // Entries further from the root and fingerprints the previous state does
+  // not hold are passed over; only the page handed out counts as processed.
+  // False when the crawl is complete.
+  bool NextPage(CrawlRecord& record, int32_t maxHops);
+
+  // Classifies the fetched content of `record`. A known page (file time not
+  // 0) takes the new fingerprint when it changed. A duplicate of another
+  // URL's content is recorded here (status 999, no links).
+  Content CheckContent(CrawlRecord& record, const uint64_t& contentFingerprint);
+
+  // Records a new or modified page with the reply's time and status and
+  // follows its links (AddLink against `baseUrl`, one hop further).
+  void RecordPage(CrawlRecord& record, const HttpReply& reply, const std::string& baseUrl,
+                  const std::vector<std::string>& links);
+  // Records an unchanged page as it was and queues its old links that this
+  // crawl has not met, by fingerprint, without testing them again.
+  void RecordNotModified(CrawlRecord& record);
+  // Records a redirect (status 998) and follows its location at the same
+  // distance from the root.
+  void RecordRedirect(CrawlRecord& record, const HttpReply& reply);
+  // Records a page of this crawl's queue that answered `status` (400 to
+  // 499); a previous page that no link reached is forgotten instead.
+  void RecordError(CrawlRecord& record, int32_t status);
+  // Counts an error that leaves no record: the root page that gave no
+  // answer at all.
+  void CountError() { Add(kErrors); }
+  // Takes back a page handed out whose download a stop cut short: it is
+  // written as it was handed out (a new URL as a page not fetched yet, a
+  // known page with its previous record), so that the next crawl fetches
+  // it again.
+  void RecordUnfetched(const CrawlRecord& record);
+
+  // Resolves `link` against `baseUrl` and, the first time this crawl meets
+  // it, tests it against the filters and robots.txt and queues it at
+  // `hops`. The link's URL fingerprint, or 0 when it is not an http URL.
+  uint64_t AddLink(const std::string& baseUrl, const std::string& link, int32_t hops);
+
+  // Makes this crawl's records the crawler's state; calling it again does
+  // nothing. Raises the errors of the files (14 also when the pair cannot
+  // be put in place); the temporaries are then deleted and the previous
+  // state stays, or is gone when its index was deleted already. REQUIRES:
+  // nothing is recorded or handed out after it.
+  void Commit();
+  // Carries every previous record not visited and every URL still queued
+  // (as a page not fetched yet) into this crawl's records, then Commit.
+  void Stop();
+
+  // Copies the ten counters. Any thread.
+  void GetCounters(int32_t counters[kCounterCount]) const;
+
+ private:
+  void Add(Counter counter, int32_t amount = 1) { counters_[counter].fetch_add(amount, std::memory_order_relaxed); }
+  // Appends `record` to ".crawl.tmp" and points the URL map at it.
+  void Write(const CrawlRecord& record);
+  void Enqueue(const QueueEntry& entry);
+  void DeleteTemporaries();
+
+  // Destroyed in reverse order: the database, the previous files, the new
+  // records, the queue, and last the duplicate test (which deletes its
+  // files).
+  DupTest duplicates_;
+  UrlQueue queue_;
+  Ref<Directory> directory_;
+  const WString name_;
+  Ref<OutputStream> newRecords_;
+  CrawlStateFile previous_;
+  std::unique_ptr<CrawlDatabase> database_;
+  // URL fingerprint -> offset of its record in ".crawl.tmp", or kNotRecorded.
+  std::map<uint64_t, uint64_t> urls_;
+  RobotsRules* robots_;
+  UrlFilterList* filters_;
+  std::array<std::atomic<int32_t>, kCounterCount> counters_{};
+  bool committed_ = false;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,95 @@
+// HTTPTransport: the web crawler's transport over HTTP (libcurl's easy
+// interface), with the page cache of the crawler's previous crawl.
+//
+// Every page goes to the network. A URL that the previous crawl's cache
+// holds is asked for conditionally (If-Modified-Since the caller's time,
+// else the cached reply's file time, when above 0); a 304 answer hands out
+// the cached reply. Every reply handed out, from the network or from the
+// cache, goes into the new cache, which replaces the previous one at a
+// committed `Close` when this crawl completed at least one transfer.
+//
+// Requests: GET, the configured user agent, no redirect following, no
+// proxy (whatever the environment says), the http scheme only, response
+// headers delivered with the body. A transfer fails (status 0, logged at
+// level 2 as "Fetch of URL <%s> Failed.  Reason (%d) %s" with libcurl's code
+// and message) when it cannot connect, when the reply grows beyond the
+// limit's size, when nothing arrives for the limit's stall time, or when
+// the continuation test says the crawl is stopping; nothing is cached for
+// it.
+//
+// Thread-safety: one crawl thread uses a transport; transports of several
+// crawlers run in parallel, each with its own handle.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crawlers/web/PageCache.h"
+#include "crawlers/web/WebCrawlerTransport.h"
+
+using CURL = void;
+
+namespace Toveld {
+
+// What one transfer may take before it fails.
+struct TransferLimits {
+  // The most bytes (headers and body) one reply may have.
+  size_t maxReplyBytes = size_t{64} << 20;
+  // A transfer that receives (almost) nothing for this long fails.
+  std::chrono::seconds stallTime{60};
+};
+
+class HTTPTransport final : public WebCrawlerTransport {
+ public:
+  // True while the crawl goes on; false aborts the running transfer.
+  using ContinueTest = std::function<bool()>;
+
+  // `continueTest` is asked during every transfer (an empty one never
+  // stops a transfer).
+  explicit HTTPTransport(ContinueTest continueTest = {}, TransferLimits limits = {});
+  ~HTTPTransport() override;
+  HTTPTransport(const HTTPTransport&) = delete;
+  HTTPTransport& operator=(const HTTPTransport&) = delete;
+
+  // Does libcurl's process-wide set-up once, makes the crawl's handle and,
+  // with `useCache`, opens the page cache of `name` (PageCache). False when
+  // no handle can be made. Raises what creating the new cache's files
+  // raises.
+  bool Open(bool useCache, Ref<Directory> directory, const WString& name, const std::string& userAgent,
+            int32_t connectTimeout) override;
+  // Frees the handle and the receive buffer; closes the page cache, which
+  // replaces the previous one when `commit` is true and a transfer of this
+  // crawl completed. Raises nothing.
+  void Close(bool commit) override;
+  // REQUIRES: Open returned true. Raises the page cache's errors (reading a
+  // cached record, writing the new cache).
+  HttpReply Fetch(const std::string& url, int32_t ifModifiedSince) override;
+
+ private:
+  // libcurl's write function: appends to the receive buffer; 0 (which
+  // fails the transfer) beyond the reply limit.
+  static size_t WriteCallback(char* data, size_t size, size_t count, void* transport);
+  // libcurl's progress function: non-zero aborts the transfer.
+  static int ProgressCallback(void* transport, int64_t, int64_t, int64_t, int64_t);
+
+  // One transfer into `reply`; false (logged, the reason in the reply's
+  // `failure`) when it failed.
+  bool Transfer(const std::string& url, int32_t ifModifiedSince, HttpReply& reply);
+
+  const ContinueTest continueTest_;
+  const TransferLimits limits_;
+  std::string userAgent_;
+  long connectTimeout_ = 0;
+  CURL* handle_ = nullptr;
+  std::vector<char> receiveBuffer_;
+  // Set when a transfer of this crawl completed.
+  bool fetchedOverNetwork_ = false;
+  std::unique_ptr<PageCache> cache_;
+};
+
+}  // namespace Toveld

@@ -1,0 +1,537 @@
+#include "crawlers/web/WebCrawlerImpl.h"
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "crawlers/web/CrawlStateFiles.h"
+#include "crawlers/base/CrawlTime.h"
+#include "crawlers/web/HTTPTransport.h"
+#include "crawlers/urls/RobotsRules.h"
+#include "crawlers/base/StoredSecret.h"
+#include "crawlers/urls/UrlFilterList.h"
+#include "crawlers/urls/UrlNormalization.h"
+#include "crawlers/web/WebCrawlerTestTransport.h"
+#include "crawlers/base/CrawlerFile.h"
+#include "index/AttributeAndFieldManager.h"
+#include "index/DocumentInterfaces.h"
+#include "parsers/DocParser.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/FSDirectory.h"
+#include "runtime/Log.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
+
+namespace Toveld {
+namespace {
+
+constexpr int kStartTime = 0;
+constexpr int kEndTime = 1;
+constexpr int kFirstCounter = 2;
+
+void WriteBool(OutputStream& out, bool value) { out.WriteVInt(value ? 1 : 0); }
+void WriteInt(OutputStream& out, int32_t value) { out.WriteVInt(static_cast<uint32_t>(value)); }
+void WriteBytes(OutputStream& out, const std::string& bytes) {
+  out.WriteVInt(static_cast<uint32_t>(bytes.size()));
+  out.WriteBytes(bytes.data(), bytes.size());
+}
+
+bool ReadBool(InputStream& in) { return in.ReadVInt() != 0; }
+int32_t ReadInt(InputStream& in) { return static_cast<int32_t>(in.ReadVInt()); }
+std::string ReadBytes(InputStream& in) {
+  std::string bytes(in.ReadVInt(), '\0');
+  in.ReadBytes(bytes.data(), bytes.size());
+  return bytes;
+}
+
+// "http://" in front of a root that lacks it.
+std::string WithHttpScheme(const std::string& url) { return IsHttpUrl(url) ? url : "http://" + url; }
+
+// Releases a document the crawler keeps.
+struct DocumentRelease {
+  IDocument* document;
+  ~DocumentRelease() {
+    if (document != nullptr) document->Release();
+  }
+};
+
+}  // namespace
+
+WebCrawlerImpl::WebCrawlerImpl(CrawlerCollectionInterface* collection) : CrawlerImpl(collection) {
+  TakeSettings(WebCrawlerSettings(WString()));
+}
+
+WebCrawlerImpl::~WebCrawlerImpl() = default;
+
+void WebCrawlerImpl::TakeSettings(const WebCrawlerSettings& settings) {
+  rootUrl_ = settings.RootURL;
+  disallowUrlsToCgi_ = settings.DisallowURLsToCGI;
+  disallowUrlsWithQuery_ = settings.DisallowURLsWithQuery;
+  disallowFrontPageDirs_ = settings.DisallowFrontPageDirs;
+  filterLotusDominoLinks_ = settings.FilterLotusDominoLinks;
+  agentName_ = settings.AgentName;
+  maxSimultaneousConnections_ = settings.MaxSimultaneousConnections;
+  numberOfRetries_ = settings.NumberOfRetries;
+  httpConnectionTimeout_ = settings.HTTPConnectionTimeout;
+  sleepTimeBetweenRequests_ = settings.SleepTimeBetweenRequests;
+  ignoreRobotsTxt_ = settings.IgnoreRobotsTxt;
+  ignoreDocumentDirectives_ = settings.IgnoreDocumentDirectives;
+  indexSsl_ = settings.IndexSSL;
+  proxyName_ = settings.ProxyName;
+  proxyUserName_ = settings.ProxyUserName;
+  proxyPassword_ = settings.ProxyPassword;
+  maxHopsFromRoot_ = settings.MaxHopsFromRoot;
+  manuallyDeleteOldDocuments_ = settings.ManuallyDeleteOldDocuments;
+}
+
+void WebCrawlerImpl::DeclareAttributes(AttributeAndFieldManager* attributes) {
+  const WString owner = GetName();
+  attributes->AddAttributeExclusive(u"__uri", u"__uri", false, false, false, kAttributeString, false, owner);
+  attributes->AddAttributeExclusive(u"__crawler", u"__crawler", false, false, false, kAttributeString, false, owner);
+  attributes->AddAttributeExclusive(u"__modified", u"LMT", true, false, false, kAttributeTime, false, owner);
+  attributes->AddAttribute(u"__title", kAttributeString, owner);
+  attributes->AddAttributeExclusive(u"__url", u"__url", true, false, false, kAttributeString, false, owner);
+}
+
+void WebCrawlerImpl::InitializeWebCrawler(const WebCrawlerSettings* settings) {
+  if (settings == nullptr) throw ServerRuntimeError(kErrorNullArgument, u"InitializeWebCrawler");
+  InitializeCrawler(settings);
+  {
+    MutexGuard guard(lock_);
+    TakeSettings(*settings);
+    rootUrl_ = WithHttpScheme(settings->RootURL);
+    ChooseTransport();
+  }
+  ReadStatistics();
+}
+
+void WebCrawlerImpl::ChooseTransport() {
+  if (SelectsTestTransport(rootUrl_)) {
+    ownedTransport_.reset();
+    transport_ = GetWebCrawlerTestTransport();
+    return;
+  }
+  ownedTransport_ = std::make_unique<HTTPTransport>([this] { return !Stopping(); });
+  transport_ = ownedTransport_.get();
+}
+
+Ref<ICrawler> WebCrawlerImpl::CreateFromSettings(const WebCrawlerSettings* settings,
+                                                 CrawlerCollectionInterface* collection) {
+  Ref<WebCrawlerImpl> crawler = MakeRef<WebCrawlerImpl>(collection);
+  crawler->InitializeWebCrawler(settings);
+  crawler->SaveCrawler();
+  return crawler;
+}
+
+// Properties.
+
+template <typename T>
+T WebCrawlerImpl::Get(const T& field) {
+  MutexGuard guard(lock_);
+  return field;
+}
+
+template <typename T>
+void WebCrawlerImpl::Set(T& field, const T& value) {
+  MutexGuard guard(lock_);
+  if (field == value) return;
+  field = value;
+  SaveCrawler();
+}
+
+std::string WebCrawlerImpl::GetRootURL() { return Get(rootUrl_); }
+bool WebCrawlerImpl::GetDisallowURLsToCGI() { return Get(disallowUrlsToCgi_); }
+bool WebCrawlerImpl::GetDisallowURLsWithQuery() { return Get(disallowUrlsWithQuery_); }
+bool WebCrawlerImpl::GetDisallowFrontPageDirs() { return Get(disallowFrontPageDirs_); }
+bool WebCrawlerImpl::GetFilterLotusDominoLinks() { return Get(filterLotusDominoLinks_); }
+std::string WebCrawlerImpl::GetAgentName() { return Get(agentName_); }
+int32_t WebCrawlerImpl::GetMaxSimultaneousConnections() { return Get(maxSimultaneousConnections_); }
+int32_t WebCrawlerImpl::GetNumberOfRetries() { return Get(numberOfRetries_); }
+int32_t WebCrawlerImpl::GetHTTPConnectionTimeout() { return Get(httpConnectionTimeout_); }
+int32_t WebCrawlerImpl::GetSleepTimeBetweenRequests() { return Get(sleepTimeBetweenRequests_); }
+bool WebCrawlerImpl::GetIgnoreRobotsTxt() { return Get(ignoreRobotsTxt_); }
+bool WebCrawlerImpl::GetIgnoreDocumentDirectives() { return Get(ignoreDocumentDirectives_); }
+bool WebCrawlerImpl::GetIndexSSL() { return Get(indexSsl_); }
+std::string WebCrawlerImpl::GetProxyName() { return Get(proxyName_); }
+WString WebCrawlerImpl::GetProxyUserName() { return Get(proxyUserName_); }
+int32_t WebCrawlerImpl::GetMaxHopsFromRoot() { return Get(maxHopsFromRoot_); }
+bool WebCrawlerImpl::GetManuallyDeleteOldDocuments() { return Get(manuallyDeleteOldDocuments_); }
+
+void WebCrawlerImpl::SetRootURL(const std::string& url) {
+  MutexGuard guard(lock_);
+  if (url == rootUrl_) return;
+  rootUrl_ = WithHttpScheme(url);
+  SaveCrawler();
+}
+
+void WebCrawlerImpl::SetDisallowURLsToCGI(bool value) { Set(disallowUrlsToCgi_, value); }
+void WebCrawlerImpl::SetDisallowURLsWithQuery(bool value) { Set(disallowUrlsWithQuery_, value); }
+void WebCrawlerImpl::SetDisallowFrontPageDirs(bool value) { Set(disallowFrontPageDirs_, value); }
+void WebCrawlerImpl::SetFilterLotusDominoLinks(bool value) { Set(filterLotusDominoLinks_, value); }
+void WebCrawlerImpl::SetAgentName(const std::string& agent) { Set(agentName_, agent); }
+void WebCrawlerImpl::SetMaxSimultaneousConnections(int32_t connections) {
+  Set(maxSimultaneousConnections_, connections);
+}
+void WebCrawlerImpl::SetNumberOfRetries(int32_t retries) { Set(numberOfRetries_, retries); }
+void WebCrawlerImpl::SetHTTPConnectionTimeout(int32_t timeout) { Set(httpConnectionTimeout_, timeout); }
+void WebCrawlerImpl::SetSleepTimeBetweenRequests(int32_t sleep) { Set(sleepTimeBetweenRequests_, sleep); }
+void WebCrawlerImpl::SetIgnoreRobotsTxt(bool value) { Set(ignoreRobotsTxt_, value); }
+void WebCrawlerImpl::SetIgnoreDocumentDirectives(bool value) { Set(ignoreDocumentDirectives_, value); }
+void WebCrawlerImpl::SetIndexSSL(bool value) { Set(indexSsl_, value); }
+void WebCrawlerImpl::SetProxyName(const std::string& proxy) { Set(proxyName_, proxy); }
+void WebCrawlerImpl::SetProxyUserName(const WString& user) { Set(proxyUserName_, user); }
+void WebCrawlerImpl::SetProxyPassword(const WString& password) { Set(proxyPassword_, password); }
+void WebCrawlerImpl::SetMaxHopsFromRoot(int32_t hops) { Set(maxHopsFromRoot_, hops); }
+void WebCrawlerImpl::SetManuallyDeleteOldDocuments(bool value) { Set(manuallyDeleteOldDocuments_, value); }
+
+// Statistics.
+
+void WebCrawlerImpl::GetCrawlStats(int32_t* statistics) {
+  if (statistics == nullptr) throw ServerRuntimeError(kErrorNullArgument, u"GetCrawlStats (Web Crawler)");
+  MutexGuard guard(lock_);
+  RefreshStatistics();
+  std::copy(statistics_.begin(), statistics_.end(), statistics);
+}
+
+void WebCrawlerImpl::RefreshStatistics() {
+  if (!crawlState_) return;
+  int32_t counters[CrawlState::kCounterCount];
+  crawlState_->GetCounters(counters);
+  std::copy(counters, counters + CrawlState::kCounterCount, statistics_.begin() + kFirstCounter);
+}
+
+void WebCrawlerImpl::ReadStatistics() {
+  const WString file = GetName() + u".stats";
+  Ref<Directory> folder = collection_->GetDirectory();
+  MutexGuard guard(lock_);
+  statistics_.fill(0);
+  try {
+    Ref<InputStream> in = folder->OpenInput(file);
+    for (size_t i = 0; i < statistics_.size(); ++i) {
+      statistics_[i] = ReadInt(*in);
+      if (i == kStartTime) SetLastCrawlTime(statistics_[i]);
+    }
+  } catch (...) {
+    // A missing or short file: the statistics not read stay 0.
+  }
+}
+
+void WebCrawlerImpl::WriteStatistics() {
+  Ref<Directory> folder = collection_->GetDirectory();
+  MutexGuard guard(lock_);
+  ReplaceCrawlerFile(*folder, GetName() + u".stats", [this](OutputStream& out) {
+    for (const int32_t value : statistics_) WriteInt(out, value);
+  });
+}
+
+WString WebCrawlerImpl::GetPathToDB() { return CollectionPath() + GetName() + u".db"; }
+
+WString WebCrawlerImpl::CollectionPath() {
+  Ref<Directory> folder = collection_->GetDirectory();
+  const auto* fs = dynamic_cast<const FSDirectory*>(folder.get());
+  if (fs == nullptr) throw ServerRuntimeError(kErrorFileNotFound, GetName() + u".working_dir");
+  WString path = fs->GetPath();
+  if (path.empty() || path.back() != u'/') path += u'/';
+  return path;
+}
+
+// The ".crawler" file.
+
+void WebCrawlerImpl::Save(OutputStream& out) {
+  MutexGuard guard(lock_);
+  CrawlerImpl::Save(out);
+  out.WriteVInt(kWebCrawlerFileVersion);
+  WriteBytes(out, rootUrl_);
+  WriteBool(out, disallowUrlsToCgi_);
+  WriteBool(out, disallowUrlsWithQuery_);
+  WriteBytes(out, agentName_);
+  WriteInt(out, maxSimultaneousConnections_);
+  WriteInt(out, numberOfRetries_);
+  WriteInt(out, httpConnectionTimeout_);
+  WriteInt(out, sleepTimeBetweenRequests_);
+  WriteBool(out, ignoreRobotsTxt_);
+  WriteBool(out, ignoreDocumentDirectives_);
+  WriteBool(out, indexSsl_);
+  WriteBytes(out, proxyName_);
+  out.WriteString(proxyUserName_);
+  out.WriteString(ProtectStoredSecret(proxyPassword_, GetName()));
+  WriteBool(out, disallowFrontPageDirs_);
+  WriteBool(out, filterLotusDominoLinks_);
+  WriteInt(out, maxHopsFromRoot_);
+  WriteBool(out, manuallyDeleteOldDocuments_);
+}
+
+void WebCrawlerImpl::Load(InputStream& in) {
+  CrawlerImpl::Load(in);
+  {
+    MutexGuard guard(lock_);
+    TakeSettings(WebCrawlerSettings(WString()));
+    try {
+      LoadWebPart(in);
+    } catch (...) {
+      // A part cut short or unreadable: what was read stays, the rest keeps
+      // its default.
+    }
+    if (!transport_ && !ownedTransport_) ChooseTransport();
+  }
+  ReadStatistics();
+}
+
+void WebCrawlerImpl::LoadWebPart(InputStream& in) {
+  const uint32_t version = in.ReadVInt();
+  rootUrl_ = ReadBytes(in);
+  ChooseTransport();
+  if (version < 5) {
+    std::vector<std::string> rules(in.ReadVInt());
+    for (std::string& rule : rules) rule = ReadBytes(in);
+    SetURLFilters(rules);
+  }
+  disallowUrlsToCgi_ = ReadBool(in);
+  disallowUrlsWithQuery_ = ReadBool(in);
+  agentName_ = ReadBytes(in);
+  maxSimultaneousConnections_ = ReadInt(in);
+  numberOfRetries_ = ReadInt(in);
+  httpConnectionTimeout_ = ReadInt(in);
+  sleepTimeBetweenRequests_ = ReadInt(in);
+  ignoreRobotsTxt_ = ReadBool(in);
+  ignoreDocumentDirectives_ = ReadBool(in);
+  indexSsl_ = ReadBool(in);
+  proxyName_ = ReadBytes(in);
+  ReadWideString(in, proxyUserName_, version < 4);
+  WString password;
+  ReadWideString(in, password, version < 4);
+  proxyPassword_ = ReadStoredSecret(password, GetName());
+  disallowFrontPageDirs_ = ReadBool(in);
+  filterLotusDominoLinks_ = ReadBool(in);
+  maxHopsFromRoot_ = ReadInt(in);
+  manuallyDeleteOldDocuments_ = ReadBool(in);
+}
+
+// The crawl.
+
+void WebCrawlerImpl::Crawl(bool) {
+  WebCrawlerTransport* transport;
+  std::string agent;
+  int32_t timeout;
+  {
+    MutexGuard guard(lock_);
+    transport = transport_;
+    agent = agentName_;
+    timeout = httpConnectionTimeout_;
+  }
+  if (transport == nullptr || !transport->Open(true, collection_->GetDirectory(), GetName(), agent, timeout)) {
+    EndCrawlStatus();
+    return;
+  }
+  {
+    MutexGuard guard(lock_);
+    statistics_.fill(0);
+    statistics_[kStartTime] = CrawlTimeNow();
+  }
+  try {
+    CrawlLoop();
+  } catch (...) {
+    // Raised before the crawl state existed (robots.txt, the filter rules,
+    // the working folder, the state's files): the previous state stays and
+    // the crawl ends as usual.
+  }
+  transport->Close(true);
+  IndexAfterCrawl(true);
+  {
+    MutexGuard guard(lock_);
+    statistics_[kEndTime] = CrawlTimeNow();
+  }
+  WriteStatistics();
+  EndCrawlStatus();
+}
+
+bool WebCrawlerImpl::Stopping() {
+  const CrawlerStatus status = GetStatus();
+  return status == CRAWLER_STOPPED || status == CRAWLER_STOPPING;
+}
+
+void WebCrawlerImpl::DropCrawlState() {
+  MutexGuard guard(lock_);
+  RefreshStatistics();
+  crawlState_.reset();
+}
+
+void WebCrawlerImpl::CrawlLoop() {
+  Ref<Directory> directory = collection_->GetDirectory();
+  std::string root;
+  std::string agent;
+  bool ignoreRobots;
+  bool ignoreDirectives;
+  bool cgi, query, frontPage, domino;
+  int32_t maxHops;
+  {
+    MutexGuard guard(lock_);
+    root = rootUrl_;
+    agent = agentName_;
+    ignoreRobots = ignoreRobotsTxt_;
+    ignoreDirectives = ignoreDocumentDirectives_;
+    cgi = disallowUrlsToCgi_;
+    query = disallowUrlsWithQuery_;
+    frontPage = disallowFrontPageDirs_;
+    domino = filterLotusDominoLinks_;
+    maxHops = maxHopsFromRoot_;
+  }
+  WebCrawlerTransport* transport = Get(transport_);
+
+  RobotsRules robots;
+  if (!ignoreRobots) {
+    HttpReply reply = transport->Fetch(ResolveUrl(root, "/robots.txt"), 0);
+    if (reply.status == 200) {
+      reply.bytes.push_back('\0');
+      robots.Parse(agent, root, reply.bytes.data() + std::max(reply.headerSize, 0));
+    }
+  }
+  UrlFilterList filters;
+  const std::vector<std::string> rules = GetURLFilters();
+  if (rules.empty()) {
+    filters.AddDefaultFilters(root, cgi, query, frontPage, domino);
+  } else {
+    filters.AddConfiguredFilters(rules, cgi, query, frontPage, domino);
+  }
+  const WString name = GetName();
+  Ref<Directory> working = MakeFSDirectory(CollectionPath() + name + u".working_dir", true);
+  CrawlState* state;
+  {
+    MutexGuard guard(lock_);
+    crawlState_ = std::make_unique<CrawlState>(directory, working, name, root, &robots, &filters);
+    state = crawlState_.get();
+  }
+
+  try {
+    CrawlRecord record;
+    for (;;) {
+      if (!ShouldContinue()) {
+        {
+          MutexGuard guard(lock_);
+          RefreshStatistics();
+        }
+        state->Stop();
+        break;
+      }
+      if (!state->NextPage(record, maxHops)) {
+        {
+          MutexGuard guard(lock_);
+          RefreshStatistics();
+        }
+        state->Commit();
+        break;
+      }
+      CrawlPage(*state, record, ignoreDirectives, filters);
+    }
+  } catch (...) {
+    OutputToLog(3, "An unknown exception was caught during a Web crawl");
+    try {
+      {
+        MutexGuard guard(lock_);
+        RefreshStatistics();
+      }
+      state->Commit();
+    } catch (...) {
+      // The previous state stays (CrawlState::Commit).
+    }
+  }
+  DropCrawlState();
+}
+
+void WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool ignoreDirectives,
+                               UrlFilterList& filters) {
+  const HttpReply reply = Get(transport_)->Fetch(record.url, record.fileTime);
+  const int32_t status = reply.status;
+  if (status == 0) {
+    // Cut short by the stop, the page keeps its place for the next crawl;
+    // any other failed transfer is forgotten, and one of the root leaves
+    // the crawl nothing to go on with.
+    if (Stopping()) {
+      state.RecordUnfetched(record);
+    } else if (record.hops == 0) {
+      state.CountError();
+      ReportUnreachableRoot(UTF8ToWide(record.url), UTF8ToWide(reply.failure));
+    }
+    return;
+  }
+  if (status == 204) {
+    OutputToLog(3, "204 Received for <%s>", record.url);
+    state.RecordNotModified(record);
+  } else if (status >= 200 && status <= 299) {
+    IndexPage(state, record, reply, ignoreDirectives, filters);
+  } else if (status == 304) {
+    state.RecordNotModified(record);
+  } else if (status >= 300 && status <= 399) {
+    state.RecordRedirect(record, reply);
+  } else if (status >= 400 && status <= 499) {
+    state.RecordError(record, status);
+  } else {
+    OutputToLog(3, "Unknown: <%s> (%d)", record.url, status);
+  }
+}
+
+void WebCrawlerImpl::IndexPage(CrawlState& state, CrawlRecord& record, const HttpReply& reply, bool ignoreDirectives,
+                               UrlFilterList& filters) {
+  bool index = true;
+  bool follow = true;
+  std::string baseUrl = record.url;
+  std::vector<std::string> links;
+  const std::string_view body = reply.Body();
+  DocumentRelease held{DocParser::Instance().ParseBufferFull(
+      GetDefaultCharacterEncoding(), UTF8ToWide(reply.contentType), body.data(), static_cast<int>(body.size()),
+      GetDefaultLanguage(), &index, &follow, &baseUrl, &links)};
+  IDocument* document = held.document;
+  if (document == nullptr) return;
+  const int32_t textLength = document->GetTextLength();
+  if (links.empty() && textLength == 0) return;
+
+  switch (state.CheckContent(record, document->GetFingerprint())) {
+    case CrawlState::kDuplicate:
+      return;
+    case CrawlState::kUnchanged:
+      state.RecordNotModified(record);
+      return;
+    case CrawlState::kModified:
+      collection_->RemoveDocumentsByAttribute(u"__url", UTF8ToWide(record.url));
+      break;
+    case CrawlState::kNew:
+      break;
+  }
+  if (ignoreDirectives) index = follow = true;
+  const FilterKind kind = filters.Match(record.url);
+  if (textLength == 0 || kind == kFilterNoIndex) {
+    index = false;
+    OutputToLog(3, "Following Links only for <%s>", record.url);
+  } else if (kind == kFilterNoFollow) {
+    follow = false;
+    OutputToLog(3, "Indexing only for <%s>", record.url);
+  }
+  if (!follow) links.clear();
+  state.RecordPage(record, reply, baseUrl, links);
+  if (!index) return;
+
+  try {
+    const WChar* title = nullptr;
+    if (!document->GetAttribute(u"__title", &title)) document->AddStringAttribute(u"__title", u"(No Title)");
+    document->AddStringAttribute(u"__url", UTF8ToWide(record.url).c_str());
+    document->AddStringAttribute(u"__crawler", GetName().c_str());
+    const WString modified = reply.fileTime != 0 ? UTF8ToWide(std::to_string(CrawlTimeNow())) : WString(u"0");
+    document->AddStringAttribute(u"__modified", modified.c_str());
+    // Accepted (0), the document belongs to the collection.
+    if (collection_->AddDocument(document) == 0) held.document = nullptr;
+  } catch (...) {
+    // The page counts as done; the crawl goes on.
+  }
+}
+
+void WebCrawlerImpl::RemoveCrawlState() {
+  const WString name = GetName();
+  DeleteCrawlFiles(collection_->GetDirectory(), name);
+  try {
+    MakeFSDirectory(CollectionPath() + name + u".working_dir", false)->DeleteAll();
+  } catch (const ServerRuntimeError&) {
+    // No working folder: nothing to delete.
+  }
+}
+
+}  // namespace Toveld

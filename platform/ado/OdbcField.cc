@@ -1,0 +1,268 @@
+#include "platform/ado/OdbcField.h"
+
+#include <sqlext.h>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "platform/automation/VariantTime.h"
+
+namespace Toveld {
+namespace {
+
+constexpr size_t kTextBufferUnits = 2048;
+
+VARTYPE ValueType(DataTypeEnum type) {
+  switch (type) {
+    case adTinyInt: case adSmallInt: return VT_I2;
+    case adUnsignedTinyInt: return VT_UI1;
+    case adInteger: return VT_I4;
+    case adSingle: case adDouble: return VT_R8;
+    case adBoolean: return VT_BOOL;
+    case adDBDate: case adDBTimeStamp: return VT_DATE;
+    default: return VT_BSTR;
+  }
+}
+
+int32_t ValueSize(const VARIANT& value) {
+  switch (value.vt) {
+    case VT_BSTR: return static_cast<int32_t>(std::min<uint64_t>(SysStringLen(value.bstrVal) * 2ull, INT32_MAX));
+    case VT_I2: case VT_BOOL: return 2;
+    case VT_UI1: return 1;
+    case VT_I4: return 4;
+    case VT_R8: case VT_DATE: return 8;
+    default: return 0;
+  }
+}
+
+bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
+
+// Whether the statement's last failure is a data exception (SQLSTATE class
+// 22: a value out of range or not of its column's type).
+bool IsDataException(SQLHSTMT statement) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  return Succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, nullptr, 0, &length)) &&
+         state[0] == '2' && state[1] == '2';
+}
+
+}  // namespace
+
+OdbcField::OdbcField(IUnknown& owner, WString name, SQLSMALLINT sqlType, bool isUnsigned, SQLULEN columnSize,
+                     bool nullable)
+    : owner_(owner),
+      name_(std::move(name)),
+      type_(AdoType(sqlType, isUnsigned)),
+      definedSize_(static_cast<int32_t>(std::min<SQLULEN>(columnSize, INT32_MAX))),
+      attributes_(nullable ? adFldIsNullable | adFldMayBeNull : 0) {
+  VariantInit(&value_);
+}
+
+OdbcField::~OdbcField() { VariantClear(&value_); }
+
+DataTypeEnum OdbcField::AdoType(SQLSMALLINT sqlType, bool isUnsigned) {
+  switch (sqlType) {
+    case SQL_CHAR: return adChar;
+    case SQL_VARCHAR: return adVarChar;
+    // Every character column is fetched as UTF-16 (SQL_C_WCHAR): a long one
+    // is long wide text, whatever the driver stores.
+    case SQL_LONGVARCHAR: return adLongVarWChar;
+    case SQL_WCHAR: return adWChar;
+    case SQL_WVARCHAR: return adVarWChar;
+    case SQL_WLONGVARCHAR: return adLongVarWChar;
+    case SQL_TINYINT: return isUnsigned ? adUnsignedTinyInt : adTinyInt;
+    case SQL_SMALLINT: return adSmallInt;
+    case SQL_INTEGER: return adInteger;
+    case SQL_BIGINT: return adBigInt;
+    case SQL_REAL: return adSingle;
+    case SQL_FLOAT: case SQL_DOUBLE: return adDouble;
+    case SQL_BIT: return adBoolean;
+    case SQL_DECIMAL: return adDecimal;
+    case SQL_NUMERIC: return adNumeric;
+    case SQL_TYPE_DATE: return adDBDate;
+    case SQL_TYPE_TIME: return adDBTime;
+    case SQL_TYPE_TIMESTAMP: return adDBTimeStamp;
+    case SQL_GUID: return adGUID;
+    case SQL_BINARY: return adBinary;
+    case SQL_VARBINARY: return adVarBinary;
+    case SQL_LONGVARBINARY: return adLongVarBinary;
+    default: return adVariant;
+  }
+}
+
+bool OdbcField::Read(SQLHSTMT statement, SQLUSMALLINT column) {
+  Clear();
+  current_ = true;
+  value_.vt = VT_NULL;
+  SQLLEN indicator = 0;
+  bool read = false;
+  switch (ValueType(type_)) {
+    case VT_I2: case VT_UI1: case VT_I4: {
+      // Read wide: the driver may cut a value out of range silently.
+      SQLBIGINT number = 0;
+      read = Succeeded(SQLGetData(statement, column, SQL_C_SBIGINT, &number, 0, &indicator));
+      if (!read || indicator == SQL_NULL_DATA) break;
+      const VARTYPE vt = ValueType(type_);
+      // A value out of the column type's range is none of its values.
+      if (vt == VT_I4 && number >= INT32_MIN && number <= INT32_MAX) {
+        value_.vt = VT_I4;
+        value_.lVal = static_cast<int32_t>(number);
+      } else if (vt == VT_I2 && number >= INT16_MIN && number <= INT16_MAX) {
+        value_.vt = VT_I2;
+        value_.iVal = static_cast<int16_t>(number);
+      } else if (vt == VT_UI1 && number >= 0 && number <= UINT8_MAX) {
+        value_.vt = VT_UI1;
+        value_.bVal = static_cast<uint8_t>(number);
+      }
+      break;
+    }
+    case VT_R8: {
+      double number = 0;
+      read = Succeeded(SQLGetData(statement, column, SQL_C_DOUBLE, &number, 0, &indicator));
+      if (!read || indicator == SQL_NULL_DATA) break;
+      value_.vt = VT_R8;
+      value_.dblVal = number;
+      break;
+    }
+    case VT_BOOL: {
+      unsigned char bit = 0;
+      read = Succeeded(SQLGetData(statement, column, SQL_C_BIT, &bit, 0, &indicator));
+      if (!read || indicator == SQL_NULL_DATA) break;
+      value_.vt = VT_BOOL;
+      value_.boolVal = bit != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+      break;
+    }
+    case VT_DATE: {
+      SQL_TIMESTAMP_STRUCT stamp = {};
+      read = Succeeded(SQLGetData(statement, column, SQL_C_TYPE_TIMESTAMP, &stamp, 0, &indicator));
+      if (!read || indicator == SQL_NULL_DATA) break;
+      const SYSTEMTIME time = {static_cast<uint16_t>(stamp.year), stamp.month, 0, stamp.day, stamp.hour,
+                               stamp.minute, stamp.second, 0};
+      DATE date = 0;
+      // A date outside the years OLE Automation covers reads as NULL.
+      if (!SystemTimeToVariantTime(&time, &date)) break;
+      value_.vt = VT_DATE;
+      value_.date = date;
+      break;
+    }
+    default:
+      read = ReadText(statement, column);
+      break;
+  }
+  // A value the driver cannot give in the column's type reads as NULL.
+  if (!read && IsDataException(statement)) {
+    VariantClear(&value_);
+    value_.vt = VT_NULL;
+    return true;
+  }
+  return read;
+}
+
+bool OdbcField::ReadText(SQLHSTMT statement, SQLUSMALLINT column) {
+  WString text;
+  char16_t buffer[kTextBufferUnits];
+  for (;;) {
+    SQLLEN indicator = 0;
+    const SQLRETURN result = SQLGetData(statement, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+    if (result == SQL_NO_DATA) break;
+    if (!Succeeded(result)) return false;
+    if (indicator == SQL_NULL_DATA) return true;
+    // A piece cut short fills the buffer but for its terminating 0.
+    size_t units = kTextBufferUnits - 1;
+    if (indicator != SQL_NO_TOTAL && static_cast<size_t>(indicator) / 2 < units) {
+      units = static_cast<size_t>(indicator) / 2;
+    }
+    text.append(buffer, units);
+    if (result == SQL_SUCCESS) break;
+  }
+  const BSTR value = SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
+  if (value == nullptr) return false;
+  value_.vt = VT_BSTR;
+  value_.bstrVal = value;
+  return true;
+}
+
+void OdbcField::Clear() {
+  VariantClear(&value_);
+  current_ = false;
+  chunkOffset_ = 0;
+}
+
+HRESULT OdbcField::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (iid == IID_IUnknown || iid == IID_Field) {
+    AddRef();
+    *object = static_cast<Field*>(this);
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT OdbcField::get_Name(BSTR* name) {
+  if (name == nullptr) return E_POINTER;
+  *name = SysAllocStringLen(name_.data(), static_cast<uint32_t>(name_.size()));
+  return *name == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+HRESULT OdbcField::get_Type(DataTypeEnum* type) {
+  if (type == nullptr) return E_POINTER;
+  *type = type_;
+  return S_OK;
+}
+
+HRESULT OdbcField::get_DefinedSize(int32_t* size) {
+  if (size == nullptr) return E_POINTER;
+  *size = definedSize_;
+  return S_OK;
+}
+
+HRESULT OdbcField::get_Attributes(int32_t* attributes) {
+  if (attributes == nullptr) return E_POINTER;
+  *attributes = attributes_;
+  return S_OK;
+}
+
+HRESULT OdbcField::get_ActualSize(int32_t* size) {
+  if (size == nullptr) return E_POINTER;
+  if (!current_) return adErrNoCurrentRecord;
+  *size = ValueSize(value_);
+  return S_OK;
+}
+
+HRESULT OdbcField::get_Value(VARIANT* value) {
+  if (value == nullptr) return E_POINTER;
+  if (!current_) return adErrNoCurrentRecord;
+  return VariantCopy(value, &value_);
+}
+
+HRESULT OdbcField::put_Value(const VARIANT&) { return E_NOTIMPL; }
+
+HRESULT OdbcField::GetChunk(int32_t length, VARIANT* value) {
+  if (value == nullptr) return E_POINTER;
+  if (!current_) return adErrNoCurrentRecord;
+  if (length < 0) return adErrInvalidArgument;
+  if (value_.vt == VT_NULL) {
+    VariantClear(value);
+    value->vt = VT_NULL;
+    return S_OK;
+  }
+  if (value_.vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+  const uint32_t size = SysStringLen(value_.bstrVal);
+  VariantClear(value);
+  if (chunkOffset_ >= size) {
+    value->vt = VT_NULL;
+    return S_OK;
+  }
+  const uint32_t units = std::min<uint32_t>(static_cast<uint32_t>(length), size - chunkOffset_);
+  const BSTR piece = SysAllocStringLen(value_.bstrVal + chunkOffset_, units);
+  if (piece == nullptr) return E_OUTOFMEMORY;
+  chunkOffset_ += units;
+  value->vt = VT_BSTR;
+  value->bstrVal = piece;
+  return S_OK;
+}
+
+}  // namespace Toveld

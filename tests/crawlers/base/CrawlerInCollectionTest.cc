@@ -1,0 +1,85 @@
+// A crawler of the crawler base inside a local collection: a due schedule
+// starts it, and deleting the crawler or destroying the collection ends its
+// crawl first.
+#include <gtest/gtest.h>
+
+#include "crawlers/schedule/ScheduledCrawlTrigger.h"
+#include "runtime/ErrorCodes.h"
+#include "runtime/ServerRuntimeError.h"
+#include "tests/crawlers/base/TestCrawler.h"
+#include "tests/support/CollectionFixture.h"
+
+namespace Toveld::Testing {
+namespace {
+
+class CrawlerInCollectionTest : public CollectionFixture {
+ protected:
+  void SetUp() override {
+    collection = Open(u"News");
+    crawler = MakeRef<TestCrawler>(collection.get());
+    const CrawlerSettings settings(u"web");
+    crawler->InitializeCrawler(&settings);
+    collection->AddCrawler(crawler);
+  }
+  void TearDown() override {
+    crawler = nullptr;
+    collection = nullptr;
+  }
+
+  ScheduledCollectionLookupScope lookup{[this](const WString& name) -> Ref<Collection> {
+    if (name != u"News") throw ServerRuntimeError(kErrorNoSuchCollection, name);
+    return collection;
+  }};
+  Ref<CollectionImpl> collection;
+  Ref<TestCrawler> crawler;
+};
+
+TEST_F(CrawlerInCollectionTest, ADueScheduleStartsASmartRecrawl) {
+  // Every minute, the first run at once.
+  crawler->AddCrawlSchedule(3, 1, 0, 0);
+  EXPECT_TRUE(crawler->Step());
+  EXPECT_TRUE(crawler->lastSmartRecrawl);
+  crawler->RemoveAllSchedules();
+  crawler->Stop();
+  EXPECT_FALSE(crawler->Step());
+  EXPECT_TRUE(crawler->WaitStopped());
+}
+
+TEST_F(CrawlerInCollectionTest, DestroyingTheCollectionEndsARunningCrawlFirst) {
+  crawler->freeRunning = true;
+  crawler->Start(false);
+  collection = nullptr;
+  EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+  EXPECT_TRUE(crawler->WaitStopped());
+  // The crawler outlives the collection but starts no crawl on it.
+  crawler->Start(false);
+  EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+}
+
+TEST_F(CrawlerInCollectionTest, DeletingARunningCrawlerEndsItsCrawlFirst) {
+  crawler->freeRunning = true;
+  crawler->Start(false);
+  collection->DeleteCrawler(u"web");
+  const CrawlerStatus status = crawler->GetStatus();
+  // Ends a crawl the old way, should the deletion not have done it.
+  crawler->Stop();
+  EXPECT_EQ(status, CRAWLER_STOPPED);
+  EXPECT_TRUE(crawler->WaitStopped());
+  EXPECT_TRUE(collection->GetCrawlerNames().empty());
+  // The deleted crawler starts no crawl on the collection any more.
+  crawler->Start(false);
+  EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+  EXPECT_EQ(crawler->crawls, 1);
+}
+
+TEST_F(CrawlerInCollectionTest, DestroyingTheCollectionResumesAPausedCrawlToEndIt) {
+  crawler->freeRunning = true;
+  crawler->Start(false);
+  crawler->Pause();
+  collection = nullptr;
+  EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+  EXPECT_TRUE(crawler->WaitStopped());
+}
+
+}  // namespace
+}  // namespace Toveld::Testing

@@ -1,0 +1,247 @@
+// The database crawl: rows become documents with typed attributes, the
+// role columns, the last-crawl-time marker and its repetition, body types
+// and files under the root directory.
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "runtime/Utf8.h"
+#include "tests/crawlers/database/DatabaseCrawlerFixture.h"
+#include "tests/crawlers/database/FakeAdoConnection.h"
+
+namespace Toveld::Testing {
+namespace {
+
+class DatabaseCrawlTest : public DatabaseCrawlerFixture {
+ protected:
+  DatabaseCrawlTest() {
+    Sql({u"create table docs(__URL varchar(50), __body varchar(200), num integer, stamp timestamp, price double, "
+         u"name varchar(20), big bigint, note text)",
+         u"insert into docs values('http://a/', 'alpha text', 7, '2020-05-06 07:08:09', 2.5, 'x', 1, 'n')",
+         u"insert into docs values('http://b/', 'alpha text', 7, '2020-05-06 07:08:09', 2.5, 'x', 1, 'n')",
+         u"insert into docs values('http://c/', 'gamma', -3, NULL, 0.1, NULL, 2, NULL)"});
+  }
+
+  std::vector<std::string> OfferedUrls() {
+    std::vector<std::string> urls;
+    for (OfferedDocument& document : recording.offered) urls.push_back(document.attributes["__url"]);
+    return urls;
+  }
+
+  RecordingCollection recording{*collection};
+};
+
+std::string LocalTimeText(int year, int month, int day, int hour, int minute, int second) {
+  struct tm broken = {};
+  broken.tm_year = year - 1900;
+  broken.tm_mon = month - 1;
+  broken.tm_mday = day;
+  broken.tm_hour = hour;
+  broken.tm_min = minute;
+  broken.tm_sec = second;
+  broken.tm_isdst = -1;
+  return std::to_string(mktime(&broken));
+}
+
+TEST_F(DatabaseCrawlTest, RowsBecomeDocumentsWithTypedAttributes) {
+  Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select * from docs where __url <> 'http://b/'", recording);
+  Crawl(*crawler, recording);
+
+  ASSERT_EQ(OfferedUrls(), (std::vector<std::string>{"http://a/", "http://c/"}));
+  const OfferedDocument& a = recording.offered[0];
+  EXPECT_EQ(a.text, "alpha text");
+  EXPECT_EQ(a.attributes, (std::map<std::string, std::string>{{"__url", "http://a/"},
+                                                              {"__crawler", "rows"},
+                                                              {"num", "7"},
+                                                              {"stamp", LocalTimeText(2020, 5, 6, 7, 8, 9)},
+                                                              {"price", "2.5"},
+                                                              {"name", "x"}}));
+  // NULL columns add nothing; big integers are no attributes.
+  EXPECT_EQ(recording.offered[1].attributes,
+            (std::map<std::string, std::string>{
+                {"__url", "http://c/"}, {"__crawler", "rows"}, {"num", "-3"}, {"price", "0.1"}}));
+  EXPECT_EQ(Statistics(*crawler)[2], 2);
+  EXPECT_EQ(Statistics(*crawler)[3], 2);
+
+  // Without the marker every row is offered again: unchanged rows count as
+  // offered, the same content under another URL as a duplicate.
+  recording.offered.clear();
+  crawler->SetSql(u"select * from docs");
+  Crawl(*crawler, recording);
+  EXPECT_EQ(OfferedUrls(), (std::vector<std::string>{"http://a/", "http://b/", "http://c/"}));
+  EXPECT_EQ(recording.offered[0].result, 2);
+  EXPECT_EQ(recording.offered[1].result, 1);
+  const std::vector<int32_t> statistics = Statistics(*crawler);
+  EXPECT_EQ(std::vector<int32_t>(statistics.begin() + 2, statistics.end()), (std::vector<int32_t>{3, 2, 0, 0, 1}));
+  EXPECT_GT(statistics[0], 0);
+  EXPECT_GE(statistics[1], statistics[0]);
+}
+
+TEST_F(DatabaseCrawlTest, MissingConflictingOrMistypedRoleColumnsAddNothing) {
+  const struct {
+    const char16_t* sql;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {u"select __url, __body, name as __filename from docs",
+       {"SQL statement defines both a body and a filename for crawler rows"}},
+      {u"select __url, name from docs", {"SQL statement does not define a body or filename for crawler rows"}},
+      {u"select __body from docs", {"SQL statement does not define a url for crawler rows"}},
+      {u"select __url, num as __body from docs",
+       std::vector<std::string>(3, "__body must be a string type (crawler=rows)")},
+      {u"select __url, price as __filename from docs",
+       std::vector<std::string>(3, "__filename must be a string type (crawler=rows)")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8String(c.sql));
+    recording.log.Clear();
+    Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(c.sql, recording);
+    Crawl(*crawler, recording);
+    EXPECT_EQ(recording.LinesOf(2), c.lines);
+    EXPECT_TRUE(recording.offered.empty());
+    EXPECT_TRUE(recording.removed.empty());
+    EXPECT_EQ(Statistics(*crawler)[2], c.lines.size() == 3 ? 3 : 0);
+  }
+}
+
+TEST_F(DatabaseCrawlTest, TextColumnsGiveTheBodyTheTitleAndAttributes) {
+  // SQLite gives TEXT to every text column; the driver reports it as long
+  // 8-bit text, which the provider hands over as long wide text.
+  Sql({u"create table packages(__url text, __body text, __title text, section text)",
+       u"insert into packages values('pkg:zlib1g', 'compression library for deflate data streams', 'zlib1g', 'libs')",
+       u"insert into packages values('pkg:curl', 'command line tool for transferring data', 'curl', 'web')",
+       u"insert into packages values('pkg:vim', 'vi improved, a text editor', 'vim', 'editors')"});
+  recording.recorded = {u"__url", u"__title", u"section"};
+  // Returned with results and searched as a whole value.
+  collection->AddAttribute2(u"section", u"section", true, false, false, 0, false);
+  Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select * from packages", recording);
+  Crawl(*crawler, recording);
+  EXPECT_TRUE(recording.LinesOf(2).empty()) << recording.AllLines();
+  ASSERT_EQ(OfferedUrls(), (std::vector<std::string>{"pkg:zlib1g", "pkg:curl", "pkg:vim"}));
+  EXPECT_EQ(recording.offered[1].text, "command line tool for transferring data");
+  EXPECT_EQ(recording.offered[1].attributes,
+            (std::map<std::string, std::string>{{"__url", "pkg:curl"}, {"__title", "curl"}, {"section", "web"}}));
+  EXPECT_EQ(Statistics(*crawler)[3], 3);
+
+  const auto search = [&](const WString& query, const WString& filters) {
+    QueryRequest request;
+    request.query = query;
+    request.filters = filters;
+    SearchResultSet results;
+    collection->Search(request, 1, 10, results);
+    std::vector<std::string> urls;
+    for (const ResultHit& hit : results.results) {
+      for (const Ref<DocAttribute>& attribute : hit.attributes) {
+        if (attribute->name == u"__url") urls.push_back(ToUtf8String(attribute->value));
+      }
+    }
+    return urls;
+  };
+  EXPECT_EQ(search(u"transferring", u""), std::vector<std::string>{"pkg:curl"});
+  EXPECT_EQ(search(u"data", u"").size(), 2u);
+  EXPECT_EQ(search(u"data", u"@section : libs"), std::vector<std::string>{"pkg:zlib1g"});
+}
+
+TEST_F(DatabaseCrawlTest, TheMarkerRunsTheStatementAgainUntilARunIsEmpty) {
+  Sql({u"create table changes(__url varchar(50), __body varchar(50), stamp varchar(30))",
+       u"insert into changes values('http://p/', 'past one', '2001-01-01 00:00:00')",
+       u"insert into changes values('http://q/', 'past two', '2002-01-01 00:00:00')"});
+  // The first marker is replaced, the second stays in the statement.
+  Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(
+      u"select __url, __body, lct, second from (select [[LCT]] as lct, '[[LCT]]' as second, * from changes) "
+      u"where stamp > lct",
+      recording);
+  Crawl(*crawler, recording);
+  ASSERT_EQ(OfferedUrls(), (std::vector<std::string>{"http://p/", "http://q/"}));
+  EXPECT_EQ(recording.offered[0].attributes["lct"], "1970-01-01 00:00:00");
+  EXPECT_EQ(recording.offered[0].attributes["second"], "[[LCT]]");
+  // The second run, after the last crawl time, found nothing.
+  EXPECT_EQ(Statistics(*crawler)[2], 2);
+
+  recording.offered.clear();
+  Crawl(*crawler, recording);
+  EXPECT_TRUE(recording.offered.empty());
+
+  // Removing everything first makes the marker stand for 1970 again.
+  crawler->SetDeleteBeforeCrawl(true);
+  Crawl(*crawler, recording);
+  EXPECT_EQ(recording.removed, (std::vector<std::string>{"__crawler=rows"}));
+  EXPECT_EQ(OfferedUrls(), (std::vector<std::string>{"http://p/", "http://q/"}));
+  EXPECT_EQ(recording.offered[0].attributes["lct"], "1970-01-01 00:00:00");
+}
+
+TEST_F(DatabaseCrawlTest, RowsThatKeepMatchingAreReadUntilTheCrawlStops) {
+  Sql({u"create table future(__url varchar(50), __body varchar(50), stamp varchar(30))",
+       u"insert into future values('http://f/', 'one', '2999-01-01 00:00:00')",
+       u"insert into future values('http://g/', 'two', '2999-01-01 00:00:00')"});
+  Ref<DatabaseCrawlerImpl> crawler =
+      MakeCrawler(u"select __url, __body from future where stamp > [[LCT]]", recording);
+  recording.afterAdd = [&] {
+    if (recording.offered.size() == 5) crawler->Stop();
+  };
+  Crawl(*crawler, recording);
+  EXPECT_EQ(OfferedUrls(), (std::vector<std::string>{"http://f/", "http://g/", "http://f/", "http://g/", "http://f/"}));
+  EXPECT_EQ(Statistics(*crawler)[2], 5);
+  EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+}
+
+TEST_F(DatabaseCrawlTest, OnlyALongUnicodeBodyWithABodyTypeIsParsedAsHtml) {
+  const WString html = u"<html><head><title>T</title></head><body><p>Hello <b>bold</b> world</p></body></html>";
+  const struct {
+    DataTypeEnum type;
+    int32_t bodyType;
+    bool parsed;
+  } cases[] = {{adLongVarWChar, 1, true}, {adLongVarWChar, 0, false}, {adVarWChar, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type * 10 + c.bodyType);
+    recording.offered.clear();
+    FakeAdoConnection fake({{u"__url", adVarWChar}, {u"__body", c.type}});
+    fake.AddRow({Text(u"http://h/"), Text(html)});
+    Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select", recording);
+    crawler->SetConnectionFactory(fake.Factory());
+    crawler->SetBodyType(c.bodyType);
+    Crawl(*crawler, recording);
+    ASSERT_EQ(recording.offered.size(), 1u);
+    const std::string& text = recording.offered[0].text;
+    if (c.parsed) {
+      EXPECT_NE(text.find("Hello"), std::string::npos) << text;
+      EXPECT_EQ(text.find("<b>"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text, ToUtf8String(html));
+    }
+    EXPECT_EQ(recording.offered[0].attributes["__url"], "http://h/");
+  }
+}
+
+TEST_F(DatabaseCrawlTest, FilesAreParsedFromTheRootDirectoryAndNeverFromOutsideIt) {
+  const std::string root = data.Child("files");
+  std::filesystem::create_directories(root);
+  WriteWholeFile(root + "/a.txt", "alpha words");
+  WriteWholeFile(data.Child("secret.txt"), "secret words");
+  std::filesystem::create_symlink(data.Child("secret.txt"), root + "/link.txt");
+  Sql({u"create table files(__url varchar(50), __filename varchar(50))",
+       u"insert into files values('http://1/', 'a.txt')",
+       u"insert into files values('http://2/', '/a.txt')",
+       u"insert into files values('http://3/', '../secret.txt')",
+       u"insert into files values('http://4/', 'link.txt')",
+       u"insert into files values('http://5/', NULL)"});
+  Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select * from files", recording);
+  crawler->SetRootDirectory(UTF8ToWide(root));
+  EXPECT_EQ(crawler->GetRootDirectory(), UTF8ToWide(root + "/"));
+  Crawl(*crawler, recording);
+
+  ASSERT_EQ(OfferedUrls(), (std::vector<std::string>{"http://1/", "http://2/"}));
+  EXPECT_NE(recording.offered[0].text.find("alpha"), std::string::npos);
+  EXPECT_NE(recording.offered[1].text.find("alpha"), std::string::npos);
+  EXPECT_EQ(recording.LinesOf(2),
+            (std::vector<std::string>{
+                "Skipping " + root + "/../secret.txt.  Reason: not a file under the root directory (crawler=rows)",
+                "Skipping " + root + "/link.txt.  Reason: not a file under the root directory (crawler=rows)"}));
+  EXPECT_EQ(Statistics(*crawler)[2], 5);
+}
+
+}  // namespace
+}  // namespace Toveld::Testing

@@ -1,0 +1,323 @@
+// Web crawls end to end: pages fetched from an in-process HTTP server,
+// parsed by the HTML parser, handed to the collection, and the crawl state
+// carried from one crawl to the next.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "crawlers/urls/UrlNormalization.h"
+#include "crawlers/web/CrawlStateFile.h"
+#include "runtime/Utf8.h"
+#include "tests/crawlers/web/WebCrawlFixture.h"
+
+namespace Toveld {
+namespace {
+
+using Testing::AddedPage;
+using Testing::HttpResponder;
+using Testing::WebCrawlFixture;
+
+constexpr const char* kLastModified = "Last-Modified: Wed, 21 Oct 2015 07:28:00 GMT";
+
+class WebCrawlTest : public WebCrawlFixture {
+ protected:
+  // A site with one page of each kind the page path tells apart.
+  void ServeSite() {
+    const std::string offSite = "http://localhost:" + std::to_string(server.port()) + "/off";
+    server.Set("/robots.txt", {200, {}, "User-agent: *\nDisallow: /private/\n"});
+    server.Set("/", Html("<html><head><title>Home</title></head><body>home words"
+                         " <a href=\"/a\">a</a> <a href=\"/a?x=1\">q</a> <a href=\"/cgi-bin/run\">c</a>"
+                         " <a href=\"/private/p\">p</a> <a href=\"" + offSite + "\">o</a>"
+                         " <a href=\"/linkonly\">l</a> <a href=\"/empty\">e</a> <a href=\"/err500\">s</a>"
+                         " <a href=\"/nocontent\">n</a> <a href=\"/self\">f</a> <a href=\"/notitle\">t</a>"
+                         "</body></html>",
+                         {kLastModified}));
+    server.Set("/a", Html("<html><head><title>A</title></head><body>alpha words</body></html>", {kLastModified}));
+    server.Set("/linkonly", Html("<html><body><a href=\"/b\"></a></body></html>"));
+    server.Set("/b", Html("<html><head><title>B</title></head><body>beta words</body></html>"));
+    server.Set("/empty", Html("<html><body></body></html>"));
+    server.Set("/err500", {500, {}, "broken"});
+    server.Set("/nocontent", {204, {}, ""});
+    server.Set("/self", Html("<html><body>self words <a href=\"/self\">again</a></body></html>"));
+    // The text parser gives no title.
+    server.Set("/notitle", {200, {"Content-Type: text/plain"}, "no title here"});
+    server.Set("/private/p", Html("<html><body>private words</body></html>"));
+  }
+
+  // Starts a crawl, stops it once `path` was asked for (its reply stalls)
+  // and waits for its end; `liveNewPages` is the new pages counted just
+  // before the stop.
+  void StopWhileFetching(WebCrawlerImpl& crawler, const std::string& path) {
+    server.ClearRequests();
+    crawler.Start(false);
+    while (RequestsFor(path) == 0 && crawler.GetStatus() != CRAWLER_STOPPED) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GT(RequestsFor(path), 0) << "the crawl ended without asking for " << path;
+    liveNewPages = Stats(crawler)[2];
+    crawler.Stop();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (crawler.GetStatus() != CRAWLER_STOPPED && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(crawler.GetStatus(), CRAWLER_STOPPED);
+  }
+
+  int32_t liveNewPages = -1;
+};
+
+TEST_F(WebCrawlTest, ACrawlFollowsTheSiteAndRecordsEachKindOfPageAsItShould) {
+  ServeSite();
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+
+  const auto pages = collection.Pages();
+  std::vector<std::string> urls;
+  for (const auto& [url, page] : pages) urls.push_back(url);
+  EXPECT_EQ(urls, (std::vector<std::string>{server.Url("/"), server.Url("/a"), server.Url("/b"),
+                                            server.Url("/notitle"), server.Url("/self")}));
+  // Refused by robots.txt, the CGI and query groups, and the site rule.
+  for (const char* path : {"/private/p", "/cgi-bin/run", "/a?x=1", "/off"}) EXPECT_EQ(RequestsFor(path), 0) << path;
+  EXPECT_EQ(RequestsFor("/self"), 1);
+  EXPECT_EQ(RequestsFor("/empty"), 1);
+
+  const AddedPage& home = pages.at(server.Url("/"));
+  EXPECT_EQ(home.Values("__title"), std::vector<std::string>{"Home"});
+  EXPECT_EQ(home.Values("__url"), std::vector<std::string>{server.Url("/")});
+  EXPECT_EQ(home.Values("__crawler"), std::vector<std::string>{"web"});
+  ASSERT_EQ(home.Values("__modified").size(), 1u);
+  EXPECT_NE(home.Values("__modified")[0], "0");
+  EXPECT_TRUE(home.Values("__uri").empty());
+  EXPECT_EQ(pages.at(server.Url("/notitle")).Values("__title"), std::vector<std::string>{"(No Title)"});
+
+  EXPECT_TRUE(collection.log.Has(3, "Unknown: <" + server.Url("/err500") + "> (500)"));
+  EXPECT_TRUE(collection.log.Has(3, "204 Received for <" + server.Url("/nocontent") + ">"));
+  EXPECT_TRUE(collection.log.Has(3, "Following Links only for <" + server.Url("/linkonly") + ">"));
+
+  // The statistics are the crawl state's counters, saved at the end.
+  const std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_GT(stats[0], 0);
+  EXPECT_GE(stats[1], stats[0]);
+  EXPECT_EQ(stats[2], 6);   // new: the five indexed pages and the link-only one
+  EXPECT_EQ(stats[3], 1);   // the 204
+  EXPECT_EQ(stats[7], 0);   // nothing left queued
+  EXPECT_EQ(stats[11], 4);  // refused links
+  EXPECT_EQ(collection.flushes, 1);
+  EXPECT_EQ(collection.optimizes, 0);
+
+  // The crawl state knows every recorded page; the failed and empty ones
+  // are forgotten.
+  CrawlStateFile state(collection.directory, u"web");
+  EXPECT_TRUE(state.Contains(UrlFingerprint(server.Url("/linkonly"))));
+  EXPECT_FALSE(state.Contains(UrlFingerprint(server.Url("/err500"))));
+  EXPECT_FALSE(state.Contains(UrlFingerprint(server.Url("/empty"))));
+}
+
+TEST_F(WebCrawlTest, RobotsTxtRulesApplyOnlyWhenFetchedWithStatus200) {
+  struct Case {
+    int robotsStatus;
+    bool ignoreRobots;
+    bool privateFetched;
+  };
+  for (const Case c : {Case{200, false, false}, Case{200, true, true}, Case{404, false, true},
+                       Case{500, false, true}}) {
+    SCOPED_TRACE(std::to_string(c.robotsStatus) + (c.ignoreRobots ? " ignored" : ""));
+    server.ClearRequests();
+    server.Set("/robots.txt", {c.robotsStatus, {}, "User-agent: *\nDisallow: /private/\n"});
+    server.Set("/", Html("<html><body>root <a href=\"/private/p\">p</a></body></html>"));
+    server.Set("/private/p", Html("<html><body>private words</body></html>"));
+    Ref<WebCrawlerImpl> crawler = NewCrawler([&](WebCrawlerSettings& s) { s.IgnoreRobotsTxt = c.ignoreRobots; });
+    crawler->RemoveCrawledArticles();
+    CrawlToEnd(*crawler);
+    EXPECT_EQ(RequestsFor("/robots.txt"), c.ignoreRobots ? 0 : 1);
+    EXPECT_EQ(RequestsFor("/private/p"), c.privateFetched ? 1 : 0);
+  }
+}
+
+TEST_F(WebCrawlTest, ANoFollowRuleIndexesThePageWithoutItsLinks) {
+  server.Set("/", Html("<html><body>root words <a href=\"/next\">n</a></body></html>"));
+  server.Set("/next", Html("<html><body>next words</body></html>"));
+  Ref<WebCrawlerImpl> crawler = NewCrawler([&](WebCrawlerSettings& s) {
+    s.filterRules = {"nofollow:" + server.Url("/"), "allow:" + server.Url("/*")};
+  });
+  CrawlToEnd(*crawler);
+  EXPECT_TRUE(collection.log.Has(3, "Indexing only for <" + server.Url("/") + ">"));
+  EXPECT_EQ(RequestsFor("/next"), 0);
+  EXPECT_EQ(collection.Pages().size(), 1u);
+}
+
+TEST_F(WebCrawlTest, WithNoHopsOnlyTheRootIsFetchedAndItsLinksQueued) {
+  ServeSite();
+  Ref<WebCrawlerImpl> crawler = NewCrawler([](WebCrawlerSettings& s) { s.MaxHopsFromRoot = 0; });
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(collection.Pages().size(), 1u);
+  EXPECT_EQ(RequestsFor("/a"), 0);
+  EXPECT_EQ(RequestsFor("/self"), 0);
+  const std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 1);
+  EXPECT_EQ(stats[11], 4);
+  // Processed: the root alone; its seven links on the site were queued and
+  // passed over.
+  EXPECT_EQ(stats[8], 1);
+  EXPECT_EQ(stats[7], 0);
+}
+
+TEST_F(WebCrawlTest, ProcessedCountsThePagesTheCrawlFetched) {
+  ServeSite();
+  // Beyond the hop limit lie pages that are queued but not fetched; on the
+  // second crawl the unchanged root queues again, by fingerprint, the links
+  // it was refused or found nothing at, which the state does not hold.
+  for (const int32_t hops : {0, 1, 0x7FFFFFFF}) {
+    Ref<WebCrawlerImpl> crawler = NewCrawler([&](WebCrawlerSettings& s) {
+      s.name = u"web" + WidenLatin1(std::to_string(hops));
+      s.MaxHopsFromRoot = hops;
+    });
+    for (int crawl = 1; crawl <= 2; ++crawl) {
+      SCOPED_TRACE("hops " + std::to_string(hops) + ", crawl " + std::to_string(crawl));
+      server.ClearRequests();
+      CrawlToEnd(*crawler);
+      const int32_t pages = static_cast<int32_t>(server.Requests().size()) - RequestsFor("/robots.txt");
+      const std::vector<int32_t> stats = Stats(*crawler);
+      EXPECT_EQ(stats[8], pages);
+      EXPECT_EQ(stats[7], 0);
+    }
+  }
+}
+
+TEST_F(WebCrawlTest, EveryCrawlStartsItsStatisticsFromZero) {
+  server.Set("/", Html("<html><body>root words <a href=\"/a\">a</a></body></html>"));
+  server.Set("/a", Html("<html><body>alpha words</body></html>"));
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+  ASSERT_EQ(Stats(*crawler)[2], 2);
+
+  // A crawl that ends before its crawl state exists (its working folder
+  // cannot be made) counts nothing.
+  std::filesystem::remove_all(folder.Child("web.working_dir"));
+  WriteWholeFile(folder.Child("web.working_dir"), "in the way");
+  CrawlToEnd(*crawler);
+  const std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_GT(stats[0], 0);
+  EXPECT_EQ(std::vector<int32_t>(stats.begin() + 2, stats.end()), std::vector<int32_t>(10, 0));
+}
+
+TEST_F(WebCrawlTest, ASecondCrawlKeepsUnchangedPagesAndReplacesAModifiedOne) {
+  server.Set("/", Html("<html><body>root words <a href=\"/a\">a</a></body></html>", {kLastModified}));
+  server.Set("/a", Html("<html><body>alpha words</body></html>", {kLastModified}));
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+  ASSERT_EQ(collection.Pages().size(), 2u);
+
+  collection.ClearEvents();
+  server.ClearRequests();
+  server.Set("/", {304, {}, ""});
+  server.Set("/a", Html("<html><body>alpha changed words</body></html>",
+                        {"Last-Modified: Thu, 22 Oct 2015 07:28:00 GMT"}));
+  CrawlToEnd(*crawler);
+
+  for (const HttpResponder::Request& request : server.Requests()) {
+    if (request.path != "/robots.txt") {
+      EXPECT_TRUE(request.Header("If-Modified-Since").has_value()) << request.path;
+    }
+  }
+  const std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 0);
+  EXPECT_EQ(stats[3], 1);
+  EXPECT_EQ(stats[4], 1);
+  EXPECT_EQ(collection.Events(), (std::vector<std::string>{"remove " + server.Url("/a"), "add " + server.Url("/a")}));
+}
+
+TEST_F(WebCrawlTest, StopEndsTheCrawlAtTheNextPageAndKeepsEverythingKnown) {
+  server.Set("/", Html("<html><body>root words <a href=\"/slow\">s</a> <a href=\"/later\">l</a></body></html>"));
+  HttpResponder::Reply slow = Html("");
+  slow.stall = true;
+  server.Set("/slow", slow);
+  server.Set("/later", Html("<html><body>later words</body></html>"));
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  StopWhileFetching(*crawler, "/slow");
+  // Live counters while the crawl ran: the root was recorded.
+  EXPECT_EQ(liveNewPages, 1);
+
+  EXPECT_EQ(collection.flushes, 1);
+  EXPECT_EQ(collection.optimizes, 0);
+  EXPECT_EQ(RequestsFor("/later"), 0);
+  {
+    // The page whose download the stop cut short is kept with the queued one.
+    CrawlStateFile state(collection.directory, u"web");
+    for (const char* path : {"/", "/slow", "/later"}) {
+      EXPECT_TRUE(state.Contains(UrlFingerprint(server.Url(path)))) << path;
+    }
+  }
+  // After the crawl: the saved statistics.
+  Ref<InputStream> in = collection.directory->OpenInput(u"web.stats");
+  std::vector<int32_t> saved;
+  for (int i = 0; i < 12; ++i) saved.push_back(static_cast<int32_t>(in->ReadVInt()));
+  EXPECT_EQ(Stats(*crawler), saved);
+
+  // The root is unchanged and queues its old links by fingerprint: the next
+  // crawl fetches both pages the stop left and indexes them as new.
+  server.Set("/slow", Html("<html><body>slow words</body></html>"));
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(collection.Pages().count(server.Url("/slow")), 1u);
+  EXPECT_EQ(collection.Pages().count(server.Url("/later")), 1u);
+  EXPECT_EQ(Stats(*crawler)[2], 2);
+
+  // Stopped while a page known before downloads: the page keeps its earlier
+  // record, and the crawl after finds it unchanged.
+  server.Set("/slow", slow);
+  StopWhileFetching(*crawler, "/slow");
+  {
+    CrawlStateFile state(collection.directory, u"web");
+    CrawlRecord record;
+    ASSERT_TRUE(state.GetEntry(record, UrlFingerprint(server.Url("/slow"))));
+    EXPECT_EQ(record.status, 200);
+    EXPECT_NE(record.contentFingerprint, 0u);
+  }
+  server.Set("/slow", Html("<html><body>slow words</body></html>"));
+  collection.ClearEvents();
+  CrawlToEnd(*crawler);
+  EXPECT_TRUE(collection.Events().empty());
+  EXPECT_EQ(Stats(*crawler)[3], 3);
+}
+
+TEST_F(WebCrawlTest, ARootThatGivesNoAnswerIsAnErrorInTheGeneralLog) {
+  const std::string root = "http://127.0.0.1:" + std::to_string(Testing::ClosedLoopbackPort()) + "/";
+  Ref<WebCrawlerImpl> crawler = NewCrawler([&](WebCrawlerSettings& s) { s.RootURL = root; });
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(Stats(*crawler)[5], 1);
+  const std::string lines = tree.GeneralLogLines();
+  const std::string line = "In Collection Site crawler web could not reach its root " + root + ": ";
+  const size_t at = lines.find(line);
+  ASSERT_NE(at, std::string::npos) << lines;
+  // libcurl's own words for the failure follow.
+  EXPECT_NE(lines.find("onnect", at + line.size()), std::string::npos) << lines;
+  EXPECT_TRUE(collection.log.Has(1, lines.substr(at, lines.find('\n', at) - at)));
+}
+
+TEST_F(WebCrawlTest, RemovedArticlesMakeTheNextCrawlFindEveryPageNew) {
+  server.Set("/", Html("<html><body>root words <a href=\"/a\">a</a></body></html>", {kLastModified}));
+  server.Set("/a", Html("<html><body>alpha words</body></html>", {kLastModified}));
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+  Ref<Directory> dir = collection.directory;
+  ASSERT_TRUE(dir->FileExists(u"web.crawl"));
+
+  collection.ClearEvents();
+  crawler->RemoveCrawledArticles();
+  EXPECT_EQ(collection.Events(), std::vector<std::string>{"remove web"});
+  for (const WString name : {u"web.crawl", u"web.crawl.idx", u"web.dup", u"web.dup.idx", u"web.working_dir"}) {
+    EXPECT_FALSE(dir->FileExists(name)) << ToUtf8String(name);
+  }
+  for (const WString name : {u"web.db", u"web.crawl.cache", u"web.crawl.cache.idx"}) {
+    EXPECT_TRUE(dir->FileExists(name)) << ToUtf8String(name);
+  }
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(Stats(*crawler)[2], 2);
+}
+
+}  // namespace
+}  // namespace Toveld
