@@ -30,9 +30,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "collections/CollectionManagerImpl.h"
 #include "runtime/Format.h"
-#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/ManagerTree.h"
 
@@ -155,12 +155,5 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return Usage();
-  try {
-    return Run(options);
-  } catch (const ServerRuntimeError& e) {
-    std::cerr << Format("collection_search: %ls (%d)\n", e.message, e.code);
-  } catch (const std::exception& e) {
-    std::cerr << "collection_search: " << e.what() << "\n";
-  }
-  return 1;
+  return RunReportingErrors("collection_search", [&] { return Run(options); });
 }

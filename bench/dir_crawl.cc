@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -31,14 +30,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "collections/CollectionImpl.h"
 #include "collections/CollectionManagerImpl.h"
 #include "crawlers/CrawlerManager.h"
 #include "crawlers/directory/DirCrawlerImpl.h"
-#include "index/partition/IndexManager.h"
 #include "parsers/DocParser.h"
 #include "runtime/Format.h"
-#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/ManagerTree.h"
 
@@ -132,19 +130,9 @@ int Run(const std::filesystem::path& tree, const std::filesystem::path& out, int
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 5) return Usage();
-  int partitions = 1;
-  if (argc == 5) {
-    if (std::string(argv[3]) != "--partitions") return Usage();
-    partitions = std::atoi(argv[4]);
-    if (partitions < 1 || partitions > IndexManager::kMaxPartitions) return Usage();
-  }
-  try {
-    return Run(std::filesystem::absolute(argv[1]), std::filesystem::absolute(argv[2]), partitions);
-  } catch (const ServerRuntimeError& e) {
-    std::cerr << Format("dir_crawl: %ls (%d)\n", e.message, e.code);
-  } catch (const std::exception& e) {
-    std::cerr << "dir_crawl: " << e.what() << "\n";
-  }
-  return 1;
+  const std::optional<int> partitions = PartitionsOfCommandLine(argc, argv);
+  if (!partitions) return Usage();
+  return RunReportingErrors("dir_crawl", [&] {
+    return Run(std::filesystem::absolute(argv[1]), std::filesystem::absolute(argv[2]), *partitions);
+  });
 }

@@ -48,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "collections/CollectionImpl.h"
 #include "collections/CollectionManagerImpl.h"
 #include "collections/interfaces/CrawlerCollectionInterface.h"
@@ -56,7 +57,6 @@
 #include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Format.h"
-#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/ManagerTree.h"
 
@@ -309,12 +309,5 @@ int Run(const std::filesystem::path& root) {
 
 int main(int argc, char** argv) {
   if (argc != 2) return Usage();
-  try {
-    return Run(std::filesystem::absolute(argv[1]));
-  } catch (const ServerRuntimeError& e) {
-    std::cerr << Format("dir_recrawl: %ls (%d)\n", e.message, e.code);
-  } catch (const std::exception& e) {
-    std::cerr << "dir_recrawl: " << e.what() << "\n";
-  }
-  return 1;
+  return RunReportingErrors("dir_recrawl", [&] { return Run(std::filesystem::absolute(argv[1])); });
 }

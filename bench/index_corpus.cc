@@ -18,16 +18,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/CorpusIndex.h"
 #include "index/partition/IndexManager.h"
 #include "runtime/Format.h"
-#include "runtime/ServerRuntimeError.h"
 
 namespace {
 
@@ -75,19 +75,7 @@ int Run(const std::string& corpus, const std::string& out, int partitions) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 5) return Usage();
-  int partitions = 1;
-  if (argc == 5) {
-    if (std::string(argv[3]) != "--partitions") return Usage();
-    partitions = std::atoi(argv[4]);
-    if (partitions < 1 || partitions > IndexManager::kMaxPartitions) return Usage();
-  }
-  try {
-    return Run(argv[1], argv[2], partitions);
-  } catch (const ServerRuntimeError& e) {
-    std::cerr << Format("index_corpus: %ls (%d)\n", e.message, e.code);
-  } catch (const std::exception& e) {
-    std::cerr << "index_corpus: " << e.what() << "\n";
-  }
-  return 1;
+  const std::optional<int> partitions = PartitionsOfCommandLine(argc, argv);
+  if (!partitions) return Usage();
+  return RunReportingErrors("index_corpus", [&] { return Run(argv[1], argv[2], *partitions); });
 }

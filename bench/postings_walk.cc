@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "index/DocumentFilter.h"
 #include "index/IndexSettings.h"
 #include "index/partition/PartitionManager.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/Format.h"
-#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/TestAttributeManager.h"
 
@@ -90,12 +90,5 @@ int Run(const std::string& indexDir) {
 
 int main(int argc, char** argv) {
   if (argc != 2) return Usage();
-  try {
-    return Run(argv[1]);
-  } catch (const ServerRuntimeError& e) {
-    std::cerr << Format("postings_walk: %ls (%d)\n", e.message, e.code);
-  } catch (const std::exception& e) {
-    std::cerr << "postings_walk: " << e.what() << "\n";
-  }
-  return 1;
+  return RunReportingErrors("postings_walk", [&] { return Run(argv[1]); });
 }

@@ -35,12 +35,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/CorpusIndex.h"
 #include "bench/support/QueryBench.h"
 #include "index/IndexSettings.h"
 #include "index/partition/IndexManager.h"
 #include "runtime/Format.h"
-#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "search/CollectionSearch.h"
 
@@ -146,12 +146,5 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return Usage();
-  try {
-    return Run(options);
-  } catch (const ServerRuntimeError& e) {
-    std::cerr << Format("query_latency: %ls (%d)\n", e.message, e.code);
-  } catch (const std::exception& e) {
-    std::cerr << "query_latency: " << e.what() << "\n";
-  }
-  return 1;
+  return RunReportingErrors("query_latency", [&] { return Run(options); });
 }

@@ -33,11 +33,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/CorpusIndex.h"
 #include "bench/support/QueryBench.h"
 #include "index/partition/IndexManager.h"
 #include "runtime/Format.h"
-#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "search/CollectionSearch.h"
 
@@ -177,12 +177,5 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return Usage();
-  try {
-    return Run(options);
-  } catch (const ServerRuntimeError& e) {
-    std::cerr << Format("query_throughput: %ls (%d)\n", e.message, e.code);
-  } catch (const std::exception& e) {
-    std::cerr << "query_throughput: " << e.what() << "\n";
-  }
-  return 1;
+  return RunReportingErrors("query_throughput", [&] { return Run(options); });
 }

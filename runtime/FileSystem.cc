@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "runtime/Utf8.h"
 
@@ -16,6 +17,20 @@ std::string NativePath(WStringView path) {
   out.reserve(path.size());
   AppendUtf8CodePoints(path, out);
   return out;
+}
+
+std::string ResolvedNativePath(WStringView path) {
+  char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+bool IsInsideResolvedFolder(const std::string& folder, const std::string& path) {
+  if (folder.empty()) return false;
+  const std::string under = folder == "/" ? folder : folder + '/';
+  return path.size() > under.size() && path.compare(0, under.size(), under) == 0;
 }
 
 bool IsPlainFileName(WStringView name) {

@@ -20,6 +20,14 @@ namespace Toveld {
 // one 4-byte sequence (a lone surrogate keeps its 3-byte form).
 std::string NativePath(WStringView path);
 
+// The system form of `path` with every link, "." and ".." resolved, as an
+// absolute path; empty when the path does not exist or cannot be resolved.
+std::string ResolvedNativePath(WStringView path);
+
+// True when the resolved system path `path` lies inside the resolved folder
+// `folder` (not the folder itself). Both as ResolvedNativePath gives them.
+bool IsInsideResolvedFolder(const std::string& folder, const std::string& path);
+
 // True when `name` can name a file inside one flat folder: not empty, not
 // "." or "..", and without '/', '\', NUL or control characters (below 0x20
 // and 0x7F), so that joining it to a folder path never leaves that folder.

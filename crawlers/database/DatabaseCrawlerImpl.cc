@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <new>
 #include <string>
@@ -34,21 +33,9 @@ constexpr int32_t kStatisticsBufferSize = 1024;
 constexpr int kPreviewRows = 5;
 constexpr size_t kPreviewUnits = 100;
 
-std::string ResolvedPath(const WString& path) {
-  char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
-  if (resolved == nullptr) return std::string();
-  std::string result(resolved);
-  std::free(resolved);
-  return result;
-}
-
 // Whether `path` resolves to a file under the resolved `root`.
 bool ResolvesUnderRoot(const WString& root, const WString& path) {
-  const std::string resolvedRoot = ResolvedPath(root);
-  const std::string resolvedPath = ResolvedPath(path);
-  if (resolvedRoot.empty() || resolvedPath.empty()) return false;
-  const std::string under = resolvedRoot == "/" ? resolvedRoot : resolvedRoot + '/';
-  return resolvedPath.size() > under.size() && resolvedPath.compare(0, under.size(), under) == 0;
+  return IsInsideResolvedFolder(ResolvedNativePath(root), ResolvedNativePath(path));
 }
 
 WString WithTrailingSeparator(WString value) {

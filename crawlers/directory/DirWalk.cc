@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "runtime/FSDirectory.h"
@@ -16,14 +15,6 @@ namespace Toveld {
 namespace {
 
 constexpr WChar kKeySeparator = u'\x0001';
-
-std::string ResolvedPath(const WString& path) {
-  char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
-  if (resolved == nullptr) return std::string();
-  std::string result(resolved);
-  std::free(resolved);
-  return result;
-}
 
 }  // namespace
 
@@ -45,7 +36,7 @@ DirWalk::DirWalk(const WString& root, WString keyPrefix, UrlFilterList* filters,
       keyPrefix_(std::move(keyPrefix)),
       filters_(filters),
       recursive_(std::move(recursive)),
-      resolvedRoot_(ResolvedPath(root)) {}
+      resolvedRoot_(ResolvedNativePath(root)) {}
 
 DirWalk::~DirWalk() = default;
 
@@ -155,12 +146,10 @@ void DirWalk::Classify(const Folder& folder, size_t index, DirWalkStep& step) co
 }
 
 bool DirWalk::LinkedFileUnderRoot(const WString& realPath) const {
-  if (resolvedRoot_.empty()) return false;
-  const std::string target = ResolvedPath(realPath);
+  const std::string target = ResolvedNativePath(realPath);
   struct stat status;
   if (target.empty() || ::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  const std::string under = resolvedRoot_ == "/" ? resolvedRoot_ : resolvedRoot_ + '/';
-  return target.compare(0, under.size(), under) == 0;
+  return IsInsideResolvedFolder(resolvedRoot_, target);
 }
 
 }  // namespace Toveld

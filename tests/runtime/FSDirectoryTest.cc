@@ -374,5 +374,34 @@ TEST(ProgramDirectoryTest, FolderOfTheRunningProgram) {
   EXPECT_LT(parent.size(), dir.size());
 }
 
+TEST(ResolvedPathTest, LinksAndDotsResolveAndOnlyPathsInsideTheFolderCount) {
+  TempFolder temp;
+  ASSERT_EQ(::mkdir(temp.Child("root").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(temp.Child("rootless").c_str(), 0755), 0);
+  std::ofstream(temp.Child("root/inside.txt")) << "x";
+  std::ofstream(temp.Child("rootless/outside.txt")) << "x";
+  ASSERT_EQ(::symlink(temp.Child("rootless/outside.txt").c_str(), temp.Child("root/out-link").c_str()), 0);
+  const std::string root = ResolvedNativePath(UTF8ToWide(temp.Child("root")));
+  ASSERT_FALSE(root.empty());
+  EXPECT_EQ(ResolvedNativePath(UTF8ToWide(temp.Child("root/../root/./inside.txt"))), root + "/inside.txt");
+  EXPECT_EQ(ResolvedNativePath(UTF8ToWide(temp.Child("root/missing.txt"))), "");
+
+  const struct {
+    std::string path;
+    bool inside;
+  } kCases[] = {
+      {temp.Child("root/inside.txt"), true},
+      {temp.Child("root/out-link"), false},  // resolves to the sibling folder
+      {temp.Child("rootless/outside.txt"), false},  // shares the folder's name as a prefix
+      {temp.Child("root"), false},  // the folder itself
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(IsInsideResolvedFolder(root, ResolvedNativePath(UTF8ToWide(c.path))), c.inside);
+  }
+  EXPECT_TRUE(IsInsideResolvedFolder("/", root));
+  EXPECT_FALSE(IsInsideResolvedFolder("", root));
+}
+
 }  // namespace
 }  // namespace Toveld
