@@ -16,14 +16,11 @@
 //   clients C seconds S searches Q per_s X cpu_ms_per_search Y p50_ms A p99_ms B
 // Y is the process's processor time (every thread) over the timed seconds
 // divided by the searches.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -31,6 +28,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/QueryBench.h"
 #include "collections/CollectionManagerImpl.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
@@ -73,33 +71,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
-std::vector<WString> ReadQueries(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::vector<WString> queries;
-  for (std::string line; std::getline(in, line);) {
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    queries.push_back(UTF8ToWide(line.data() + tab + 1, line.size() - tab - 1));
-  }
-  if (queries.empty()) throw std::runtime_error(path + " holds no query");
-  return queries;
-}
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double Percentile(const std::vector<double>& sorted, double share) {
-  if (sorted.empty()) return 0.0;
-  return sorted[std::min(sorted.size() - 1, static_cast<size_t>(share * static_cast<double>(sorted.size())))];
-}
-
 int Run(const Options& options) {
-  const std::vector<WString> queries = ReadQueries(options.queries);
+  std::vector<WString> queries;
+  for (const BenchQuery& query : ReadQueries(options.queries)) queries.push_back(UTF8ToWide(query.text));
+  if (queries.empty()) throw std::runtime_error(options.queries + " holds no query");
   Testing::ManagerTree tree;
   const std::string copy = tree.tree().Child("searched");
   std::filesystem::copy(options.collection, copy, std::filesystem::copy_options::recursive);

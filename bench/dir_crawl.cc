@@ -18,8 +18,6 @@
 // during the crawl. The collection's sorted "__url" values, one a line,
 // go to OUT_DIR/urls.txt, so that two builds can be checked to index the
 // same documents.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -48,13 +46,6 @@ using Clock = std::chrono::steady_clock;
 int Usage() {
   std::cerr << "usage: dir_crawl TREE OUT_DIR [--partitions N]\n";
   return 2;
-}
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The regular files under `tree` (links not followed) and their bytes.

@@ -20,8 +20,6 @@
 // where S is the measured wall time, Y the process's CPU time (every
 // thread's, user and system) per 1,000 searches, and the percentiles are
 // over every search.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -92,14 +90,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     }
   }
   return true;
-}
-
-// The process's CPU time so far, every thread's, user and system.
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 int Run(const Options& options) {

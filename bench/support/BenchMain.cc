@@ -1,5 +1,7 @@
 #include "bench/support/BenchMain.h"
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -20,6 +22,13 @@ int RunReportingErrors(const char* program, const std::function<int()>& run) {
     std::cerr << program << ": " << e.what() << "\n";
   }
   return 1;
+}
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 std::optional<int> PartitionsOfCommandLine(int argc, char** argv) {

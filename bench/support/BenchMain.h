@@ -11,6 +11,9 @@ namespace Toveld {
 // gives 1.
 int RunReportingErrors(const char* program, const std::function<int()>& run);
 
+// The process's CPU time so far, every thread's, user and system, in seconds.
+double ProcessCpuSeconds();
+
 // The partition count of a command line "PROGRAM A B [--partitions N]":
 // 1 without the option, nothing when the line has another form or N is not
 // a partition count an index can have.

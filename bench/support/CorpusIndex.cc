@@ -65,4 +65,11 @@ bool AddCorpusFile(IndexManager& manager, const std::filesystem::path& file, uin
   return false;
 }
 
+void AddCorpus(IndexManager& manager, const std::string& corpus) {
+  for (const std::filesystem::path& file : ListCorpusFiles(corpus)) {
+    uint64_t bytes = 0;
+    AddCorpusFile(manager, file, bytes);
+  }
+}
+
 }  // namespace Toveld

@@ -49,4 +49,7 @@ std::vector<std::filesystem::path> ListCorpusFiles(const std::string& corpus);
 // accept is released.
 bool AddCorpusFile(IndexManager& manager, const std::filesystem::path& file, uint64_t& bytes);
 
+// Adds every corpus file under `corpus` through `manager`.
+void AddCorpus(IndexManager& manager, const std::string& corpus);
+
 }  // namespace Toveld

@@ -1,11 +1,9 @@
 #include "bench/support/QueryBench.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
-#include "bench/support/CorpusIndex.h"
 #include "index/IndexReader.h"
 #include "index/ReservedTerms.h"
 #include "index/analysis/LanguageProcessorTable.h"
@@ -46,13 +44,6 @@ Ref<AttributeDefinition> BenchSearchHost::GetAttribute(WStringView name) {
   Ref<AttributeDefinition> definition;
   if (!attributes_.FindAttribute(name, definition)) throw ServerRuntimeError(kErrorNoSuchAttribute, WString(name));
   return definition;
-}
-
-void AddCorpus(IndexManager& manager, const std::string& corpus) {
-  for (const std::filesystem::path& file : ListCorpusFiles(corpus)) {
-    uint64_t bytes = 0;
-    AddCorpusFile(manager, file, bytes);
-  }
 }
 
 std::vector<BenchQuery> DrawQueries(IIndex& index, const std::string& path) {

@@ -73,9 +73,6 @@ class BenchSearchHost final : public SearchHost {
   int32_t maxSearches_;
 };
 
-// Adds every corpus file (see CorpusIndex.h) through `manager`.
-void AddCorpus(IndexManager& manager, const std::string& corpus);
-
 // Draws the queries from `index` and writes them to `path`. Throws
 // std::runtime_error when the index has too few words or `path` cannot be
 // written.
