@@ -34,6 +34,17 @@ size_t EncodeUtf8(uint32_t cp, char* out) {
   return 0;
 }
 
+size_t EncodeUtf16(char32_t code, WChar units[2]) {
+  if (code <= 0xFFFF) {
+    units[0] = static_cast<WChar>(code);
+    return 1;
+  }
+  code -= 0x10000;
+  units[0] = static_cast<WChar>(0xD800 + (code >> 10));
+  units[1] = static_cast<WChar>(0xDC00 + (code & 0x3FF));
+  return 2;
+}
+
 size_t EncodeUtf8Units(WStringView in, char* out) {
   char* p = out;
   for (WChar c : in) {

@@ -26,6 +26,10 @@ size_t EncodeUtf8(uint32_t codePoint, char* out);
 // Number of UTF-8 bytes of one 16-bit unit (1, 2 or 3).
 inline size_t Utf8LengthOfUnit(WChar c) { return c < 0x80 ? 1 : (c < 0x800 ? 2 : 3); }
 
+// Writes the UTF-16 form of `code` (at most U+10FFFF) to `units`: one unit,
+// or the surrogate pair above U+FFFF; returns the unit count.
+size_t EncodeUtf16(char32_t code, WChar units[2]);
+
 // Writes the UTF-8 form of each unit of `in` to `out`, which has room for 3
 // bytes a unit, and returns the number of bytes written.
 size_t EncodeUtf8Units(WStringView in, char* out);

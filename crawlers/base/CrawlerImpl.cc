@@ -229,8 +229,13 @@ bool CrawlerImpl<I>::StartCrawlThread(bool smartRecrawl) {
 template <typename I>
 bool CrawlerImpl<I>::ShouldContinue() {
   if (status_.load() == CRAWLER_PAUSED) pauseEvent_.Wait();
+  return !StopAsked();
+}
+
+template <typename I>
+bool CrawlerImpl<I>::StopAsked() const {
   const CrawlerStatus status = status_.load();
-  return status != CRAWLER_STOPPED && status != CRAWLER_STOPPING;
+  return status == CRAWLER_STOPPED || status == CRAWLER_STOPPING;
 }
 
 template <typename I>
@@ -264,8 +269,7 @@ void CrawlerImpl<I>::FinishCrawl() {
 
 template <typename I>
 void CrawlerImpl<I>::IndexAfterCrawl(bool flushWhenStopped) {
-  const CrawlerStatus status = status_.load();
-  if (status != CRAWLER_STOPPED && status != CRAWLER_STOPPING) {
+  if (!StopAsked()) {
     if (GetOptimizeAfterCrawl()) {
       collection_->Optimize(false);
     } else {

@@ -132,6 +132,9 @@ class CrawlerImpl : public I, public Thread {
   // The continuation test a crawl polls between units of work: blocks while
   // the crawler is paused; then false when it is stopped or stopping.
   bool ShouldContinue();
+  // Whether the crawl is asked to stop (stopped or stopping; a pause does
+  // not count). Never blocks, so any thread may ask.
+  bool StopAsked() const;
 
  protected:
   explicit CrawlerImpl(CrawlerCollectionInterface* collection);

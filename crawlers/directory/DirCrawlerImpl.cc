@@ -1,6 +1,5 @@
 #include "crawlers/directory/DirCrawlerImpl.h"
 
-#include <ctime>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "crawlers/base/CrawlTime.h"
 #include "crawlers/directory/DirWalk.h"
 #include "runtime/ErrorCodes.h"
+#include "runtime/FileSystem.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/SharedPoolScope.h"
@@ -16,10 +16,7 @@
 namespace Toveld {
 namespace {
 
-constexpr WChar kKeySeparator = u'\x0001';
 constexpr int32_t kStatisticsBufferSize = 1024;
-
-bool IsAbsolutePath(const WString& path) { return !path.empty() && path[0] == u'/'; }
 
 void RequireUsableRoot(const WString& root) {
   if (!root.empty() && !IsAbsolutePath(root)) throw ServerRuntimeError(kErrorRelativeCrawlRoot, root);
@@ -36,13 +33,6 @@ WString ReadCountedUtf8(InputStream& in) {
   std::string bytes(in.ReadVInt(), '\0');
   in.ReadBytes(bytes.data(), bytes.size());
   return UTF8ToWide(bytes);
-}
-
-// Whether `value` is a key of the same file as `key`, whose path part is
-// its first `pathLength` units.
-bool SamePathPart(const WString& value, const WString& key, size_t pathLength) {
-  return value.size() > pathLength && value[pathLength] == kKeySeparator &&
-         value.compare(0, pathLength, key, 0, pathLength) == 0;
 }
 
 }  // namespace
@@ -217,7 +207,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   }
   for (auto& statistic : statistics_) statistic.store(0);
   statistics_[kStartTime].store(CrawlTimeNow());
-  const WString rangePrefix = ToLower(GetName()) + kKeySeparator;
+  const WString rangePrefix = ToLower(GetName()) + DirWalk::kKeySeparator;
   if (GetDocumentsRemoved()) {
     keys_ = CrawlKeyRange();
   } else {
@@ -233,17 +223,12 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
     }
     // Parses run on pool workers, which never wait for a pause: the crawl
     // thread keeps it between entries.
-    control_.reset(new CrawlerHtmlParserControl(markers_, [this] {
-      const CrawlerStatus status = GetStatus();
-      return status != CRAWLER_STOPPED && status != CRAWLER_STOPPING;
-    }));
+    control_.reset(new CrawlerHtmlParserControl(markers_, [this] { return !StopAsked(); }));
     if (IsAbsolutePath(root)) {
       // A root that cannot be listed (an unmounted disk, a renamed folder)
       // says nothing of its files: they stay indexed until a walk sees
       // them gone.
-      const bool walked = Walk(root, smartRecrawl);
-      const CrawlerStatus status = GetStatus();
-      if (walked && status != CRAWLER_STOPPED && status != CRAWLER_STOPPING) {
+      if (Walk(root, smartRecrawl) && !StopAsked()) {
         for (; !keys_.Empty(); keys_.Pop()) {
           Count(kDeleted);
           RemoveValue(keys_.Front());
@@ -355,7 +340,7 @@ void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool 
   const bool deleteOnMissingSource = GetDeleteOnMissingSource();
   for (; !keys_.Empty(); keys_.Pop()) {
     const WString& value = keys_.Front();
-    const bool sameFile = SamePathPart(value, step.key, step.pathLength);
+    const bool sameFile = step.IsKeyOfSameFile(value);
     // A key of the same file with another time, older or newer, is a
     // changed file; any other value below the key is a vanished file.
     if (value == step.key || (!sameFile && value > step.key)) break;

@@ -12,11 +12,11 @@
 #include "runtime/Utf8.h"
 
 namespace Toveld {
-namespace {
 
-constexpr WChar kKeySeparator = u'\x0001';
-
-}  // namespace
+bool DirWalkStep::IsKeyOfSameFile(const WString& value) const {
+  return value.size() > pathLength && value[pathLength] == DirWalk::kKeySeparator &&
+         value.compare(0, pathLength, key, 0, pathLength) == 0;
+}
 
 struct DirWalk::Folder {
   struct Entry {

@@ -27,7 +27,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,10 +68,16 @@ struct DirWalkStep {
   WString key;
   size_t pathLength = 0;
   int32_t modified = 0;
+
+  // kFile: whether `value` is a key of the same file, at any time.
+  bool IsKeyOfSameFile(const WString& value) const;
 };
 
 class DirWalk {
  public:
+  // Stands for each separator of a key's path, and ends its path part.
+  static constexpr WChar kKeySeparator = u'\x0001';
+
   // A walk of `root` (absolute, ending with '/'). `keyPrefix` begins every
   // key (the crawler's lower-cased name); `filters` (may be null) judges
   // each file by its lower-cased path after the root's length;

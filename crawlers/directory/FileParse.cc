@@ -17,9 +17,7 @@ FileParse::~FileParse() {
 
 void FileParse::Start(SharedThreadPool& pool, const Ref<FileParse>& job) {
   try {
-    std::vector<Ref<ThreadInfoImplBase>> group;
-    group.emplace_back(job.get());
-    pool.AddJobGroup(std::move(group));
+    pool.AddJobGroup({Ref<ThreadInfoImplBase>(job.get())});
   } catch (...) {
     // Not queued (or dropped, its event set already): HandOn parses the
     // file itself.

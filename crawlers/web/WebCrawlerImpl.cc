@@ -111,7 +111,7 @@ void WebCrawlerImpl::ChooseTransport() {
     transport_ = GetWebCrawlerTestTransport();
     return;
   }
-  ownedTransport_ = std::make_unique<HTTPTransport>([this] { return !Stopping(); });
+  ownedTransport_ = std::make_unique<HTTPTransport>([this] { return !StopAsked(); });
   transport_ = ownedTransport_.get();
 }
 
@@ -345,11 +345,6 @@ void WebCrawlerImpl::Crawl(bool) {
   EndCrawlStatus();
 }
 
-bool WebCrawlerImpl::Stopping() {
-  const CrawlerStatus status = GetStatus();
-  return status == CRAWLER_STOPPED || status == CRAWLER_STOPPING;
-}
-
 void WebCrawlerImpl::DropCrawlState() {
   MutexGuard guard(lock_);
   RefreshStatistics();
@@ -446,7 +441,7 @@ void WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool igno
     // Cut short by the stop, the page keeps its place for the next crawl;
     // any other failed transfer is forgotten, and one of the root leaves
     // the crawl nothing to go on with.
-    if (Stopping()) {
+    if (StopAsked()) {
       state.RecordUnfetched(record);
     } else if (record.hops == 0) {
       state.CountError();

@@ -137,8 +137,6 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
   // The page path of a fetched page (status 2xx but 204).
   void IndexPage(CrawlState& state, CrawlRecord& record, const HttpReply& reply, bool ignoreDirectives,
                  UrlFilterList& filters);
-  // Whether the crawl is asked to stop (a pause does not count).
-  bool Stopping();
   // Deletes the crawl state under the crawler lock, its counters taken
   // first.
   void DropCrawlState();

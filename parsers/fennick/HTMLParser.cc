@@ -48,18 +48,6 @@ class NoHtmlControl final : public IHtmlParserControl {
 
 NoHtmlControl noHtmlControl;
 
-// The UTF-16 units of the character `code` in `units`; their count.
-size_t EncodeUtf16(uint32_t code, WChar units[2]) {
-  if (code <= 0xFFFF) {
-    units[0] = static_cast<WChar>(code);
-    return 1;
-  }
-  code -= 0x10000;
-  units[0] = static_cast<WChar>(0xD800 + (code >> 10));
-  units[1] = static_cast<WChar>(0xDC00 + (code & 0x3FF));
-  return 2;
-}
-
 // `text` lower-cased.
 std::string LowerCased(std::string_view text) {
   std::string lower(text);

@@ -89,8 +89,7 @@ class DirCrawlParsesStress : public DirCrawlerFixture {
     record.statistics = Statistics(*crawl.crawler);
     // The start and end times are the clock's.
     record.statistics[kStartTime] = record.statistics[kEndTime] = 0;
-    StringArrayRange range = crawl.collection->GetDocumentsWithAttribute(u"__uri", u"");
-    for (; !(range.begin == range.end); ++range.begin) record.keys.push_back(*range.begin);
+    record.keys = KeysOf(*crawl.collection);
     return record;
   }
 

@@ -129,9 +129,9 @@ void DirCrawlerFixture::Touch(const std::string& name, int seconds) const {
   ASSERT_EQ(::utime(path.c_str(), &times), 0);
 }
 
-std::vector<WString> DirCrawlerFixture::Keys() {
+std::vector<WString> DirCrawlerFixture::KeysOf(CollectionImpl& of) {
   std::vector<WString> keys;
-  StringArrayRange range = collection->GetDocumentsWithAttribute(u"__uri", u"");
+  StringArrayRange range = of.GetDocumentsWithAttribute(u"__uri", u"");
   for (; !(range.begin == range.end); ++range.begin) keys.push_back(*range.begin);
   return keys;
 }

@@ -97,7 +97,8 @@ class DirCrawlerFixture : public CollectionFixture {
   // The tree's path with a trailing '/'.
   WString Root() const { return tree.WidePath() + u"/"; }
   // The collection's "__uri" values.
-  std::vector<WString> Keys();
+  std::vector<WString> Keys() { return KeysOf(*collection); }
+  static std::vector<WString> KeysOf(CollectionImpl& of);
 
   Ref<CollectionImpl> collection;
   TempFolder tree;
