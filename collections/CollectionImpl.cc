@@ -428,7 +428,7 @@ void CollectionImpl::GetLanguages(std::vector<int32_t>& languages) {
   Ref<IIndex> index = index_->GetIndexReader();
   Ref<IndexReader> reader = index ? index->GetIndexReader() : nullptr;
   if (!reader) return;
-  const Ref<ISearchDocumentFilter> live = MakeRef<DocumentFilter>(Ref<IDocumentStates>(index.get()), 1);
+  const Ref<ISearchDocumentFilter> live = MakeRef<DocumentFilter>(Ref<IDocumentStates>(index.get()), kDocumentLive);
   const WString prefix(kLanguagePrefix);
   std::vector<int32_t> found;
   for (Ref<WordStreamReader> terms = reader->GetWordStream(prefix);
@@ -460,7 +460,7 @@ int32_t CollectionImpl::GetNumberOfDocuments(int32_t language) {
   Ref<IndexReader> reader = index->GetIndexReader();
   if (!reader) return 0;
   int32_t count = 0;
-  const Ref<ISearchDocumentFilter> live = MakeRef<DocumentFilter>(Ref<IDocumentStates>(index.get()), 1);
+  const Ref<ISearchDocumentFilter> live = MakeRef<DocumentFilter>(Ref<IDocumentStates>(index.get()), kDocumentLive);
   for (Ref<WordFreqStreamReader> documents = reader->GetWordFreqStream(LanguageTerm(language), live);
        !documents->end; documents->Next()) {
     ++count;
@@ -477,7 +477,7 @@ void CollectionImpl::GetListOfPartitions(std::vector<PartitionInformation>& part
 void CollectionImpl::AddPartition(const WString& path) {
   // A relative folder would be resolved against whatever the server's
   // working directory happens to be, and stored so.
-  if (path.empty() || path.front() != u'/') throw ServerRuntimeError(kErrorRelativePartitionFolder, path);
+  if (!IsAbsolutePath(path)) throw ServerRuntimeError(kErrorRelativePartitionFolder, path);
   index_->AddPartition(path);
   SaveSettings();
 }

@@ -222,7 +222,7 @@ int32_t CollectionManagerImpl::GetNumDocsInAllCollections() {
   int32_t count = 0;
   for (const auto& entry : collections_) {
     try {
-      count += entry.second->GetNumberOfDocuments(99);
+      count += entry.second->GetNumberOfDocuments(kLanguageAll);
     } catch (const ServerRuntimeError&) {
       // A disabled or failing collection counts nothing.
     }

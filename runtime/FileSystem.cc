@@ -19,6 +19,8 @@ std::string NativePath(WStringView path) {
   return out;
 }
 
+bool IsAbsolutePath(WStringView path) { return !path.empty() && path.front() == u'/'; }
+
 std::string ResolvedNativePath(WStringView path) {
   char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
   if (resolved == nullptr) return std::string();

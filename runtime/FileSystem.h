@@ -20,6 +20,10 @@ namespace Toveld {
 // one 4-byte sequence (a lone surrogate keeps its 3-byte form).
 std::string NativePath(WStringView path);
 
+// True when `path` starts at the root of the file system ('/'), so that it
+// names the same file whatever the working directory.
+bool IsAbsolutePath(WStringView path);
+
 // The system form of `path` with every link, "." and ".." resolved, as an
 // absolute path; empty when the path does not exist or cannot be resolved.
 std::string ResolvedNativePath(WStringView path);

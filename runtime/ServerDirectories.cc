@@ -58,5 +58,4 @@ void ServerDirectories::Decide(std::string_view programPath) {
   }
 }
 
-
 }  // namespace Toveld

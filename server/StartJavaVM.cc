@@ -142,9 +142,7 @@ void StartWebApplications(JNIEnv* env, jclass bootstrap, jstring root, const Ser
       env->CallStaticVoidMethod(bootstrap, addApplication, application.port,
                                 static_cast<jboolean>(application.secure ? JNI_TRUE : JNI_FALSE),
                                 config.GetRMIRegistryPort(), applicationRoot, name);
-      if (env->ExceptionCheck()) {
-        OutputToGeneralLog("Failed to initialize Application %ls: %s", application.name, TakeJavaExceptionText(env));
-      } else {
+      if (!LogJavaException(env, "Failed to initialize Application %ls", application.name)) {
         OutputToGeneralLog("%ls setup port=%d secure=%s", application.name, application.port,
                            application.secure ? "true" : "false");
       }

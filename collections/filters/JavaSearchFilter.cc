@@ -40,14 +40,14 @@ JavaSearchFilter::JavaSearchFilter(int32_t filterId, const WString& jar, const W
 
 JavaSearchFilter::~JavaSearchFilter() {
   JavaVM* vm = g_javaVM.load();
-  if (object_ == nullptr || vm == nullptr) return;
+  if (vm == nullptr) return;
   JavaThreadScope thread(vm);
   if (JNIEnv* env = thread.env()) env->DeleteGlobalRef(object_);
 }
 
 void JavaSearchFilter::SetQueryContext(int32_t context) {
   JavaVM* vm = g_javaVM.load();
-  if (object_ == nullptr || vm == nullptr) return;
+  if (vm == nullptr) return;
   JavaThreadScope thread(vm);
   JNIEnv* env = thread.env();
   if (env == nullptr) {
@@ -60,7 +60,7 @@ void JavaSearchFilter::SetQueryContext(int32_t context) {
 
 bool JavaSearchFilter::AllowDocument(int32_t document) {
   JavaVM* vm = g_javaVM.load();
-  if (object_ == nullptr || vm == nullptr || contextFailed_) return false;
+  if (vm == nullptr || contextFailed_) return false;
   JavaThreadScope thread(vm);
   JNIEnv* env = thread.env();
   if (env == nullptr) return false;

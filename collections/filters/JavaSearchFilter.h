@@ -9,7 +9,7 @@
 // cannot attach, a jar that is missing or damaged, a class that cannot be
 // loaded or made or is no SearchFilter) is never made: the constructor
 // writes "Can't create object %ls in jar %ls: " and the cause (the Java
-// exception's class and message) to the general log and raises 82 with
+// exception's class and message) to the general log and raises 83 with
 // that line, so that the search that asked for it fails with it.
 //
 // Fails closed: a call made while no VM runs refuses every document. A
@@ -38,7 +38,7 @@ struct JavaExtensionApi;
 
 class JavaSearchFilter final : public InterfaceImpl<ISearchFilter> {
  public:
-  // `jar`: relative to the filters folder. Raises 82 (above) when the
+  // `jar`: relative to the filters folder. Raises 83 (above) when the
   // object cannot be made.
   JavaSearchFilter(int32_t filterId, const WString& jar, const WString& className);
 

@@ -56,7 +56,7 @@ class SearchFilters final : public SearchFilterSource {
 
   // A free instance of filter `id`; empty when no filter has that id.
   // Raises what making a new instance raises (a Java filter whose object
-  // cannot be made: 82); nothing is pooled then.
+  // cannot be made: 83); nothing is pooled then.
   std::shared_ptr<ISearchFilter> GetFilter(int32_t id) override;
   // Forgets every filter and drops every pooled instance, then reads
   // filters.xml again (with the folders ServerDirectories gives now).

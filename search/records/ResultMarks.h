@@ -1,9 +1,8 @@
 // ResultMarks: the mark-up of a search's passages: its query words and its
 // related words, each marked with a class of its own ("qword", "rword").
 //
-// Made once per search from the result set's word lists (compiling its
-// patterns is most of the cost); Mark may then be called from several
-// threads at once.
+// Made once per search from the result set's word lists; Mark may then be
+// called from several threads at once.
 #pragma once
 
 #include <vector>

@@ -29,9 +29,6 @@ namespace Toveld {
 
 namespace {
 
-// Documents of every language.
-constexpr int32_t kAllLanguages = 99;
-
 template <typename Body>
 HRESULT Run(Body&& body) {
   return RunMember(IID_ICollection, nullptr, std::forward<Body>(body));
@@ -225,7 +222,7 @@ HRESULT CollectionObject::get_Path(BSTR* path) {
 HRESULT CollectionObject::get_NumberOfDocuments(int32_t* count) {
   if (count == nullptr) return E_POINTER;
   return Run([&] {
-    *count = collection_->GetNumberOfDocuments(kAllLanguages);
+    *count = collection_->GetNumberOfDocuments(kLanguageAll);
     return S_OK;
   });
 }
@@ -502,7 +499,7 @@ HRESULT CollectionObject::Search(ToveldLib::IQuery* query, int32_t startNumber, 
   if (source == nullptr) return E_INVALIDARG;
   return Run([&] {
     const QueryRequest request = source->CopyRequest();
-    if (collection_->GetNumberOfDocuments(kAllLanguages) == 0) return CollectionIsEmpty();
+    if (collection_->GetNumberOfDocuments(kLanguageAll) == 0) return CollectionIsEmpty();
     SearchResultSet found;
     collection_->Search(request, SearchStart(startNumber), numResutls, found);
     return BuildSearchResults(*collection_, found, request.numPassages, results);
@@ -528,7 +525,7 @@ HRESULT CollectionObject::Search2(const ToveldLib::Query2* query, int32_t startN
     request.clusterResults = query->clusterResults != 0;
     request.useThesaurus = query->useThesaurus != 0;
     request.numPassages = query->numPassagesToReturn;
-    if (collection_->GetNumberOfDocuments(kAllLanguages) == 0) return CollectionIsEmpty();
+    if (collection_->GetNumberOfDocuments(kLanguageAll) == 0) return CollectionIsEmpty();
     SearchResultSet found;
     collection_->Search(request, SearchStart(startNumber), numResutls, found);
 

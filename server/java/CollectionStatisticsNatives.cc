@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "runtime/Utf8.h"
+#include "runtime/FileSystem.h"
 #include "runtime/java/JavaDates.h"
 #include "runtime/java/JavaRegistration.h"
 #include "server/java/CollectionNatives.h"
@@ -39,7 +39,7 @@ jintArray NewJavaIntArray(JNIEnv* env, const std::vector<int32_t>& values) {
 int64_t FolderSize(const WString& folder) {
   int64_t size = 0;
   std::error_code error;
-  for (std::filesystem::recursive_directory_iterator entry(ToUtf8String(folder), error), end;
+  for (std::filesystem::recursive_directory_iterator entry(NativePath(folder), error), end;
        !error && entry != end; entry.increment(error)) {
     std::error_code fileError;
     if (entry->is_regular_file(fileError)) {

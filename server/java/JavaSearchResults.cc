@@ -80,12 +80,12 @@ class SharedStrings {
     for (const auto& [held, string] : strings_) {
       if (held == text) return string;
     }
-    // Many texts would hold many references: the VM is told.
-    if (env_->EnsureLocalCapacity(static_cast<jint>(strings_.size()) + kOtherReferences) != 0) return nullptr;
     jstring string = WStringToJString(env_, text);
     if (string != nullptr) strings_.emplace_back(text, string);
     return string;
   }
+
+  size_t Count() const { return strings_.size(); }
 
   void Clear() {
     for (const auto& held : strings_) env_->DeleteLocalRef(held.second);
@@ -93,9 +93,6 @@ class SharedStrings {
   }
 
  private:
-  // The conversion's references besides the shared strings.
-  static constexpr jint kOtherReferences = 16;
-
   JNIEnv* const env_;
   std::vector<std::pair<WStringView, jstring>> strings_;
 };
@@ -135,8 +132,15 @@ bool FillAttribute(JNIEnv* env, jobject record, const DocAttribute& attribute, C
   return true;
 }
 
+// The conversion's local references besides the shared strings.
+constexpr size_t kOtherReferences = 16;
+
 bool FillHit(JNIEnv* env, jobject record, const ResultHit& hit, ConversionStrings& strings) {
   const SearchResultClasses& c = g_searchClasses;
+  // Many attributes would hold many references: the VM is told, once for
+  // the names held and what this hit may add (a name and a value each).
+  const size_t references = strings.names.Count() + 2 * hit.attributes.size() + kOtherReferences;
+  if (env->EnsureLocalCapacity(static_cast<jint>(references)) != 0) return false;
   env->SetDoubleField(record, c.score, hit.score);
   env->SetIntField(record, c.hitCount, hit.hitCount);
   if (!SetAndDrop(env, record, c.passage, NewStringArray(env, hit.passage))) return false;

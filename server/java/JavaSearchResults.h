@@ -5,7 +5,8 @@
 // attribute name, and within a hit, values of the same text share one.
 // Each element's local reference goes as soon as it is stored, so a
 // conversion holds a handful of local references (and one per attribute
-// name) however many hits, attributes, passages or topics it carries.
+// name, and while a hit is filled one per distinct value of it) however
+// many hits, attributes, passages or topics it carries.
 //
 // REQUIRES: CacheSearchResultClasses done (registration), and
 // g_javaCoreClasses filled.

@@ -1,7 +1,8 @@
 // README.md's Clients and Queries sections, run as a reader runs them: the
 // Java programs they show are saved under their class names, and every
-// command of their "console" blocks is run from a folder that holds the
-// installed tree as run/, against a server with the Java front, and must
+// command of their "console" blocks is run from a folder whose run/ holds
+// what the examples use of the installed tree (lib/, the examples' jar and
+// pages), against a server with the Java front, and must
 // print what the guide says it prints. So the guide cannot drift from the
 // program.
 //

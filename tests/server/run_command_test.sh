@@ -19,7 +19,7 @@ trap cleanup EXIT
 free_port() {
   local port
   while :; do
-    port=$((20000 + RANDOM % 40000))
+    port=$((20000 + RANDOM % 12768))
     if ! (: >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "$port"
       return
@@ -31,7 +31,10 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for folder in bin conf crawlers filters lib parsers Tomcat/bin examples/docs examples/webapp/WEB-INF; do
   test -d "$prefix/$folder"
 done
-sed -i "s|<RMIRegistryPort>2001<|<RMIRegistryPort>$(free_port)<|; s|<CodeBasePort>2000<|<CodeBasePort>$(free_port)<|" \
+registry_port=$(free_port)
+code_base_port=$(free_port)
+while [ "$code_base_port" = "$registry_port" ]; do code_base_port=$(free_port); done
+sed -i "s|<RMIRegistryPort>2001<|<RMIRegistryPort>$registry_port<|; s|<CodeBasePort>2000<|<CodeBasePort>$code_base_port<|" \
   "$prefix/conf/server.xml"
 "$prefix/bin/toveld" -RegServer
 "$prefix/bin/toveld" >"$prefix/stdout" &

@@ -9,39 +9,6 @@
 namespace Toveld {
 namespace {
 
-bool IsValidUtf8(const std::string& bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    size_t extra;
-    uint32_t min;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + extra >= bytes.size()) return false;
-    uint32_t code = lead & (0x3F >> extra);
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 void AppendCodePoint(uint32_t code, std::string& out) {
   char buffer[4];
   out.append(buffer, EncodeUtf8(code, buffer));
@@ -107,7 +74,7 @@ size_t DecodeReference(std::string_view text, size_t i, std::string& out) {
 }  // namespace
 
 std::string TextToUtf8(const std::string& bytes) {
-  if (IsValidUtf8(bytes)) return bytes;
+  if (IsWellFormedUtf8(bytes)) return bytes;
   std::string out;
   for (char c : bytes) AppendCodePoint(static_cast<unsigned char>(c), out);
   return out;

@@ -51,6 +51,16 @@ int Distance(const WString& t, const WString& w, const EditDistanceCosts& c) {
   return d[m][n];
 }
 
+// The walk's order: ascending, except that a word comes after the words
+// that extend it.
+void SortInWalkOrder(std::vector<WString>& words) {
+  std::sort(words.begin(), words.end(), [](const WString& x, const WString& y) {
+    if (x.size() < y.size() && y.compare(0, x.size(), x) == 0) return false;
+    if (y.size() < x.size() && x.compare(0, y.size(), y) == 0) return true;
+    return x < y;
+  });
+}
+
 TEST(EditDistanceWordStreamTest, DistanceZeroYieldsTheTermOnly) {
   Ref<const TermAutomaton> a = AutomatonOf({u"cat", u"cats", u"bat", u"ca", u"cut"});
   EXPECT_EQ(Fuzzy(a, u"cat", 0), (std::vector<WString>{u"cat"}));
@@ -116,12 +126,7 @@ TEST(EditDistanceWordStreamTest, MatchesTheDistanceOverRandomVocabularies) {
     for (const WString& w : vocabulary) {
       if (Distance(term, w, kUnitCosts) <= maxDistance) expected.push_back(w);
     }
-    // Ascending, except that a word comes after the words that extend it.
-    std::sort(expected.begin(), expected.end(), [](const WString& x, const WString& y) {
-      if (x.size() < y.size() && y.compare(0, x.size(), x) == 0) return false;
-      if (y.size() < x.size() && x.compare(0, y.size(), y) == 0) return true;
-      return x < y;
-    });
+    SortInWalkOrder(expected);
     EXPECT_EQ(Fuzzy(a, term, maxDistance), expected) << "round " << round;
   }
 }
@@ -147,11 +152,7 @@ std::vector<WString> DefinedWalk(const std::set<WString>& vocabulary, const WStr
     for (size_t n = 1; reached && n < w.size(); ++n) reached = prefixBound(w.substr(0, n)) <= maxDistance;
     if (reached) words.push_back(w);
   }
-  std::sort(words.begin(), words.end(), [](const WString& x, const WString& y) {
-    if (x.size() < y.size() && y.compare(0, x.size(), x) == 0) return false;
-    if (y.size() < x.size() && x.compare(0, y.size(), y) == 0) return true;
-    return x < y;
-  });
+  SortInWalkOrder(words);
   return words;
 }
 

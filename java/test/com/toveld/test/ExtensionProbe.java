@@ -46,11 +46,7 @@ public final class ExtensionProbe {
         default -> throw new IllegalArgumentException("unknown command " + args[2]);
       }
     } catch (Exception e) {
-      Throwable cause = e;
-      while (cause.getCause() != null) {
-        cause = cause.getCause();
-      }
-      System.out.println("failed " + cause.getMessage());
+      System.out.println("failed " + RmiFilterProbe.rootCause(e).getMessage());
     }
   }
 

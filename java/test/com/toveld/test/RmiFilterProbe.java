@@ -51,7 +51,8 @@ public final class RmiFilterProbe {
     }
   }
 
-  private static Throwable rootCause(Throwable e) {
+  /** The innermost cause of `e`, `e` itself when it has none. */
+  static Throwable rootCause(Throwable e) {
     Throwable cause = e;
     while (cause.getCause() != null) {
       cause = cause.getCause();
