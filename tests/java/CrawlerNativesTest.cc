@@ -29,6 +29,7 @@
 #include "tests/support/FakeCrawler.h"
 #include "tests/support/ManagerTree.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TimeOfDayAwayFromNow.h"
 
 namespace Toveld {
 
@@ -45,6 +46,8 @@ namespace {
 using Testing::FakeCrawler;
 using Testing::JavaCalls;
 using Testing::ManagerTree;
+using Testing::TimeOfDay;
+using Testing::TimeOfDayAwayFromNow;
 
 constexpr char kMakes[] = "(ILjava/lang/String;)Lcom/toveld/server/Crawler;";
 constexpr char kFinds[] = "(Ljava/lang/String;)Lcom/toveld/server/Crawler;";
@@ -249,14 +252,18 @@ TEST_F(CrawlerNativesTest, SchedulesDatesSettingsAndACrawl) {
   EXPECT_FALSE(java_.Bool(crawler, "removeCrawlSchedule", "(I)Z", jint{4711}));
   EXPECT_FALSE(java_.thrown);
 
-  const jint weekly = java_.Int(crawler, "addCrawlSchedule", "(IIII)I", jint{1}, jint{3}, jint{4}, jint{30});
-  const jint daily = java_.Int(crawler, "addCrawlSchedule", "(IIII)I", jint{0}, jint{0}, jint{23}, jint{5});
+  const TimeOfDay later = TimeOfDayAwayFromNow();
+  const jint weekly =
+      java_.Int(crawler, "addCrawlSchedule", "(IIII)I", jint{1}, jint{3}, jint{later.hour}, jint{later.minute});
+  const jint daily =
+      java_.Int(crawler, "addCrawlSchedule", "(IIII)I", jint{0}, jint{0}, jint{later.hour}, jint{later.minute});
   EXPECT_NE(weekly, daily);
   auto schedules = static_cast<jobjectArray>(
       java_.Object(crawler, "getScheduledTimes", "()[Lcom/toveld/server/ScheduleInfo;"));
   ASSERT_NE(schedules, nullptr);
   ASSERT_EQ(env_->GetArrayLength(schedules), 2);
-  const std::array<jint, 5> expected[] = {{1, 3, 4, 30, weekly}, {0, 0, 23, 5, daily}};
+  const std::array<jint, 5> expected[] = {{1, 3, later.hour, later.minute, weekly},
+                                          {0, 0, later.hour, later.minute, daily}};
   for (jsize i = 0; i < 2; ++i) {
     jobject schedule = env_->GetObjectArrayElement(schedules, i);
     const std::array<jint, 5> fields = {java_.IntField(schedule, "type"), java_.IntField(schedule, "param"),

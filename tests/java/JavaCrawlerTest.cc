@@ -27,6 +27,7 @@
 #include "tests/support/CollectionFixture.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/TestAttributeManager.h"
+#include "tests/support/TimeOfDayAwayFromNow.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -360,8 +361,9 @@ TEST_F(JavaCrawlerTest, SaveAndLoadCarryTheJavaStateAndTheLastCrawlTime) {
 
 TEST_F(JavaCrawlerTest, ReinitializeWaitsForTheCrawlAndKeepsSchedulesAndState) {
   Ref<ICrawler> crawler = Create();
-  const int32_t daily = crawler->AddCrawlSchedule(0, 0, 3, 15);
-  const int32_t weekly = crawler->AddCrawlSchedule(1, 2, 4, 30);
+  const TimeOfDay later = TimeOfDayAwayFromNow();
+  const int32_t daily = crawler->AddCrawlSchedule(0, 0, later.hour, later.minute);
+  const int32_t weekly = crawler->AddCrawlSchedule(1, 2, later.hour, later.minute);
   Set(crawler, u"mode", u"wait");
   crawler->Start(false);
   recording.WaitForEvents(2);
@@ -384,8 +386,8 @@ TEST_F(JavaCrawlerTest, ReinitializeWaitsForTheCrawlAndKeepsSchedulesAndState) {
   std::vector<CrawlSchedule> schedules;
   crawler->GetScheduledTimes(schedules);
   ASSERT_EQ(schedules.size(), 2u);
-  EXPECT_EQ(schedules[0].hour, 3);
-  EXPECT_EQ(schedules[1].hour, 4);
+  EXPECT_EQ(schedules[0], (CrawlSchedule{0, 0, later.hour, later.minute, schedules[0].scheduleId}));
+  EXPECT_EQ(schedules[1], (CrawlSchedule{1, 2, later.hour, later.minute, schedules[1].scheduleId}));
   EXPECT_NE(schedules[0].scheduleId, daily);
   EXPECT_NE(schedules[1].scheduleId, weekly);
   // The old jobs are gone, so each schedule fires once.

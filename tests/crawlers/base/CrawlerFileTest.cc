@@ -13,6 +13,7 @@
 #include "tests/support/FaultyDirectory.h"
 #include "tests/support/ServerTree.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TimeOfDayAwayFromNow.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -46,7 +47,8 @@ TEST_F(CrawlerFileTest, EveryFieldRoundTripsWithSchedulesInOrderAndNewIds) {
   settings.DefaultCharacterEncoding = 12;
   settings.DeleteOnMissingSource = false;
   Ref<TestCrawler> crawler = TestCrawler::Create(collection, settings);
-  const std::vector<CrawlSchedule> added = {{1, 3, 22, 15, 0}, {0, 0, 4, 30, 0}, {2, 31, 1, 0, 0}};
+  const auto [hour, minute] = TimeOfDayAwayFromNow();
+  const std::vector<CrawlSchedule> added = {{1, 3, hour, minute, 0}, {0, 0, hour, minute, 0}, {2, 31, hour, minute, 0}};
   std::vector<int32_t> oldIds;
   for (const CrawlSchedule& s : added) oldIds.push_back(crawler->AddCrawlSchedule(s.type, s.param, s.hour, s.minute));
   crawler->RemoveCrawledArticles();

@@ -7,6 +7,7 @@
 #include "tests/crawlers/base/TestCrawler.h"
 #include "tests/support/ServerTree.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TimeOfDayAwayFromNow.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -22,13 +23,14 @@ class CrawlerSchedulesTest : public ::testing::Test {
 TEST_F(CrawlerSchedulesTest, RemovingTheSecondOfThreeKeepsTheOthersInOrder) {
   EXPECT_EQ(crawler->GetNextScheduledTime(), 0);
   std::vector<CrawlSchedule> schedules = {{9, 9, 9, 9, 9}};
-  const int32_t first = crawler->AddCrawlSchedule(0, 0, 1, 0);
-  const int32_t second = crawler->AddCrawlSchedule(1, 2, 3, 4);
-  const int32_t third = crawler->AddCrawlSchedule(2, 5, 6, 7);
+  const auto [hour, minute] = TimeOfDayAwayFromNow();
+  const int32_t first = crawler->AddCrawlSchedule(0, 0, hour, minute);
+  const int32_t second = crawler->AddCrawlSchedule(1, 2, hour, minute);
+  const int32_t third = crawler->AddCrawlSchedule(2, 5, hour, minute);
   EXPECT_GT(crawler->GetNextScheduledTime(), 0);
   EXPECT_TRUE(crawler->RemoveCrawlSchedule(second));
   crawler->GetScheduledTimes(schedules);
-  EXPECT_EQ(schedules, (std::vector<CrawlSchedule>{{0, 0, 1, 0, first}, {2, 5, 6, 7, third}}));
+  EXPECT_EQ(schedules, (std::vector<CrawlSchedule>{{0, 0, hour, minute, first}, {2, 5, hour, minute, third}}));
 
   // An unknown id saves nothing: the file stays away.
   collection.directory->DeleteFile(u"web.crawler");

@@ -17,6 +17,7 @@
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/ManagerTree.h"
 #include "tests/support/RemoteRequestListener.h"
+#include "tests/support/TimeOfDayAwayFromNow.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -83,7 +84,8 @@ TEST_F(RemoteDirCrawlerTest, TheProxyReadsAndChangesTheCrawlerOfTheOtherServer) 
   // A refused value raises the crawler's own error on this side.
   EXPECT_EQ(ErrorCodeOf([&] { proxy.SetRootDirectory(u"relative/"); }), kErrorRelativeCrawlRoot);
 
-  const int32_t id = proxy.AddCrawlSchedule(kScheduleDaily, 0, 2, 30);
+  const TimeOfDay later = TimeOfDayAwayFromNow();
+  const int32_t id = proxy.AddCrawlSchedule(kScheduleDaily, 0, later.hour, later.minute);
   std::vector<CrawlSchedule> here;
   std::vector<CrawlSchedule> there;
   Local().GetScheduledTimes(here);
@@ -94,7 +96,7 @@ TEST_F(RemoteDirCrawlerTest, TheProxyReadsAndChangesTheCrawlerOfTheOtherServer) 
   EXPECT_EQ(proxy.GetNextScheduledTime(), Local().GetNextScheduledTime());
   EXPECT_TRUE(proxy.RemoveCrawlSchedule(id));
   EXPECT_FALSE(proxy.RemoveCrawlSchedule(id));
-  proxy.AddCrawlSchedule(kScheduleEveryMinutes, 60, 0, 0);
+  proxy.AddCrawlSchedule(kScheduleWeekly, 1, later.hour, later.minute);
   proxy.RemoveAllSchedules();
   Local().GetScheduledTimes(here);
   EXPECT_TRUE(here.empty());

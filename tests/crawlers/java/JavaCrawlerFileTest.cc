@@ -11,6 +11,7 @@
 #include "tests/crawlers/database/DatabaseCrawlerFixture.h"
 #include "tests/support/CollectionFixture.h"
 #include "tests/support/ErrorCodeOf.h"
+#include "tests/support/TimeOfDayAwayFromNow.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -61,7 +62,8 @@ TEST_F(JavaCrawlerFileTest, EverySaveWritesTheWholeFileAndALoadRestoresIt) {
   // Changes of settings and schedules save again, still with the own part.
   crawler->SetDefaultLanguage(3);
   EXPECT_TRUE(EndsWith(CrawlerFile(), kOwnPart));
-  crawler->AddCrawlSchedule(0, 0, 4, 30);
+  const TimeOfDay later = TimeOfDayAwayFromNow();
+  crawler->AddCrawlSchedule(0, 0, later.hour, later.minute);
   const std::string saved = CrawlerFile();
   EXPECT_TRUE(EndsWith(saved, kOwnPart));
   crawler = nullptr;
@@ -73,7 +75,8 @@ TEST_F(JavaCrawlerFileTest, EverySaveWritesTheWholeFileAndALoadRestoresIt) {
   std::vector<CrawlSchedule> schedules;
   loaded->GetScheduledTimes(schedules);
   ASSERT_EQ(schedules.size(), 1u);
-  EXPECT_EQ(schedules[0].hour, 4);
+  EXPECT_EQ(schedules[0].hour, later.hour);
+  EXPECT_EQ(schedules[0].minute, later.minute);
   // Saving the loaded crawler gives the same file.
   loaded->SetOptimizeAfterCrawl(false);
   loaded->SetOptimizeAfterCrawl(true);

@@ -17,6 +17,7 @@
 #include "tests/server/com/ComArguments.h"
 #include "tests/server/com/CrawlerObjectsFixture.h"
 #include "tests/server/com/RecordsetView.h"
+#include "tests/support/TimeOfDayAwayFromNow.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -213,15 +214,18 @@ TEST_F(CrawlerObjectsFixture, SchedulesComeBackWithTheirIds) {
 
     int32_t daily = -1;
     int32_t weekly = -1;
-    ASSERT_EQ(object->AddCrawlSchedule(0, 0, 23, 59, &daily), S_OK);
-    ASSERT_EQ(object->AddCrawlSchedule(1, 6, 4, 30, &weekly), S_OK);
+    const TimeOfDay later = TimeOfDayAwayFromNow();
+    ASSERT_EQ(object->AddCrawlSchedule(0, 0, later.hour, later.minute, &daily), S_OK);
+    ASSERT_EQ(object->AddCrawlSchedule(1, 6, later.hour, later.minute, &weekly), S_OK);
     EXPECT_NE(daily, weekly);
     EXPECT_EQ(object->RemoveCrawlSchedule(daily + weekly + 1000), S_OK);
     ASSERT_EQ(object->GetScheduledTimes(schedules.Out()), S_OK);
-    const auto id = [](int32_t value) { return u"I4:" + UTF8ToWide(std::to_string(value)); };
+    const auto i4 = [](int32_t value) { return u"I4:" + UTF8ToWide(std::to_string(value)); };
+    const std::u16string hour = i4(later.hour);
+    const std::u16string minute = i4(later.minute);
     EXPECT_EQ(RecordsetView(schedules.get()).Rows(),
-              (std::vector<std::vector<std::u16string>>{{u"I4:0", u"I4:0", u"I4:23", u"I4:59", id(daily)},
-                                                        {u"I4:1", u"I4:6", u"I4:4", u"I4:30", id(weekly)}}));
+              (std::vector<std::vector<std::u16string>>{{u"I4:0", u"I4:0", hour, minute, i4(daily)},
+                                                        {u"I4:1", u"I4:6", hour, minute, i4(weekly)}}));
     EXPECT_EQ(object->RemoveCrawlSchedule(daily), S_OK);
     ASSERT_EQ(object->GetScheduledTimes(schedules.Out()), S_OK);
     EXPECT_EQ(RecordsetView(schedules.get()).Rows().size(), 1u);
