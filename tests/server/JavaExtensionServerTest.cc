@@ -21,14 +21,12 @@ constexpr int kCountingType = 150;
 
 // A server with the Java interfaces on free ports; crawlers.xml declares the
 // test crawler (150), a class the jar lacks (151) and a damaged jar (152);
-// filters.xml the test filter (7) and a class the jar lacks (8).
+// filters.xml the test filter (7), a class the jar lacks (8), a damaged jar
+// (9) and a class that is no search filter (10).
 class JavaExtensionServerTest : public ::testing::Test {
  protected:
-  JavaExtensionServerTest() : registryPort_(FreeLoopbackPort()) {
-    server_.WriteServerXml(Format("<ToveldServer><JavaInterfaces><RMIMachineName>127.0.0.1</RMIMachineName>"
-                                  "<RMIRegistryPort>%d</RMIRegistryPort><CodeBasePort>%d</CodeBasePort>"
-                                  "</JavaInterfaces></ToveldServer>",
-                                  registryPort_, FreeLoopbackPort()));
+  JavaExtensionServerTest() : registryPort_(FreeLoopbackPort()), codeBasePort_(FreeLoopbackPort()) {
+    WriteServerXml("");
     std::filesystem::create_directories(server_.root().Child("crawlers"));
     std::filesystem::copy_file(kBuild + "/java/TestCrawlers.jar", server_.root().Child("crawlers/TestCrawlers.jar"));
     WriteWholeFile(server_.root().Child("crawlers/Damaged.jar"), "not a zip archive");
@@ -43,11 +41,24 @@ class JavaExtensionServerTest : public ::testing::Test {
                           kCountingType));
     std::filesystem::create_directories(server_.root().Child("filters"));
     std::filesystem::copy_file(kBuild + "/java/TestFilters.jar", server_.root().Child("filters/test.jar"));
+    WriteWholeFile(server_.root().Child("filters/Damaged.jar"), "not a zip archive");
     WriteWholeFile(server_.root().Child("conf/filters.xml"),
                    "<Filters><Filter FilterID=\"7\" Name=\"Modulo\">"
                    "<Location Jar=\"test.jar\" Class=\"com.toveld.test.ModuloFilter\"/></Filter>"
                    "<Filter FilterID=\"8\" Name=\"Missing\">"
-                   "<Location Jar=\"test.jar\" Class=\"com.toveld.test.Missing\"/></Filter></Filters>");
+                   "<Location Jar=\"test.jar\" Class=\"com.toveld.test.Missing\"/></Filter>"
+                   "<Filter FilterID=\"9\" Name=\"Damaged\">"
+                   "<Location Jar=\"Damaged.jar\" Class=\"com.toveld.test.ModuloFilter\"/></Filter>"
+                   "<Filter FilterID=\"10\" Name=\"Unfit\">"
+                   "<Location Jar=\"test.jar\" Class=\"com.toveld.test.NotAFilter\"/></Filter></Filters>");
+  }
+
+  // server.xml with the fixture's ports and `inside` in JavaInterfaces.
+  void WriteServerXml(const std::string& inside) {
+    server_.WriteServerXml(Format("<ToveldServer><JavaInterfaces><RMIMachineName>127.0.0.1</RMIMachineName>"
+                                  "<RMIRegistryPort>%d</RMIRegistryPort><CodeBasePort>%d</CodeBasePort>%s"
+                                  "</JavaInterfaces></ToveldServer>",
+                                  registryPort_, codeBasePort_, inside));
   }
 
   void StartServer() {
@@ -56,7 +67,7 @@ class JavaExtensionServerTest : public ::testing::Test {
   }
 
   // The probe's output for `arguments` after the host and port.
-  std::string Probe(const std::vector<std::string>& arguments) {
+  std::string Probe(const std::vector<std::string>& arguments) const {
     std::vector<std::string> argv = {TOVELD_JAVA,
                                      "-cp",
                                      kBuild + "/lib/ToveldServer.jar:" + kBuild + "/java/TestClients.jar",
@@ -70,6 +81,15 @@ class JavaExtensionServerTest : public ::testing::Test {
     return output;
   }
 
+  // The general log's lines that begin with `prefix`.
+  std::vector<std::string> LogLinesBeginningWith(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& line : server_.LogLines()) {
+      if (line.starts_with(prefix)) found.push_back(line);
+    }
+    return found;
+  }
+
   bool LogHas(const std::string& line) const {
     const std::vector<std::string> lines = server_.LogLines();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -77,6 +97,7 @@ class JavaExtensionServerTest : public ::testing::Test {
 
   JavaServerProcess server_;
   const int registryPort_;
+  const int codeBasePort_;
 };
 
 // A Java crawl that is still inside its crawl when the server is told to
@@ -125,6 +146,34 @@ TEST_F(JavaExtensionServerTest, ExtensionFailuresReachTheLogAndTheClientWithThei
   EXPECT_EQ(Probe({"search", "Failing", "8", "document"}),
             "failed The search filter 8 cannot be used: " + missing + "\n");
   EXPECT_TRUE(LogHas(missing));
+  EXPECT_EQ(server_.Stop(), 0);
+}
+
+// Search filters are offered as crawler types are: only those whose object
+// can be made; each of the others is logged with its cause. A filter that
+// throws when it is told the search's context fails the search with the
+// exception, instead of refusing every document in silence.
+TEST_F(JavaExtensionServerTest, OnlyFiltersThatCanBeMadeAreOfferedAndAFailingContextFailsTheSearch) {
+  StartServer();
+  EXPECT_EQ(Probe({"filters"}), "filter 7 Modulo\n");
+  const std::string filters = server_.root().Child("filters/");
+  for (const std::string& line : std::vector<std::string>{
+           "Can't create object com.toveld.test.Missing in jar " + filters +
+            "test.jar: java.lang.ClassNotFoundException: com.toveld.test.Missing",
+        "Can't create object com.toveld.test.ModuloFilter in jar " + filters +
+            "Damaged.jar: java.util.zip.ZipException: zip END header not found",
+        "Search filter Unfit (id 10) is not available"}) {
+    EXPECT_TRUE(LogHas(line)) << line;
+  }
+  EXPECT_EQ(LogLinesBeginningWith("Search filter ").size(), 3u);
+
+  EXPECT_EQ(Probe({"run", "Filtered", std::to_string(kCountingType), "normal"}), "crawled new 2\n");
+  EXPECT_EQ(Probe({"search", "Filtered", "7", "document", "2"}), "found 1\n");
+  EXPECT_EQ(Probe({"search", "Filtered", "7", "document", "-1"}),
+            "failed The search filter 7 cannot be used: setFilterContext threw java.lang.IllegalArgumentException: "
+            "negative context -1\n");
+  // The instance serves the next search with its new context.
+  EXPECT_EQ(Probe({"search", "Filtered", "7", "document", "1"}), "found 2\n");
   EXPECT_EQ(server_.Stop(), 0);
 }
 
