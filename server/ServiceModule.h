@@ -16,8 +16,10 @@
 // reason goes to the event log (standard output of a local server) and the
 // exit code is kStartFailedExitCode.
 //
-// The process-wide objects (ProcessWide.h) are made at the end of the start
-// and destroyed by the stop sequence in one stated order, never at exit:
+// The process-wide objects (ProcessWide.h) are made during the start, once
+// the Java VM runs with its natives and before the server is published to
+// Java clients (nothing a client reaches may be missing then), and
+// destroyed by the stop sequence in one stated order, never at exit:
 // the crawls end first (waiting for their threads at most
 // `kCrawlStopLimit`), then the Java VM's callers are shut out (its natives
 // refuse them), then the collections go (each flushed), with the crawler
@@ -127,8 +129,8 @@ class CServiceModule {
   void MonitorShutdown(std::shared_ptr<Toveld::Event> shutdownEvent);
   void RegisterClassObjects();
   void RevokeClassObjects();
-  // The process-wide objects, from the end of the start to the end of the
-  // stop sequence.
+  // The process-wide objects, from the start (before the publication) to
+  // the end of the stop sequence.
   void CreateProcessObjects();
   // Ends every crawl and shuts the VM's callers out.
   void EndCrawlsAndJavaCallers();

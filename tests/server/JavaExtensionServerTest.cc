@@ -11,6 +11,7 @@
 #include "runtime/Format.h"
 #include "tests/server/JavaServerProcess.h"
 #include "tests/support/ServerTree.h"
+#include "tests/support/TestThread.h"
 
 namespace Toveld {
 namespace {
@@ -174,6 +175,36 @@ TEST_F(JavaExtensionServerTest, OnlyFiltersThatCanBeMadeAreOfferedAndAFailingCon
             "negative context -1\n");
   // The instance serves the next search with its new context.
   EXPECT_EQ(Probe({"search", "Filtered", "7", "document", "1"}), "found 2\n");
+  EXPECT_EQ(server_.Stop(), 0);
+}
+
+// Clients may reach the registry while the server still starts (here the
+// web container starts after the registry is bound): a client that polls it
+// every 20 ms finds the collections with their crawlers, whose types were
+// registered before anything could be reached.
+TEST_F(JavaExtensionServerTest, AClientPollingDuringTheStartFindsEveryCrawlerReady) {
+  server_.PlaceParsers();
+  StartServer();
+  const TempFolder pages;
+  WriteWholeFile(pages.Child("a.txt"), "a page to crawl");
+  EXPECT_EQ(Probe({"directory", "DirT", pages.path()}), "documents 1\n");
+  EXPECT_EQ(server_.Stop(), 0);
+
+  const std::string site = server_.root().Child("site");
+  WriteWholeFile(site + "/WEB-INF/web.xml",
+                 "<?xml version=\"1.0\"?>\n<web-app xmlns=\"http://xmlns.jcp.org/xml/ns/javaee\" version=\"4.0\"/>\n");
+  WriteServerXml(Format("<Application Port=\"%d\" Secure=\"false\"><Name>Site</Name><Root>%s</Root></Application>",
+                        FreeLoopbackPort(), site));
+  std::filesystem::remove(server_.root().Child("logs/Toveld.log"));
+  std::string polled;
+  {
+    TestThread client([&] { polled = Probe({"poll", "DirT", "files"}); });
+    server_.Start();
+    ASSERT_TRUE(client.WaitDone(5 * 60 * 1000));
+  }
+  EXPECT_EQ(polled, "crawler files type 1\n");
+  ASSERT_TRUE(server_.WaitForLogLine("Started Java VM"));
+  EXPECT_EQ(LogLinesBeginningWith("Unknown cralwer type"), std::vector<std::string>{});
   EXPECT_EQ(server_.Stop(), 0);
 }
 
