@@ -19,12 +19,13 @@
 // The process-wide objects (ProcessWide.h) are made during the start, once
 // the Java VM runs with its natives and before the server is published to
 // Java clients (nothing a client reaches may be missing then), and
-// destroyed by the stop sequence in one stated order, never at exit:
-// the crawls end first (waiting for their threads at most
-// `kCrawlStopLimit`), then the Java VM's callers are shut out (its natives
-// refuse them), then the collections go (each flushed), with the crawler
-// types and the schedules they used, then the parser and search filter
-// libraries; the Java VM itself runs on to the end of the process.
+// destroyed by the stop sequence in one stated order, never at exit: the
+// crawls end first (waiting for their threads at most `kCrawlStopLimit`,
+// ICrawler.h; a Java crawl still running then gets errors from its
+// natives), then the Java VM's callers are shut out (its natives refuse
+// them), then the collections go (each flushed), with the crawler types and
+// the schedules they used, then the parser and search filter libraries; the
+// Java VM itself runs on to the end of the process.
 //
 // The module lock counts what keeps a local server alive (client objects
 // and class-object locks take it and release it): when `Unlock` brings it
@@ -157,7 +158,3 @@ extern CServiceModule g_serviceModule;
 extern uint32_t g_stopPause;
 // The exit code of a server whose start failed.
 inline constexpr uint32_t kStartFailedExitCode = 1;
-// The longest the stop sequence waits for the crawls to end before it shuts
-// the Java VM's callers out (a Java crawl then gets errors from its
-// natives) and goes on.
-inline constexpr std::chrono::seconds kCrawlStopLimit{30};

@@ -13,6 +13,7 @@
 // state where it does not act does nothing.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,6 +95,14 @@ class ICrawler : public Referable<AtomicCounter> {
   // collection any more. The collection calls it before it tears itself
   // down.
   virtual void EndCrawlAndWait() {}
+  // Waits until no crawl thread of this crawler uses its collection any
+  // more, at most until `deadline`; true when none does. After EndCrawl, a
+  // bounded EndCrawlAndWait.
+  virtual bool WaitForCrawlThreads(std::chrono::steady_clock::time_point /*deadline*/) { return true; }
 };
+
+// The longest a stop waits for crawls to end: the server's stop sequence
+// for every crawl, a collection's deletion for those of its crawlers.
+inline constexpr std::chrono::seconds kCrawlStopLimit{30};
 
 }  // namespace Toveld

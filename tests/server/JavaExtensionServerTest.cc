@@ -208,5 +208,23 @@ TEST_F(JavaExtensionServerTest, AClientPollingDuringTheStartFindsEveryCrawlerRea
   EXPECT_EQ(server_.Stop(), 0);
 }
 
+// A collection deleted while a Java crawl of it runs, with a second holder
+// polling the crawl: the delete stops the crawl and waits for it, so that
+// the collection made at once under the same name, and crawled, holds
+// exactly its own documents, before and after a restart.
+TEST_F(JavaExtensionServerTest, ACollectionDeletedDuringItsCrawlNeverWritesIntoItsSuccessor) {
+  StartServer();
+  EXPECT_EQ(Probe({"recreate", "Again", std::to_string(kCountingType), "200"}),
+            "documents 5\nfound slow 0\nfound java 5\n");
+  EXPECT_TRUE(LogHas("Collection Again deleted"));
+  EXPECT_EQ(LogLinesBeginningWith("Closing output file"), std::vector<std::string>{});
+  EXPECT_EQ(server_.Stop(), 0);
+
+  std::filesystem::remove(server_.root().Child("logs/Toveld.log"));
+  StartServer();
+  EXPECT_EQ(Probe({"count", "Again"}), "documents 5\nnew 5 processed 5\n");
+  EXPECT_EQ(server_.Stop(), 0);
+}
+
 }  // namespace
 }  // namespace Toveld

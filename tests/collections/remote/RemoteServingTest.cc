@@ -159,6 +159,15 @@ TEST_F(RemoteServingTest, ADescriptionIsKeptAsTheReplySendsItBack) {
   EXPECT_EQ(answered, stored);
 }
 
+// The collection's own delete, sent by a remote collection, leaves what the
+// manager's delete leaves here: unlisted, and the "deleted" line.
+TEST_F(RemoteServingTest, ADeleteThroughARemoteCollectionUnlistsTheCollection) {
+  EXPECT_EQ(Exchange(1, Handle(), kDeleteCollection), kNoError);
+  EXPECT_FALSE(manager->CollectionExists(u"News"));
+  EXPECT_TRUE(tree.Listed().entries.empty());
+  EXPECT_NE(tree.GeneralLogLines().find("Collection News deleted\n"), std::string::npos);
+}
+
 TEST_F(RemoteServingTest, AGetterThatFailsIsAnsweredWithStatusFiveAlone) {
   // The handler buffers the status 4 before it calls GetAttribute.
   WString message;
