@@ -18,6 +18,7 @@
 #include "index/UrlLookup.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
+#include "runtime/FreedMemory.h"
 #include "runtime/FileSystem.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/SharedPoolScope.h"
@@ -116,6 +117,8 @@ CollectionImpl::~CollectionImpl() {
     crawlers_.clear();
   }
   index_.reset();
+  // The index's memory is the bulk of a collection's.
+  ReturnFreedMemory();
 }
 
 std::vector<Ref<ICrawler>> CollectionImpl::LiveCrawlers() {
@@ -564,6 +567,7 @@ void CollectionImpl::DeleteCollection() {
   // What the collection still holds (its index, a late crawl) can write
   // nothing more, in this folder or any other of its own.
   folders_.CloseAndDelete(*directory_);
+  ReturnFreedMemory();
 }
 
 int32_t CollectionImpl::GetLastDocumentModificationTime() {
