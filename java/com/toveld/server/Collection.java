@@ -169,9 +169,11 @@ public interface Collection extends Remote {
    * Searches the collection and returns the results from the 1-based {@code start}, at most
    * {@code count} of them (with their passages, attributes, counts and suggestions). Returns
    * null, not empty results, when the collection holds no documents. Fails with "The query has a
-   * syntax error" for a boolean query or filter the query language cannot read, when a word
-   * expands to more words than a search takes, when the search filter {@code query.filterID} does
-   * not exist or cannot be used, and when {@code query} is null.
+   * syntax error" for a boolean query the query language cannot read, with "The filter query could
+   * not be parsed or compiled" for such {@code query.filters}, when the query's words expand to more
+   * words than a search takes ("The query expands to N words; a search takes at most 1000"), when
+   * the search filter {@code query.filterID} does not exist or cannot be used, and when {@code
+   * query} is null.
    */
   SearchResults search(Query query, int start, int count) throws RemoteException, ServerException;
 
