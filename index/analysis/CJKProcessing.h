@@ -6,8 +6,9 @@
 // (with '_', '+' and '#') become words; fullwidth ASCII forms count as ASCII.
 // Every letter is lower-cased (LowerCaseUnit), as the query text it is
 // searched with is; a surrogate pair is one character, kept whole (so a
-// bigram may hold up to four units). Every token has exactly one variant (type 0, flags 2,
-// part 0) of at most 511 units; ASCII words longer than that come in pieces.
+// bigram may hold up to four units). Every token has exactly one variant
+// (type 0, flags 2, part 0) of at most 511 units; ASCII words longer than
+// that come in pieces.
 // A character that ends a token without joining it (an ideograph right after
 // an ASCII word, an ASCII word right after a lone ideograph) starts the next
 // token. A sentence ends after a token followed by U+2028, U+2029, two LFs or
