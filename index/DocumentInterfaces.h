@@ -39,7 +39,7 @@ class IDocumentBase : public Interface {
   virtual void AddTimeAttribute(const WChar* name, int32_t time) = 0;
   // Appends (lower-cased name, the value as signed decimal text).
   virtual void AddIntegerAttribute(const WChar* name, int32_t value) = 0;
-  // Appends (name with 'A'..'Z' lower-cased, value unchanged). Duplicates
+  // Appends (name lower-cased, value unchanged). Duplicates
   // are kept, in order.
   virtual void AddStringAttribute(const WChar* name, const WChar* value) = 0;
   // True with the value of the first attribute whose stored name equals

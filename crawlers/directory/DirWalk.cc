@@ -14,8 +14,10 @@
 namespace Toveld {
 
 bool DirWalkStep::IsKeyOfSameFile(const WString& value) const {
+  // The key's path is lower-cased; a key indexed before capitals outside
+  // ASCII were lower-cased keeps them, and is still this file's.
   return value.size() > pathLength && value[pathLength] == DirWalk::kKeySeparator &&
-         value.compare(0, pathLength, key, 0, pathLength) == 0;
+         EqualsNoCase(WStringView(value).substr(0, pathLength), WStringView(key).substr(0, pathLength));
 }
 
 struct DirWalk::Folder {

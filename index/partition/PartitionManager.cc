@@ -438,7 +438,10 @@ void PartitionManager::ReloadSegments(const WString& path) {
 
 int32_t PartitionManager::RemoveDocument(const WString& url) {
   MethodTrace trace(u"PartitionManager::RemoveDocument");
-  return RemoveDocumentsByTerm(UrlTerm(url));
+  LockScope lock(*this, kRemoveBit);
+  int32_t deleted = RemoveByTermLocked(UrlTerm(url));
+  if (const WString legacy = LegacyUrlTerm(url); !legacy.empty()) deleted += RemoveByTermLocked(legacy);
+  return deleted;
 }
 
 int32_t PartitionManager::RemoveDocumentsByTerm(const WString& term) {

@@ -257,13 +257,17 @@ TEST_F(QueryPreparationTest, MisspelledWordsAreCorrectedAtTheirPlaces) {
   EXPECT_EQ(twice.words[0].extraOccurrences, 1);
 
   // Words that documents hold, and wildcard patterns, which no document
-  // holds as written, are not misspelled.
-  for (const WString query : {u"road", u"appl*", u"serc*"}) {
+  // holds as written, are not misspelled: a word with '?' or '*' anywhere
+  // in it is a pattern, whatever tokens it is cut into.
+  for (const WString query : {u"road", u"appl*", u"serc*", u"appl?", u"?ngine", u"serch?ngine", u"en*ne"}) {
     SCOPED_TRACE(ToUtf8String(query));
     Prepare(query, kQueryTypePlainLanguage);
     EXPECT_EQ(results.spellCorrected, u"");
     EXPECT_EQ(results.spellCorrectedNoMarkup, u"");
   }
+  // The words around a pattern are still corrected.
+  Prepare(u"serch appl? engne", kQueryTypePlainLanguage);
+  EXPECT_EQ(results.spellCorrectedNoMarkup, u"search appl? engine");
   for (int32_t language = 5; language <= 7; ++language) {
     SCOPED_TRACE(language);
     Prepare(u"serch engne", kQueryTypePlainLanguage, u"", language);

@@ -37,6 +37,21 @@ class DirCrawlerTest : public DirCrawlerFixture {
     observed.Clear();
     Crawl(*crawler, observed, smartRecrawl);
   }
+  // The titles of the documents a plain-language query finds, in order.
+  std::vector<std::string> TitlesFound(const WString& query) {
+    QueryRequest request;
+    request.query = query;
+    SearchResultSet results;
+    EXPECT_TRUE(collection->Search(request, 1, 10, results));
+    std::vector<std::string> titles;
+    for (const ResultHit& hit : results.results) {
+      for (const Ref<DocAttribute>& attribute : hit.attributes) {
+        if (attribute->name == u"__title") titles.push_back(ToUtf8String(attribute->value));
+      }
+    }
+    std::sort(titles.begin(), titles.end());
+    return titles;
+  }
 
   ObservedCollection observed{*collection};
   Ref<DirCrawlerImpl> crawler;
@@ -276,23 +291,42 @@ TEST_F(DirCrawlerTest, Utf8PagesAndFilesReadRightWithTheDefaultCharset) {
   EXPECT_EQ(Statistics(*crawler)[kNew], 7);
   collection->Flush(false);
 
-  const auto titlesFound = [this](const WString& query) {
-    QueryRequest request;
-    request.query = query;
-    SearchResultSet results;
-    EXPECT_TRUE(collection->Search(request, 1, 10, results));
-    std::vector<std::string> titles;
-    for (const ResultHit& hit : results.results) {
-      for (const Ref<DocAttribute>& attribute : hit.attributes) {
-        if (attribute->name == u"__title") titles.push_back(ToUtf8String(attribute->value));
-      }
-    }
-    return titles;
-  };
-  EXPECT_EQ(titlesFound(u"Regulierungsbeh\u00F6rde"), std::vector<std::string>{"Zoll \xE2\x80\x94 Regeln"});
-  EXPECT_EQ(titlesFound(u"Stra\u00DFenverkehrsordnung"), std::vector<std::string>{"Stra\xC3\x9F" "e"});
-  EXPECT_EQ(titlesFound(u"trouv\u00E9"), std::vector<std::string>{"note.txt"});
-  EXPECT_EQ(titlesFound(u"d\u00E9j\u00E0"), std::vector<std::string>{"latin.txt"});
+  EXPECT_EQ(TitlesFound(u"Regulierungsbeh\u00F6rde"), std::vector<std::string>{"Zoll \xE2\x80\x94 Regeln"});
+  EXPECT_EQ(TitlesFound(u"Stra\u00DFenverkehrsordnung"), std::vector<std::string>{"Stra\xC3\x9F" "e"});
+  EXPECT_EQ(TitlesFound(u"trouv\u00E9"), std::vector<std::string>{"note.txt"});
+  EXPECT_EQ(TitlesFound(u"d\u00E9j\u00E0"), std::vector<std::string>{"latin.txt"});
+}
+
+// Words with capitals of any script are found in the other case; a page
+// that declares ISO-8859-1, or declares nothing and is no UTF-8, reads as
+// windows-1252, whose 0x93 and 0x94 are curly quotes. Names that differ
+// only in such capitals are one key, as ASCII ones are, and a recrawl finds
+// every file unchanged.
+TEST_F(DirCrawlerTest, CapitalsOfEveryScriptAndWindows1252PagesOnTheDefaultCharset) {
+  ASSERT_EQ(crawler->GetDefaultCharacterEncoding(), 0);
+  WriteTreeFile("Ärger.txt", "Ärger über André in Москва, ÉCOLE and Straße");
+  WriteTreeFile("ärger.txt", "another");
+  const std::string guide = "\x93" "Caf\xE9\x94 cr\xE8me guide";
+  WriteTreeFile("guide.html", "<html><head><title>" + guide + "</title></head><body>" + guide + "</body></html>");
+  WriteTreeFile("declared.html",
+                "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">"
+                "<title>" + guide + "</title></head><body>caf\xC3\xA9 " + guide + "</body></html>");
+  CrawlAgain(true);
+  EXPECT_EQ(Lines("Skipping "), (std::vector<std::string>{"Skipping " + LogPath("ärger.txt") +
+                                                          ".  Reason another name differs from it only in "
+                                                          "letter case"}));
+  EXPECT_EQ(Statistics(*crawler)[kNew], 6);
+  collection->Flush(false);
+
+  const std::vector<std::string> german{"Ärger.txt"};
+  for (const WString query : {u"ärger", u"ÄRGER", u"école", u"ANDRÉ", u"МОСКВА", u"москва", u"STRAßE"}) {
+    SCOPED_TRACE(ToUtf8String(query));
+    EXPECT_EQ(TitlesFound(query), german);
+  }
+  const std::string title = "“Café” crème guide";
+  EXPECT_EQ(TitlesFound(u"CAFÉ"), (std::vector<std::string>{title, title}));
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 6);
 }
 
 TEST_F(DirCrawlerTest, AStoppedCrawlRemovesNothingAfterTheStopAndWritesItsStatistics) {
