@@ -266,7 +266,7 @@ TEST_F(HTTPTransportTest, RedirectLocations) {
   transport.Close(true);
 }
 
-TEST_F(HTTPTransportTest, FailedTransfersGiveStatusZeroAndCacheNothing) {
+TEST_F(HTTPTransportTest, FailedTransfersGiveStatusZeroTellWhetherTheyMayPassAndCacheNothing) {
   server.Set("/huge", {200, {}, std::string(256 * 1024, 'x')});
   server.Set("/stall", {200, {}, "", true});
   HttpResponder::Reply reset;
