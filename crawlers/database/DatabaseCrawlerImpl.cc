@@ -435,9 +435,9 @@ bool DatabaseCrawlerImpl::CrawlRows() {
         break;
       case RunEnd::kNoRows:
         return true;
-      case RunEnd::kInterrupted:
+      case RunEnd::kStopped:
         return false;
-      case RunEnd::kUnusable:
+      case RunEnd::kFailed:
         Count(kErrors);
         return false;
     }
@@ -481,14 +481,14 @@ DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows) {
   }
   if (unusable != nullptr) {
     ReportCrawlFailure(u"use its SQL statement", FormatWide(unusable, GetName()));
-    return RunEnd::kUnusable;
+    return RunEnd::kFailed;
   }
   const int role = body >= 0 ? body : file;
   VARIANT_BOOL atEnd = VARIANT_FALSE;
   Check(rows.get_EOF(&atEnd), "EOF");
   if (atEnd != VARIANT_FALSE) return RunEnd::kNoRows;
   while (atEnd == VARIANT_FALSE) {
-    if (!ShouldContinue()) return RunEnd::kInterrupted;
+    if (!ShouldContinue()) return RunEnd::kStopped;
     IDocument* document = MakeDocument(columns[static_cast<size_t>(role)], body >= 0);
     if (document != nullptr) {
       for (int i = 0; i < count; ++i) {
@@ -497,7 +497,12 @@ DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows) {
       AddRowDocument(document);
     }
     Count(kProcessed);
-    if (FAILED(rows.MoveNext())) return RunEnd::kInterrupted;
+    const HRESULT moved = rows.MoveNext();
+    if (FAILED(moved)) {
+      ReportCrawlFailure(u"read the rows of its SQL statement",
+                         FormatWide(u"the next row cannot be read (0x%08x)", static_cast<uint32_t>(moved)));
+      return RunEnd::kFailed;
+    }
     Check(rows.get_EOF(&atEnd), "EOF");
   }
   return RunEnd::kLastRow;

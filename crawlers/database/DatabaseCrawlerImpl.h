@@ -25,9 +25,10 @@
 // ".crawler" file when it moves it.
 //
 // Failures (no connection can be made or opened, a statement refused, one
-// whose columns cannot make documents) are counted among the errors and
-// reported (CrawlerImpl::ReportCrawlFailure); so is a crawl aborted by an
-// exception and a document the collection failed to take (level 1).
+// whose columns cannot make documents, rows that cannot be read on) are
+// counted among the errors and reported (CrawlerImpl::ReportCrawlFailure);
+// so are a crawl aborted by an exception and a document the collection
+// failed to take (level 1).
 //
 // Statistics (GetCrawlStats, ".stats": 8 VInts, kDatabaseCrawlStatistics):
 // 0 start time, 1 end time, 2 processed rows, 3 rows offered and not
@@ -124,9 +125,9 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
 
   enum Statistic { kStartTime, kEndTime, kProcessed, kAdded, kUnchanged, kChanged, kDuplicates, kErrors };
   // How one run of the statement ended: past its last row, without rows,
-  // stopped (or its rows could not be read on), or with columns that
-  // cannot make documents.
-  enum class RunEnd { kLastRow, kNoRows, kInterrupted, kUnusable };
+  // stopped, or by a failure it reported (columns that cannot make
+  // documents, a row that cannot be read).
+  enum class RunEnd { kLastRow, kNoRows, kStopped, kFailed };
   struct Column;
   // One entry of a connection's errors, the password hidden.
   struct ConnectionError {

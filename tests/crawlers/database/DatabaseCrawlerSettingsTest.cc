@@ -104,6 +104,7 @@ TEST_F(DatabaseCrawlerSettingsTest, ABadConnectionOrStatementIsAnErrorThatKeepsT
   Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select * from nosuch", recording);
   ASSERT_EQ(crawler->GetLastCrawlTime(), 0);
 
+  FakeAdoConnection unreadable({{u"__url", adVarWChar}, {u"__body", adVarWChar}});
   const std::string failed = "In Collection News crawler rows could not ";
   const std::string connect = "connect to " + ToUtf8String(ConnectionString("/nonexistent-folder/x.db")) +
                               " (user=reader): ";
@@ -134,6 +135,14 @@ TEST_F(DatabaseCrawlerSettingsTest, ABadConnectionOrStatementIsAnErrorThatKeepsT
        },
        failed + "execute its SQL statement: [SQLite]no such table: nosuch (1)",
        {"Error number: 1\t[SQLite]no such table: nosuch (1)\n"}},
+      {"an unreadable row",
+       [&] {
+         unreadable.AddRow({Text(u"http://a/"), Text(u"a")});
+         unreadable.AddRow({Text(u"http://b/"), Text(u"b")});
+         unreadable.MakeRowUnreadable(1);
+         crawler->SetConnectionFactory(unreadable.Factory());
+       },
+       failed + "read the rows of its SQL statement: the next row cannot be read (0x80004005)", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +162,7 @@ TEST_F(DatabaseCrawlerSettingsTest, ABadConnectionOrStatementIsAnErrorThatKeepsT
     EXPECT_EQ(crawler->GetLastCrawlTime(), 0);
   }
   EXPECT_EQ(Load()->GetLastCrawlTime(), 0);
+  crawler->SetConnectionFactory(&OdbcConnection::Create);
   EXPECT_EQ(PreviewError(*crawler), u"Database error: Error number: 1\t [SQLite]no such table: nosuch (1)<br>");
   crawler->SetConnectionString(ConnectionString("/nonexistent-folder/x.db"));
   EXPECT_EQ(PreviewError(*crawler), u"Database error: Error number: e\t [SQLite]connect failed<br>");
