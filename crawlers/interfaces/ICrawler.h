@@ -94,6 +94,11 @@ class ICrawler : public Referable<AtomicCounter> {
   // collection any more. The collection calls it before it tears itself
   // down.
   virtual void EndCrawlAndWait() {}
+  // Writes the crawler's statistics file with the statistics as they
+  // stand, whatever a crawl is doing: the server's stop does it for a crawl
+  // it cannot wait for any longer. Raises nothing (a failure goes to the
+  // general log). A crawler without a statistics file has nothing to do.
+  virtual void SaveCrawlStatistics() {}
 };
 
 }  // namespace Toveld
