@@ -282,25 +282,49 @@ void IndexManager::OnPartitionChange(const PartitionChangeEvent& event) {
 Ref<IIndex> IndexManager::GetIndexReader() {
   MethodTrace trace(u"IndexManager::GetIndexReader");
   MutexGuard guard(readerLock_);
-  if (!combinedIndex_) {
-    ReadGuard partitionsGuard(partitionLock_);
-    OutputToLog(3, "Creating New All Partitions Index Reader");
-    std::vector<Ref<IIndex>> indexes;
-    bool any = false;
-    for (const auto& [key, partition] : OpenedPartitions()) {
-      indexes.push_back(partition->GetIndex());
-      any = any || static_cast<bool>(indexes.back());
-    }
-    if (any) {
-      if (indexes.size() == 1) {
-        combinedIndex_ = indexes.front();
-      } else {
-        combinedIndex_ = MakeRef<MultipleIndexProcessing>(indexes, static_cast<int32_t>(indexes.size()), true);
-      }
-    }
-    OutputToLog(3, "New All Partitions Index Reader Created");
-  }
+  if (readersFrozen_) return frozenIndex_;
+  if (!combinedIndex_) BuildCombinedIndex();
   return combinedIndex_;
+}
+
+void IndexManager::BuildCombinedIndex() {
+  ReadGuard partitionsGuard(partitionLock_);
+  OutputToLog(3, "Creating New All Partitions Index Reader");
+  std::vector<Ref<IIndex>> indexes;
+  bool any = false;
+  for (const auto& [key, partition] : OpenedPartitions()) {
+    indexes.push_back(partition->GetIndex());
+    any = any || static_cast<bool>(indexes.back());
+  }
+  if (any) {
+    if (indexes.size() == 1) {
+      combinedIndex_ = indexes.front();
+    } else {
+      combinedIndex_ = MakeRef<MultipleIndexProcessing>(indexes, static_cast<int32_t>(indexes.size()), true);
+    }
+  }
+  OutputToLog(3, "New All Partitions Index Reader Created");
+}
+
+void IndexManager::FreezeReaders() {
+  MutexGuard guard(readerLock_);
+  if (!combinedIndex_) BuildCombinedIndex();
+  frozenIndex_ = std::move(combinedIndex_);
+  combinedIndex_ = nullptr;
+  readersFrozen_ = true;
+}
+
+void IndexManager::ThawReaders() { readersFrozen_ = false; }
+
+void IndexManager::EndFrozenReaders() {
+  Ref<IIndex> frozen;
+  {
+    MutexGuard guard(readerLock_);
+    readersFrozen_ = false;
+    frozen = std::move(frozenIndex_);
+    frozenIndex_ = nullptr;
+    combinedIndex_ = nullptr;
+  }
 }
 
 void IndexManager::FanOut(const WChar* name, const std::function<void(PartitionManager&)>& operation) {
@@ -548,6 +572,11 @@ void IndexManager::AddPartition(const WString& path) {
 
 void IndexManager::DeletePartitions(const std::vector<int32_t>& ids) {
   ExclusiveGuard gate(addGate_);
+  FreezeReaders();
+  struct EndFreeze {
+    IndexManager& manager;
+    ~EndFreeze() { manager.EndFrozenReaders(); }
+  } endFreeze{*this};
   bool rebalance = false;
   partitionLock_.WriteLock();
   try {
@@ -608,10 +637,12 @@ void IndexManager::DeletePartitions(const std::vector<int32_t>& ids) {
 
 void IndexManager::ReBalance() {
   ExclusiveGuard gate(addGate_);
-  struct DropAtEnd {
+  FreezeReaders();
+  // After the partition lock is given back.
+  struct EndFreeze {
     IndexManager& manager;
-    ~DropAtEnd() { manager.DropCombinedIndex(); }
-  } dropAtEnd{*this};
+    ~EndFreeze() { manager.EndFrozenReaders(); }
+  } endFreeze{*this};
   ReadGuard guard(partitionLock_);
   RebalanceHeld();
 }
@@ -646,6 +677,9 @@ void IndexManager::RebalanceHeld() {
     ArrangeHeap();
     heapCondition_.Broadcast();
   }
+  // Every list is new now; searches see the new ones before the old
+  // segments go.
+  ThawReaders();
   rebalance.Commit();
   // The documents in the partitions' memory were merged to disk with the
   // rest, and no add runs.

@@ -53,6 +53,7 @@
 // fan-outs and a search's per-partition records hold that many.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -119,6 +120,9 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // partition's index when there is one partition, a MultipleIndexProcessing
   // over the partitions otherwise; empty when no partition has a segment on
   // disk. Built on demand and kept until the searchable content changes.
+  // While a rebalance replaces the partitions' lists one after another, the
+  // one built before it began, so that no search sees some partitions' new
+  // lists beside others' old ones (every document once).
   Ref<IIndex> GetIndexReader();
 
   // With `inBackground`, queue the operation as a job and return at once
@@ -265,6 +269,19 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // partition's adds in flight (when the partition is still open).
   void EndAdd(int32_t key);
   void DropCombinedIndex();
+  // REQUIRES: the reader lock.
+  void BuildCombinedIndex();
+  // Keeps the combined index as it is now (built when there is none) as the
+  // one GetIndexReader answers until ThawReaders; the combined index itself
+  // is dropped, to be built again after. REQUIRES: neither the partition
+  // lock nor the heap lock.
+  void FreezeReaders();
+  // GetIndexReader builds from the partitions again. Takes no lock: called
+  // under the partition lock.
+  void ThawReaders();
+  // Thaws and lets the frozen index go, with the combined index.
+  // REQUIRES: as FreezeReaders.
+  void EndFrozenReaders();
   // Takes the free partition on top for one more add: counts the add in
   // flight and keeps the partition in the heap while it is not busy.
   // REQUIRES: the heap lock, a non-empty heap.
@@ -313,6 +330,10 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
 
   Mutex readerLock_;
   Ref<IIndex> combinedIndex_;
+  // Set while a rebalance replaces lists: GetIndexReader answers
+  // frozenIndex_ (under the reader lock).
+  std::atomic<bool> readersFrozen_{false};
+  Ref<IIndex> frozenIndex_;
 
   // The documents accepted that no search sees yet.
   AcceptedContents accepted_;
