@@ -239,6 +239,37 @@ TEST_F(DirCrawlerTest, ARootThatCannotBeOpenedIsAnErrorInTheGeneralLog) {
   }
 }
 
+// 65001, the Windows code page of UTF-8, is no number of the table: every
+// file fails to parse, and the crawl says why once, in the general log and
+// in the collection's log.
+TEST_F(DirCrawlerTest, AnEncodingNumberOutsideTheTableIsReportedOnceAndEveryFileIsAnError) {
+  crawler->SetDefaultCharacterEncoding(65001);
+  CrawlAgain(true);
+  const std::vector<int32_t> statistics = Statistics(*crawler);
+  EXPECT_EQ(statistics[kParseErrors], 3);
+  EXPECT_EQ(statistics[kNew], 0);
+  EXPECT_TRUE(Keys().empty());
+  const std::string line =
+      "In Collection News crawler docs: encoding 65001 is not one of the encodings; see "
+      "Server.getAvailableEncodings() for their numbers (UTF-8 is 13)";
+  const std::string general = server.GeneralLogLines();
+  const size_t first = general.find(line + "\n");
+  EXPECT_NE(first, std::string::npos) << general;
+  EXPECT_EQ(general.find(line, first + 1), std::string::npos) << "once";
+  int atLevel1 = 0;
+  for (const CapturingLogSink::Line& logged : observed.log.Lines()) {
+    if (logged.level == 1 && logged.text == line) ++atLevel1;
+  }
+  EXPECT_EQ(atLevel1, 1);
+
+  // Back to UTF-8, the same files are indexed and nothing is said.
+  crawler->SetDefaultCharacterEncoding(13);
+  const size_t before = server.GeneralLogLines().size();
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kNew], 3);
+  EXPECT_EQ(server.GeneralLogLines().find("is not one of the encodings", before), std::string::npos);
+}
+
 TEST_F(DirCrawlerTest, ARootThatCannotBeListedRemovesNoneOfItsDocuments) {
   CrawlAgain(true);
   const std::string moved = tree.path() + "-moved";
