@@ -56,11 +56,12 @@ void AcceptedContents::ForgetAppended(int32_t key, uint64_t appended, const uint
   for (const Ticket ticket : gone) Erase(ticket);
 }
 
-void AcceptedContents::Clear() {
+void AcceptedContents::ForgetPlaced() {
   MutexGuard guard(lock_);
-  entries_.clear();
-  byContent_.clear();
-  byPlace_.clear();
+  std::vector<Ticket> placed;
+  placed.reserve(byPlace_.size());
+  for (const auto& [where, ticket] : byPlace_) placed.push_back(ticket);
+  for (const Ticket ticket : placed) Erase(ticket);
 }
 
 void AcceptedContents::Erase(Ticket ticket) {

@@ -56,8 +56,9 @@ class AcceptedContents {
   // documents are in the partition's list, where a removal reaches them)
   // go; with `loweredUrl`, only those of that lower-cased URL's fingerprint.
   void ForgetAppended(int32_t key, uint64_t appended, const uint64_t* loweredUrl);
-  // Every entry goes.
-  void Clear();
+  // Every placed entry goes: those of adds still on their way to a
+  // partition stay.
+  void ForgetPlaced();
 
  private:
   struct Entry {

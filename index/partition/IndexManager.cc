@@ -351,9 +351,10 @@ void IndexManager::FanOut(const WChar* name, const std::function<void(PartitionM
 void IndexManager::FlushOrOptimize(const WChar* name, void (PartitionManager::*operation)()) {
   ExclusiveGuard gate(addGate_);
   FanOut(name, [operation](PartitionManager& partition) { (partition.*operation)(); });
-  // Every accepted add has ended and every partition's memory is on disk:
-  // what is left are the entries of adds that failed.
-  accepted_.Clear();
+  // Every add handed to a partition has ended and every partition's memory
+  // is on disk: what is left of theirs are the entries of adds that failed.
+  // Adds that wait at the gate keep theirs.
+  accepted_.ForgetPlaced();
 }
 
 void IndexManager::RunInBackground(const WChar* name, void (IndexManager::*operation)(bool)) {
@@ -420,7 +421,7 @@ void IndexManager::PurgeOlderThan(int32_t days) {
 
 void IndexManager::Purge() {
   DropCombinedIndex();
-  accepted_.Clear();
+  accepted_.ForgetPlaced();
   std::exception_ptr first;
   {
     ReadGuard guard(partitionLock_);
@@ -683,7 +684,7 @@ void IndexManager::RebalanceHeld() {
   rebalance.Commit();
   // The documents in the partitions' memory were merged to disk with the
   // rest, and no add runs.
-  accepted_.Clear();
+  accepted_.ForgetPlaced();
 }
 
 void IndexManager::WriteMergedCopy(const Ref<Directory>& target, int32_t first,
