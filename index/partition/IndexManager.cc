@@ -90,9 +90,9 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
   AcceptedContents::Match match = AcceptedContents::Match::kNone;
   bool entered = false;
   AcceptedContents::Ticket ticket = 0;
-  if (!settings_->AllowDuplicateDocuments) {
-    ticket = accepted_.Enter(document->GetFingerprint(), UrlFingerprint(urlText), UrlFingerprint(ToLower(urlText)),
-                             match);
+  const uint64_t content = document->GetFingerprint();
+  if (!settings_->AllowDuplicateDocuments && content != kNoContentFingerprint) {
+    ticket = accepted_.Enter(content, UrlFingerprint(urlText), UrlFingerprint(ToLower(urlText)), match);
     entered = true;
   }
   bool gateHeld = false;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "collections/documents/Document.h"
+#include "collections/documents/Document2.h"
 #include "index/partition/PartitionChangeEvent.h"
 #include "index/ReservedTerms.h"
 #include "runtime/FSDirectory.h"
@@ -190,6 +191,29 @@ TEST_F(IndexManagerTest, ACopyOfADocumentRemovedBeforeItWasSearchableIsTaken) {
   EXPECT_EQ(CountHolding(u"common"), 3);
   EXPECT_EQ(CountHolding(UrlTerm(u"http://a2/")), 1);
   EXPECT_EQ(CountHolding(UrlTerm(u"http://b2/")), 1);
+}
+
+// Word-list documents have no content fingerprint (every one gives 0): none
+// is a copy of another, before a flush or after, and one added again at its
+// URL replaces its old copy.
+TEST_F(IndexManagerTest, WordListDocumentsAreNeverDuplicates) {
+  OpenManager(2);
+  const auto wordList = [](const WString& word, const WString& url) {
+    auto* document = new Document2();
+    document->AddWord(word.c_str(), nullptr);
+    document->AddWord(u"common", nullptr);
+    document->AddStringAttribute(u"__url", url.c_str());
+    return document;
+  };
+  EXPECT_EQ(manager->AddDocument(wordList(u"alpha", u"http://w/1")), IndexManager::kAddAccepted);
+  EXPECT_EQ(manager->AddDocument(wordList(u"bravo", u"http://w/2")), IndexManager::kAddAccepted);
+  manager->Flush(false);
+  EXPECT_EQ(manager->AddDocument(wordList(u"charlie", u"http://w/3")), IndexManager::kAddAccepted);
+  EXPECT_EQ(manager->AddDocument(wordList(u"delta", u"http://w/1")), IndexManager::kAddAccepted);
+  manager->Flush(false);
+  EXPECT_EQ(CountHolding(u"common"), 3);
+  EXPECT_EQ(CountHolding(u"alpha"), 0);
+  EXPECT_EQ(CountHolding(u"delta"), 1);
 }
 
 // The merge budget is shared: each of 4 partitions merges its one-document
