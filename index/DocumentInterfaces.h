@@ -27,6 +27,10 @@
 
 namespace Toveld {
 
+// The fingerprint of a document without a content fingerprint (a word-list
+// document): it matches no other document's content.
+inline constexpr uint64_t kNoContentFingerprint = 0;
+
 class IDocumentBase : public Interface {
  public:
   // Language number of the language processor table (0 English ... 7
@@ -49,7 +53,8 @@ class IDocumentBase : public Interface {
   // The text length in units; 0 for a word-list document.
   virtual int32_t GetTextLength() = 0;
   // The content fingerprint: the text and every attribute whose name does
-  // not begin with "__"; 0 for every word-list document.
+  // not begin with "__"; kNoContentFingerprint for every word-list
+  // document, which the duplicate checks therefore pass over.
   virtual uint64_t GetFingerprint() = 0;
   // A flag for the document's producer, stored and returned unchanged.
   virtual bool SetFlag(bool value) = 0;

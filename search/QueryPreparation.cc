@@ -13,6 +13,7 @@
 #include "search/query/QueryLexer.h"
 #include "search/query/QueryParser.h"
 #include "search/rank/RelevanceScoring.h"
+#include "search/records/SearchLimits.h"
 
 namespace Toveld {
 namespace {
@@ -94,12 +95,18 @@ class Preparation {
     prepared_.wordMap.reserve(kWordMapSize);
   }
 
+  // A query of more words than a search takes fails as soon as its words
+  // are known, before any of them is looked up or expanded further.
   PreparedQuery Run() {
     const int32_t type = request_.queryType;
     if (!request_.IsBooleanQuery()) TokenizeQuery();
     BuildQueryTree();
+    CheckQueryWordCount(prepared_.words.size());
     if (!request_.filters.empty()) ParseFilter();
-    if (type == kQueryTypePlainLanguage) ExpandPlainLanguage();
+    if (type == kQueryTypePlainLanguage) {
+      ExpandPlainLanguage();
+      CheckQueryWordCount(prepared_.words.size());
+    }
     WeighWords();
     return std::move(prepared_);
   }
@@ -132,6 +139,7 @@ class Preparation {
       const Token::Variant* chosen = ChooseVariant(*processor, *token, stem);
       if (chosen != nullptr) AddTokenWord(*token, WString(chosen->text, static_cast<size_t>(chosen->length)), stem, met);
     }
+    CheckQueryWordCount(prepared_.words.size());
     CountNewWords(met);
     if (request_.language > kLastSpellingLanguage) return;
     for (const NewWord& word : met) {

@@ -11,6 +11,7 @@
 #include "crawlers/base/RunningCrawls.h"
 #include "crawlers/schedule/CrawlScheduleJobs.h"
 #include "crawlers/schedule/Scheduler.h"
+#include "parsers/ParserContract.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
@@ -303,6 +304,20 @@ void CrawlerImpl<I>::ReportUnreachableRoot(const WString& root, const WString& c
 }
 
 template <typename I>
+void CrawlerImpl<I>::ReportUnknownEncoding() {
+  const int32_t encoding = GetDefaultCharacterEncoding();
+  if (CharsetName(encoding) != nullptr) return;
+  // Every file the crawl parses fails for it: say why once.
+  constexpr std::string_view kLine =
+      "In Collection %ls crawler %ls: encoding %d is not one of the encodings; see Server.getAvailableEncodings() "
+      "for their numbers (UTF-8 is %d)";
+  const WString collection = collection_->GetName();
+  const WString name = GetName();
+  OutputToGeneralLog(kLine, collection, name, encoding, kCharsetUtf8);
+  OutputToLog(1, kLine, collection, name, encoding, kCharsetUtf8);
+}
+
+template <typename I>
 void CrawlerImpl<I>::Run(void* argument) {
   // Adopts the reference Start took for this thread; dropped last.
   Ref<ICrawler> self(this);
@@ -330,6 +345,7 @@ void CrawlerImpl<I>::Run(void* argument) {
   } use{collection_};
   try {
     ReloadFilters();
+    ReportUnknownEncoding();
     if (!Crawl(argument != nullptr)) return;
     MutexGuard guard(lock_);
     lastCrawlTime_ = CrawlTimeNow();

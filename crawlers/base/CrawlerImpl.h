@@ -197,6 +197,12 @@ class CrawlerImpl : public I, public Thread {
   void ReportCrawlFailure(const WString& what, const WString& cause);
   // ReportCrawlFailure of a root that cannot be reached.
   void ReportUnreachableRoot(const WString& root, const WString& cause);
+  // At a crawl's start, when the default encoding is no number of the
+  // parsers' charset table: one line in the general log and at level 1 in
+  // the collection's log, naming the collection, the crawler, the number
+  // and where the numbers are listed. The parses then fail as before, each
+  // counted by its type.
+  void ReportUnknownEncoding();
 
   // Restores the last crawl time a type keeps in its own files (its
   // statistics file gives the start of the last crawl).

@@ -248,8 +248,11 @@ TEST_F(DirCrawlerTest, LinksAndSpecialFilesAreNeitherFollowedNorOpened) {
                 "Skipping " + LogPath("sub/loop") + ".  Reason a link to a folder"}));
   std::vector<std::string> added = observed.added;
   std::sort(added.begin(), added.end());
-  EXPECT_EQ(added, (std::vector<std::string>{tree.Child("a.txt"), tree.Child("in.txt"), tree.Child("sub/b.txt"),
-                                             tree.Child("sub/c.txt")}));
+  EXPECT_EQ(added, (std::vector<std::string>{tree.Child("a.txt"), tree.Child("sub/b.txt"), tree.Child("sub/c.txt")}));
+  // The link to a file under the root is opened as a file of its own; its
+  // content is a.txt's, which the collection took first: a duplicate.
+  EXPECT_NE(std::find(observed.calls.begin(), observed.calls.end(), "add " + tree.Child("in.txt") + " 1"),
+            observed.calls.end());
   EXPECT_EQ(Statistics(*crawler)[kProcessed], 8);
 }
 
@@ -308,6 +311,37 @@ TEST_F(DirCrawlerTest, ARootThatCannotBeOpenedIsAnErrorInTheGeneralLog) {
     EXPECT_NE(server.GeneralLogLines().find(line), std::string::npos) << server.GeneralLogLines();
     EXPECT_TRUE(observed.log.Has(1, line.substr(0, line.size() - 1)));
   }
+}
+
+// 65001, the Windows code page of UTF-8, is no number of the table: every
+// file fails to parse, and the crawl says why once, in the general log and
+// in the collection's log.
+TEST_F(DirCrawlerTest, AnEncodingNumberOutsideTheTableIsReportedOnceAndEveryFileIsAnError) {
+  crawler->SetDefaultCharacterEncoding(65001);
+  CrawlAgain(true);
+  const std::vector<int32_t> statistics = Statistics(*crawler);
+  EXPECT_EQ(statistics[kParseErrors], 3);
+  EXPECT_EQ(statistics[kNew], 0);
+  EXPECT_TRUE(Keys().empty());
+  const std::string line =
+      "In Collection News crawler docs: encoding 65001 is not one of the encodings; see "
+      "Server.getAvailableEncodings() for their numbers (UTF-8 is 13)";
+  const std::string general = server.GeneralLogLines();
+  const size_t first = general.find(line + "\n");
+  EXPECT_NE(first, std::string::npos) << general;
+  EXPECT_EQ(general.find(line, first + 1), std::string::npos) << "once";
+  int atLevel1 = 0;
+  for (const CapturingLogSink::Line& logged : observed.log.Lines()) {
+    if (logged.level == 1 && logged.text == line) ++atLevel1;
+  }
+  EXPECT_EQ(atLevel1, 1);
+
+  // Back to UTF-8, the same files are indexed and nothing is said.
+  crawler->SetDefaultCharacterEncoding(13);
+  const size_t before = server.GeneralLogLines().size();
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kNew], 3);
+  EXPECT_EQ(server.GeneralLogLines().find("is not one of the encodings", before), std::string::npos);
 }
 
 TEST_F(DirCrawlerTest, ARootThatCannotBeListedRemovesNoneOfItsDocuments) {
