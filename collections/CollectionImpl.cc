@@ -426,9 +426,10 @@ void CollectionImpl::RemoveDocument(const WString& url) {
 }
 
 void CollectionImpl::RemoveDocumentsByAttribute(const WString& name, const WString& value) {
-  const WString term = ToLower(AttributeTermPrefix(name) + value);
+  const WString term = AttributeTermPrefix(name) + value;
   CollectionUse use(*this);
-  index_->RemoveDocumentsByTerm(term);
+  index_->RemoveDocumentsByTerm(ToLower(term));
+  if (const WString legacy = LegacyLowerCased(term); !legacy.empty()) index_->RemoveDocumentsByTerm(legacy);
 }
 
 void CollectionImpl::GetLanguages(std::vector<int32_t>& languages) {

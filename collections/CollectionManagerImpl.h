@@ -11,7 +11,7 @@
 // again. A collection of another server is listed as a remote collection
 // (by name only, not in the id index) without contacting that server.
 //
-// Names compare without regard to ASCII case; the list is kept in that
+// Names compare without regard to letter case; the list is kept in that
 // order. A name must be one plain file name (CheckCollectionName, 64).
 // Every by-name operation raises 1 (the name) for a name not listed.
 // collection.dat is written after create, add, remote add, delete, remove, disable,

@@ -1,6 +1,6 @@
 // StartEndTags: a collection's start and end tag pairs, in the order added,
 // with the sets of known start tags and end tags (compared without regard
-// to ASCII case).
+// to letter case).
 //
 // Thread-safety: every operation runs under the tag lock; nothing else is
 // taken under it, so callers save the settings after the change returns.

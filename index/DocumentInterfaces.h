@@ -27,6 +27,10 @@
 
 namespace Toveld {
 
+// The fingerprint of a document without a content fingerprint (a word-list
+// document): it matches no other document's content.
+inline constexpr uint64_t kNoContentFingerprint = 0;
+
 class IDocumentBase : public Interface {
  public:
   // Language number of the language processor table (0 English ... 7
@@ -39,7 +43,7 @@ class IDocumentBase : public Interface {
   virtual void AddTimeAttribute(const WChar* name, int32_t time) = 0;
   // Appends (lower-cased name, the value as signed decimal text).
   virtual void AddIntegerAttribute(const WChar* name, int32_t value) = 0;
-  // Appends (name with 'A'..'Z' lower-cased, value unchanged). Duplicates
+  // Appends (name lower-cased, value unchanged). Duplicates
   // are kept, in order.
   virtual void AddStringAttribute(const WChar* name, const WChar* value) = 0;
   // True with the value of the first attribute whose stored name equals
@@ -49,7 +53,8 @@ class IDocumentBase : public Interface {
   // The text length in units; 0 for a word-list document.
   virtual int32_t GetTextLength() = 0;
   // The content fingerprint: the text and every attribute whose name does
-  // not begin with "__"; 0 for every word-list document.
+  // not begin with "__"; kNoContentFingerprint for every word-list
+  // document, which the duplicate checks therefore pass over.
   virtual uint64_t GetFingerprint() = 0;
   // A flag for the document's producer, stored and returned unchanged.
   virtual bool SetFlag(bool value) = 0;

@@ -20,7 +20,7 @@ namespace Toveld {
 
 struct IndexSettings;
 
-// One attribute of a document: the name lower-cased ('A'..'Z'), the value
+// One attribute of a document: the name lower-cased (LowerCaseUnit), the value
 // as it was given.
 struct AttributePair {
   WString name;

@@ -23,8 +23,15 @@
 //
 // Attribute names are the lower-cased names of the definitions. No term is
 // longer than kMaxTermLength units; longer ones are cut.
+//
+// Lower-cased means LowerCaseUnit. Before it lower-cased letters of every
+// script, terms had only 'A'..'Z' lower-cased, and an index written then
+// keeps such terms until its documents are indexed again: what finds or
+// removes a document by its URL or by an attribute's value also looks for
+// that form (LegacyLowerCased), so such a document can still be replaced.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -52,13 +59,30 @@ inline WString AttributeTermPrefix(WStringView attributeName) {
   return prefix;
 }
 
-// The term of a document's URL as the writer indexes it: " .a.__url." and
-// the lower-cased URL, cut to kMaxTermLength units.
-inline WString UrlTerm(WStringView url) {
-  WString term = AttributeTermPrefix(u"__url");
-  term.append(ToLower(url));
+// `text` with 'A'..'Z' lower-cased, as terms were before, when that differs
+// from its lower-cased form (it holds a capital outside ASCII); empty when
+// the two forms are one.
+inline WString LegacyLowerCased(WStringView text) {
+  const bool differs =
+      std::any_of(text.begin(), text.end(), [](WChar c) { return c >= 0x80 && LowerCaseUnit(c) != c; });
+  return differs ? ToLowerAscii(text) : WString();
+}
+
+// `term` cut to kMaxTermLength units.
+inline WString CutTerm(WString term) {
   if (term.size() > static_cast<size_t>(kMaxTermLength)) term.resize(kMaxTermLength);
   return term;
+}
+
+// The term of a document's URL as the writer indexes it: " .a.__url." and
+// the lower-cased URL, cut to kMaxTermLength units.
+inline WString UrlTerm(WStringView url) { return CutTerm(AttributeTermPrefix(u"__url") + ToLower(url)); }
+
+// The term the URL had in an index written before (LegacyLowerCased); empty
+// when it is UrlTerm's.
+inline WString LegacyUrlTerm(WStringView url) {
+  const WString legacy = LegacyLowerCased(url);
+  return legacy.empty() ? legacy : CutTerm(AttributeTermPrefix(u"__url") + legacy);
 }
 
 // The text after kLanguagePrefix of the term of `language`.

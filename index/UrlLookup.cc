@@ -12,8 +12,12 @@ int32_t FindDocumentByUrl(const Ref<IIndex>& index, WStringView url) {
   if (!reader) return -1;
   // The writer lower-cases and cuts the term; a long URL is found only when
   // it is cut the same way.
-  Ref<WordFreqStreamReader> postings =
-      reader->GetWordFreqStream(UrlTerm(url), MakeRef<DocumentFilter>(Ref<IDocumentStates>(index.get()), 1));
+  const Ref<ISearchDocumentFilter> live = MakeRef<DocumentFilter>(Ref<IDocumentStates>(index.get()), 1);
+  Ref<WordFreqStreamReader> postings = reader->GetWordFreqStream(UrlTerm(url), live);
+  if (!postings->end) return postings->Doc();
+  const WString legacy = LegacyUrlTerm(url);
+  if (legacy.empty()) return -1;
+  postings = reader->GetWordFreqStream(legacy, live);
   return postings->end ? -1 : postings->Doc();
 }
 

@@ -219,7 +219,8 @@ inline constexpr const char* CharsetTable[kCharsetCount] = {
     "IBM277",          "IBM278",          "IBM280",          "IBM284",          "IBM285",
     "IBM290",          "IBM420",          "IBM424"};
 
-// The table's number of UTF-8.
+// The table's numbers of windows-1252 and UTF-8.
+inline constexpr int kCharsetWindows1252 = 1;
 inline constexpr int kCharsetUtf8 = 13;
 
 // The table's name of `charset`; null outside 0..kCharsetCount-1.
@@ -230,9 +231,13 @@ constexpr const char* CharsetName(int charset) {
 // The name under which glibc's iconv knows `charset`: the table's name, or
 // the glibc name of the same set where glibc lacks the table's name. Null
 // for a number outside the table and for the sets glibc cannot convert
-// (HZ-GB-2312, ISO-2022, SCSU).
+// (HZ-GB-2312, ISO-2022, SCSU). ISO-8859-1 and US-ASCII are read as the
+// windows-1252 that browsers read them as, whose bytes 0x80 to 0x9F are
+// quotes, dashes and the euro sign rather than C1 controls.
 constexpr const char* IconvCharsetName(int charset) {
   switch (charset) {
+    case 0:
+    case 7: return "WINDOWS-1252";
     case 8: return "UCS-2BE";
     case 9: return "UCS-4";
     case 15: return "GB2312";

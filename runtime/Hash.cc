@@ -16,10 +16,14 @@ uint32_t HashWideCString(const WChar* s) {
 
 uint32_t CaseInsensitiveHash(WStringView s) {
   uint32_t h = 0;
-  for (WChar c : s) h = RotateLeft4(h) ^ AsciiToLower(c);
+  for (WChar c : s) h = RotateLeft4(h) ^ LowerCaseUnit(c);
   return h;
 }
 
-uint32_t CaseInsensitiveHashNarrow(WStringView s) { return CaseInsensitiveHash(s); }
+uint32_t CaseInsensitiveHashNarrow(WStringView s) {
+  uint32_t h = 0;
+  for (WChar c : s) h = RotateLeft4(h) ^ AsciiToLower(c);
+  return h;
+}
 
 }  // namespace Toveld

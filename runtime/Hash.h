@@ -2,7 +2,7 @@
 // wide strings that the stop-word lists and the term table use.
 //
 // Every hash starts at 0 and folds each unit in with h = rotl4(h) xor unit;
-// an empty input hashes to 0. Case folding is ASCII-only.
+// an empty input hashes to 0.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,11 @@ inline constexpr uint32_t RotateLeft4(uint32_t h) { return (h << 4) ^ (h >> 28);
 
 uint32_t HashWideString(WStringView s);
 uint32_t HashWideCString(const WChar* s);
+// Each unit folded through LowerCaseUnit, for keys compared with
+// CompareNoCase.
 uint32_t CaseInsensitiveHash(WStringView s);
-// Same fold with 8-bit case folding of each unit: for 16-bit units it folds
-// exactly what CaseInsensitiveHash folds, and is kept for keys compared that way.
+// Each unit folded as 8-bit text is ('A'..'Z' only), for keys compared that
+// way.
 uint32_t CaseInsensitiveHashNarrow(WStringView s);
 
 struct WideStringHash {

@@ -1,5 +1,8 @@
 #include "runtime/Text.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include <climits>
 
 namespace Toveld {
@@ -18,8 +21,16 @@ int WCompare(const WChar* a, const WChar* b) {
   return static_cast<int>(*a) - static_cast<int>(*b);
 }
 
+WChar LowerCaseNonAscii(WChar c) {
+  if (U16_IS_SURROGATE(c)) return c;
+  const UChar32 lower = u_tolower(c);
+  // Simple mappings never leave the Basic Multilingual Plane; one that did
+  // would not fit in a unit.
+  return lower <= 0xFFFF ? static_cast<WChar>(lower) : c;
+}
+
 void ToLowerInPlace(WString& s) {
-  for (WChar& c : s) c = AsciiToLower(c);
+  for (WChar& c : s) c = LowerCaseUnit(c);
 }
 
 void ToLowerInPlace(std::string& s) {
@@ -27,7 +38,7 @@ void ToLowerInPlace(std::string& s) {
 }
 
 void ToLowerCopy(const WChar* from, size_t length, WChar* to) {
-  for (size_t i = 0; i < length; ++i) to[i] = AsciiToLower(from[i]);
+  for (size_t i = 0; i < length; ++i) to[i] = LowerCaseUnit(from[i]);
 }
 
 WString ToLower(WStringView s) {
@@ -36,11 +47,17 @@ WString ToLower(WStringView s) {
   return out;
 }
 
+WString ToLowerAscii(WStringView s) {
+  WString out(s);
+  for (WChar& c : out) c = AsciiToLower(c);
+  return out;
+}
+
 int CompareNoCase(WStringView a, WStringView b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    const int ca = AsciiToLower(a[i]);
-    const int cb = AsciiToLower(b[i]);
+    const int ca = LowerCaseUnit(a[i]);
+    const int cb = LowerCaseUnit(b[i]);
     if (ca != cb) return ca - cb;
   }
   if (a.size() == b.size()) return 0;

@@ -1,8 +1,12 @@
 // Text: the system's one wide-string type and the locale-free helpers on it.
 //
-// Text inside the server is UTF-16 in 16-bit units. Lower-casing touches only
-// 'A'..'Z'; nothing here depends on the process locale, so an embedded JVM
-// changing it can never change what we index or compare.
+// Text inside the server is UTF-16 in 16-bit units. Wide text is lower-cased
+// unit by unit with Unicode's simple lower-case mapping (LowerCaseUnit), so
+// "Ärger", "ÉCOLE" and "Москва" fold as a reader expects; a surrogate unit is
+// left as it is. 8-bit text here is only ever ASCII keywords (tag, charset
+// and option names), and its lower-casing touches only 'A'..'Z'. Nothing
+// here depends on the process locale, so an embedded JVM changing it can
+// never change what we index or compare.
 #pragma once
 
 #include <cstddef>
@@ -29,19 +33,33 @@ inline constexpr char AsciiToLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
+// The one lower-casing of the system's text: Unicode's simple lower-case
+// mapping of the unit ('A' to 'a', 'Ä' to 'ä', 'İ' to 'i', 'Σ' to 'σ'); a
+// surrogate unit, and a unit without a lower-case form, is returned as it is.
+inline WChar LowerCaseUnit(WChar c);
+// LowerCaseUnit of a unit from U+0080 on (through ICU).
+WChar LowerCaseNonAscii(WChar c);
+inline WChar LowerCaseUnit(WChar c) { return c < 0x80 ? AsciiToLower(c) : LowerCaseNonAscii(c); }
+
+// Every unit through LowerCaseUnit.
 void ToLowerInPlace(WString& s);
+// 'A'..'Z' only: 8-bit text is ASCII keywords.
 void ToLowerInPlace(std::string& s);
 // Lower-cases `length` units of `from` into `to` (which may equal `from`).
 void ToLowerCopy(const WChar* from, size_t length, WChar* to);
 WString ToLower(WStringView s);
+// 'A'..'Z' only, as the system's text was lower-cased before every script
+// was: the form of what was stored then.
+WString ToLowerAscii(WStringView s);
 
-// Unit-wise comparison after ASCII lower-casing: <0, 0 or >0.
+// Unit-wise comparison after LowerCaseUnit: <0, 0 or >0.
 int CompareNoCase(WStringView a, WStringView b);
 inline bool EqualsNoCase(WStringView a, WStringView b) {
   return a.size() == b.size() && CompareNoCase(a, b) == 0;
 }
 
-// The same for 8-bit text, bytes compared as unsigned.
+// The same for 8-bit text after ASCII lower-casing, bytes compared as
+// unsigned.
 int CompareNoCase(std::string_view a, std::string_view b);
 inline bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CompareNoCase(a, b) == 0;

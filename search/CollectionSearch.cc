@@ -96,6 +96,9 @@ void CollectionSearch::GetWordData(const QueryRequest& request, const WString& u
   if (!reader) return;
   const Ref<ISearchDocumentFilter> filter = MakeRef<DocumentFilter>(index, request.DocumentStateMask());
   Ref<WordFreqStreamReader> postings = reader->GetWordFreqStream(UrlTerm(url), filter);
+  if (const WString legacy = LegacyUrlTerm(url); postings->end && !legacy.empty()) {
+    postings = reader->GetWordFreqStream(legacy, filter);
+  }
   if (postings->end) return;
   CollectDocumentHits(*reader, host_.GetExtraDataSize(), request, postings->Doc(), words, pairs, data, filter);
 }

@@ -186,7 +186,7 @@ bool PartitionSearch::ScoreCandidates(SearchParameters& p) {
     }
     Offer(p, hit, candidates.threshold, prune);
   }
-  p.candidates = candidates.matchCount;
+  p.candidates = candidates.MatchCount(context.searchFilter != nullptr);
   return true;
 }
 

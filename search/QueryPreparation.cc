@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "index/analysis/LanguageProcessing.h"
+#include "index/analysis/LanguageProcessingLatinBased.h"
 #include "index/analysis/LanguageProcessorTable.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
@@ -12,6 +13,7 @@
 #include "search/query/QueryLexer.h"
 #include "search/query/QueryParser.h"
 #include "search/rank/RelevanceScoring.h"
+#include "search/records/SearchLimits.h"
 
 namespace Toveld {
 namespace {
@@ -27,6 +29,22 @@ constexpr WStringView kMisspellingEnd = u"</span>";
 // Whether a plain-language query word is a wildcard pattern, which lists
 // the index words it matches.
 bool IsWildcardWord(const WString& word) { return !word.empty() && word.back() == u'*'; }
+
+// Whether the word of `query` that holds the units [start, start + length),
+// the run between white space around them, holds a wildcard character:
+// "comprehen?ion" and "?yObject" are patterns as "zeta*" is, whatever the
+// tokens cut from them.
+bool InWildcardWord(const WString& query, size_t start, size_t length) {
+  const auto isBlank = [](WChar c) { return LanguageProcessingLatinBased::IsWhiteSpace(c); };
+  size_t from = start;
+  while (from > 0 && !isBlank(query[from - 1])) --from;
+  size_t to = start + length;
+  while (to < query.size() && !isBlank(query[to])) ++to;
+  for (size_t i = from; i < to; ++i) {
+    if (query[i] == u'?' || query[i] == u'*') return true;
+  }
+  return false;
+}
 
 // Writes suggestions into the result's two corrected texts. Tokens carry
 // offsets into the query as given; each replacement shifts the text after
@@ -77,12 +95,18 @@ class Preparation {
     prepared_.wordMap.reserve(kWordMapSize);
   }
 
+  // A query of more words than a search takes fails as soon as its words
+  // are known, before any of them is looked up or expanded further.
   PreparedQuery Run() {
     const int32_t type = request_.queryType;
     if (!request_.IsBooleanQuery()) TokenizeQuery();
     BuildQueryTree();
+    CheckQueryWordCount(prepared_.words.size());
     if (!request_.filters.empty()) ParseFilter();
-    if (type == kQueryTypePlainLanguage) ExpandPlainLanguage();
+    if (type == kQueryTypePlainLanguage) {
+      ExpandPlainLanguage();
+      CheckQueryWordCount(prepared_.words.size());
+    }
     WeighWords();
     return std::move(prepared_);
   }
@@ -101,9 +125,10 @@ class Preparation {
   // The tokens' words are counted in one go once the query is tokenized
   // (each lookup of a partitioned index visits every partition), and the
   // words no document holds then get their suggestions in query order. A
-  // wildcard word is a pattern, not a word, and so never misspelled: as a
-  // term it is held by no document, and a suggestion would replace the
-  // pattern by a word close to its spelling ("zeta*" by "beta*").
+  // word with a wildcard character is a pattern, not a word, and so never
+  // misspelled: as a term it is held by no document, and a suggestion
+  // would replace the pattern by a word close to its spelling ("zeta*" by
+  // "beta*", "comprehen?ion" by "comprehend?Don").
   void TokenizeQuery() {
     OutputToLog(3, "Tokenizing Query");
     const LanguageProcessing* processor = LanguageProcessorTable::Get(request_.language);
@@ -114,11 +139,14 @@ class Preparation {
       const Token::Variant* chosen = ChooseVariant(*processor, *token, stem);
       if (chosen != nullptr) AddTokenWord(*token, WString(chosen->text, static_cast<size_t>(chosen->length)), stem, met);
     }
+    CheckQueryWordCount(prepared_.words.size());
     CountNewWords(met);
     if (request_.language > kLastSpellingLanguage) return;
     for (const NewWord& word : met) {
       const FieldRecord& record = prepared_.words[word.record];
-      if (record.documentFrequency == 0 && !IsWildcardWord(record.word)) SuggestFor(word.start, word.length);
+      if (record.documentFrequency == 0 && !InWildcardWord(lowered_, word.start, word.length)) {
+        SuggestFor(word.start, word.length);
+      }
     }
   }
 

@@ -29,6 +29,11 @@
 // synonyms. Last, every record without weight is weighed (QueryWordWeight)
 // and logged as "Word %ls Freq=%d Weight=%f".
 //
+// A query whose words (those of the tokenizer pass or the boolean tree,
+// then with the plain-language listings) are more than kMaxQueryWords fails
+// with kErrorTooManyQueryWords as soon as they are known, before any is
+// counted, suggested or listed further.
+//
 // Progress is logged at level 3 into the thread's log (the collection's
 // during a search). Runs on the search's thread before the partitions
 // start (only the document counts may run elsewhere); errors (of the

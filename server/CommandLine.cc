@@ -63,9 +63,11 @@ CommandLineScan ScanCommandLine(const char* arguments) {
 
 std::string CommandLineUsage() {
   return "Usage: toveld [SWITCH]\n"
-         "  (no switch)                      run the server until a stop signal (a local server also ends when idle)\n"
-         "  -RegServer [ACCOUNT [PASSWORD]]  register the server to run as a local server (as ACCOUNT)\n"
-         "  -Service [ACCOUNT [PASSWORD]]    register the server and install it as a service running as ACCOUNT\n"
+         "  (no switch)                      run the server until SIGINT or SIGTERM (see IdleTimeout in "
+         "conf/server.xml)\n"
+         "  -RegServer [ACCOUNT [PASSWORD]]  register the server, to be run from a console (an ACCOUNT is only "
+         "recorded)\n"
+         "  -Service [ACCOUNT [PASSWORD]]    register the server and write a systemd unit that runs it as ACCOUNT\n"
          "  -UnregServer                     remove the registration and the installed service\n"
          "  -h, --help, -?                   print this help and exit\n"
          "A switch may begin with '/' instead of '-'; its letters may be of any case. A PASSWORD of \"-\" is read "

@@ -1,6 +1,7 @@
 #include "server/RunAs.h"
 
 #include "platform/system/AccountRights.h"
+#include "crawlers/base/StoredSecret.h"
 #include "platform/system/LsaPrivateData.h"
 #include "runtime/Utf8.h"
 #include "server/ServerRegistry.h"
@@ -21,7 +22,8 @@ int32_t SetRunAs(const std::string& appId, const std::string& account, const std
 int32_t SetRunAsPassword(const std::string& appId, const std::string& account, const std::string& password) {
   const WString wide = UTF8ToWide(password);
   if (wide.size() > kMaxRunAsPassword) return ERROR_INVALID_PARAMETER;
-  if (const int32_t stored = StorePrivateData(PrivateDataFolder(), "SCM:" + appId, wide); stored != 0) return stored;
+  if (const int32_t stored = StorePrivateData(PrivateDataFolder(), "SCM:" + appId, wide,
+                                                DataProtection(DataProtectionKeyPath())); stored != 0) return stored;
   return GrantLogonRight(account, "SeServiceLogonRight");
 }
 

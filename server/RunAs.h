@@ -1,6 +1,7 @@
 // RunAs: the account under which COM starts the local server (its DCOM
 // identity): the AppID's "RunAs" value, and the account's password kept as
-// the security authority's private data "SCM:{AppID}", where COM takes it.
+// the security authority's private data "SCM:{AppID}", where COM takes it,
+// protected with the installation's key (DataProtectionKeyPath).
 #pragma once
 
 #include <cstddef>

@@ -77,7 +77,11 @@ void CServiceModule::Init(std::vector<ObjectMapEntry>* objectMap) {
 void CServiceModule::Start() {
   const ServiceTableEntry table[] = {{serviceName_.c_str(), _ServiceMain}, {nullptr, nullptr}};
   if (service_ && !StartServiceCtrlDispatcher(table)) service_ = false;
-  if (!service_) Run();
+  if (service_) return;
+  Run();
+  // A service says so from its service main; a console reader is told the
+  // same once everything is written and the process may end.
+  LogEvent("Service stopped");
 }
 
 void CServiceModule::_ServiceMain(uint32_t argc, char** argv) { g_serviceModule.ServiceMain(argc, argv); }

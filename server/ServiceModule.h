@@ -4,8 +4,9 @@
 // `Start` runs the service (the dispatcher runs `ServiceMain` on a thread of
 // its own and hands controls to `Handler` on the calling thread) or, when
 // the service flag is clear or the process was not started by the service
-// manager, runs `Run` on the calling thread as a local server. `Run` is the
-// start-up sequence (idle monitor, class objects, "Service started", the
+// manager, runs `Run` on the calling thread as a local server and then
+// writes "Service stopped", as the service main does for a service. `Run`
+// is the start-up sequence (idle monitor, class objects, "Service started", the
 // running report of a service, `StartServer`), the message loop of the
 // start-up thread's queue, and the stop sequence (class objects revoked, a
 // pause of `g_stopPause` ms, the process-wide objects). The loop ends at the

@@ -7,8 +7,8 @@
 // records. Stored texts and records never move: every pointer GetWord hands
 // out stays valid until the document is released.
 //
-// Its text length and content fingerprint are 0: every word-list document
-// has the same fingerprint.
+// Its text length is 0 and it has no content fingerprint
+// (kNoContentFingerprint, 0): the duplicate checks pass over it.
 //
 // Ownership: made with `new`, destroyed only through Release. Thread-safety:
 // none; one thread at a time.
@@ -32,7 +32,7 @@ class Document2 final : public DocumentBase<IDocument2> {
   // Language 0, no attributes, flag false, data length 0, no words.
   Document2();
 
-  uint64_t GetFingerprint() override { return 0; }
+  uint64_t GetFingerprint() override { return kNoContentFingerprint; }
   int32_t GetTextLength() override { return 0; }
 
   void AddWord(const WChar* word, const void* data) override;

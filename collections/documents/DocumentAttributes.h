@@ -2,7 +2,7 @@
 // the content fingerprint over a document's text and attributes.
 //
 // The list holds (name, value) pairs in the order added; names are stored
-// with 'A'..'Z' lower-cased, values unchanged, duplicates kept. Lookups
+// lower-cased, values unchanged, duplicates kept. Lookups
 // compare names exactly. Pointers into it (pairs, value texts) stay valid
 // until the next Add.
 //

@@ -343,6 +343,19 @@ void AttributeRegistry::LoadDefinitions(const std::vector<Ref<AttributeDefinitio
   order_.clear();
   definitions_.clear();
   for (const Ref<AttributeDefinition>& definition : definitions) Enter(definition);
+  // A definition stored before capitals outside ASCII were lower-cased may
+  // keep some in its names; it goes by its lower-cased name from now on,
+  // unless another definition already has that name.
+  for (const Ref<AttributeDefinition>& definition : definitions) {
+    const WString lower = ToLower(definition->name);
+    if (lower == definition->name || definitions_.contains(lower)) continue;
+    Ref<AttributeDefinition> renamed = MakeRef<AttributeDefinition>(*definition);
+    renamed->name = lower;
+    renamed->searchName = ToLower(definition->searchName);
+    definitions_.erase(definition->name);
+    std::replace(order_.begin(), order_.end(), definition, renamed);
+    definitions_.emplace(lower, std::move(renamed));
+  }
 }
 
 void AttributeRegistry::NumberSortKeys() {

@@ -147,7 +147,9 @@ class AttributeRegistry : public AttributeAndFieldManager {
   // The tables with `valueChanges` (Tables::valueChanges) are in the file
   // on disk.
   void MarkValuesSaved(uint64_t valueChanges);
-  // Replaces the definitions by `definitions`, entered by name in order.
+  // Replaces the definitions by `definitions`, entered by name in order; a
+  // name stored with capitals is entered lower-cased when no other
+  // definition has that name.
   void LoadDefinitions(const std::vector<Ref<AttributeDefinition>>& definitions);
   // Numbers the sort keys of the sortable definitions from 0 in table order.
   void NumberSortKeys();

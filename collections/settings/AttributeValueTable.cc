@@ -35,7 +35,11 @@ bool AttributeValueTable::Release(int32_t number) {
   if (number < 0 || static_cast<size_t>(number) >= entries_.size()) return false;
   Entry& entry = entries_[static_cast<size_t>(number)];
   if (entry.uses == 0 || --entry.uses > 0) return false;
-  numbers_.erase(ToLower(entry.text));
+  // Values that were two before letters of every script were lower-cased
+  // may share a key, which stays with the one it names.
+  if (const auto key = numbers_.find(ToLower(entry.text)); key != numbers_.end() && key->second == number) {
+    numbers_.erase(key);
+  }
   sorted_.erase(sorted_.begin() + entry.rank);
   ShiftRanks(entry.rank, -1);
   entry = Entry{};

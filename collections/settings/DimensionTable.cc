@@ -118,7 +118,7 @@ WString DimensionTable::NormalisedText(WStringView text) {
     }
     if (blank) normal.push_back(u' ');
     blank = false;
-    normal.push_back(AsciiToLower(c));
+    normal.push_back(LowerCaseUnit(c));
   }
   return normal;
 }

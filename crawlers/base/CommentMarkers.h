@@ -2,7 +2,7 @@
 // that open (start markers) and close (end markers) the regions of a page
 // that are indexed, with their section of the crawler's filter file.
 //
-// Markers compare without regard to ASCII letter case. Nothing removes a
+// Markers compare without regard to letter case. Nothing removes a
 // marker while the store lives: reading a section adds to what is held.
 //
 // Section, written after "</Filters>":

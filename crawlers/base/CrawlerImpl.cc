@@ -1,16 +1,17 @@
 #include "crawlers/base/CrawlerImpl.h"
 
 #include <algorithm>
-#include <exception>
 #include <limits>
 
 #include "collections/CrawlerTypeHook.h"
+#include "crawlers/base/CrawlLog.h"
 #include "crawlers/base/CrawlTime.h"
 #include "crawlers/base/CrawlerFile.h"
 #include "crawlers/base/CrawlerFilterFile.h"
 #include "crawlers/base/RunningCrawls.h"
 #include "crawlers/schedule/CrawlScheduleJobs.h"
 #include "crawlers/schedule/Scheduler.h"
+#include "parsers/ParserContract.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
@@ -25,19 +26,6 @@ WString FilterFileName(const WString& name) { return name + u".conf"; }
 void WriteBool(OutputStream& out, bool value) { out.WriteVInt(value ? 1 : 0); }
 uint32_t ToVInt(int32_t value) { return static_cast<uint32_t>(value); }
 int32_t ReadInt32(InputStream& in) { return static_cast<int32_t>(in.ReadVInt()); }
-
-// What an exception that ended a crawl says, for the collection's log.
-WString DescribeCurrentException() {
-  try {
-    throw;
-  } catch (const ServerRuntimeError& e) {
-    return e.message;
-  } catch (const std::exception& e) {
-    return UTF8ToWide(std::string(e.what()));
-  } catch (...) {
-    return u"an unknown exception";
-  }
-}
 
 }  // namespace
 
@@ -269,19 +257,15 @@ void CrawlerImpl<I>::EndCrawlLocked() {
 
 template <typename I>
 void CrawlerImpl<I>::FinishCrawl() {
-  IndexAfterCrawl(false);
+  IndexAfterCrawl();
   EndCrawlStatus();
 }
 
 template <typename I>
-void CrawlerImpl<I>::IndexAfterCrawl(bool flushWhenStopped) {
-  if (!StopAsked()) {
-    if (GetOptimizeAfterCrawl()) {
-      collection_->Optimize(false);
-    } else {
-      collection_->Flush(false);
-    }
-  } else if (flushWhenStopped) {
+void CrawlerImpl<I>::IndexAfterCrawl() {
+  if (!StopAsked() && GetOptimizeAfterCrawl()) {
+    collection_->Optimize(false);
+  } else {
     collection_->Flush(false);
   }
 }
@@ -312,12 +296,31 @@ void CrawlerImpl<I>::EndFailedCrawl(const char* reason) {
 }
 
 template <typename I>
-void CrawlerImpl<I>::ReportUnreachableRoot(const WString& root, const WString& cause) {
-  constexpr std::string_view kLine = "In Collection %ls crawler %ls could not reach its root %ls: %ls";
+void CrawlerImpl<I>::ReportCrawlFailure(const WString& what, const WString& cause) {
+  constexpr std::string_view kLine = "In Collection %ls crawler %ls could not %ls: %ls";
   const WString collection = collection_->GetName();
   const WString name = GetName();
-  OutputToGeneralLog(kLine, collection, name, root, cause);
-  OutputToLog(1, kLine, collection, name, root, cause);
+  OutputToGeneralLog(kLine, collection, name, what, cause);
+  OutputToLog(1, kLine, collection, name, what, cause);
+}
+
+template <typename I>
+void CrawlerImpl<I>::ReportUnreachableRoot(const WString& root, const WString& cause) {
+  ReportCrawlFailure(u"reach its root " + root, cause);
+}
+
+template <typename I>
+void CrawlerImpl<I>::ReportUnknownEncoding() {
+  const int32_t encoding = GetDefaultCharacterEncoding();
+  if (CharsetName(encoding) != nullptr) return;
+  // Every file the crawl parses fails for it: say why once.
+  constexpr std::string_view kLine =
+      "In Collection %ls crawler %ls: encoding %d is not one of the encodings; see Server.getAvailableEncodings() "
+      "for their numbers (UTF-8 is %d)";
+  const WString collection = collection_->GetName();
+  const WString name = GetName();
+  OutputToGeneralLog(kLine, collection, name, encoding, kCharsetUtf8);
+  OutputToLog(1, kLine, collection, name, encoding, kCharsetUtf8);
 }
 
 template <typename I>
@@ -348,7 +351,8 @@ void CrawlerImpl<I>::Run(void* argument) {
   } use{collection_};
   try {
     ReloadFilters();
-    Crawl(argument != nullptr);
+    ReportUnknownEncoding();
+    if (!Crawl(argument != nullptr)) return;
     MutexGuard guard(lock_);
     lastCrawlTime_ = CrawlTimeNow();
   } catch (...) {
@@ -375,6 +379,28 @@ void CrawlerImpl<I>::RemoveCrawledArticles() {
 
 template <typename I>
 void CrawlerImpl<I>::RemoveCrawlState() {}
+
+// The statistics file.
+
+template <typename I>
+void CrawlerImpl<I>::SaveCrawlStatistics() {
+  try {
+    WriteStatistics();
+  } catch (...) {
+    OutputToGeneralLog("In Collection %ls the statistics of crawler %ls could not be written: %ls",
+                       collection_->GetName(), GetName(), DescribeCurrentException());
+  }
+}
+
+template <typename I>
+void CrawlerImpl<I>::WriteStatisticsFile(const int32_t* statistics, size_t count) {
+  Ref<Directory> folder = collection_->GetDirectory();
+  const WString name = GetName() + u".stats";
+  std::lock_guard guard(statisticsFileLock_);
+  ReplaceCrawlerFile(*folder, name, [&](OutputStream& out) {
+    for (size_t i = 0; i < count; ++i) out.WriteVInt(ToVInt(statistics[i]));
+  });
+}
 
 // The ".crawler" file.
 

@@ -17,8 +17,8 @@
 //
 // The crawl thread (Run) holds a counted reference to the crawler, makes
 // the collection's log the thread's, takes one use of the collection,
-// re-reads the filter file, crawls, records the last crawl time and gives
-// the use back. EndCrawlAndWait lets the collection wait for it. Each crawl
+// re-reads the filter file, crawls, records the last crawl time (unless
+// the type keeps it) and gives the use back. EndCrawlAndWait lets the collection wait for it. Each crawl
 // thread is counted in RunningCrawls from Start to its end, so that the
 // server's stop sequence ends every crawl first; once it has, Start does
 // nothing.
@@ -130,6 +130,7 @@ class CrawlerImpl : public I, public Thread {
   void EndCrawl() override;
   void EndCrawlAndWait() override;
   bool WaitForCrawlThreads(std::chrono::steady_clock::time_point deadline) override;
+  void SaveCrawlStatistics() override;
 
   // The continuation test a crawl polls between units of work: blocks while
   // the crawler is paused; then false when it is stopped or stopping.
@@ -162,31 +163,48 @@ class CrawlerImpl : public I, public Thread {
   // "</Filters>" (lines ending in CR LF). The base reads and writes none.
   virtual void ReadExtraConfig(const xercesc::DOMDocument& document);
   virtual void WriteExtraConfig(OutputStream& out);
-  // The crawl itself; it ends by calling FinishCrawl.
-  virtual void Crawl(bool smartRecrawl) = 0;
+  // The crawl itself; it ends by calling FinishCrawl. True when its end
+  // becomes the last crawl time; a type that keeps the last crawl time
+  // itself (the database crawler's statement reads it) answers false.
+  virtual bool Crawl(bool smartRecrawl) = 0;
   // Drops the type's own crawl state when its documents are removed; the
   // base has none.
   virtual void RemoveCrawlState();
+  // Writes the type's statistics file with the statistics as they stand
+  // (WriteStatisticsFile); any thread. The base keeps none.
+  virtual void WriteStatistics() {}
+  // Replaces the statistics file (the name and ".stats") by `count` values
+  // as VInts, durably; two writers of it are kept apart. Raises what
+  // writing raises.
+  void WriteStatisticsFile(const int32_t* statistics, size_t count);
   // 0 web, 1 directory, 2 database, the registered id of a Java type.
   virtual int32_t GetCrawlerType() = 0;
 
   // Starts the crawl thread (Thread::Start); false when none could start.
   virtual bool StartCrawlThread(bool smartRecrawl);
 
-  // The last step of every crawl: IndexAfterCrawl(false), then
-  // EndCrawlStatus.
+  // The last step of every crawl: IndexAfterCrawl, then EndCrawlStatus.
   void FinishCrawl();
   // Unless the crawl was stopped, optimizes (OptimizeAfterCrawl) or flushes
-  // the collection; a stopped crawl flushes only when `flushWhenStopped`.
-  void IndexAfterCrawl(bool flushWhenStopped);
+  // the collection; a stopped crawl flushes, so that what it added is
+  // searched at once, as it is after a restart.
+  void IndexAfterCrawl();
   // The crawl is over: STOPPED.
   void EndCrawlStatus();
 
-  // A crawl that cannot reach its root `root` for `cause`: one line in the
-  // general log and at level 1 in the collection's log, naming the
-  // collection, the crawler and the cause. The type counts it among its
-  // errors.
+  // A crawl that could not do `what` ("reach its root /data/") for
+  // `cause`: "In Collection C crawler N could not <what>: <cause>" in the
+  // general log and at level 1 in the collection's log. The type counts it
+  // among its errors.
+  void ReportCrawlFailure(const WString& what, const WString& cause);
+  // ReportCrawlFailure of a root that cannot be reached.
   void ReportUnreachableRoot(const WString& root, const WString& cause);
+  // At a crawl's start, when the default encoding is no number of the
+  // parsers' charset table: one line in the general log and at level 1 in
+  // the collection's log, naming the collection, the crawler, the number
+  // and where the numbers are listed. The parses then fail as before, each
+  // counted by its type.
+  void ReportUnknownEncoding();
 
   // Restores the last crawl time a type keeps in its own files (its
   // statistics file gives the start of the last crawl).
@@ -237,6 +255,8 @@ class CrawlerImpl : public I, public Thread {
   void EndCrawlLocked();
   // Set by EndCrawl; no crawl starts after it.
   bool collectionGone_ = false;
+  // Keeps writers of the statistics file apart.
+  std::mutex statisticsFileLock_;
 };
 
 extern template class CrawlerImpl<ICrawler>;

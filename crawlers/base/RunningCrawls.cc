@@ -54,8 +54,15 @@ bool EndRunningCrawls(std::chrono::milliseconds limit) {
   }
   for (const Ref<ICrawler>& crawler : running) crawler->EndCrawl();
   running.clear();
-  std::unique_lock guard(registry.mutex);
-  return registry.left.wait_for(guard, limit, [&] { return registry.crawlers.empty(); });
+  {
+    std::unique_lock guard(registry.mutex);
+    if (registry.left.wait_for(guard, limit, [&] { return registry.crawlers.empty(); })) return true;
+    running = registry.crawlers;
+  }
+  // The stop goes on without them and keeps what they added; their
+  // statistics are kept too, so that a restart reports the same.
+  for (const Ref<ICrawler>& crawler : running) crawler->SaveCrawlStatistics();
+  return false;
 }
 
 void ReopenCrawlsForTesting() {

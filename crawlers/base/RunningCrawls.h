@@ -6,7 +6,9 @@
 // meanwhile. EndRunningCrawls closes the process to crawls: no crawl starts
 // from then on, every crawler that crawls is ended (ICrawler::EndCrawl: it
 // stops at its next continuation test, a paused one is resumed first), and
-// the call waits for their threads to end, at most `limit`.
+// the call waits for their threads to end, at most `limit`. Each crawler
+// whose crawl still runs then writes its statistics as they stand
+// (ICrawler::SaveCrawlStatistics).
 //
 // The state is never destroyed, so that a crawl thread that ends while the
 // process exits still finds it.

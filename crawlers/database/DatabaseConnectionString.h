@@ -18,7 +18,7 @@ namespace Toveld {
 WString ComposeConnectionString(const WString& connection, const WString& user, const WString& password);
 
 // `connection` with the value of every "PWD" and "Password" attribute
-// (names without regard to ASCII case) replaced by "********".
+// (names without regard to letter case) replaced by "********".
 WString MaskConnectionSecrets(const WString& connection);
 
 // `text` with every occurrence of `secret` (unless it is empty) replaced by

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "collections/documents/Document.h"
+#include "crawlers/base/CrawlLog.h"
 #include "crawlers/base/CrawlTime.h"
 #include "crawlers/base/StoredSecret.h"
 #include "crawlers/database/DatabaseConnectionString.h"
@@ -134,7 +135,7 @@ void DatabaseCrawlerImpl::InitializeDatabaseCrawler(const DatabaseCrawlerSetting
     deleteBeforeCrawl_ = settings->DeleteBeforeCrawl;
   }
   InitializeCrawler(settings);
-  ReadStatistics();
+  ReadStatistics(true);
 }
 
 WString DatabaseCrawlerImpl::GetUserName() {
@@ -206,7 +207,7 @@ void DatabaseCrawlerImpl::SetBodyType(int32_t bodyType) { Store(bodyType_, bodyT
 
 void DatabaseCrawlerImpl::GetCrawlStats(int32_t* statistics) {
   if (statistics == nullptr) throw ServerRuntimeError(kErrorNullArgument, u"GetCrawlStats (Database Crawler)");
-  for (int i = 0; i < kDatabaseCrawlStatistics; ++i) statistics[i] = statistics_[i].load();
+  for (int i = 0; i < kDatabaseCrawlStatistics.count; ++i) statistics[i] = statistics_[i].load();
 }
 
 void DatabaseCrawlerImpl::DeclareAttributes(AttributeAndFieldManager* attributes) {
@@ -276,16 +277,16 @@ void DatabaseCrawlerImpl::Load(InputStream& in) {
     }
     if (version >= 5) bodyType_ = static_cast<int32_t>(in.ReadVInt());
   }
-  ReadStatistics();
+  ReadStatistics(version < 7);
 }
 
-void DatabaseCrawlerImpl::ReadStatistics() {
+void DatabaseCrawlerImpl::ReadStatistics(bool takeLastCrawlTime) {
   for (auto& statistic : statistics_) statistic.store(0);
   try {
     Ref<InputStream> in = collection_->GetDirectory()->OpenInput(GetName() + u".stats", kStatisticsBufferSize);
-    for (int i = 0; i < kDatabaseCrawlStatistics; ++i) {
+    for (int i = 0; i < kDatabaseCrawlStatistics.count; ++i) {
       statistics_[i].store(static_cast<int32_t>(in->ReadVInt()));
-      if (i == kStartTime) SetLastCrawlTime(statistics_[i].load());
+      if (i == kStartTime && takeLastCrawlTime) SetLastCrawlTime(statistics_[i].load());
     }
   } catch (const ServerRuntimeError&) {
     // A missing or short file: what was not read stays 0.
@@ -293,14 +294,14 @@ void DatabaseCrawlerImpl::ReadStatistics() {
 }
 
 void DatabaseCrawlerImpl::WriteStatistics() {
-  Ref<OutputStream> out = collection_->GetDirectory()->CreateOutput(GetName() + u".stats", kStatisticsBufferSize);
-  for (const auto& statistic : statistics_) out->WriteVInt(static_cast<uint32_t>(statistic.load()));
-  out->Close();
+  int32_t statistics[kDatabaseCrawlStatistics.count];
+  GetCrawlStats(statistics);
+  WriteStatisticsFile(statistics, kDatabaseCrawlStatistics.count);
 }
 
 // Connecting.
 
-ComPtr<Connection> DatabaseCrawlerImpl::Connect(bool logErrors) {
+ComPtr<Connection> DatabaseCrawlerImpl::Connect(bool reportFailure) {
   ConnectionFactory factory;
   WString user;
   WString password;
@@ -312,28 +313,39 @@ ComPtr<Connection> DatabaseCrawlerImpl::Connect(bool logErrors) {
     password = password_;
     property = connectionString_;
   }
+  const auto failed = [&](const WString& cause) {
+    Count(kErrors);
+    ReportCrawlFailure(FormatWide(u"connect to %ls (user=%ls)", HideSecret(MaskConnectionSecrets(property), password),
+                                  user),
+                       cause);
+    return ComPtr<Connection>();
+  };
   ComPtr<Connection> connection;
-  if (FAILED(factory(connection.Out())) || !connection) return ComPtr<Connection>();
+  const HRESULT made = factory(connection.Out());
+  if (FAILED(made) || !connection) {
+    // The preview gives nothing then.
+    if (!reportFailure) return ComPtr<Connection>();
+    return failed(FormatWide(u"no connection could be made (0x%08x)", static_cast<uint32_t>(made)));
+  }
   const CallText composed(ComposeConnectionString(property, user, password));
   const CallText userText(user);
   const CallText passwordText(password);
   if (SUCCEEDED(connection->Open(composed.get(), userText.get(), passwordText.get(), adOptionUnspecified))) {
     return connection;
   }
-  if (!logErrors) throw ServerRuntimeError(kErrorDatabase, LastErrorText(*connection));
-  OutputToLog(1, "Could not connect to %ls (user=%ls)", HideSecret(MaskConnectionSecrets(property), password), user);
-  LogErrors(*connection);
-  return ComPtr<Connection>();
+  if (!reportFailure) throw ServerRuntimeError(kErrorDatabase, LastErrorText(*connection));
+  return failed(LogErrors(*connection));
 }
 
-void DatabaseCrawlerImpl::LogErrors(Connection& connection) {
+std::vector<DatabaseCrawlerImpl::ConnectionError> DatabaseCrawlerImpl::ReadErrors(Connection& connection) {
   const WString password = [this] {
     MutexGuard guard(lock_);
     return password_;
   }();
+  std::vector<ConnectionError> read;
   ComPtr<Errors> errors;
   int32_t count = 0;
-  if (FAILED(connection.get_Errors(errors.Out())) || FAILED(errors->get_Count(&count))) return;
+  if (FAILED(connection.get_Errors(errors.Out())) || FAILED(errors->get_Count(&count))) return read;
   for (int32_t i = 0; i < count; ++i) {
     VARIANT index;
     VariantInit(&index);
@@ -346,55 +358,54 @@ void DatabaseCrawlerImpl::LogErrors(Connection& connection) {
         FAILED(error->get_Description(&description))) {
       continue;
     }
-    OutputToLog(3, "Error number: %x\t%ls\n", static_cast<uint32_t>(number),
-                HideSecret(TextOf(description), password));
+    read.push_back({static_cast<uint32_t>(number), HideSecret(TextOf(description), password)});
     SysFreeString(description);
   }
+  return read;
+}
+
+WString DatabaseCrawlerImpl::LogErrors(Connection& connection) {
+  WString cause;
+  for (const ConnectionError& error : ReadErrors(connection)) {
+    OutputToLog(3, "Error number: %x\t%ls\n", error.number, error.description);
+    if (!cause.empty()) cause += u"; ";
+    cause += error.description;
+  }
+  return cause.empty() ? WString(u"the driver gave no reason") : cause;
 }
 
 WString DatabaseCrawlerImpl::LastErrorText(Connection& connection) {
-  const WString password = [this] {
-    MutexGuard guard(lock_);
-    return password_;
-  }();
-  ComPtr<Errors> errors;
-  int32_t count = 0;
-  if (FAILED(connection.get_Errors(errors.Out())) || FAILED(errors->get_Count(&count)) || count == 0) {
-    return WString();
-  }
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_I4;
-  index.lVal = count - 1;
-  ComPtr<Error> error;
-  int32_t number = 0;
-  BSTR description = nullptr;
-  if (FAILED(errors->get_Item(index, error.Out())) || FAILED(error->get_Number(&number)) ||
-      FAILED(error->get_Description(&description))) {
-    return WString();
-  }
-  const WString text = FormatWide(u"Error number: %x\t %ls<br>", static_cast<uint32_t>(number),
-                                  HideSecret(TextOf(description), password));
-  SysFreeString(description);
-  return text;
+  const std::vector<ConnectionError> errors = ReadErrors(connection);
+  if (errors.empty()) return WString();
+  return FormatWide(u"Error number: %x\t %ls<br>", errors.back().number, errors.back().description);
 }
 
 // The crawl.
 
-void DatabaseCrawlerImpl::Crawl(bool) {
+bool DatabaseCrawlerImpl::Crawl(bool) {
   for (auto& statistic : statistics_) statistic.store(0);
   statistics_[kStartTime].store(CrawlTimeNow());
-  OutputToLog(1, "Crawl started %s", CrawlTimeText(statistics_[kStartTime].load()));
+  LogCrawlStarted(GetName(), statistics_[kStartTime].load());
   try {
     if (GetDeleteBeforeCrawl()) RemoveDocumentsBeforeCrawl();
-    CrawlRows();
+    // The time the statement reads moves only when the crawl read every
+    // row it selected: after a stop or a failure the next crawl selects
+    // again what this one did not reach.
+    if (CrawlRows()) {
+      SetLastCrawlTime(CrawlTimeNow());
+      SaveCrawler();
+    }
   } catch (...) {
-    OutputToLog(2, "Crawl aborted due to an exception");
+    Count(kErrors);
+    LogCrawlAborted();
   }
   FinishCrawl();
   statistics_[kEndTime].store(CrawlTimeNow());
   WriteStatistics();
-  OutputToLog(1, "Crawl Ended %s", CrawlTimeText(statistics_[kEndTime].load()));
+  int32_t ended[kDatabaseCrawlStatistics.count];
+  GetCrawlStats(ended);
+  LogCrawlEnded(GetName(), ended, kDatabaseCrawlStatistics);
+  return false;
 }
 
 void DatabaseCrawlerImpl::RemoveDocumentsBeforeCrawl() {
@@ -403,23 +414,35 @@ void DatabaseCrawlerImpl::RemoveDocumentsBeforeCrawl() {
   SaveCrawler();
 }
 
-void DatabaseCrawlerImpl::CrawlRows() {
+bool DatabaseCrawlerImpl::CrawlRows() {
   const ComScope com;
   ComPtr<Connection> connection = Connect(true);
-  if (!connection) return;
+  if (!connection) return false;
   const Closing<Connection> closeConnection{connection.get()};
+  int32_t since = GetLastCrawlTime();
   for (;;) {
     bool repeat = false;
-    const CallText statement(ReplaceLastCrawlTimeMarker(GetSql(), GetLastCrawlTime(), &repeat));
+    const CallText statement(ReplaceLastCrawlTimeMarker(GetSql(), since, &repeat));
     ComPtr<Recordset> rows;
     if (FAILED(connection->Execute(statement.get(), nullptr, adCmdText, rows.Out())) || !rows) {
-      OutputToLog(1, "Failed to execute SQL command (crawler=%ls)", GetName());
-      return;
+      Count(kErrors);
+      ReportCrawlFailure(u"execute its SQL statement", LogErrors(*connection));
+      return false;
     }
     const Closing<Recordset> closeRows{rows.get()};
-    if (CrawlRun(*rows) != RunEnd::kLastRow) return;
-    SetLastCrawlTime(CrawlTimeNow());
-    if (!repeat) return;
+    switch (CrawlRun(*rows)) {
+      case RunEnd::kLastRow:
+        break;
+      case RunEnd::kNoRows:
+        return true;
+      case RunEnd::kStopped:
+        return false;
+      case RunEnd::kFailed:
+        Count(kErrors);
+        return false;
+    }
+    if (!repeat) return true;
+    since = CrawlTimeNow();
   }
 }
 
@@ -448,24 +471,24 @@ DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows) {
     if (EqualsNoCase(column.name, u"__filename")) file = i;
     if (EqualsNoCase(column.name, u"__url")) url = i;
   }
+  const char16_t* unusable = nullptr;
   if (body < 0 && file < 0) {
-    OutputToLog(2, "SQL statement does not define a body or filename for crawler %ls", GetName());
-    return RunEnd::kNothingToDo;
+    unusable = u"SQL statement does not define a body or filename for crawler %ls";
+  } else if (body >= 0 && file >= 0) {
+    unusable = u"SQL statement defines both a body and a filename for crawler %ls";
+  } else if (url < 0) {
+    unusable = u"SQL statement does not define a url for crawler %ls";
   }
-  if (body >= 0 && file >= 0) {
-    OutputToLog(2, "SQL statement defines both a body and a filename for crawler %ls", GetName());
-    return RunEnd::kNothingToDo;
-  }
-  if (url < 0) {
-    OutputToLog(2, "SQL statement does not define a url for crawler %ls", GetName());
-    return RunEnd::kNothingToDo;
+  if (unusable != nullptr) {
+    ReportCrawlFailure(u"use its SQL statement", FormatWide(unusable, GetName()));
+    return RunEnd::kFailed;
   }
   const int role = body >= 0 ? body : file;
   VARIANT_BOOL atEnd = VARIANT_FALSE;
   Check(rows.get_EOF(&atEnd), "EOF");
-  if (atEnd != VARIANT_FALSE) return RunEnd::kNothingToDo;
+  if (atEnd != VARIANT_FALSE) return RunEnd::kNoRows;
   while (atEnd == VARIANT_FALSE) {
-    if (!ShouldContinue()) return RunEnd::kInterrupted;
+    if (!ShouldContinue()) return RunEnd::kStopped;
     IDocument* document = MakeDocument(columns[static_cast<size_t>(role)], body >= 0);
     if (document != nullptr) {
       for (int i = 0; i < count; ++i) {
@@ -474,7 +497,12 @@ DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows) {
       AddRowDocument(document);
     }
     Count(kProcessed);
-    if (FAILED(rows.MoveNext())) return RunEnd::kInterrupted;
+    const HRESULT moved = rows.MoveNext();
+    if (FAILED(moved)) {
+      ReportCrawlFailure(u"read the rows of its SQL statement",
+                         FormatWide(u"the next row cannot be read (0x%08x)", static_cast<uint32_t>(moved)));
+      return RunEnd::kFailed;
+    }
     Check(rows.get_EOF(&atEnd), "EOF");
   }
   return RunEnd::kLastRow;
@@ -574,7 +602,8 @@ void DatabaseCrawlerImpl::AddRowDocument(IDocument* document) {
   try {
     result = collection_->AddDocument(document);
   } catch (...) {
-    OutputToLog(2, "Warning. Failed to added document");
+    OutputToLog(1, "Warning. Failed to added document: %ls", DescribeCurrentException());
+    Count(kErrors);
     document->Release();
     return;
   }

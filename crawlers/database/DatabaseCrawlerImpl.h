@@ -18,18 +18,33 @@
 // Connections: the connection string is composed as DatabaseConnectionString.h
 // says; log lines show it masked and never carry the password.
 //
-// Statistics (GetCrawlStats, ".stats": 7 VInts): 0 start time, 1 end time,
-// 2 processed rows, 3 rows offered and not duplicates, 4 unchanged and
-// 5 changed (always 0), 6 duplicates.
+// Last crawl time: the one "[[LCT]]" reads moves only when a crawl read
+// every row its statement selected (the repeated runs of the marker
+// included); a stopped or failed crawl keeps the earlier one, so that the
+// next crawl selects again what it did not reach. The crawl saves the
+// ".crawler" file when it moves it.
 //
-// ".crawler" part after the common one, version 6: user name (String),
+// Failures (no connection can be made or opened, a statement refused, one
+// whose columns cannot make documents, rows that cannot be read on) are
+// counted among the errors and reported (CrawlerImpl::ReportCrawlFailure);
+// so are a crawl aborted by an exception and a document the collection
+// failed to take (level 1).
+//
+// Statistics (GetCrawlStats, ".stats": 8 VInts, kDatabaseCrawlStatistics):
+// 0 start time, 1 end time, 2 processed rows, 3 rows offered and not
+// duplicates, 4 unchanged and 5 changed (always 0), 6 duplicates,
+// 7 errors. A file of 7 (from before the errors were counted) reads with
+// 0 errors.
+//
+// ".crawler" part after the common one, version 7: user name (String),
 // password (VInt byte count and the bytes of its data-protection blob,
 // StoredSecret.h), connection string, SQL, root directory (Strings),
 // DeleteBeforeCrawl, BodyType (VInts). Versions 0-1 hold user name,
 // password, connection string and SQL as legacy wide strings; 2-3 add root
 // directory (legacy) and DeleteBeforeCrawl; 4 has Strings; 5 adds
 // BodyType. Before 6 the password is plain text; the next save protects
-// it.
+// it. From 7 on the common part's last crawl time is the crawler's; before,
+// the start time of the statistics file stands for it, as it did then.
 //
 // Thread-safety: as CrawlerImpl; the settings are guarded by the crawler
 // lock, the statistics are atomic. The crawl runs on the crawl thread, the
@@ -44,15 +59,15 @@
 
 #include "crawlers/base/CrawlerImpl.h"
 #include "crawlers/database/DatabaseCrawlerSettings.h"
+#include "crawlers/interfaces/CrawlStatistics.h"
 #include "platform/ado/AdoConnection.h"
 #include "platform/com/ComPtr.h"
 
 namespace Toveld {
 
 inline constexpr int32_t kDatabaseCrawlerType = 2;
-inline constexpr int kDatabaseCrawlStatistics = 7;
 // The version of its own ".crawler" part that Save writes.
-inline constexpr uint32_t kDatabaseCrawlerFileVersion = 6;
+inline constexpr uint32_t kDatabaseCrawlerFileVersion = 7;
 // What GetPassword gives when a password is set.
 inline constexpr WStringView kPasswordPlaceholder = u"********";
 
@@ -99,17 +114,26 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
  protected:
   void Save(OutputStream& out) override;
   void Load(InputStream& in) override;
-  void Crawl(bool smartRecrawl) override;
+  // Keeps the last crawl time itself (false).
+  bool Crawl(bool smartRecrawl) override;
   int32_t GetCrawlerType() override { return kDatabaseCrawlerType; }
+  void WriteStatistics() override;
 
  private:
   friend Ref<ICrawler> CreateDatabaseCrawlerWithSettings(const DatabaseCrawlerSettings* settings,
                                                          CrawlerCollectionInterface* collection);
 
-  enum Statistic { kStartTime, kEndTime, kProcessed, kAdded, kUnchanged, kChanged, kDuplicates };
-  // How one run of the statement ended.
-  enum class RunEnd { kLastRow, kNothingToDo, kInterrupted };
+  enum Statistic { kStartTime, kEndTime, kProcessed, kAdded, kUnchanged, kChanged, kDuplicates, kErrors };
+  // How one run of the statement ended: past its last row, without rows,
+  // stopped, or by a failure it reported (columns that cannot make
+  // documents, a row that cannot be read).
+  enum class RunEnd { kLastRow, kNoRows, kStopped, kFailed };
   struct Column;
+  // One entry of a connection's errors, the password hidden.
+  struct ConnectionError {
+    uint32_t number;
+    WString description;
+  };
 
   // Stores a changed setting and saves.
   template <typename T>
@@ -117,8 +141,9 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   // Removes the crawler's documents and sets the last crawl time to 0.
   void RemoveDocumentsBeforeCrawl();
   // Connects and runs the statement until a run ends without reaching its
-  // last row or without a marker to repeat it.
-  void CrawlRows();
+  // last row or without a marker to repeat it. True when the crawl read
+  // every row its statement selected.
+  bool CrawlRows();
   RunEnd CrawlRun(Recordset& rows);
   // The document of the row from its body or file name column; null when
   // it gives none.
@@ -127,16 +152,20 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   void AddAttribute(IDocument& document, Column& column);
   void AddRowDocument(IDocument* document);
 
-  // A new connection, opened; null when none can be made. A failure to
-  // open logs (`logErrors`) or raises 27.
-  ComPtr<Connection> Connect(bool logErrors);
-  // The connection's errors as level-3 lines, or the text of the last one
-  // for an error to raise; both without the password.
-  void LogErrors(Connection& connection);
+  // A new connection, opened; null when none can be made. A failure is
+  // counted and reported (`reportFailure`), or else a failure to open
+  // raises 27.
+  ComPtr<Connection> Connect(bool reportFailure);
+  std::vector<ConnectionError> ReadErrors(Connection& connection);
+  // The connection's errors as level-3 lines; their descriptions, for the
+  // failure's report.
+  WString LogErrors(Connection& connection);
+  // The text of the last error, for an error to raise.
   WString LastErrorText(Connection& connection);
 
-  void ReadStatistics();
-  void WriteStatistics();
+  // Reads the statistics file; its start time becomes the last crawl time
+  // with `takeLastCrawlTime`.
+  void ReadStatistics(bool takeLastCrawlTime);
   void Count(Statistic statistic) { ++statistics_[statistic]; }
 
   // Guarded by lock_.
@@ -149,7 +178,7 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   int32_t bodyType_ = 0;
   ConnectionFactory connectionFactory_;
 
-  std::array<std::atomic<int32_t>, kDatabaseCrawlStatistics> statistics_{};
+  std::array<std::atomic<int32_t>, kDatabaseCrawlStatistics.count> statistics_{};
 };
 
 // A new crawler `name` with default settings, saved (the type's create

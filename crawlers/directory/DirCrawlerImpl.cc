@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "crawlers/base/CrawlLog.h"
 #include "crawlers/base/CrawlTime.h"
 #include "crawlers/directory/DirWalk.h"
 #include "runtime/ErrorCodes.h"
@@ -164,9 +165,9 @@ void DirCrawlerImpl::ReadStatistics() {
 }
 
 void DirCrawlerImpl::WriteStatistics() {
-  Ref<OutputStream> out = collection_->GetDirectory()->CreateOutput(GetName() + u".stats", kStatisticsBufferSize);
-  for (const auto& statistic : statistics_) out->WriteVInt(static_cast<uint32_t>(statistic.load()));
-  out->Close();
+  int32_t statistics[kDirCrawlStatistics];
+  GetCrawlStats(statistics);
+  WriteStatisticsFile(statistics, kDirCrawlStatistics);
 }
 
 // The crawl.
@@ -199,11 +200,11 @@ struct DirCrawlerImpl::AheadStep {
   Ref<FileParse> parse;
 };
 
-void DirCrawlerImpl::Crawl(bool smartRecrawl) {
+bool DirCrawlerImpl::Crawl(bool smartRecrawl) {
   const WString root = GetRootDirectory();
   if (root.empty()) {
     EndEmptyCrawl();
-    return;
+    return true;
   }
   for (auto& statistic : statistics_) statistic.store(0);
   statistics_[kStartTime].store(CrawlTimeNow());
@@ -214,7 +215,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
     StringArrayRange range = collection_->GetDocumentsWithAttribute(u"__uri", rangePrefix);
     keys_ = CrawlKeyRange(std::move(range.begin), std::move(range.end), rangePrefix);
   }
-  OutputToLog(1, "Crawl started %s", CrawlTimeText(statistics_[kStartTime].load()));
+  LogCrawlStarted(GetName(), statistics_[kStartTime].load());
   try {
     const std::vector<std::string> rules = GetURLFilters();
     if (!rules.empty()) {
@@ -236,11 +237,11 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
       }
     } else {
       // Only a file written by an older release can hold such a root.
-      OutputToLog(2, "Crawl Failed.  Error accessing directory: %ls", root);
+      OutputToLog(1, "Crawl Failed.  Error accessing directory: %ls", root);
       RootUnreachable(root, u"not an absolute path");
     }
   } catch (...) {
-    OutputToLog(2, "Crawl aborted due to an exception");
+    LogCrawlAborted();
   }
   filters_.reset();
   control_.reset();
@@ -249,7 +250,10 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   statistics_[kEndTime].store(CrawlTimeNow());
   SetDocumentsRemoved(false);
   WriteStatistics();
-  OutputToLog(1, "Crawl Ended %s", CrawlTimeText(statistics_[kEndTime].load()));
+  int32_t ended[kDirCrawlStatistics];
+  GetCrawlStats(ended);
+  LogCrawlEnded(GetName(), ended, kDirectoryCrawlStatistics);
+  return true;
 }
 
 bool DirCrawlerImpl::Walk(const WString& root, bool smartRecrawl) {
@@ -293,10 +297,10 @@ bool DirCrawlerImpl::HandleStep(SharedThreadPool& pool, AheadStep& current, bool
       return true;
     case Kind::kFolderUnopened:
     case Kind::kFolderUnlisted:
-      OutputToLog(2,
+      OutputToLog(1,
                   step.kind == Kind::kFolderUnopened ? "Crawl Failed.  Error accessing directory: %ls"
                                                      : "Crawl Failed.  Error reading directory: %ls",
-                  step.path);
+                  step.realPath);
       if (step.root) RootUnreachable(step.realPath, step.error);
       return true;
     default:
@@ -305,12 +309,8 @@ bool DirCrawlerImpl::HandleStep(SharedThreadPool& pool, AheadStep& current, bool
   // Every entry first waits out a pause and ends the walk once stopped.
   if (!ShouldContinue()) return false;
   switch (step.kind) {
-    case Kind::kSameName:
-      OutputToLog(2, "Skipping %ls.  Reason %s", step.path, "another name differs from it only in letter case");
-      Count(kProcessed);
-      break;
     case Kind::kUnreadable:
-      OutputToLog(2, "Warning.  Could not stat: %ls", step.path);
+      OutputToLog(1, "Warning.  Could not stat: %ls", step.realPath);
       Count(kErrors);
       Count(kProcessed);
       break;
@@ -319,11 +319,11 @@ bool DirCrawlerImpl::HandleStep(SharedThreadPool& pool, AheadStep& current, bool
       Count(kFolders);
       break;
     case Kind::kRefused:
-      OutputToLog(2, "Skipping %ls.  Reason %s", step.path, step.reason);
+      OutputToLog(2, "Skipping %ls.  Reason %s", step.realPath, step.reason);
       Count(kProcessed);
       break;
     case Kind::kDisallowed:
-      OutputToLog(2, "Skipping %ls.  Reason %s", step.path, step.reason);
+      OutputToLog(2, "Skipping %ls.  Reason %s", step.realPath, step.reason);
       break;
     case Kind::kFile:
       CrawlFile(pool, current, smartRecrawl);
@@ -358,7 +358,7 @@ void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool 
   if (!keys_.Empty() && keys_.Front() == step.key) {
     if (smartRecrawl) {
       Count(kUnchanged);
-      OutputToLog(2, "Not Modified: %ls", step.path);
+      OutputToLog(2, "Not Modified: %ls", step.realPath);
       keys_.Pop();
       Count(kProcessed);
       return;
@@ -367,8 +367,7 @@ void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool 
     keys_.Pop();
   }
 
-  currentPath_ = step.path;
-  currentRealPath_ = step.realPath;
+  currentPath_ = step.realPath;
   currentKey_ = step.key;
   currentModified_ = step.modified;
   handled_ = false;
@@ -401,14 +400,15 @@ void DirCrawlerImpl::DocumentParsed(IDocument* document) {
   }
   OutputToLog(2, modified_ ? "Modified Document: %ls" : "New Document: %ls", currentPath_);
   document->AddStringAttribute(u"__uri", currentKey_.c_str());
-  document->AddStringAttribute(u"__url", currentRealPath_.c_str());
+  document->AddStringAttribute(u"__url", currentPath_.c_str());
   document->AddStringAttribute(u"__crawler", GetName().c_str());
   document->AddTimeAttribute(u"__modified", currentModified_);
   int32_t result = 0;
   try {
     result = collection_->AddDocument(document);
   } catch (...) {
-    OutputToLog(2, "Warning. Failed to added %ls", currentPath_);
+    OutputToLog(1, "Warning. Failed to added %ls: %ls", currentPath_, DescribeCurrentException());
+    Count(kErrors);
     document->Release();
     return;
   }
@@ -423,6 +423,7 @@ void DirCrawlerImpl::DocumentParsed(IDocument* document) {
       Count(kUnchanged);
       break;
     default:
+      OutputToLog(1, "Warning. Failed to added %ls: the collection answered %d", currentPath_, result);
       Count(kErrors);
       break;
   }

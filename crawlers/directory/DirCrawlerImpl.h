@@ -4,15 +4,16 @@
 // of files that vanished or changed are removed.
 //
 // Change detection reads no file and makes no index lookup per file. Every
-// document carries the key "__uri" = lower-cased crawler name + lower-cased
-// path with each '/' and '\' replaced by U+0001 + U+0001 +
+// document carries the key "__uri" = lower-cased crawler name + the key
+// names of its path (the lower-cased names; DirWalk tells apart names that
+// differ only in letter case), each followed by U+0001, + U+0001 +
 // SortableIntText(modification time). The root is an absolute path, so the
 // crawler's keys are exactly the values that begin with its lower-cased
 // name and U+0001, and no other crawler's keys fall among them. The walk
-// visits each folder's entries in ascending order of their lower-cased
-// names, depth first, so its keys rise; one ascending pass over the
-// crawler's indexed keys, merged with them, finds new, changed, unchanged
-// and vanished files.
+// visits each folder's entries in ascending order of their key names,
+// depth first, so its keys rise; one ascending pass over the crawler's
+// indexed keys, merged with them, finds new, changed, unchanged and
+// vanished files.
 //
 // Files are parsed on the shared thread pool (FileParse) while the crawl
 // thread handles the walk's steps in order: the walk (DirWalk) runs a few
@@ -26,18 +27,23 @@
 // wait, since a pool worker never waits on a crawler (the parser control
 // answers only whether the crawl is stopping).
 //
-// Files are opened by their real path; keys, filter matches and log lines
-// use the lower-cased path, and "__url" is the real path. The walk does not
-// descend into a symbolic link to a folder, indexes a linked file only when
-// its resolved path lies under the resolved root, and opens nothing that is
-// neither a folder nor a regular file. Of entries whose names differ only
-// in letter case the first in byte order is crawled, the others skipped.
+// Files are opened by their real path, which "__url" and the log lines
+// show; keys and filter matches use the lower-cased path. Names that
+// differ only in letter case are files of their own, each with a key of
+// its own (DirWalk). The walk does not descend into a symbolic link to a
+// folder, indexes a linked file only when its resolved path lies under the
+// resolved root, and opens nothing that is neither a folder nor a regular
+// file.
 //
 // Statistics (GetCrawlStats, the ".stats" file: 12 VInts): 0 start time,
 // 1 end time, 2 new, 3 unchanged, 4 changed, 5 deleted, 6 processed
 // entries, 7 seen entries, 8 duplicates, 9 parsing errors, 10 errors,
 // 11 folders. A root that cannot be opened or listed is an error, told in
-// the general log too (ReportUnreachableRoot).
+// the general log too (ReportUnreachableRoot). Failures (an entry whose
+// status cannot be read, a folder that cannot be opened or listed, a
+// document the collection failed to take, a crawl aborted) are told at
+// level 1, as are the crawl's start and its end with its counts
+// (CrawlLog); files skipped, parsed and unchanged at level 2.
 //
 // ".crawler" part after the common one: version 4, root directory, virtual
 // mapping (Strings), recursive (VInt). Versions 0-1 (byte-counted UTF-8
@@ -62,6 +68,7 @@
 #include "crawlers/directory/CrawlKeyRange.h"
 #include "crawlers/directory/DirCrawlerSettings.h"
 #include "crawlers/directory/FileParse.h"
+#include "crawlers/interfaces/CrawlStatistics.h"
 #include "crawlers/urls/UrlFilterList.h"
 #include "parsers/ParserContract.h"
 #include "runtime/ThreadPoolThread.h"
@@ -69,7 +76,7 @@
 namespace Toveld {
 
 inline constexpr int32_t kDirCrawlerType = 1;
-inline constexpr int kDirCrawlStatistics = 12;
+inline constexpr int kDirCrawlStatistics = kDirectoryCrawlStatistics.count;
 // The version of its own ".crawler" part that Save writes.
 inline constexpr uint32_t kDirCrawlerFileVersion = 4;
 
@@ -103,8 +110,9 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   void Load(InputStream& in) override;
   void ReadExtraConfig(const xercesc::DOMDocument& document) override;
   void WriteExtraConfig(OutputStream& out) override;
-  void Crawl(bool smartRecrawl) override;
+  bool Crawl(bool smartRecrawl) override;
   int32_t GetCrawlerType() override { return kDirCrawlerType; }
+  void WriteStatistics() override;
 
  private:
   friend Ref<ICrawler> CreateDirCrawlerWithSettings(const DirCrawlerSettings* settings,
@@ -130,7 +138,6 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   void RootUnreachable(const WString& root, const WString& cause);
   void RemoveValue(const WString& value);
   void ReadStatistics();
-  void WriteStatistics();
   void Count(Statistic statistic) { ++statistics_[statistic]; }
 
   // Guarded by lock_.
@@ -147,8 +154,8 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   std::unique_ptr<CrawlerHtmlParserControl, InterfaceReleaser> control_;
   // The file being parsed.
   WString currentKey_;
+  // Its real path.
   WString currentPath_;
-  WString currentRealPath_;
   int32_t currentModified_ = 0;
   bool modified_ = false;
   bool handled_ = false;

@@ -14,18 +14,37 @@
 namespace Toveld {
 
 bool DirWalkStep::IsKeyOfSameFile(const WString& value) const {
+  // The key's path is lower-cased; a key indexed before capitals outside
+  // ASCII were lower-cased keeps them, and is still this file's.
   return value.size() > pathLength && value[pathLength] == DirWalk::kKeySeparator &&
-         value.compare(0, pathLength, key, 0, pathLength) == 0;
+         EqualsNoCase(WStringView(value).substr(0, pathLength), WStringView(key).substr(0, pathLength));
+}
+
+namespace {
+
+// `text` with every '/' and '\\' replaced by the key separator.
+WString KeyText(const WString& text) {
+  WString key = text;
+  for (WChar& c : key) {
+    if (c == u'/' || c == u'\\') c = DirWalk::kKeySeparator;
+  }
+  return key;
+}
+
+}  // namespace
+
+WString DirWalk::KeyName(const WString& lowered, const WString& real, bool twin) {
+  return twin ? lowered + kKeyNameMark + real : lowered;
 }
 
 struct DirWalk::Folder {
   struct Entry {
     WString lowered;
     WString real;
+    WString keyName;
   };
 
-  WString realPath;
-  WString path;
+  FolderPaths paths;
   std::vector<Entry> entries;
   bool recursive = true;
   size_t next = 0;
@@ -43,34 +62,36 @@ DirWalk::~DirWalk() = default;
 bool DirWalk::Next(DirWalkStep& step) {
   if (!started_) {
     started_ = true;
-    List(root_, ToLower(root_), step);
+    const WString lowered = ToLower(root_);
+    List({root_, lowered, keyPrefix_ + KeyText(lowered)}, step);
     return true;
   }
   if (enterPending_) {
     enterPending_ = false;
-    List(pendingRealFolder_, pendingFolder_, step);
+    List(pending_, step);
     return true;
   }
   while (!folders_.empty() && folders_.back()->next == folders_.back()->entries.size()) folders_.pop_back();
   if (folders_.empty()) return false;
   Folder& folder = *folders_.back();
-  Classify(folder, folder.next++, step);
+  const size_t index = folder.next++;
+  Classify(folder, index, step);
   if (step.kind == DirWalkStep::Kind::kFolder && folder.recursive) {
     enterPending_ = true;
-    pendingRealFolder_ = step.realPath + u'/';
-    pendingFolder_ = step.path + u'/';
+    pending_ = {step.realPath + u'/', step.path + u'/',
+                folder.paths.key + KeyText(folder.entries[index].keyName) + kKeySeparator};
   }
   return true;
 }
 
-void DirWalk::List(const WString& realFolder, const WString& folder, DirWalkStep& step) {
+void DirWalk::List(const FolderPaths& paths, DirWalkStep& step) {
   step = DirWalkStep();
-  step.path = folder;
-  step.realPath = realFolder;
-  step.root = realFolder.size() == root_.size();
+  step.path = paths.lowered;
+  step.realPath = paths.real;
+  step.root = paths.real.size() == root_.size();
   Ref<Directory> directory;
   try {
-    directory = MakeFSDirectory(realFolder, false);
+    directory = MakeFSDirectory(paths.real, false);
   } catch (const ServerRuntimeError& e) {
     step.kind = DirWalkStep::Kind::kFolderUnopened;
     step.error = e.message;
@@ -85,13 +106,19 @@ void DirWalk::List(const WString& realFolder, const WString& folder, DirWalkStep
     return;
   }
   auto listed = std::make_unique<Folder>();
-  listed->realPath = realFolder;
-  listed->path = folder;
-  listed->entries.reserve(names.size());
-  for (WString& name : names) listed->entries.push_back({ToLower(name), std::move(name)});
-  std::sort(listed->entries.begin(), listed->entries.end(), [](const Folder::Entry& a, const Folder::Entry& b) {
+  listed->paths = paths;
+  std::vector<Folder::Entry>& entries = listed->entries;
+  entries.reserve(names.size());
+  for (WString& name : names) entries.push_back({ToLower(name), std::move(name), WString()});
+  std::sort(entries.begin(), entries.end(), [](const Folder::Entry& a, const Folder::Entry& b) {
     return a.lowered != b.lowered ? a.lowered < b.lowered : a.real < b.real;
   });
+  // In this order the first of names alike but for letter case keeps the
+  // plain key name, and the others' key names follow it at once.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const bool twin = i > 0 && entries[i].lowered == entries[i - 1].lowered;
+    entries[i].keyName = KeyName(entries[i].lowered, entries[i].real, twin);
+  }
   listed->recursive = recursive_();
   step.kind = DirWalkStep::Kind::kFolderListed;
   step.names = listed->entries.size();
@@ -102,13 +129,8 @@ void DirWalk::Classify(const Folder& folder, size_t index, DirWalkStep& step) co
   using Kind = DirWalkStep::Kind;
   const Folder::Entry& entry = folder.entries[index];
   step = DirWalkStep();
-  step.path = folder.path + entry.lowered;
-  step.realPath = folder.realPath + entry.real;
-  if (index > 0 && entry.lowered == folder.entries[index - 1].lowered) {
-    // Both would carry one key; the first one stands for it.
-    step.kind = Kind::kSameName;
-    return;
-  }
+  step.path = folder.paths.lowered + entry.lowered;
+  step.realPath = folder.paths.real + entry.real;
   FileInfo info;
   if (GetFileInfo(step.realPath, info) != 0) {
     step.kind = Kind::kUnreadable;
@@ -138,8 +160,7 @@ void DirWalk::Classify(const Folder& folder, size_t index, DirWalkStep& step) co
   }
   step.kind = Kind::kFile;
   step.modified = static_cast<int32_t>(info.modificationTime);
-  step.key = keyPrefix_;
-  for (WChar c : step.path) step.key += c == u'/' || c == u'\\' ? kKeySeparator : c;
+  step.key = folder.paths.key + KeyText(entry.keyName);
   step.pathLength = step.key.size();
   step.key += kKeySeparator;
   step.key += SortableIntText(step.modified);

@@ -4,22 +4,30 @@
 // key, but counts, logs, merges and parses nothing, so that a crawl can run
 // it ahead of its handling of the steps.
 //
-// Order: a folder is listed (one kFolder step), then its entries follow in
-// ascending order of their lower-cased names (a name sorts before every
-// longer name that begins with it; equal lower-cased names by their real
-// bytes), one entry step each; a sub-folder entry is followed at once by
-// the steps of that folder when the walk is recursive (IsRecursive read
-// when its parent is listed), depth first. Each file's key is the key
-// prefix + its lower-cased path with every '/' and '\' replaced by U+0001
-// + U+0001 + SortableIntText(modification time), so the keys of a tree
-// rise in walk order.
+// Keys: each file's key is the key prefix + the key names of the folders
+// from the root down and of the file itself, each followed by U+0001, +
+// SortableIntText(modification time). The root's key names are its
+// lower-cased path. An entry's key name (KeyName) is its lower-cased name,
+// as keys written before hold it, unless an entry before it in its folder
+// has that lower-cased name already (names that differ only in letter
+// case are two files on Linux): then it is the lower-cased name,
+// kKeyNameMark and the real name. Every '/' and '\' of a key is U+0001.
 //
-// Entries, as the crawl handles them: one whose lower-cased name equals
-// the one before it (kSameName); one whose status cannot be read
+// Order: a folder is listed (one kFolder step), then its entries follow in
+// ascending order of their key names (a name sorts before every longer
+// name that begins with it; of names that differ only in letter case the
+// first in byte order keeps the plain lower-cased key name), one entry
+// step each; a sub-folder entry is followed at once by the steps of that
+// folder when the walk is recursive (IsRecursive read when its parent is
+// listed), depth first. Since U+0001 and kKeyNameMark sort below every
+// unit a name holds, the keys of a tree rise in walk order.
+//
+// Entries, as the crawl handles them: one whose status cannot be read
 // (kUnreadable); a folder (kFolder); a link to a folder, a link to
 // anything but a regular file under the root, or neither a folder nor a
 // regular file (kRefused, with the reason); a file a disallow rule refuses
-// (kDisallowed, with the rule's pattern); a file to crawl (kFile).
+// (kDisallowed, with the rule's pattern, matched against the lower-cased
+// path below the root); a file to crawl (kFile).
 //
 // Thread-safety: none; the crawl thread uses it. The filter list and the
 // recursion test must outlive it.
@@ -42,7 +50,6 @@ struct DirWalkStep {
     kFolderListed,  // a folder listed: `names` entries
     kFolderUnopened,  // a folder that cannot be opened as a directory
     kFolderUnlisted,  // a folder whose entries cannot be listed
-    kSameName,
     kUnreadable,
     kFolder,
     kRefused,
@@ -77,6 +84,14 @@ class DirWalk {
  public:
   // Stands for each separator of a key's path, and ends its path part.
   static constexpr WChar kKeySeparator = u'\x0001';
+  // Parts a key name's lower-cased name from what tells it apart from
+  // another of the same lower-cased name.
+  static constexpr WChar kKeyNameMark = u'\x0002';
+
+  // The key name of an entry of lower-cased name `lowered` and real name
+  // `real`; `twin` when an entry before it in its folder has the same
+  // lower-cased name.
+  static WString KeyName(const WString& lowered, const WString& real, bool twin);
 
   // A walk of `root` (absolute, ending with '/'). `keyPrefix` begins every
   // key (the crawler's lower-cased name); `filters` (may be null) judges
@@ -94,9 +109,18 @@ class DirWalk {
  private:
   struct Folder;
 
-  // Lists the folder (paths ending with '/') into a kFolder* step and, when
-  // it could be listed, enters it.
-  void List(const WString& realFolder, const WString& folder, DirWalkStep& step);
+  // A folder to list: its real and lower-cased paths, ending with '/', and
+  // its key path (the key prefix and the key names down to it, each ending
+  // with kKeySeparator).
+  struct FolderPaths {
+    WString real;
+    WString lowered;
+    WString key;
+  };
+
+  // Lists the folder into a kFolder* step and, when it could be listed,
+  // enters it.
+  void List(const FolderPaths& paths, DirWalkStep& step);
   void Classify(const Folder& folder, size_t index, DirWalkStep& step) const;
   // Whether the linked file resolves to a regular file under the root.
   bool LinkedFileUnderRoot(const WString& realPath) const;
@@ -112,8 +136,7 @@ class DirWalk {
   std::vector<std::unique_ptr<Folder>> folders_;
   // A sub-folder entry handed out last, to be listed next.
   bool enterPending_ = false;
-  WString pendingRealFolder_;
-  WString pendingFolder_;
+  FolderPaths pending_;
 };
 
 }  // namespace Toveld

@@ -45,9 +45,9 @@ inline constexpr CrawlStatisticsLayout kJavaCrawlStatistics{
     crawl_statistics_detail::kNone};
 
 inline constexpr CrawlStatisticsLayout kDatabaseCrawlStatistics{
-    7, 0, 1, 3, 4, 5, crawl_statistics_detail::kNone, 2, crawl_statistics_detail::kNone, 6,
-    crawl_statistics_detail::kNone, crawl_statistics_detail::kNone, crawl_statistics_detail::kNone,
-    crawl_statistics_detail::kNone, crawl_statistics_detail::kNone};
+    8, 0, 1, 3, 4, 5, crawl_statistics_detail::kNone, 2, crawl_statistics_detail::kNone, 6,
+    crawl_statistics_detail::kNone, 7, crawl_statistics_detail::kNone, crawl_statistics_detail::kNone,
+    crawl_statistics_detail::kNone};
 
 inline constexpr CrawlStatisticsLayout kWebCrawlStatistics{
     12, 0, 1, 2, 3, 4, 9, 8, 7, 10, 11, 5, 6, crawl_statistics_detail::kNone, crawl_statistics_detail::kNone};

@@ -99,6 +99,11 @@ class ICrawler : public Referable<AtomicCounter> {
   // more, at most until `deadline`; true when none does. After EndCrawl, a
   // bounded EndCrawlAndWait.
   virtual bool WaitForCrawlThreads(std::chrono::steady_clock::time_point /*deadline*/) { return true; }
+  // Writes the crawler's statistics file with the statistics as they
+  // stand, whatever a crawl is doing: the server's stop does it for a crawl
+  // it cannot wait for any longer. Raises nothing (a failure goes to the
+  // general log). A crawler without a statistics file has nothing to do.
+  virtual void SaveCrawlStatistics() {}
 };
 
 // The longest a stop waits for crawls to end: the server's stop sequence

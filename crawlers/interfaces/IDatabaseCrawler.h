@@ -36,7 +36,7 @@ class IDatabaseCrawler : public ICrawler {
   virtual void SetSql(const WString& sql) = 0;
   virtual void SetRootDirectory(const WString& folder) = 0;
   virtual void SetDeleteBeforeCrawl(bool value) = 0;
-  // Copies the 7 statistics (kDatabaseCrawlStatistics) into `statistics`,
+  // Copies the 8 statistics (kDatabaseCrawlStatistics) into `statistics`,
   // which has room for them. Raises 43 ("GetCrawlStats (Database
   // Crawler)") for a null pointer.
   virtual void GetCrawlStats(int32_t* statistics) = 0;

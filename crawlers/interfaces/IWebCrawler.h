@@ -20,7 +20,8 @@ struct WebCrawlerSettings;
 class IWebCrawler : public ICrawler {
  public:
   // Takes the settings of a new web crawler. Raises 43
-  // ("InitializeWebCrawler") for a null record.
+  // ("InitializeWebCrawler") for a null record and 84 for a root of
+  // another scheme than http (as SetRootURL), changing nothing.
   virtual void InitializeWebCrawler(const WebCrawlerSettings* settings) = 0;
 
   virtual std::string GetRootURL() = 0;
@@ -43,6 +44,8 @@ class IWebCrawler : public ICrawler {
   virtual int32_t GetMaxHopsFromRoot() = 0;
   virtual bool GetManuallyDeleteOldDocuments() = 0;
 
+  // A root without a scheme gets "http://" in front; one of another scheme
+  // ("https://...") raises 84 naming it and changes nothing.
   virtual void SetRootURL(const std::string& url) = 0;
   virtual void SetDisallowURLsToCGI(bool value) = 0;
   virtual void SetDisallowURLsWithQuery(bool value) = 0;

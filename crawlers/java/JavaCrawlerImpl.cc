@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "crawlers/base/CrawlLog.h"
 #include "crawlers/base/CrawlTime.h"
 #include "crawlers/java/JavaCrawlerTypes.h"
 #include "crawlers/java/JavaExtensionNatives.h"
@@ -474,18 +475,18 @@ void JavaCrawlerImpl::ReadStatistics() {
 }
 
 void JavaCrawlerImpl::WriteStatistics() {
-  Ref<OutputStream> out = collection_->GetDirectory()->CreateOutput(GetName() + u".stats", kStatisticsBufferSize);
-  for (const auto& statistic : statistics_) out->WriteVInt(static_cast<uint32_t>(statistic.load()));
-  out->Close();
+  int32_t statistics[kJavaCrawlStatisticsCount];
+  GetCrawlStats(statistics);
+  WriteStatisticsFile(statistics, kJavaCrawlStatisticsCount);
 }
 
 // The crawl.
 
-void JavaCrawlerImpl::Crawl(bool smartRecrawl) {
+bool JavaCrawlerImpl::Crawl(bool smartRecrawl) {
   ReadGuard java(javaLock_);
   for (auto& statistic : statistics_) statistic.store(0);
   statistics_[kStartTime].store(CrawlTimeNow());
-  OutputToLog(1, "Crawl started %s", CrawlTimeText(statistics_[kStartTime].load()));
+  LogCrawlStarted(GetName(), statistics_[kStartTime].load());
   JavaVM* vm = g_javaVM.load();
   if (vm != nullptr) {
     JavaThreadScope thread(vm);
@@ -505,9 +506,9 @@ void JavaCrawlerImpl::Crawl(bool smartRecrawl) {
                            collection_->GetName(), cause);
       }
       try {
-        IndexAfterCrawl(false);
+        IndexAfterCrawl();
       } catch (...) {
-        OutputToLog(2, "Crawl aborted due to an exception");
+        LogCrawlAborted();
       }
       std::lock_guard guard(controlLock_);
       control_.reset();
@@ -516,7 +517,10 @@ void JavaCrawlerImpl::Crawl(bool smartRecrawl) {
   EndCrawlStatus();
   statistics_[kEndTime].store(CrawlTimeNow());
   WriteStatistics();
-  OutputToLog(1, "Crawl Ended %s", CrawlTimeText(statistics_[kEndTime].load()));
+  int32_t ended[kJavaCrawlStatisticsCount];
+  GetCrawlStats(ended);
+  LogCrawlEnded(GetName(), ended, kJavaCrawlStatistics);
+  return true;
 }
 
 // Creation.

@@ -52,12 +52,13 @@
 #include "crawlers/base/CommentMarkers.h"
 #include "crawlers/base/CrawlerHtmlParserControl.h"
 #include "crawlers/base/CrawlerImpl.h"
+#include "crawlers/interfaces/CrawlStatistics.h"
 #include "crawlers/java/JavaCrawlerSettings.h"
 #include "runtime/ReaderWriterLock.h"
 
 namespace Toveld {
 
-inline constexpr int kJavaCrawlStatisticsCount = 8;
+inline constexpr int kJavaCrawlStatisticsCount = kJavaCrawlStatistics.count;
 // The version of its own ".crawler" part that Save writes.
 inline constexpr uint32_t kJavaCrawlerFileVersion = 1;
 
@@ -113,9 +114,10 @@ class JavaCrawlerImpl final : public CrawlerImpl<IJavaCrawler> {
  protected:
   void Save(OutputStream& out) override;
   void Load(InputStream& in) override;
-  void Crawl(bool smartRecrawl) override;
+  bool Crawl(bool smartRecrawl) override;
   int32_t GetCrawlerType() override;
   void RemoveCrawlState() override {}
+  void WriteStatistics() override;
   void ReadExtraConfig(const xercesc::DOMDocument& document) override;
   void WriteExtraConfig(OutputStream& out) override;
 
@@ -136,7 +138,6 @@ class JavaCrawlerImpl final : public CrawlerImpl<IJavaCrawler> {
   WString StateFilePath();
   ParserControl CurrentParserControl();
   void ReadStatistics();
-  void WriteStatistics();
 
   // Guarded by lock_.
   int32_t typeId_ = 0;

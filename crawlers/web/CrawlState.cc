@@ -223,17 +223,26 @@ void CrawlState::RecordError(CrawlRecord& record, int32_t status) {
     OutputToLog(3, "Page Deleted: <%s>", record.url);
     return;
   }
+  ReportError(record, status, std::to_string(status));
+  CrawlRecord failed = record;
+  failed.fileTime = 0;
+  failed.status = status;
+  Write(failed);
+}
+
+void CrawlState::RecordFailure(const CrawlRecord& record, int32_t status, const std::string& cause, bool mayPass) {
+  ReportError(record, status, mayPass ? cause + "; asked for again at the next crawl" : cause);
+  if (mayPass) RecordUnfetched(record);
+}
+
+void CrawlState::ReportError(const CrawlRecord& record, int32_t status, const std::string& cause) {
   Add(kErrors);
-  OutputToLog(3, "Page Error: <%s>", record.url);
+  OutputToLog(1, "Page Error: <%s> (%s)", record.url, cause);
   const uint64_t page = UrlFingerprint(record.url);
   if (database_) {
     database_->AddErrorUrl(page, status);
     database_->AddUrl(page, record.url);
   }
-  CrawlRecord failed = record;
-  failed.fileTime = 0;
-  failed.status = status;
-  Write(failed);
 }
 
 void CrawlState::RecordUnfetched(const CrawlRecord& record) { Write(record); }

@@ -112,11 +112,14 @@ class CrawlState {
   // distance from the root.
   void RecordRedirect(CrawlRecord& record, const HttpReply& reply);
   // Records a page of this crawl's queue that answered `status` (400 to
-  // 499); a previous page that no link reached is forgotten instead.
+  // 499), an error told at level 1; a previous page that no link reached
+  // is forgotten instead.
   void RecordError(CrawlRecord& record, int32_t status);
-  // Counts an error that leaves no record: the root page that gave no
-  // answer at all.
-  void CountError() { Add(kErrors); }
+  // Counts a page whose fetch failed for `cause` (no answer, or a status
+  // from 500 up or below 200) as an error, told at level 1 with the URL and
+  // the cause. One whose cause may pass is taken back as RecordUnfetched
+  // does, so that the next crawl asks for it again; another is forgotten.
+  void RecordFailure(const CrawlRecord& record, int32_t status, const std::string& cause, bool mayPass);
   // Takes back a page handed out whose download a stop cut short: it is
   // written as it was handed out (a new URL as a page not fetched yet, a
   // known page with its previous record), so that the next crawl fetches
@@ -143,6 +146,9 @@ class CrawlState {
 
  private:
   void Add(Counter counter, int32_t amount = 1) { counters_[counter].fetch_add(amount, std::memory_order_relaxed); }
+  // Counts an error of `record`, tells it at level 1 and reports it into
+  // the database.
+  void ReportError(const CrawlRecord& record, int32_t status, const std::string& cause);
   // Appends `record` to ".crawl.tmp" and points the URL map at it.
   void Write(const CrawlRecord& record);
   void Enqueue(const QueueEntry& entry);

@@ -43,6 +43,24 @@ std::string LocationIn(std::string_view headers) {
   return std::string(headers.substr(at, end - at));
 }
 
+// Whether a transfer that failed with `code` may succeed when asked again:
+// the site or the way to it was away for a while. A malformed URL, another
+// scheme or a reply beyond the limit fail again.
+bool FailureMayPass(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 HTTPTransport::HTTPTransport(ContinueTest continueTest, TransferLimits limits)
@@ -122,6 +140,7 @@ bool HTTPTransport::Transfer(const std::string& url, int32_t ifModifiedSince, Ht
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   if (code != CURLE_OK) {
     reply.failure = error[0] != '\0' ? error : curl_easy_strerror(code);
+    reply.failureMayPass = FailureMayPass(code);
     OutputToLog(2, "Fetch of URL <%s> Failed.  Reason (%d) %s", url, static_cast<int32_t>(code), reply.failure);
     return false;
   }

@@ -15,7 +15,8 @@
 // and message) when it cannot connect, when the reply grows beyond the
 // limit's size, when nothing arrives for the limit's stall time, or when
 // the continuation test says the crawl is stopping; nothing is cached for
-// it.
+// it. The reply tells whether its cause may pass (no connection, a
+// time-out, a reset, a transfer cut short), so that the crawl asks again.
 //
 // Thread-safety: one crawl thread uses a transport; transports of several
 // crawlers run in parallel, each with its own handle.

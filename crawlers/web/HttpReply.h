@@ -15,6 +15,10 @@ struct HttpReply {
   int32_t status = 0;
   // Why the transfer failed, in libcurl's words; empty when it did not.
   std::string failure;
+  // A failed transfer whose cause may pass (no connection, a time-out, a
+  // connection reset, a transfer cut short): the page is worth asking for
+  // again.
+  bool failureMayPass = false;
   // The Content-Type the server gave; empty when none.
   std::string contentType;
   // The server's Last-Modified time in seconds since 1970; -1 when the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crawlers/web/CrawlStateFiles.h"
+#include "crawlers/base/CrawlLog.h"
 #include "crawlers/base/CrawlTime.h"
 #include "crawlers/web/HTTPTransport.h"
 #include "crawlers/urls/RobotsRules.h"
@@ -12,7 +13,6 @@
 #include "crawlers/urls/UrlFilterList.h"
 #include "crawlers/urls/UrlNormalization.h"
 #include "crawlers/web/WebCrawlerTestTransport.h"
-#include "crawlers/base/CrawlerFile.h"
 #include "index/AttributeAndFieldManager.h"
 #include "index/DocumentInterfaces.h"
 #include "parsers/DocParser.h"
@@ -44,8 +44,29 @@ std::string ReadBytes(InputStream& in) {
   return bytes;
 }
 
-// "http://" in front of a root that lacks it.
-std::string WithHttpScheme(const std::string& url) { return IsHttpUrl(url) ? url : "http://" + url; }
+// The scheme a URL names before "://" ("https"), as written; empty when it
+// names none ("127.0.0.1:8080/a" and "localhost:8080/a" name none).
+std::string SchemeOf(const std::string& url) {
+  const size_t end = url.find("://");
+  if (end == std::string::npos || end == 0) return std::string();
+  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!isLetter(url[0])) return std::string();
+  for (size_t i = 1; i < end; ++i) {
+    const char c = url[i];
+    if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return std::string();
+  }
+  return url.substr(0, end);
+}
+
+// The root as the crawler keeps it: "http://" in front of one that names
+// no scheme. The crawl fetches http pages only, so a root of another
+// scheme raises 84 naming it.
+std::string UsableRoot(const std::string& url) {
+  if (IsHttpUrl(url)) return url;
+  const std::string scheme = SchemeOf(url);
+  if (!scheme.empty()) throw ServerRuntimeError(kErrorUnsupportedRootScheme, url, scheme);
+  return "http://" + url;
+}
 
 // Releases a document the crawler keeps.
 struct DocumentRelease {
@@ -95,11 +116,12 @@ void WebCrawlerImpl::DeclareAttributes(AttributeAndFieldManager* attributes) {
 
 void WebCrawlerImpl::InitializeWebCrawler(const WebCrawlerSettings* settings) {
   if (settings == nullptr) throw ServerRuntimeError(kErrorNullArgument, u"InitializeWebCrawler");
+  const std::string root = UsableRoot(settings->RootURL);
   InitializeCrawler(settings);
   {
     MutexGuard guard(lock_);
     TakeSettings(*settings);
-    rootUrl_ = WithHttpScheme(settings->RootURL);
+    rootUrl_ = root;
     ChooseTransport();
   }
   ReadStatistics();
@@ -160,7 +182,7 @@ bool WebCrawlerImpl::GetManuallyDeleteOldDocuments() { return Get(manuallyDelete
 void WebCrawlerImpl::SetRootURL(const std::string& url) {
   MutexGuard guard(lock_);
   if (url == rootUrl_) return;
-  rootUrl_ = WithHttpScheme(url);
+  rootUrl_ = UsableRoot(url);
   SaveCrawler();
 }
 
@@ -217,11 +239,13 @@ void WebCrawlerImpl::ReadStatistics() {
 }
 
 void WebCrawlerImpl::WriteStatistics() {
-  Ref<Directory> folder = collection_->GetDirectory();
-  MutexGuard guard(lock_);
-  ReplaceCrawlerFile(*folder, GetName() + u".stats", [this](OutputStream& out) {
-    for (const int32_t value : statistics_) WriteInt(out, value);
-  });
+  std::array<int32_t, kWebCrawlStatistics.count> statistics;
+  {
+    MutexGuard guard(lock_);
+    RefreshStatistics();
+    statistics = statistics_;
+  }
+  WriteStatisticsFile(statistics.data(), statistics.size());
 }
 
 WString WebCrawlerImpl::GetPathToDB() { return CollectionPath() + GetName() + u".db"; }
@@ -309,7 +333,7 @@ void WebCrawlerImpl::LoadWebPart(InputStream& in) {
 
 // The crawl.
 
-void WebCrawlerImpl::Crawl(bool) {
+bool WebCrawlerImpl::Crawl(bool) {
   WebCrawlerTransport* transport;
   std::string agent;
   int32_t timeout;
@@ -321,28 +345,35 @@ void WebCrawlerImpl::Crawl(bool) {
   }
   if (transport == nullptr || !transport->Open(true, collection_->GetDirectory(), GetName(), agent, timeout)) {
     EndCrawlStatus();
-    return;
+    return true;
   }
+  int32_t start;
   {
     MutexGuard guard(lock_);
     statistics_.fill(0);
-    statistics_[kStartTime] = CrawlTimeNow();
+    start = statistics_[kStartTime] = CrawlTimeNow();
   }
+  LogCrawlStarted(GetName(), start);
   try {
     CrawlLoop();
   } catch (...) {
     // Raised before the crawl state existed (robots.txt, the filter rules,
     // the working folder, the state's files): the previous state stays and
     // the crawl ends as usual.
+    LogCrawlAborted();
   }
   transport->Close(true);
-  IndexAfterCrawl(true);
+  IndexAfterCrawl();
+  std::array<int32_t, kWebCrawlStatistics.count> ended;
   {
     MutexGuard guard(lock_);
     statistics_[kEndTime] = CrawlTimeNow();
+    ended = statistics_;
   }
   WriteStatistics();
+  LogCrawlEnded(GetName(), ended.data(), kWebCrawlStatistics);
   EndCrawlStatus();
+  return true;
 }
 
 void WebCrawlerImpl::DropCrawlState() {
@@ -419,7 +450,7 @@ void WebCrawlerImpl::CrawlLoop() {
       CrawlPage(*state, record, ignoreDirectives, filters);
     }
   } catch (...) {
-    OutputToLog(3, "An unknown exception was caught during a Web crawl");
+    OutputToLog(1, "An exception was caught during a Web crawl: %ls", DescribeCurrentException());
     try {
       {
         MutexGuard guard(lock_);
@@ -438,15 +469,14 @@ void WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool igno
   const HttpReply reply = Get(transport_)->Fetch(record.url, record.fileTime);
   const int32_t status = reply.status;
   if (status == 0) {
-    // Cut short by the stop, the page keeps its place for the next crawl;
-    // any other failed transfer is forgotten, and one of the root leaves
-    // the crawl nothing to go on with.
+    // Cut short by the stop, the page keeps its place for the next crawl.
     if (StopAsked()) {
       state.RecordUnfetched(record);
-    } else if (record.hops == 0) {
-      state.CountError();
-      ReportUnreachableRoot(UTF8ToWide(record.url), UTF8ToWide(reply.failure));
+      return;
     }
+    state.RecordFailure(record, status, reply.failure, reply.failureMayPass);
+    // The root's failure leaves the crawl nothing to go on with.
+    if (record.hops == 0) ReportUnreachableRoot(UTF8ToWide(record.url), UTF8ToWide(reply.failure));
     return;
   }
   if (status == 204) {
@@ -461,7 +491,9 @@ void WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool igno
   } else if (status >= 400 && status <= 499) {
     state.RecordError(record, status);
   } else {
-    OutputToLog(3, "Unknown: <%s> (%d)", record.url, status);
+    // A server error may pass; an informational status as a final answer
+    // would come again.
+    state.RecordFailure(record, status, "HTTP status " + std::to_string(status), status >= 500);
   }
 }
 

@@ -19,12 +19,23 @@
 // password are legacy wide strings. A part cut short keeps what was read
 // and the defaults for the rest.
 //
+// The root: "http://" goes in front of one that names no scheme; the crawl
+// fetches http pages only, so one of another scheme ("https://") is
+// refused (84), changing nothing.
+//
+// Failures: a page that answers 400 to 499 is an error (CrawlState); so is
+// one whose fetch fails otherwise (no answer, a status from 500 up or
+// below 200), and one whose cause may pass (a server error, no connection,
+// a time-out, a reset, a transfer cut short) stays in the crawl state, so
+// that the next crawl asks for it again. Each is told at level 1 with its
+// URL and cause; a root that gave no answer at all goes to the general log
+// too (ReportUnreachableRoot). A crawl logs its start and its end with its
+// counts at level 1 (CrawlLog).
+//
 // Statistics: the start and end times, then the crawl state's counters
 // (CrawlState), all 0 at the start of each crawl. Processed counts the pages
-// the crawl goes on to fetch; errors also count a root that gave no answer
-// at all, which the general log tells too (ReportUnreachableRoot).
-// ".stats": the 12 statistics (kWebCrawlStatistics) as VInts; unreadable,
-// they are all 0.
+// the crawl goes on to fetch. ".stats": the 12 statistics
+// (kWebCrawlStatistics) as VInts; unreadable, they are all 0.
 //
 // Thread-safety: as CrawlerImpl. The crawl thread creates and deletes the
 // crawl state, and other threads read its counters (GetCrawlStats), under
@@ -37,6 +48,7 @@
 #include <string>
 
 #include "crawlers/base/CrawlerImpl.h"
+#include "crawlers/interfaces/CrawlStatistics.h"
 #include "crawlers/web/CrawlRecord.h"
 #include "crawlers/web/CrawlState.h"
 #include "crawlers/web/WebCrawlerSettings.h"
@@ -108,11 +120,13 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
  protected:
   void Save(OutputStream& out) override;
   void Load(InputStream& in) override;
-  void Crawl(bool smartRecrawl) override;
+  bool Crawl(bool smartRecrawl) override;
   // Deletes the crawl state's files and the working folder; the crawl
   // database and the page cache stay.
   void RemoveCrawlState() override;
   int32_t GetCrawlerType() override { return kWebCrawlerType; }
+  // While a crawl runs, its live counters.
+  void WriteStatistics() override;
 
  private:
   template <typename T>
@@ -144,7 +158,6 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
   // REQUIRES: lock_.
   void RefreshStatistics();
   void ReadStatistics();
-  void WriteStatistics();
 
   // Guarded by lock_; the defaults of WebCrawlerSettings until settings
   // are taken or loaded.
@@ -166,7 +179,7 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
   WString proxyPassword_;
   int32_t maxHopsFromRoot_;
   bool manuallyDeleteOldDocuments_;
-  std::array<int32_t, 12> statistics_{};
+  std::array<int32_t, kWebCrawlStatistics.count> statistics_{};
   // Present only while a crawl runs.
   std::unique_ptr<CrawlState> crawlState_;
 

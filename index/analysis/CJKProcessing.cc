@@ -7,27 +7,38 @@ namespace {
 constexpr WChar kLastAscii = 0x80;  // the "ASCII range" includes U+0080
 constexpr int32_t kMaxLength = LanguageProcessing::Token::kMaxVariantLength;
 
-// Reads the character at the cursor: two LF units read as one U+2029; at the
-// text end 0 is read and the cursor stays. A 0 unit inside the text is read
-// and consumed like any other unit.
-inline WChar ReadChar(const WChar*& cursor, const WChar* end) {
+// Reads the character at the cursor: a surrogate pair reads as its code
+// point, two LF units as one U+2029; at the text end 0 is read and the
+// cursor stays. A 0 unit inside the text is read and consumed like any
+// other unit.
+inline char32_t ReadChar(const WChar*& cursor, const WChar* end) {
   if (cursor == end) return 0;
-  const WChar c = *cursor++;
-  if (c == u'\n' && cursor != end && *cursor == u'\n') {
-    ++cursor;
+  if (*cursor == u'\n' && cursor + 1 != end && cursor[1] == u'\n') {
+    cursor += 2;
     return 0x2029;
   }
+  int units;
+  const char32_t c = CodePointAt(cursor, end, &units);
+  cursor += units;
   return c;
 }
 
 // Fullwidth forms U+FF01..U+FF5E read as ASCII U+0021..U+007E. Other units
 // of the halfwidth and fullwidth block (halfwidth katakana and hangul,
 // fullwidth signs) keep their own value.
-inline WChar FoldWidth(WChar c) {
-  return (c >= 0xFF01 && c <= 0xFF5E) ? static_cast<WChar>(c - 0xFEE0) : c;
+inline char32_t FoldWidth(char32_t c) { return (c >= 0xFF01 && c <= 0xFF5E) ? c - 0xFEE0 : c; }
+
+// Appends the letter `c` lower-cased: one unit, or the two of a pair.
+inline void AppendLetter(char32_t c, WChar* out, int32_t& n) {
+  if (c <= 0xFFFF) {
+    out[n++] = LowerCaseUnit(static_cast<WChar>(c));
+  } else {
+    out[n++] = U16_LEAD(c);
+    out[n++] = U16_TRAIL(c);
+  }
 }
 
-inline bool IsAsciiWordChar(WChar c) {
+inline bool IsAsciiWordChar(char32_t c) {
   return (c <= kLastAscii && IsLetterOrDigit(c)) || c == u'_' || c == u'+' || c == u'#';
 }
 
@@ -70,7 +81,7 @@ bool CJKProcessing::NextToken(Token& base) const {
 
   // Find the first character that can start a token.
   const WChar* cPos;
-  WChar c;
+  char32_t c;
   for (;;) {
     cPos = cursor;
     c = ReadChar(cursor, end);
@@ -79,7 +90,7 @@ bool CJKProcessing::NextToken(Token& base) const {
       return false;
     }
     if (IsLetterOrDigit(c)) break;
-    if ((c == u'.' || c == u'-') && cursor != end && IsDigit(*cursor)) break;
+    if ((c == u'.' || c == u'-') && IsDigit(PeekCodePoint(cursor, end))) break;
   }
 
   WChar* const out = token.variants[0].text;
@@ -88,7 +99,7 @@ bool CJKProcessing::NextToken(Token& base) const {
   const WChar* tokenEnd = cursor;
   const WChar* breakAfter = nullptr;  // set when a hard break ends the token
   for (;;) {
-    const WChar f = FoldWidth(c);
+    const char32_t f = FoldWidth(c);
     bool taken = false;
     bool ends = false;
     if (f <= kLastAscii && IsAsciiWordChar(f)) {
@@ -104,17 +115,17 @@ bool CJKProcessing::NextToken(Token& base) const {
         bigram = false;
       }
       if (n == 0) token.startOffset = token.Offset(cPos + 1);
-      out[n++] = AsciiToLower(f);
+      AppendLetter(f, out, n);
       taken = true;
       ends = n == kMaxLength;
     } else if (f > kLastAscii && IsLetter(f)) {
       if (n == 0) {
         token.startOffset = token.Offset(cPos + 1);
-        out[n++] = f;
+        AppendLetter(f, out, n);
         bigram = true;
         taken = true;
       } else if (bigram) {
-        out[n++] = f;
+        AppendLetter(f, out, n);
         token.carry = true;
         tokenEnd = cursor;
         // A hard break right after a bigram ends the sentence there.

@@ -3,9 +3,12 @@
 // These languages put no spaces between words, so runs of ideographs and
 // other non-ASCII letters are cut into overlapping pairs of characters
 // (bigrams: ABCD gives AB, BC, CD), while runs of ASCII letters and digits
-// (with '_', '+' and '#') become lower-cased words; fullwidth ASCII forms
-// count as ASCII. Every token has exactly one variant (type 0, flags 2,
-// part 0) of at most 511 units; ASCII words longer than that come in pieces.
+// (with '_', '+' and '#') become words; fullwidth ASCII forms count as ASCII.
+// Every letter is lower-cased (LowerCaseUnit), as the query text it is
+// searched with is; a surrogate pair is one character, kept whole (so a
+// bigram may hold up to four units). Every token has exactly one variant
+// (type 0, flags 2, part 0) of at most 511 units; ASCII words longer than
+// that come in pieces.
 // A character that ends a token without joining it (an ideograph right after
 // an ASCII word, an ASCII word right after a lone ideograph) starts the next
 // token. A sentence ends after a token followed by U+2028, U+2029, two LFs or

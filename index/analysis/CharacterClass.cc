@@ -24,11 +24,22 @@ CharacterClassTable::CharacterClassTable() {
       if (u_isalpha(cp)) b |= kLetter;
       if (u_charType(cp) == U_DECIMAL_DIGIT_NUMBER) b |= kDigit;
       if (u_isupper(cp)) b |= kUpper;
+      if (LowerCaseUnit(static_cast<WChar>(c)) != c) b |= kLowerable;
     }
     if (IsUnicodeWhiteSpace(c)) b |= kWhiteSpace;
     if ((b & (kLetter | kDigit)) || c == '_') b |= kWordChar;
     bits[c] = b;
   }
+}
+
+uint8_t SupplementaryClasses(char32_t c) {
+  const UChar32 cp = static_cast<UChar32>(c);
+  uint8_t b = 0;
+  if (u_isalpha(cp)) b |= CharacterClassTable::kLetter;
+  if (u_charType(cp) == U_DECIMAL_DIGIT_NUMBER) b |= CharacterClassTable::kDigit;
+  if (u_isupper(cp)) b |= CharacterClassTable::kUpper;
+  if (b & (CharacterClassTable::kLetter | CharacterClassTable::kDigit)) b |= CharacterClassTable::kWordChar;
+  return b;
 }
 
 }  // namespace Toveld

@@ -59,11 +59,12 @@ void LanguageProcessing::PlaceToken(Token& token, const WChar* text, int32_t len
   const WChar* p = text;
   const WChar* const end = token.textEnd;
   while (p != end && *p != 0) {
-    const WChar c = *p;
+    int units;
+    const char32_t c = CodePointAt(p, end, &units);
     if (IsLetterOrDigit(c)) break;
-    if ((c == u'.' || c == u'-') && p + 1 != end && IsDigit(p[1])) break;
+    if ((c == u'.' || c == u'-') && IsDigit(PeekCodePoint(p + 1, end))) break;
     // A pair of LF units reads as one U+2029, which starts no token either.
-    ++p;
+    p += units;
   }
   token.cursor = p;
   token.startOffset = token.Offset(p);

@@ -63,16 +63,14 @@ class LanguageProcessing {
   virtual bool NextToken(Token& token) const = 0;
 
   // Whether `word` (`length` units, or up to its 0 when negative) is an entry
-  // of the stop-word list once 'A'..'Z' are lower-cased. A word longer than
+  // of the stop-word list once lower-cased. A word longer than
   // every entry is refused without a lookup; a null word is not a stop word.
   bool IsStopWord(const WChar* word, int32_t length = -1) const;
   // The same test on the extra stop-word list.
   bool IsExtraStopWord(const WChar* word, int32_t length = -1) const;
 
   // A letter, a decimal digit or '_'.
-  static bool IsWordChar(WChar c) {
-    return CharacterClasses().bits[c] & CharacterClassTable::kWordChar;
-  }
+  static bool IsWordChar(char32_t c) { return ClassesOf(c) & CharacterClassTable::kWordChar; }
 
  protected:
   LanguageProcessing() = default;
@@ -85,11 +83,12 @@ class LanguageProcessing {
   // as it was and is not reported.
   void LoadStopWords(WStringView directory, const char* fileName, bool toExtra);
 
-  // IsStopWord for a word whose 'A'..'Z' are already lower-cased.
+  // IsStopWord for a word that is already lower-cased.
   bool IsLoweredStopWord(WStringView word) const { return stopWords_.Contains(word); }
 
   // Points `token` at `text` and moves its cursor to the first token start:
-  // the first letter or digit, or '.' or '-' directly followed by a digit.
+  // the first letter or digit (a surrogate pair's code point counts), or
+  // '.' or '-' directly followed by a digit.
   static void PlaceToken(Token& token, const WChar* text, int32_t length);
 
  private:

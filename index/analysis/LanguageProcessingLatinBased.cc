@@ -7,11 +7,12 @@ namespace {
 constexpr WChar kLineSeparator = 0x2028;
 constexpr WChar kParagraphSeparator = 0x2029;
 
-inline bool IsHardBreak(WChar c) { return c == kLineSeparator || c == kParagraphSeparator; }
+inline bool IsHardBreak(char32_t c) { return c == kLineSeparator || c == kParagraphSeparator; }
 
-// '.' or '-' whose next unit is a digit (that unit is only looked at).
-inline bool IsSignBeforeDigit(WChar c, const WChar* next, const WChar* end) {
-  return (c == u'.' || c == u'-') && next != end && IsDigit(*next);
+// '.' or '-' whose next character is a digit (that character is only looked
+// at).
+inline bool IsSignBeforeDigit(char32_t c, const WChar* next, const WChar* end) {
+  return (c == u'.' || c == u'-') && IsDigit(PeekCodePoint(next, end));
 }
 
 }  // namespace
@@ -36,8 +37,10 @@ bool LanguageProcessingLatinBased::NextToken(Token& base) const {
 
   // The token starts at a letter or digit, or at '.' or '-' directly followed
   // by a digit or by the end of the text.
-  WChar c;
+  char32_t c;
+  const WChar* first;
   for (;;) {
+    first = cursor;
     c = ReadChar(cursor, end);
     if (c == 0) {
       token.cursor = cursor;
@@ -45,30 +48,40 @@ bool LanguageProcessingLatinBased::NextToken(Token& base) const {
       return false;
     }
     if (IsLetterOrDigit(c)) break;
-    if ((c == u'.' || c == u'-') && (cursor == end || *cursor == 0 || IsDigit(*cursor))) break;
+    if ((c == u'.' || c == u'-') && (cursor == end || *cursor == 0 || IsDigit(PeekCodePoint(cursor, end)))) break;
   }
-  const WChar* const first = cursor - 1;
-  token.startOffset = token.Offset(cursor);
+  token.startOffset = token.Offset(first + 1);
 
   const uint8_t* const classes = CharacterClasses().bits;
   TokenFacts facts;
   bool firstChar = true;
   const WChar* tokenEnd;
-  WChar n;
+  char32_t n;
   for (;; firstChar = false) {
     // Word characters follow one another inside a token: take the whole run
-    // at once, noting upper case and non-letters as they pass.
-    uint8_t anyClass = classes[c];
+    // at once, noting upper case and non-letters as they pass. A surrogate
+    // pair is one character; its halves are never parted.
+    uint8_t anyClass = ClassesOf(c);
     uint8_t allClasses = anyClass;
     if (anyClass & CharacterClassTable::kWordChar) {
-      while (cursor != end && (classes[*cursor] & CharacterClassTable::kWordChar)) {
-        c = *cursor++;
-        anyClass |= classes[c];
-        allClasses &= classes[c];
+      while (cursor != end) {
+        char32_t next = *cursor;
+        uint8_t nextClasses = classes[next];
+        int units = 1;
+        if (!(nextClasses & CharacterClassTable::kWordChar)) {
+          if (!U16_IS_LEAD(next)) break;
+          next = CodePointAt(cursor, end, &units);
+          nextClasses = ClassesOf(next);
+          if (!(nextClasses & CharacterClassTable::kWordChar)) break;
+        }
+        cursor += units;
+        c = next;
+        anyClass |= nextClasses;
+        allClasses &= nextClasses;
         firstChar = false;
       }
     }
-    if (anyClass & CharacterClassTable::kUpper) facts.lowerCase = false;
+    if (anyClass & (CharacterClassTable::kUpper | CharacterClassTable::kLowerable)) facts.lowerCase = false;
     if (!(allClasses & CharacterClassTable::kLetter)) facts.allLetters = false;
 
     const WChar* const nPos = cursor;
@@ -79,7 +92,7 @@ bool LanguageProcessingLatinBased::NextToken(Token& base) const {
     }
     if (IsLetter(c) && IsJoiner(n)) {
       const WChar* const mPos = cursor;
-      const WChar m = ReadChar(cursor, end);
+      const char32_t m = ReadChar(cursor, end);
       if (IsLetterOrDigit(m)) {
         facts.allLetters = false;
         if (n == u'\'') facts.apostrophe = true;
@@ -94,7 +107,7 @@ bool LanguageProcessingLatinBased::NextToken(Token& base) const {
     }
     if (IsDigit(c) && (n == u',' || n == u'.')) {
       const WChar* const mPos = cursor;
-      const WChar m = ReadChar(cursor, end);
+      const char32_t m = ReadChar(cursor, end);
       if (IsLetterOrDigit(m)) {
         facts.allLetters = false;
         if (IsLetter(m) && n == u'.') facts.dotted = facts.compound = true;
@@ -110,7 +123,7 @@ bool LanguageProcessingLatinBased::NextToken(Token& base) const {
       // run of '+' after a word (C++, B++) is.
       while (cursor != end && *cursor == u'+') ++cursor;
       const WChar* const qPos = cursor;
-      const WChar q = ReadChar(cursor, end);
+      const char32_t q = ReadChar(cursor, end);
       if (IsWordChar(q)) {
         tokenEnd = qPos - 1;
         cursor = qPos;
@@ -122,7 +135,7 @@ bool LanguageProcessingLatinBased::NextToken(Token& base) const {
     }
     if (IsWordChar(c) && n == u'*') {
       const WChar* const afterStar = cursor;
-      const WChar q = ReadChar(cursor, end);
+      const char32_t q = ReadChar(cursor, end);
       if (q == 0 || IsWhiteSpace(q)) {
         AddVariant(token, first, static_cast<int32_t>(afterStar - first), kWildcard, 0,
                    facts.lowerCase);
@@ -145,7 +158,7 @@ bool LanguageProcessingLatinBased::NextToken(Token& base) const {
 }
 
 void LanguageProcessingLatinBased::DecideSentence(Token& token, const WChar* tokenText,
-                                                  int32_t length, WChar n) {
+                                                  int32_t length, char32_t n) {
   if (n == 0) {
     token.sentenceBreak = true;
     token.breakPosition = token.endOffset;
@@ -167,7 +180,7 @@ void LanguageProcessingLatinBased::DecideSentence(Token& token, const WChar* tok
   bool breaks;
   for (;;) {
     p = cursor;
-    const WChar ch = ReadChar(cursor, end);
+    const char32_t ch = ReadChar(cursor, end);
     if (ch == 0) {
       breaks = true;
       break;
@@ -218,21 +231,29 @@ void LanguageProcessingLatinBased::DecideSentence(Token& token, const WChar* tok
 }
 
 bool LanguageProcessingLatinBased::IsAbbreviation(const WChar* text, int32_t length) {
+  const WChar* const end = text + length;
+  int headUnits;
+  const char32_t head = CodePointAt(text, end, &headUnits);
   // An initial.
-  if (length == 1 && IsLetter(text[0])) return true;
+  if (headUnits == length && IsLetter(head)) return true;
+  int units;
   // Letters or digits each followed by a single '.', the first a letter:
   // U.S., e.g., i.e.
-  if (length % 2 == 1 && IsLetter(text[0])) {
+  if (IsLetter(head)) {
     bool alternates = true;
-    for (int32_t i = 1; i < length && alternates; ++i) {
-      alternates = (i % 2 == 1) ? text[i] == u'.' : IsLetterOrDigit(text[i]);
+    bool dotNext = true;
+    for (const WChar* p = text + headUnits; p != end && alternates; dotNext = !dotNext) {
+      const char32_t c = CodePointAt(p, end, &units);
+      p += units;
+      alternates = dotNext ? c == u'.' : IsLetterOrDigit(c);
     }
-    if (alternates) return true;
+    // The last character a letter or digit.
+    if (alternates && dotNext) return true;
   }
   // A capital followed by lower-case consonants: Mr, Dr, St, Mrs.
-  if (!IsUpperCase(text[0])) return false;
-  for (int32_t i = 1; i < length; ++i) {
-    const WChar c = text[i];
+  if (!IsUpperCase(head)) return false;
+  for (const WChar* p = text + headUnits; p != end; p += units) {
+    const char32_t c = CodePointAt(p, end, &units);
     if (!IsLetter(c) || IsUpperCase(c)) return false;
     switch (c) {
       case u'a':
@@ -250,7 +271,7 @@ bool LanguageProcessingLatinBased::IsAbbreviation(const WChar* text, int32_t len
 }
 
 bool LanguageProcessingLatinBased::IsListLabel(const WChar* p, const WChar* end) {
-  WChar c = ReadChar(p, end);
+  char32_t c = ReadChar(p, end);
   if (IsLetter(c)) {
     c = ReadChar(p, end);
   } else if (IsDigit(c)) {

@@ -46,9 +46,7 @@ class LanguageProcessingLatinBased : public LanguageProcessing {
 
   // Exactly the Unicode White_Space set (see CharacterClass.h); every
   // white-space test of the tokenizers and of the document writer uses it.
-  static bool IsWhiteSpace(WChar c) {
-    return CharacterClasses().bits[c] & CharacterClassTable::kWhiteSpace;
-  }
+  static bool IsWhiteSpace(char32_t c) { return ClassesOf(c) & CharacterClassTable::kWhiteSpace; }
 
  protected:
   LanguageProcessingLatinBased() = default;
@@ -56,7 +54,7 @@ class LanguageProcessingLatinBased : public LanguageProcessing {
  private:
   // What was learnt about a token while reading it.
   struct TokenFacts {
-    bool lowerCase = true;    // no upper-case character
+    bool lowerCase = true;    // no character that is upper-case or that lower-casing changes
     bool allLetters = true;   // only letters; no joiner or number separator
     bool apostrophe = false;  // an apostrophe joined two parts
     bool compound = false;    // a '-', '@' or '.' joined two parts
@@ -65,7 +63,7 @@ class LanguageProcessingLatinBased : public LanguageProcessing {
 
   // Units that may stand between two letters inside one token; the joined
   // form of a compound leaves out every one of them.
-  static bool IsJoiner(WChar c) {
+  static bool IsJoiner(char32_t c) {
     switch (c) {
       case u'-':
       case 0x00AD:  // soft hyphen
@@ -81,21 +79,24 @@ class LanguageProcessingLatinBased : public LanguageProcessing {
     }
   }
 
-  // Reads the character at the cursor: two LF units read as one U+2029; the
-  // text end and a 0 unit read as 0 and are not consumed.
-  static WChar ReadChar(const WChar*& cursor, const WChar* end) {
+  // Reads the character at the cursor: a surrogate pair reads as its code
+  // point, two LF units as one U+2029; the text end and a 0 unit read as 0
+  // and are not consumed.
+  static char32_t ReadChar(const WChar*& cursor, const WChar* end) {
     if (cursor == end || *cursor == 0) return 0;
-    const WChar c = *cursor++;
-    if (c == u'\n' && cursor != end && *cursor == u'\n') {
-      ++cursor;
+    if (*cursor == u'\n' && cursor + 1 != end && cursor[1] == u'\n') {
+      cursor += 2;
       return 0x2029;
     }
+    int units;
+    const char32_t c = CodePointAt(cursor, end, &units);
+    cursor += units;
     return c;
   }
 
   // Decides, after a token followed by `n`, whether a sentence ends there
   // and moves the cursor to where the next token search begins.
-  static void DecideSentence(Token& token, const WChar* tokenText, int32_t length, WChar n);
+  static void DecideSentence(Token& token, const WChar* tokenText, int32_t length, char32_t n);
   static bool IsAbbreviation(const WChar* text, int32_t length);
   static bool IsListLabel(const WChar* afterParen, const WChar* end);
 

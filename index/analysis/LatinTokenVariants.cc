@@ -30,7 +30,7 @@ inline bool AddLowerCopy(Token& token, const Token::Variant& from, bool always) 
   WChar* out = token.variants[token.variantCount].text;
   bool differs = false;
   for (int32_t i = 0; i < from.length; ++i) {
-    const WChar c = AsciiToLower(from.text[i]);
+    const WChar c = LowerCaseUnit(from.text[i]);
     differs |= c != from.text[i];
     out[i] = c;
   }

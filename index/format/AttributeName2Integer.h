@@ -3,8 +3,8 @@
 //
 // Entries are {name, integer}; the integer is the attribute's value type (0
 // string, 1 integer, 2 time) and the number of an entry is its 1-based place.
-// Names added through `Add` are lower-cased ('A'-'Z' only); names read from
-// a file are kept as stored.
+// Names added through `Add` are lower-cased; names read from a file are kept
+// as stored.
 //
 // File form (the "attributes" sub-file of ".ddi", or N + ".atr" in old
 // segments), in stream encodings:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "index/DocumentInterfaces.h"
+#include "index/format/FingerprintTable.h"
 #include "index/multi/MultipleIndexProcessing.h"
 #include "index/partition/DeletedUrlJournal.h"
 #include "index/partition/Rebalance.h"
@@ -83,16 +84,36 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
     return kAddNoUrl;
   }
   const WString urlText(url);
+  // The content is entered among the accepted ones before the index is
+  // asked: a copy checked meanwhile finds this one there, and an accepted
+  // one that leaves them meanwhile is in the index read below.
+  AcceptedContents::Match match = AcceptedContents::Match::kNone;
+  bool entered = false;
+  AcceptedContents::Ticket ticket = 0;
+  const uint64_t content = document->GetFingerprint();
+  if (!settings_->AllowDuplicateDocuments && content != kNoContentFingerprint) {
+    ticket = accepted_.Enter(content, UrlFingerprint(urlText), UrlFingerprint(ToLower(urlText)), match);
+    entered = true;
+  }
   bool gateHeld = false;
-  // Until a job owns the document, a failure gives the gate back.
-  struct GateRelease {
+  // Until a job owns the document, a failure gives the gate and the entry
+  // back.
+  struct AddRelease {
     SharedExclusiveLock& gate;
     bool& held;
-    ~GateRelease() {
+    AcceptedContents& accepted;
+    bool& entered;
+    AcceptedContents::Ticket ticket;
+    ~AddRelease() {
       if (held) gate.UnlockShared();
+      if (entered) accepted.Withdraw(ticket);
     }
-  } gateRelease{addGate_, gateHeld};
+  } addRelease{addGate_, gateHeld, accepted_, entered, ticket};
+  if (match == AcceptedContents::Match::kSameUrl) return kAddUnchanged;
 
+  // An indexed URL takes its new content even when another document holds
+  // it; once its old copy is gone the check no longer sees the URL.
+  bool urlIndexed = false;
   for (;;) {
     if (Ref<IIndex> index = GetIndexReader()) {
       switch (index->CheckDocument(*document)) {
@@ -102,12 +123,14 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
           return kAddDuplicate;
         case kUrlIndexedContentChanged:
         case kUrlIndexedContentOfAnother:
+          urlIndexed = true;
           RemoveDocument(urlText);
           break;
         default:
           break;
       }
     }
+    if (!urlIndexed && match == AcceptedContents::Match::kOtherUrl) return kAddDuplicate;
     {
       ReadGuard guard(partitionLock_);
       if (OpenedCount() == 0) {
@@ -143,6 +166,9 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
       const std::shared_ptr<PendingJobs::Token> token = pending_.Take();
       place = partition->ReserveAddPlace();
       placed = true;
+      // Placed before the job can run, so that the merge that takes the
+      // document to disk finds its entry.
+      if (entered) accepted_.Place(ticket, key, place);
       // Either way the partition reports the place's end (change 0), which
       // ends the add (EndAdd).
       // The token is declared first so that it goes last: a partition
@@ -152,12 +178,16 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
         Ref<PartitionManager> partition;
         IDocumentBase* document;
         uint64_t place;
+        AcceptedContents* accepted;
+        AcceptedContents::Ticket ticket;
       };
-      auto work = std::make_shared<AddWork>(AddWork{token, partition, document, place});
+      auto work = std::make_shared<AddWork>(
+          AddWork{token, partition, document, place, entered ? &accepted_ : nullptr, ticket});
       job = MakeRef<IndexJob>(
           u"PartitionManager::AddDocument", key,
           [work] { work->partition->AddDocument(work->document, work->place); },
           [work] {
+            if (work->accepted != nullptr) work->accepted->Withdraw(work->ticket);
             work->document->Release();
             work->partition->GiveUpAddPlace(work->place);
           });
@@ -175,9 +205,10 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
       }
       throw;
     }
-    // The job owns the document and the gate hold from here: should the
-    // pool fail to take it, its abandonment gives both back.
+    // The job owns the document, the gate hold and the entry from here:
+    // should the pool fail to take it, its abandonment gives them back.
     gateHeld = false;
+    entered = false;
     try {
       pool_.AddJob(std::move(job));
     } catch (...) {
@@ -238,7 +269,10 @@ void IndexManager::OnPartitionChange(const PartitionChangeEvent& event) {
       EndAdd(event.GetPartitionId());
       break;
     case kPartitionSegmentsMerged:
+      // The index first: an add that no longer finds an entry reads the
+      // index with the merged documents.
       DropCombinedIndex();
+      accepted_.Searchable(event.GetPartitionId(), event.GetSearchablePlaces());
       break;
     default:
       break;
@@ -248,25 +282,49 @@ void IndexManager::OnPartitionChange(const PartitionChangeEvent& event) {
 Ref<IIndex> IndexManager::GetIndexReader() {
   MethodTrace trace(u"IndexManager::GetIndexReader");
   MutexGuard guard(readerLock_);
-  if (!combinedIndex_) {
-    ReadGuard partitionsGuard(partitionLock_);
-    OutputToLog(3, "Creating New All Partitions Index Reader");
-    std::vector<Ref<IIndex>> indexes;
-    bool any = false;
-    for (const auto& [key, partition] : OpenedPartitions()) {
-      indexes.push_back(partition->GetIndex());
-      any = any || static_cast<bool>(indexes.back());
-    }
-    if (any) {
-      if (indexes.size() == 1) {
-        combinedIndex_ = indexes.front();
-      } else {
-        combinedIndex_ = MakeRef<MultipleIndexProcessing>(indexes, static_cast<int32_t>(indexes.size()), true);
-      }
-    }
-    OutputToLog(3, "New All Partitions Index Reader Created");
-  }
+  if (readersFrozen_) return frozenIndex_;
+  if (!combinedIndex_) BuildCombinedIndex();
   return combinedIndex_;
+}
+
+void IndexManager::BuildCombinedIndex() {
+  ReadGuard partitionsGuard(partitionLock_);
+  OutputToLog(3, "Creating New All Partitions Index Reader");
+  std::vector<Ref<IIndex>> indexes;
+  bool any = false;
+  for (const auto& [key, partition] : OpenedPartitions()) {
+    indexes.push_back(partition->GetIndex());
+    any = any || static_cast<bool>(indexes.back());
+  }
+  if (any) {
+    if (indexes.size() == 1) {
+      combinedIndex_ = indexes.front();
+    } else {
+      combinedIndex_ = MakeRef<MultipleIndexProcessing>(indexes, static_cast<int32_t>(indexes.size()), true);
+    }
+  }
+  OutputToLog(3, "New All Partitions Index Reader Created");
+}
+
+void IndexManager::FreezeReaders() {
+  MutexGuard guard(readerLock_);
+  if (!combinedIndex_) BuildCombinedIndex();
+  frozenIndex_ = std::move(combinedIndex_);
+  combinedIndex_ = nullptr;
+  readersFrozen_ = true;
+}
+
+void IndexManager::ThawReaders() { readersFrozen_ = false; }
+
+void IndexManager::EndFrozenReaders() {
+  Ref<IIndex> frozen;
+  {
+    MutexGuard guard(readerLock_);
+    readersFrozen_ = false;
+    frozen = std::move(frozenIndex_);
+    frozenIndex_ = nullptr;
+    combinedIndex_ = nullptr;
+  }
 }
 
 void IndexManager::FanOut(const WChar* name, const std::function<void(PartitionManager&)>& operation) {
@@ -293,6 +351,10 @@ void IndexManager::FanOut(const WChar* name, const std::function<void(PartitionM
 void IndexManager::FlushOrOptimize(const WChar* name, void (PartitionManager::*operation)()) {
   ExclusiveGuard gate(addGate_);
   FanOut(name, [operation](PartitionManager& partition) { (partition.*operation)(); });
+  // Every add handed to a partition has ended and every partition's memory
+  // is on disk: what is left of theirs are the entries of adds that failed.
+  // Adds that wait at the gate keep theirs.
+  accepted_.ForgetPlaced();
 }
 
 void IndexManager::RunInBackground(const WChar* name, void (IndexManager::*operation)(bool)) {
@@ -321,22 +383,35 @@ void IndexManager::Optimize(bool inBackground) {
   FlushOrOptimize(u"PartitionManager::Optimize", &PartitionManager::Optimize);
 }
 
-void IndexManager::FanOutRemoval(const WChar* name, const std::function<int32_t(PartitionManager&)>& removal) {
+int32_t IndexManager::FanOutRemoval(const WChar* name, const std::function<int32_t(PartitionManager&)>& removal) {
   std::atomic<int32_t> removed{0};
   FanOut(name, [&removal, &removed](PartitionManager& partition) { removed += removal(partition); });
   // The combined index counts its live documents once; deletions through
   // the partitions do not reach that count.
   if (removed > 0) DropCombinedIndex();
+  return removed;
+}
+
+void IndexManager::ForgetRemovedContents(const uint64_t* url) {
+  ReadGuard guard(partitionLock_);
+  for (const auto& [key, partition] : OpenedPartitions()) {
+    accepted_.ForgetAppended(key, partition->GetAppendedPlaces(), url);
+  }
 }
 
 void IndexManager::RemoveDocument(const WString& url) {
-  FanOutRemoval(u"PartitionManager::RemoveDocument",
-                [&url](PartitionManager& partition) { return partition.RemoveDocument(url); });
+  const int32_t removed = FanOutRemoval(
+      u"PartitionManager::RemoveDocument", [&url](PartitionManager& partition) { return partition.RemoveDocument(url); });
+  // Removals compare URLs without regard to case.
+  const uint64_t lowered = UrlFingerprint(ToLower(url));
+  if (removed > 0) ForgetRemovedContents(&lowered);
 }
 
 void IndexManager::RemoveDocumentsByTerm(const WString& term) {
-  FanOutRemoval(u"PartitionManager::RemoveDocumentsByTerm",
-                [&term](PartitionManager& partition) { return partition.RemoveDocumentsByTerm(term); });
+  const int32_t removed = FanOutRemoval(u"PartitionManager::RemoveDocumentsByTerm", [&term](PartitionManager& partition) {
+    return partition.RemoveDocumentsByTerm(term);
+  });
+  if (removed > 0) ForgetRemovedContents(nullptr);
 }
 
 void IndexManager::PurgeOlderThan(int32_t days) {
@@ -346,6 +421,7 @@ void IndexManager::PurgeOlderThan(int32_t days) {
 
 void IndexManager::Purge() {
   DropCombinedIndex();
+  accepted_.ForgetPlaced();
   std::exception_ptr first;
   {
     ReadGuard guard(partitionLock_);
@@ -497,6 +573,11 @@ void IndexManager::AddPartition(const WString& path) {
 
 void IndexManager::DeletePartitions(const std::vector<int32_t>& ids) {
   ExclusiveGuard gate(addGate_);
+  FreezeReaders();
+  struct EndFreeze {
+    IndexManager& manager;
+    ~EndFreeze() { manager.EndFrozenReaders(); }
+  } endFreeze{*this};
   bool rebalance = false;
   partitionLock_.WriteLock();
   try {
@@ -557,10 +638,12 @@ void IndexManager::DeletePartitions(const std::vector<int32_t>& ids) {
 
 void IndexManager::ReBalance() {
   ExclusiveGuard gate(addGate_);
-  struct DropAtEnd {
+  FreezeReaders();
+  // After the partition lock is given back.
+  struct EndFreeze {
     IndexManager& manager;
-    ~DropAtEnd() { manager.DropCombinedIndex(); }
-  } dropAtEnd{*this};
+    ~EndFreeze() { manager.EndFrozenReaders(); }
+  } endFreeze{*this};
   ReadGuard guard(partitionLock_);
   RebalanceHeld();
 }
@@ -595,7 +678,13 @@ void IndexManager::RebalanceHeld() {
     ArrangeHeap();
     heapCondition_.Broadcast();
   }
+  // Every list is new now; searches see the new ones before the old
+  // segments go.
+  ThawReaders();
   rebalance.Commit();
+  // The documents in the partitions' memory were merged to disk with the
+  // rest, and no add runs.
+  accepted_.ForgetPlaced();
 }
 
 void IndexManager::WriteMergedCopy(const Ref<Directory>& target, int32_t first,
@@ -627,6 +716,7 @@ void IndexManager::ImportDeletedUrls(const Ref<Directory>& source) {
   FanOut(u"PartitionManager::ImportDeletedUrls", [&source](PartitionManager& partition) {
     partition.ImportDeletedUrls(source);
   });
+  ForgetRemovedContents(nullptr);
   // The combined index counts its live documents once.
   DropCombinedIndex();
 }

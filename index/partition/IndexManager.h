@@ -7,7 +7,11 @@
 // The add road: a document without "__url" is refused (4); a document the
 // index already holds unchanged is skipped (2), one whose content the index
 // holds under another URL is refused (1), and one whose URL is indexed with
-// other content has its old copy removed first. The document then goes to
+// other content has its old copy removed first. Unless duplicates are
+// allowed, the documents accepted but not searchable yet count as held
+// (AcceptedContents): a copy of one is refused as a copy of a searchable
+// document would be, whatever the flushes, the timing and the partitions.
+// The document then goes to
 // the free partition with the fewest documents, counting those it was
 // handed and has not appended yet (a heap; a partition is busy while it
 // holds kAddsInFlight such documents, and an add waits while every
@@ -49,11 +53,13 @@
 // fan-outs and a search's per-partition records hold that many.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "index/IIndex.h"
+#include "index/partition/AcceptedContents.h"
 #include "index/partition/IndexJob.h"
 #include "index/IndexSettings.h"
 #include "index/PartitionInformation.h"
@@ -114,6 +120,9 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // partition's index when there is one partition, a MultipleIndexProcessing
   // over the partitions otherwise; empty when no partition has a segment on
   // disk. Built on demand and kept until the searchable content changes.
+  // While a rebalance replaces the partitions' lists one after another, the
+  // one built before it began, so that no search sees some partitions' new
+  // lists beside others' old ones (every document once).
   Ref<IIndex> GetIndexReader();
 
   // With `inBackground`, queue the operation as a job and return at once
@@ -250,8 +259,8 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // all of them and raises the first error.
   void FanOut(const WChar* name, const std::function<void(PartitionManager&)>& operation);
   // FanOut of a removal that answers how many documents it deleted; drops
-  // the combined index when any was.
-  void FanOutRemoval(const WChar* name, const std::function<int32_t(PartitionManager&)>& removal);
+  // the combined index when any was, and answers the sum.
+  int32_t FanOutRemoval(const WChar* name, const std::function<int32_t(PartitionManager&)>& removal);
   // Runs the waited Flush (or Optimize) under the exclusive add gate.
   void FlushOrOptimize(const WChar* name, void (PartitionManager::*operation)());
   // Queues the waited form of an operation as a job group of one.
@@ -260,6 +269,19 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // partition's adds in flight (when the partition is still open).
   void EndAdd(int32_t key);
   void DropCombinedIndex();
+  // REQUIRES: the reader lock.
+  void BuildCombinedIndex();
+  // Keeps the combined index as it is now (built when there is none) as the
+  // one GetIndexReader answers until ThawReaders; the combined index itself
+  // is dropped, to be built again after. REQUIRES: neither the partition
+  // lock nor the heap lock.
+  void FreezeReaders();
+  // GetIndexReader builds from the partitions again. Takes no lock: called
+  // under the partition lock.
+  void ThawReaders();
+  // Thaws and lets the frozen index go, with the combined index.
+  // REQUIRES: as FreezeReaders.
+  void EndFrozenReaders();
   // Takes the free partition on top for one more add: counts the add in
   // flight and keeps the partition in the heap while it is not busy.
   // REQUIRES: the heap lock, a non-empty heap.
@@ -279,6 +301,11 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // heap lock) until it has ended, then refilled. REQUIRES: the exclusive
   // add gate and the partition lock (shared at least).
   void RebalanceHeld();
+  // A removal may have deleted documents in the partitions' lists: their
+  // accepted entries go (of the lower-cased URL fingerprint `loweredUrl`
+  // only, when given), so that a later copy is not refused for a document
+  // that is gone.
+  void ForgetRemovedContents(const uint64_t* loweredUrl);
 
   IndexSettings* const settings_;
   SharedThreadPool& pool_;
@@ -303,6 +330,13 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
 
   Mutex readerLock_;
   Ref<IIndex> combinedIndex_;
+  // Set while a rebalance replaces lists: GetIndexReader answers
+  // frozenIndex_ (under the reader lock).
+  std::atomic<bool> readersFrozen_{false};
+  Ref<IIndex> frozenIndex_;
+
+  // The documents accepted that no search sees yet.
+  AcceptedContents accepted_;
 
   // Add jobs and background jobs that still hold on to this object; the
   // destructor waits for them.

@@ -15,14 +15,19 @@ inline constexpr int32_t kPartitionSegmentsMerged = 1;
 
 class PartitionChangeEvent {
  public:
-  PartitionChangeEvent(int32_t change, int32_t partitionId) : change_(change), partitionId_(partitionId) {}
+  PartitionChangeEvent(int32_t change, int32_t partitionId, uint64_t searchablePlaces = 0)
+      : change_(change), partitionId_(partitionId), searchablePlaces_(searchablePlaces) {}
 
   int32_t GetChange() const { return change_; }
   int32_t GetPartitionId() const { return partitionId_; }
+  // For a merge: every add place below this number has ended, and what its
+  // document left is on disk now (PartitionManager::ReserveAddPlace).
+  uint64_t GetSearchablePlaces() const { return searchablePlaces_; }
 
  private:
   int32_t change_;
   int32_t partitionId_;
+  uint64_t searchablePlaces_;
 };
 
 }  // namespace Toveld

@@ -142,13 +142,13 @@ void PartitionManager::AddChangeListener(PartitionManagerChangeListener* listene
   listeners_.push_back(listener);
 }
 
-void PartitionManager::NotifyListeners(int32_t change) {
+void PartitionManager::NotifyListeners(int32_t change, uint64_t searchablePlaces) {
   std::vector<PartitionManagerChangeListener*> listeners;
   {
     MutexGuard guard(listenerLock_);
     listeners = listeners_;
   }
-  const PartitionChangeEvent event(change, partitionId_);
+  const PartitionChangeEvent event(change, partitionId_, searchablePlaces);
   for (PartitionManagerChangeListener* listener : listeners) listener->OnPartitionChange(event);
 }
 
@@ -202,13 +202,19 @@ void PartitionManager::AppendAddedSegment(Ref<Segment> segment) {
       }
     }
   } addEnded{*this};
-  if (!segment) return;
+  // Counted with the segment in the list, never before: a merge takes the
+  // places counted as on disk.
+  if (!segment) {
+    ++appendedPlaces_;
+    return;
+  }
   LockScope lock(*this, kAddBit);
   {
     ExclusiveHold exclusive(operationLock_);
     segments_.push_back(segment);
     ++addedSegments_;
     ++documentCount_;
+    ++appendedPlaces_;
   }
   OutputToLog(3, "New Document Segment Added %ls", segment->GetName());
   MaybeMergeSegments();
@@ -255,6 +261,10 @@ void PartitionManager::MergeSegments(int32_t from) {
   }
 
   std::vector<Ref<Segment>> sources;
+  // The segments still in memory are the list's last ones, so every merge
+  // takes them all: the documents of every place appended are on disk now
+  // (appends wait for the update hold this merge runs under).
+  const uint64_t searchablePlaces = appendedPlaces_;
   {
     MutexGuard listGuard(listLock_);
     DropCachedIndex();
@@ -271,7 +281,7 @@ void PartitionManager::MergeSegments(int32_t from) {
   }
   sources.clear();
   OutputToLog(3, "New segment ready");
-  NotifyListeners(kPartitionSegmentsMerged);
+  NotifyListeners(kPartitionSegmentsMerged, searchablePlaces);
   if (written != SegmentList::Durability::Durable) list_.ThrowNotDurable();
 }
 
@@ -438,7 +448,10 @@ void PartitionManager::ReloadSegments(const WString& path) {
 
 int32_t PartitionManager::RemoveDocument(const WString& url) {
   MethodTrace trace(u"PartitionManager::RemoveDocument");
-  return RemoveDocumentsByTerm(UrlTerm(url));
+  LockScope lock(*this, kRemoveBit);
+  int32_t deleted = RemoveByTermLocked(UrlTerm(url));
+  if (const WString legacy = LegacyUrlTerm(url); !legacy.empty()) deleted += RemoveByTermLocked(legacy);
+  return deleted;
 }
 
 int32_t PartitionManager::RemoveDocumentsByTerm(const WString& term) {

@@ -167,7 +167,8 @@ class PartitionManager : public Referable<AtomicCounter> {
   void MaybeMergeSegments();
   // Merges the segments from `from` to the end into one new segment in the
   // partition's folder, writes the new list durably, swaps it in, marks the
-  // sources for deletion and sends change 1. A merge that keeps no live
+  // sources for deletion and sends change 1 (with the places appended
+  // until then, whose documents it took to disk). A merge that keeps no live
   // document writes no segment but still shortens the list. REQUIRES: the
   // update hold. On a failure of the merger, of opening the new segment or
   // of the segments file (14) the new segment's files are deleted and the
@@ -262,8 +263,8 @@ class PartitionManager : public Referable<AtomicCounter> {
 
   void AddChangeListener(PartitionManagerChangeListener* listener);
   // Calls every listener, in the order they were added, with {change,
-  // partition id}.
-  void NotifyListeners(int32_t change);
+  // partition id, searchable places}.
+  void NotifyListeners(int32_t change, uint64_t searchablePlaces = 0);
   // The prefix and the next value of the segment counter in decimal.
   WString NewSegmentName();
   // A new segment name for the partition's folder, cleared of every file an
@@ -278,6 +279,10 @@ class PartitionManager : public Referable<AtomicCounter> {
   Ref<RAMDirectory> GetMemoryDirectory() const { return memoryDirectory_; }
   // Live documents as last counted.
   int32_t GetDocumentCount() const { return documentCount_; }
+  // The add places whose documents (or their absence) have been appended
+  // to the list so far: places are appended in order, so every place
+  // below this number is in the list, in memory or merged to disk.
+  uint64_t GetAppendedPlaces() const { return appendedPlaces_; }
   int32_t GetSegmentCounter() const { return segmentCounter_; }
   int32_t GetMinMergeDocs() const { return minMergeDocs_; }
   void SetMinMergeDocs(int32_t value) { minMergeDocs_ = value; }
@@ -368,6 +373,9 @@ class PartitionManager : public Referable<AtomicCounter> {
   Ref<IIndex> cachedIndex_;
 
   OrderedAppends appends_;
+  // The places appended so far (GetAppendedPlaces); counted by the thread
+  // appending, read by any.
+  std::atomic<uint64_t> appendedPlaces_{0};
 
   std::atomic<int32_t> minMergeDocs_{kDefaultMinMergeDocs};
   const int32_t mergeFactor_ = kMergeFactor;

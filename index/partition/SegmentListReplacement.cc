@@ -37,6 +37,8 @@ void SegmentListReplacement::Replace(const WString& name, int32_t documents) {
       if (replacement) partition.segments_.push_back(std::move(replacement));
       partition.documentCount_ = documents;
       partition.addedSegments_ = 0;
+      // An index cached over the kept list would outlive the swap.
+      partition.DropCachedIndex();
       swapped = true;
     }
     partition.WriteSegments();

@@ -36,7 +36,8 @@ class SegmentListReplacement {
   int32_t CollectSources(SegmentMerger& merger) const;
   // Replaces the list by one segment `name` of the partition's folder
   // holding `documents` documents (no segment when 0): saves the segments
-  // file as the ".old", swaps the list in memory and writes the new one.
+  // file as the ".old", swaps the list in memory (the cached index goes
+  // with the kept list) and writes the new one.
   // The kept segments are not marked: their files stay. Raises the errors
   // of opening the segment (nothing changed then, nothing to roll back) and
   // of the file operations (14); when the list has not been swapped yet,

@@ -217,7 +217,11 @@ int32_t Segment::CheckDocument(IDocumentBase& document) {
 
 int32_t Segment::FindByContent(IDocumentBase& document, int32_t preferred) {
   if (!hasDocumentFingerprints_) return -1;
-  return FindLive(GetDocumentFingerprints(), document.GetFingerprint(), preferred);
+  // A word-list document has no content fingerprint (0 for every one): it
+  // is no copy of another, nor known unchanged by its content.
+  const uint64_t fingerprint = document.GetFingerprint();
+  if (fingerprint == kNoContentFingerprint) return -1;
+  return FindLive(GetDocumentFingerprints(), fingerprint, preferred);
 }
 
 Ref<IDocDataReader> Segment::GetDocDataReader() {

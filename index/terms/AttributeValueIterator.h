@@ -6,7 +6,7 @@
 // already standing on the first term at or after its prefix; it shows the
 // current term without its first `prefixLength` units and ends when the
 // enumerator ends or reaches a term that does not begin with those units
-// (compared without regard to ASCII case). The end iterator holds no
+// (compared without regard to letter case). The end iterator holds no
 // enumerator. StringArrayRange is the pair the collection hands out.
 //
 // Copies share the enumerator (a counted reference): advancing one advances

@@ -2,8 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "parsers/ParserContract.h"
@@ -15,6 +17,14 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "the converter writes little-endian UTF-16");
 constexpr char kUtf16[] = "UTF-16LE";
 
+constexpr WChar kReplacementCharacter = 0xFFFD;
+
+// The names a page may declare for ISO-8859-1 or US-ASCII beside the
+// table's own, which browsers read as windows-1252.
+constexpr std::string_view kWindows1252Labels[] = {
+    "ascii",        "cp819",    "csisolatin1", "ibm819", "iso-8859-1", "iso-ir-100",      "iso8859-1",
+    "iso88591",     "iso_8859-1", "iso_8859-1:1987", "l1", "latin1",  "us-ascii",        "x-cp1252"};
+
 }  // namespace
 
 CharsetConverter::CharsetConverter(int charset) { Open(IconvCharsetName(charset)); }
@@ -25,6 +35,12 @@ CharsetConverter::CharsetConverter(std::string_view name) {
       Open(IconvCharsetName(charset));
       return;
     }
+  }
+  const bool latin1 = std::any_of(std::begin(kWindows1252Labels), std::end(kWindows1252Labels),
+                                  [name](std::string_view label) { return EqualsNoCase(name, label); });
+  if (latin1) {
+    Open(IconvCharsetName(kCharsetWindows1252));
+    return;
   }
   // glibc reads an empty name as the process locale's set, which must
   // never decide how a document reads.
@@ -42,31 +58,28 @@ CharsetConverter::~CharsetConverter() {
 }
 
 size_t CharsetConverter::Convert(const char* data, size_t length, WChar* out, size_t capacity) {
-  char* in = const_cast<char*>(data);
-  size_t inLeft = length;
-  char* next = reinterpret_cast<char*>(out);
-  size_t outLeft = capacity * sizeof(WChar);
-  // Stops by itself at an invalid or incomplete sequence or a full output;
-  // what was converted before stays in `out`.
-  ::iconv(static_cast<iconv_t>(converter_), &in, &inLeft, &next, &outLeft);
-  return capacity - outLeft / sizeof(WChar);
+  return Decode(&data, &length, out, capacity, false);
 }
 
-size_t CharsetConverter::ConvertSome(const char** data, size_t* length, WChar* out, size_t capacity, Stop* stop) {
+size_t CharsetConverter::Decode(const char** data, size_t* length, WChar* out, size_t capacity, bool more) {
   char* in = const_cast<char*>(*data);
   char* next = reinterpret_cast<char*>(out);
   size_t outLeft = capacity * sizeof(WChar);
-  const size_t result = ::iconv(static_cast<iconv_t>(converter_), &in, length, &next, &outLeft);
-  *data = in;
-  if (result != static_cast<size_t>(-1)) {
-    *stop = Stop::End;
-  } else if (errno == EILSEQ) {
-    *stop = Stop::Invalid;
-  } else if (errno == EINVAL) {
-    *stop = Stop::Incomplete;
-  } else {
-    *stop = Stop::Full;
+  while (*length > 0) {
+    if (::iconv(static_cast<iconv_t>(converter_), &in, length, &next, &outLeft) != static_cast<size_t>(-1)) break;
+    // E2BIG: no room for the next character.
+    if (errno != EILSEQ && errno != EINVAL) break;
+    if (errno == EINVAL && more) break;
+    // A byte that starts no character (or the start of one the input cuts
+    // short) stands for one character that cannot be read.
+    if (outLeft < sizeof(WChar)) break;
+    std::memcpy(next, &kReplacementCharacter, sizeof(WChar));
+    next += sizeof(WChar);
+    outLeft -= sizeof(WChar);
+    ++in;
+    --*length;
   }
+  *data = in;
   return capacity - outLeft / sizeof(WChar);
 }
 

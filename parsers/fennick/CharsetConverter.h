@@ -1,7 +1,15 @@
 // CharsetConverter: converts text in one of the contract's character sets
 // (CharsetTable) to the server's UTF-16, through glibc's iconv.
 //
-// Text beyond the Basic Multilingual Plane keeps its surrogate pairs.
+// Text declared or defaulted as ISO-8859-1 or US-ASCII (by the table's
+// number or by any of their names, "latin1" and "us-ascii" among them) is
+// read as windows-1252, as browsers read it: the bytes 0x80 to 0x9F are the
+// quotes, dashes and euro sign that pages mean by them, never C1 controls.
+// A byte that starts no character of the set becomes U+FFFD and conversion
+// goes on after it, so the words around it stay apart. Text beyond the
+// Basic Multilingual Plane keeps its surrogate pairs. No set makes more
+// than one unit of a byte.
+//
 // Thread-safety: none; each parse opens its own.
 #pragma once
 
@@ -28,22 +36,20 @@ class CharsetConverter {
 
   bool IsOpen() const { return open_; }
 
-  // Converts `length` bytes of `data` into `out`, which has room for
-  // `capacity` units, and returns the units written. Conversion stops at
-  // the first byte sequence that is invalid in the set or incomplete at the
-  // end, or when `out` is full; the rest is dropped. REQUIRES: IsOpen().
+  // Converts all `length` bytes of `data` into `out`, which has room for
+  // `capacity` units, and returns the units written; a sequence cut by the
+  // end of the input becomes U+FFFD. Stops early only when `out` is full.
+  // REQUIRES: IsOpen().
   size_t Convert(const char* data, size_t length, WChar* out, size_t capacity);
 
-  // Why ConvertSome stopped.
-  enum class Stop { End, Invalid, Incomplete, Full };
   // Converts from `*data` (`*length` bytes) into `out` (room for `capacity`
-  // units) and advances `*data` and `*length` past the bytes converted;
-  // returns the units written. `*stop` says where it stopped: End, every
-  // byte converted; Invalid, at a sequence invalid in the set; Incomplete,
-  // at a sequence cut by the end of the input; Full, `out` has no room for
-  // the next character. Shift states of stateful sets carry over to the
-  // next call. REQUIRES: IsOpen().
-  size_t ConvertSome(const char** data, size_t* length, WChar* out, size_t capacity, Stop* stop);
+  // units), advances `*data` and `*length` past the bytes converted and
+  // returns the units written. With `more`, a sequence cut by the end of
+  // the input is left unconverted, for the caller to complete with the
+  // bytes that follow; without, it becomes U+FFFD. Stops early only when
+  // `out` has no room for the next character. Shift states of stateful
+  // sets carry over to the next call. REQUIRES: IsOpen().
+  size_t Decode(const char** data, size_t* length, WChar* out, size_t capacity, bool more);
 
  private:
   void Open(const char* iconvName);

@@ -133,7 +133,7 @@ IDocument* HTMLParser::Parse(const char* data, int length, int charset, IParserC
       position_ = run;
     }
   }
-  FlushChunk();
+  FlushChunk(false);
   *outputPosition_ = 0;
 
   if (!startSeen_) HostLog(2, "Start tag not seen for %s", std::string(TitleBytes()));
@@ -154,7 +154,7 @@ void HTMLParser::AppendChar(char byte) {
   if (!EmitsText()) return;
   lastCharacter_ = byte;
   chunk_[chunkCount_++] = byte;
-  if (chunkCount_ == kChunkSize) FlushChunk();
+  if (chunkCount_ == kChunkSize) FlushChunk(true);
 }
 
 void HTMLParser::AppendBytes(const char* from, const char* to) {
@@ -165,31 +165,26 @@ void HTMLParser::AppendBytes(const char* from, const char* to) {
     std::memcpy(chunk_ + chunkCount_, from, count);
     chunkCount_ += count;
     from += count;
-    if (chunkCount_ == kChunkSize) FlushChunk();
+    if (chunkCount_ == kChunkSize) FlushChunk(true);
   }
 }
 
-void HTMLParser::FlushChunk() {
+void HTMLParser::FlushChunk(bool more) {
   const char* in = chunk_;
   size_t left = chunkCount_;
-  while (left > 0 && converter_->IsOpen()) {
+  if (left > 0 && converter_->IsOpen()) {
     const size_t room = static_cast<size_t>(output_.get() + capacity_ - outputPosition_);
-    CharsetConverter::Stop stop;
-    outputPosition_ += converter_->ConvertSome(&in, &left, outputPosition_, room, &stop);
-    if (stop == CharsetConverter::Stop::Full) left = 0;
-    if (stop == CharsetConverter::Stop::Incomplete && left <= kMaxCarriedBytes) break;
-    // An invalid sequence is skipped a byte at a time.
-    if (stop == CharsetConverter::Stop::Invalid || stop == CharsetConverter::Stop::Incomplete) {
-      ++in;
-      --left;
-    }
+    outputPosition_ += converter_->Decode(&in, &left, outputPosition_, room, more);
   }
+  // What is left is the start of a character that the chunk's end cuts,
+  // kept for the bytes that follow, or what a full output cannot take.
+  if (!more || left > kMaxCarriedBytes) left = 0;
   std::memmove(chunk_, in, left);
   chunkCount_ = left;
 }
 
 void HTMLParser::EmitCharacter(uint32_t code) {
-  FlushChunk();
+  FlushChunk(true);
   lastCharacter_ = static_cast<char>(code & 0xFF);
   if (!EmitsText()) return;
   // A reference takes more bytes than the units it gives, so the room is
@@ -508,29 +503,12 @@ void HTMLParser::AppendConverted(std::string_view bytes, WString& text) {
   const size_t start = text.size();
   // No set makes more than one unit of a byte.
   text.resize(start + bytes.size());
-  const char* in = bytes.data();
-  size_t left = bytes.size();
-  WChar* out = text.data() + start;
-  size_t room = bytes.size();
-  while (left > 0) {
-    CharsetConverter::Stop stop;
-    const size_t units = converter_->ConvertSome(&in, &left, out, room, &stop);
-    out += units;
-    room -= units;
-    if (stop == CharsetConverter::Stop::Full) break;
-    // As in the text, a byte that starts no character is skipped.
-    if (stop == CharsetConverter::Stop::Invalid || stop == CharsetConverter::Stop::Incomplete) {
-      ++in;
-      --left;
-    }
-  }
-  text.resize(static_cast<size_t>(out - text.data()));
+  text.resize(start + converter_->Convert(bytes.data(), bytes.size(), text.data() + start, bytes.size()));
 }
 
 WString HTMLParser::ConvertString(std::string_view bytes) {
-  if (bytes.empty() || !converter_->IsOpen()) return WString();
-  WString text(bytes.size(), u'\0');
-  text.resize(converter_->Convert(bytes.data(), bytes.size(), text.data(), text.size()));
+  WString text;
+  if (converter_->IsOpen()) AppendConverted(bytes, text);
   return text;
 }
 

@@ -114,16 +114,20 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   void AppendBytes(const char* from, const char* to);
   // Stores one character of a reference at the output position.
   void EmitCharacter(uint32_t code);
-  void FlushChunk();
+  // Converts the chunk to the output. With `more` (the text goes on), the
+  // start of a character that the chunk's end cuts stays for the bytes
+  // that follow.
+  void FlushChunk(bool more);
   // Replaces the converter with that of the set named `name`, or of the
   // parse's own set when `name` has none (logged).
   void SwitchConverter(std::string_view name);
-  // `bytes` converted, up to the first sequence invalid in the set.
+  // `bytes` converted; as in the document's text, a byte that starts no
+  // character is U+FFFD.
   WString ConvertString(std::string_view bytes);
-  // `bytes` as text: converted, with character references decoded; as in
-  // the document's text, a byte that starts no character is skipped.
+  // `bytes` as text: converted in the same way, with character references
+  // decoded.
   WString ConvertText(std::string_view bytes);
-  // Appends `bytes` converted to `text`, skipping such bytes.
+  // Appends `bytes` converted to `text`.
   void AppendConverted(std::string_view bytes, WString& text);
   std::string_view TitleBytes() const;
 

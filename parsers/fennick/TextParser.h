@@ -6,8 +6,9 @@
 //
 // No document when the character set has no converter (logged at level 2:
 // "Couldn't initialze converter for %s"), and, without a message, when a
-// file is missing, unreadable, empty or too large for one buffer. Bytes
-// invalid in the character set end the text there. The HTML outputs (flags,
+// file is missing, unreadable, empty or too large for one buffer. A byte
+// that starts no character of the set is U+FFFD (CharsetConverter), and the
+// text goes on after it. The HTML outputs (flags,
 // base URL, links) are neither read nor written.
 //
 // Thread-safety: one object per parse.

@@ -1,5 +1,7 @@
 #include "platform/system/LsaPrivateData.h"
 
+#include <optional>
+
 #include "platform/system/DurableFile.h"
 #include "platform/system/RegistryResults.h"
 
@@ -16,7 +18,8 @@ bool IsSafeKey(const std::string& key) {
 
 }  // namespace
 
-int32_t StorePrivateData(const std::string& folder, const std::string& key, std::u16string_view data) {
+int32_t StorePrivateData(const std::string& folder, const std::string& key, std::u16string_view data,
+                         const DataProtection& protection) {
   if (!IsSafeKey(key)) return ERROR_INVALID_PARAMETER;
   std::string bytes;
   bytes.reserve((data.size() + 1) * 2);
@@ -25,8 +28,10 @@ int32_t StorePrivateData(const std::string& folder, const std::string& key, std:
     bytes += static_cast<char>(unit >> 8);
   }
   bytes.append(2, '\0');
+  const std::optional<std::string> blob = protection.Protect(bytes);
+  if (!blob) return ERROR_ACCESS_DENIED;
   const std::string path = folder.empty() || folder.back() == '/' ? folder + key : folder + "/" + key;
-  return WriteFileDurably(path, bytes, 0600) ? 0 : ERROR_ACCESS_DENIED;
+  return WriteFileDurably(path, *blob, 0600) ? 0 : ERROR_ACCESS_DENIED;
 }
 
 }  // namespace Toveld

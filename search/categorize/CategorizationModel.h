@@ -2,10 +2,11 @@
 // apart, weighed from its index.
 //
 // The categories are the values of the "__category" attribute: each term
-// " .a.__category.<value>" (prefix compared without ASCII case) is one
+// " .a.__category.<value>" (prefix compared without letter case) is one
 // category c, with C(c) its document frequency; a live document may have
 // several. The candidates are the index's words (terms after " .z")
-// except stop words of the language, words holding 'A'..'Z' and words
+// except stop words of the language, words holding capitals (units that
+// LowerCaseUnit changes) and words
 // beginning with '0'..'9'. A word with document frequency df, found in
 // k(c) live documents of category c, weighs the largest log-likelihood
 // ratio of its association with a category, and at least 0:

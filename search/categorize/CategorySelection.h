@@ -2,7 +2,7 @@
 // the categories that stand out.
 //
 // Votes: each hit adds its score to the total of every value of its
-// attributes whose name begins with "__category" (without ASCII case).
+// attributes whose name begins with "__category" (in any letter case).
 // Selection walks the totals s, highest first, with rank i from 1 and two
 // running values, M (from 300) and D (from 0), P being the last kept total:
 //   s > 300: M = s;

@@ -227,10 +227,10 @@ Ref<WordFreqStreamReader> QueryStreamCompiler::SortValueComparison(uint16_t attr
                                                                    const QueryNode& value) {
   if ((attribute & kInternedSortValues) == 0) return SortValues(attribute, op, ParseInt32(value.text));
   // The sort values of a string attribute are the places of the documents'
-  // values in the sorted order of the interned values (kNoSortValue, below
-  // them all, for a document without one). The query's value is put into
-  // that order: at its own place when it is interned, else between the
-  // places around it, which no document has.
+  // values in the sorted order of the interned values (kNoSortValue for a
+  // document without one, which the streams never report). The query's
+  // value is put into that order: at its own place when it is interned,
+  // else between the places around it, which no document has.
   int32_t place = 0;
   const bool interned = attributes_.FindValueRank(value.text, place);
   WStringView compared = op;
@@ -242,13 +242,7 @@ Ref<WordFreqStreamReader> QueryStreamCompiler::SortValueComparison(uint16_t attr
     if (op == u"<=") compared = u"<";
     if (op == u">") compared = u">=";
   }
-  Ref<WordFreqStreamReader> stream = SortValues(attribute, compared, place);
-  if (compared != u"<" && compared != u"<=" && compared != u"!=") return stream;
-  // Documents without a value compare with nothing.
-  auto holding = MakeRef<WordFreqAndStream>();
-  holding->AddStream(std::move(stream));
-  holding->AddStream(SortValues(attribute, u">=", 0));
-  return Positioned(holding);
+  return SortValues(attribute, compared, place);
 }
 
 Ref<WordFreqStreamReader> QueryStreamCompiler::SortValues(uint16_t attribute, WStringView op, int32_t constant) {

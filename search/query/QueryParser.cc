@@ -1,6 +1,7 @@
 #include "search/query/QueryParser.h"
 
 #include <utility>
+#include <vector>
 
 #include "runtime/ServerRuntimeError.h"
 
@@ -43,45 +44,60 @@ Ref<QueryNode> QueryParser::Parse(QueryLexer& lexer) {
   return root;
 }
 
+Ref<QueryNode> QueryParser::FoldChain(int32_t type, std::vector<Link>& links, Ref<QueryNode> last) {
+  for (auto link = links.rbegin(); link != links.rend(); ++link) {
+    // Every link needs its right operand.
+    if (!last) SyntaxError();
+    last = Fold(type, std::move(link->left), std::move(last), link->parameter);
+  }
+  return last;
+}
+
 Ref<QueryNode> QueryParser::OrExpression() {
   DepthGuard guard(depth_);
-  Ref<QueryNode> left = AndExpression();
-  if (Kind() != kTokenOr || !left) return left;
-  Advance();
-  Ref<QueryNode> right = OrExpression();
-  if (!right) SyntaxError();
-  return Fold(kQueryOr, std::move(left), std::move(right), 0);
+  std::vector<Link> links;
+  for (;;) {
+    Ref<QueryNode> left = AndExpression();
+    if (Kind() != kTokenOr || !left) return FoldChain(kQueryOr, links, std::move(left));
+    Advance();
+    links.push_back({std::move(left), 0});
+  }
 }
 
 Ref<QueryNode> QueryParser::AndExpression() {
   DepthGuard guard(depth_);
-  Ref<QueryNode> left = NearExpression();
-  if (Kind() == kTokenAnd) {
-    if (!left) return left;
-    Advance();
-    Ref<QueryNode> right = AndExpression();
-    if (!right) SyntaxError();
-    return Fold(kQueryAnd, std::move(left), std::move(right), 0);
+  std::vector<Link> links;
+  for (;;) {
+    Ref<QueryNode> left = NearExpression();
+    if (Kind() == kTokenAnd) {
+      if (!left) return FoldChain(kQueryAnd, links, nullptr);
+      Advance();
+      links.push_back({std::move(left), 0});
+      continue;
+    }
+    if (Kind() == kTokenNot) {
+      // Neither side is required: a missing side is an empty entry. The
+      // right side nests, so it is read by descent (and counted).
+      Advance();
+      Ref<QueryNode> right = AndExpression();
+      return FoldChain(kQueryAnd, links,
+                       Ref<QueryNode>(new QueryNode(kQueryAndNot, std::move(left), std::move(right), 0)));
+    }
+    return FoldChain(kQueryAnd, links, std::move(left));
   }
-  if (Kind() == kTokenNot) {
-    // Neither side is required: a missing side is an empty entry.
-    Advance();
-    Ref<QueryNode> right = AndExpression();
-    return Ref<QueryNode>(new QueryNode(kQueryAndNot, std::move(left), std::move(right), 0));
-  }
-  return left;
 }
 
 Ref<QueryNode> QueryParser::NearExpression() {
   DepthGuard guard(depth_);
-  Ref<QueryNode> left = FieldExpression();
-  if (Kind() != kTokenNear || !left) return left;
-  const int32_t distance = lexer_.Parameter();
-  Advance();
-  Ref<QueryNode> right = NearExpression();
-  if (!right) SyntaxError();
-  // A chain keeps the distance of its last "near".
-  return Fold(kQueryNear, std::move(left), std::move(right), distance);
+  std::vector<Link> links;
+  for (;;) {
+    Ref<QueryNode> left = FieldExpression();
+    if (Kind() != kTokenNear || !left) return FoldChain(kQueryNear, links, std::move(left));
+    // A chain keeps the distance of its last "near" (Fold).
+    const int32_t distance = lexer_.Parameter();
+    Advance();
+    links.push_back({std::move(left), distance});
+  }
 }
 
 Ref<QueryNode> QueryParser::FieldExpression() {

@@ -6,19 +6,22 @@
 // (groups, list keywords, terms side by side, attribute comparisons) and
 // terms (words, quoted text, "<typo>", "<wildcard>", "<related>"). Chains
 // fold into one node whose first two children are the last two operands and
-// whose further children are the earlier operands from right to left.
+// whose further children are the earlier operands from right to left. A
+// chain is read in a loop, so however long it is it makes one flat node;
+// the bound on a query's words (SearchLimits) is what refuses a long one.
 //
 // Every syntax error throws ServerRuntimeError code 8 (kErrorQuerySyntax) with no arguments;
 // nodes built before the error are released as the exception unwinds.
 //
 // The descent is bounded: a query nesting deeper than kMaxDepth productions
-// (each chain link counts one, each parenthesised group five) is a syntax
+// (each "not" counts one, each parenthesised group five) is a syntax
 // error, so no query text can exhaust the stack.
 //
 // Thread-safety: a parse runs on one thread with its own lexer.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/ErrorCodes.h"
 #include "runtime/Ref.h"
@@ -54,6 +57,15 @@ class QueryParser {
   // list keyword ("<pl>", "<phrase>", "<any>", "<all>").
   Ref<QueryNode> BooleanGroup();
   Ref<QueryNode> List();
+
+  // One link of a chain: an operand and its operator's parameter.
+  struct Link {
+    Ref<QueryNode> left;
+    int32_t parameter;
+  };
+  // Folds `links`, each followed by the next operand and the last by
+  // `last`, from the right; a missing right operand is a syntax error.
+  static Ref<QueryNode> FoldChain(int32_t type, std::vector<Link>& links, Ref<QueryNode> last);
 
   void Advance() { lexer_.NextToken(); }
   int32_t Kind() const { return lexer_.Kind(); }

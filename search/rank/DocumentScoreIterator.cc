@@ -1,6 +1,7 @@
 #include "search/rank/DocumentScoreIterator.h"
 
-#include <limits>
+#include <algorithm>
+#include <cmath>
 
 #include "search/rank/WordPresence.h"
 #include "search/streams/ExpansionStreams.h"
@@ -11,7 +12,10 @@ namespace Toveld {
 DocumentScoreIterator::DocumentScoreIterator(const Ref<IIndex>& index, const std::vector<FieldRecord>& words,
                                              Ref<WordFreqStreamReader> restriction, int32_t documentCount,
                                              const Ref<ISearchDocumentFilter>& filter)
-    : streams_(words.size()), documentCount_(documentCount), restriction_(std::move(restriction)) {
+    : streams_(words.size()),
+      documentCount_(documentCount),
+      maxDocument_(index->GetMaxDocument()),
+      restriction_(std::move(restriction)) {
   active_.Reserve(words.size());
   demoted_.Reserve(words.size());
   Ref<IndexReader> reader = index->GetIndexReader();
@@ -25,9 +29,12 @@ DocumentScoreIterator::DocumentScoreIterator(const Ref<IIndex>& index, const std
       if (!presence.present) continue;
       df = presence.documentFrequency;
       stream = MakeWordFreqStream(word.word, word.synonyms, *reader, filter);
+      CountFrequency(df);
+      for (const WString& synonym : word.synonyms) CountFrequency(reader->GetDocFreq(synonym));
     } else if (word.kind == kWordMatchAll) {
-      df = index->GetMaxDocument();
+      df = maxDocument_;
       stream = MakeRef<WordFreqAllStream>(index, filter);
+      CountFrequency(df);
     } else {
       continue;
     }
@@ -48,7 +55,13 @@ DocumentScoreIterator::DocumentScoreIterator(const Ref<IIndex>& index, const std
     return;
   }
   TakePair(active_, true);
-  matchCount = 1;
+  found_ = 1;
+  lastFound_ = document;
+}
+
+void DocumentScoreIterator::CountFrequency(int32_t documentFrequency) {
+  largestFrequency_ = std::max(largestFrequency_, documentFrequency);
+  summedFrequencies_ += std::max(documentFrequency, 0);
 }
 
 bool DocumentScoreIterator::Advance() {
@@ -64,7 +77,8 @@ bool DocumentScoreIterator::Advance() {
     const int32_t previous = document;
     TakePair(active_, true);
     if (document == previous) return true;
-    if (!pruning_) ++matchCount;
+    ++found_;
+    lastFound_ = document;
     return false;
   }
   end = true;
@@ -73,9 +87,32 @@ bool DocumentScoreIterator::Advance() {
 
 void DocumentScoreIterator::Next() {
   if (end) return;
-  if (!pruning_ && matchCount > 0) --matchCount;
+  if (lastFound_ == document && found_ > 0) {
+    --found_;
+    // A refused document the extrapolation already counted.
+    if (pruning_ && document < covered_ && counted_ > 0) --counted_;
+  }
   while (Advance()) {
   }
+}
+
+int32_t DocumentScoreIterator::MatchCount(bool callerRefuses) const {
+  if (!pruning_) return found_;
+  const int64_t live = std::max(documentCount_, 0);
+  int64_t lower = found_;
+  int64_t upper = std::min<int64_t>(live, int64_t{counted_} + std::max(maxDocument_ - covered_, 0));
+  if (!restriction_ && !callerRefuses) {
+    const int64_t deleted = std::max<int64_t>(int64_t{maxDocument_} - live, 0);
+    lower = std::max<int64_t>(lower, largestFrequency_ - deleted);
+    upper = std::min(upper, summedFrequencies_);
+  }
+  // At document 0 there is nothing to extrapolate from.
+  const double extrapolated = covered_ > 0 ? std::floor(static_cast<double>(counted_) * maxDocument_ / covered_)
+                                           : static_cast<double>(found_);
+  // Every bound holds for the true count, so lower <= upper; should the
+  // index's counts disagree, the live documents win.
+  const double estimate = std::min(std::max(extrapolated, static_cast<double>(lower)), static_cast<double>(upper));
+  return static_cast<int32_t>(std::max(estimate, 0.0));
 }
 
 bool DocumentScoreIterator::SkipTop(WordHeap& heap, int32_t target) {
@@ -138,13 +175,11 @@ void DocumentScoreIterator::TakePair(WordHeap& heap, bool fromActive) {
 void DocumentScoreIterator::Demote(const WordEntry& entry) {
   if (!pruning_) {
     pruning_ = true;
-    // Extrapolates the documents met so far over the partition; at document
-    // 0 there is nothing to extrapolate from.
-    if (document > 0) {
-      const double estimate = static_cast<double>(documentCount_) * matchCount / document;
-      matchCount = estimate >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                                   : static_cast<int32_t>(estimate);
-    }
+    // The count stops here: what it covers is extrapolated at the end. The
+    // current document is taken before it is counted, so it is covered
+    // only when an earlier pair of it counted it already.
+    counted_ = found_;
+    covered_ = lastFound_ == document ? document + 1 : document;
   }
   demotedWeight_ += entry.weight;
   demoted_.Push(entry);

@@ -9,7 +9,7 @@
 // of its own; it only skips to the documents the other words produce and
 // contributes there. A document holding only demoted words cannot reach the
 // threshold, so no document that could is lost. From the first demotion on,
-// the match count is extrapolated instead of counted.
+// the match count is estimated instead of counted (MatchCount).
 //
 // An optional restriction stream (the query's filter part) limits the walk
 // to its documents.
@@ -53,6 +53,21 @@ class DocumentScoreIterator {
   // of the match count again.
   void Next();
 
+  // The documents that match, read once the walk has ended: counted
+  // exactly while no word was demoted. After a demotion, the documents
+  // counted until then, extrapolated over the document numbers, kept
+  // within what is known: at least the documents the walk met and at most
+  // the live documents (`documentCount`) and those counted plus the
+  // numbers not walked then. Without a restriction every live document
+  // that holds a word matches, so unless `callerRefuses` (the caller
+  // refuses documents the walk never showed it: a search filter) also at
+  // least the live documents any one word or synonym must hold (its
+  // document frequency less the deleted documents) and at most the sum of
+  // their document frequencies: with no deleted documents a single word
+  // counts exactly its documents, and several words never count fewer than
+  // any one of them. Errors of the index files pass to the caller.
+  int32_t MatchCount(bool callerRefuses) const;
+
   // The current pair, read directly by the caller. Not consulted once `end`
   // is set.
   // The word's occurrences in the document (0 for the match-all word).
@@ -69,9 +84,6 @@ class DocumentScoreIterator {
   // Written by the caller: the raw score the pass's worst kept candidate
   // holds. 0.0 prunes nothing.
   double threshold = 0.0;
-  // The documents met so far, extrapolated over the partition once a word
-  // has been demoted.
-  int32_t matchCount = 0;
 
  private:
   // A word's place in a heap, with copies of its stream's current values.
@@ -99,6 +111,8 @@ class DocumentScoreIterator {
   // it when it came from the active heap and can no longer lead.
   void TakePair(WordHeap& heap, bool fromActive);
   void Demote(const WordEntry& entry);
+  // Takes one word's or synonym's document frequency into the bounds.
+  void CountFrequency(int32_t documentFrequency);
   void Release(const WordEntry& entry);
 
   // Per word of the query-word list; null where the word has no stream.
@@ -108,6 +122,20 @@ class DocumentScoreIterator {
   double demotedWeight_ = 0.0;
   bool pruning_ = false;
   int32_t documentCount_;
+  int32_t maxDocument_;
+  // The documents the walk met and the caller did not refuse.
+  int32_t found_ = 0;
+  // The document last counted in found_.
+  int32_t lastFound_ = -1;
+  // At the first demotion: found_, and the document numbers it covers
+  // (those below the current document, and the current one when it was
+  // counted already).
+  int32_t counted_ = 0;
+  int32_t covered_ = 0;
+  // Of every word and synonym the index holds: the largest and the summed
+  // document frequencies (the match-all word counts every document number).
+  int32_t largestFrequency_ = 0;
+  int64_t summedFrequencies_ = 0;
   Ref<WordFreqStreamReader> restriction_;
   bool restrictionEnded_ = false;
 };

@@ -30,10 +30,10 @@ const WordCharacters& WordCharacterClass() {
   return characters;
 }
 
-UChar32 Lower(UChar32 c) {
-  if (c < 0x80) return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
-  return u_tolower(c);
-}
+// The system's lower-casing; beyond the Basic Multilingual Plane, where it
+// keeps the units as they are, the code point's, as the expression's
+// case-insensitive match has it.
+UChar32 Lower(UChar32 c) { return c <= 0xFFFF ? LowerCaseUnit(static_cast<WChar>(c)) : u_tolower(c); }
 
 // The character at `i`, which moves past it.
 UChar32 NextCharacter(const WString& text, size_t& i) {

@@ -30,7 +30,7 @@ bool SetupSearchResults(SearchHost& host, SearchParameters& p);
 void MakeResultMarks(SearchParameters& p);
 
 // Rewrites `url` through `mappings` in order: a pair whose prefix begins the
-// URL (compared without ASCII case) replaces that prefix; each later pair
+// URL (compared without letter case) replaces that prefix; each later pair
 // sees the rewritten URL.
 WString MapUrl(WString url, const std::vector<UrlMapping>& mappings);
 

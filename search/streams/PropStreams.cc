@@ -1,5 +1,7 @@
 #include "search/streams/PropStreams.h"
 
+#include "index/format/SortedAttributeNames.h"
+
 namespace Toveld {
 
 template <typename Compare>
@@ -18,7 +20,8 @@ template <typename Compare>
 void WordFreqPropStream<Compare>::Advance() {
   const Compare holds;
   for (++doc_; doc_ < count_; ++doc_) {
-    if (holds(values_->GetSortValue(doc_, attribute_), constant_) && filter_->Accept(doc_)) return;
+    const int32_t value = values_->GetSortValue(doc_, attribute_);
+    if (value != kNoSortValue && holds(value, constant_) && filter_->Accept(doc_)) return;
   }
   end = true;
 }

@@ -1,5 +1,7 @@
 // The attribute comparison streams: the documents whose stored sort value for
-// one attribute compares with a constant (signed 32-bit comparison).
+// one attribute compares with a constant (signed 32-bit comparison). The
+// sort value kNoSortValue (-1) is a document without a value, which
+// compares with no constant: it is never reported, whatever the operator.
 //
 // | class                          | reports a document when value v and constant c satisfy |
 // | WordFreqPropEqualStream        | v == c |

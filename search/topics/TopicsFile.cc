@@ -64,15 +64,20 @@ void LogMissingParts(const TopicParts& parts) {
   OutputToGeneralLog("%ls.  missing: %ls", topic, missing);
 }
 
+// The lists are counted once: a list of elements by tag name counts by
+// walking the whole document again, and item(i) in order then walks on
+// from the item before.
 void ReadDocument(const xercesc::DOMDocument& document, const TopicsFile::RootHandler& onRoot,
                   const TopicsFile::TopicHandler& onTopic) {
   const xercesc::DOMNodeList* roots = document.getElementsByTagName(u"Topics");
-  for (XMLSize_t i = 0; i < roots->getLength(); ++i) {
+  const XMLSize_t rootCount = roots->getLength();
+  for (XMLSize_t i = 0; i < rootCount; ++i) {
     const auto* root = static_cast<const xercesc::DOMElement*>(roots->item(i));
     if (root->getAttributeNode(u"Root") != nullptr) onRoot(WString(root->getAttribute(u"Root")));
   }
   const xercesc::DOMNodeList* topics = document.getElementsByTagName(u"Topic");
-  for (XMLSize_t i = 0; i < topics->getLength(); ++i) {
+  const XMLSize_t topicCount = topics->getLength();
+  for (XMLSize_t i = 0; i < topicCount; ++i) {
     const auto* element = static_cast<const xercesc::DOMElement*>(topics->item(i));
     const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
     if (attributes == nullptr || attributes->getLength() == 0) {

@@ -1,8 +1,8 @@
 // Attribute comparisons in queries over a collection on disk, counted
-// against the documents' own values: string and time attributes sortable
-// and not, values that some document holds, that none does, and attributes
-// the collection does not define. The documents lie in two partitions and
-// several segments.
+// against the documents' own values: string, number and time attributes
+// sortable and not, values that some document holds, that none does,
+// documents without a value, and attributes the collection does not
+// define. The documents lie in two partitions and several segments.
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -31,8 +31,20 @@ std::optional<WString> SectionOf(int32_t i) {
 constexpr int32_t kFirstDay = 1577836800;
 constexpr int32_t kDay = 86400;
 
-// Document i was modified on day i % 100 from kFirstDay on.
-int32_t ModifiedOf(int32_t i) { return kFirstDay + (i % 100) * kDay; }
+// Document i was modified on day i % 100 from kFirstDay on; the last 15
+// have no time.
+std::optional<int64_t> ModifiedOf(int32_t i) {
+  if (i >= 315) return std::nullopt;
+  return kFirstDay + (i % 100) * kDay;
+}
+
+// Document i holds an even "year" from -60 to 60, negative ones and 0
+// among them, unless i is a multiple of 5 (66 documents without one). No
+// document holds -1, the sort value of a document without a value.
+std::optional<int64_t> YearOf(int32_t i) {
+  if (i % 5 == 0) return std::nullopt;
+  return (i % 61) * 2 - 60;
+}
 
 WString Decimal(int64_t value) { return WidenLatin1(std::to_string(value)); }
 
@@ -60,9 +72,12 @@ class AttributeComparisonTest : public CollectionFixture, public testing::WithPa
     collection_->AddAttribute2(u"section", u"", true, Sortable(), false, kAttributeString, false);
     // As the crawlers declare it, or sortable.
     collection_->AddAttribute2(u"__modified", u"LMT", true, Sortable(), false, kAttributeTime, false);
+    collection_->AddAttribute2(u"year", u"", true, Sortable(), false, kAttributeInteger, false);
     before_ = static_cast<int32_t>(time(nullptr)) - 1;
     for (int32_t i = 0; i < kDocuments; ++i) {
-      std::vector<std::pair<WString, WString>> attributes{{u"__modified", Decimal(ModifiedOf(i))}};
+      std::vector<std::pair<WString, WString>> attributes;
+      if (const auto modified = ModifiedOf(i)) attributes.emplace_back(u"__modified", Decimal(*modified));
+      if (const auto year = YearOf(i)) attributes.emplace_back(u"year", Decimal(*year));
       if (const auto section = SectionOf(i)) attributes.emplace_back(u"section", *section);
       ASSERT_EQ(Add(*collection_, MakeDocument(u"Row " + WidenLatin1(std::to_string(i)),
                                                u"http://rows/" + WidenLatin1(std::to_string(i)), attributes)),
@@ -104,10 +119,13 @@ int32_t ExpectedSections(const WString& op, const WString& value) {
   return count;
 }
 
-int32_t ExpectedModified(const WString& op, int64_t value) {
+// The documents whose number (`valueOf`) compares with `value` as `op`
+// says; a document without one compares with nothing.
+int32_t ExpectedNumbers(std::optional<int64_t> (*valueOf)(int32_t), const WString& op, int64_t value) {
   int32_t count = 0;
   for (int32_t i = 0; i < kDocuments; ++i) {
-    if (Holds(op, ModifiedOf(i) < value ? -1 : ModifiedOf(i) > value ? 1 : 0)) ++count;
+    const auto held = valueOf(i);
+    if (held && Holds(op, *held < value ? -1 : *held > value ? 1 : 0)) ++count;
   }
   return count;
 }
@@ -132,20 +150,36 @@ TEST_P(AttributeComparisonTest, StringComparisonsCountTheDocumentsThatHoldSuchAV
 // Times are seconds since 1970-01-01 00:00 UTC in decimal, sortable or not.
 TEST_P(AttributeComparisonTest, TimeComparisonsReadTheValueAsSeconds) {
   // A present time, one between two, one below all, one above all.
-  const int64_t values[] = {ModifiedOf(50), ModifiedOf(50) + 1, kFirstDay - 1, ModifiedOf(99) + kDay};
+  const int64_t values[] = {*ModifiedOf(50), *ModifiedOf(50) + 1, kFirstDay - 1, *ModifiedOf(99) + kDay};
   for (const WString& op : kOperators) {
     for (const int64_t value : values) {
       const WString query = u"@__modified " + op + u" " + Decimal(value);
       SCOPED_TRACE(ToUtf8String(query));
-      EXPECT_EQ(Count(query), ExpectedModified(op, value));
-      EXPECT_EQ(Count(u"", query), ExpectedModified(op, value));
+      EXPECT_EQ(Count(query), ExpectedNumbers(ModifiedOf, op, value));
+      EXPECT_EQ(Count(u"", query), ExpectedNumbers(ModifiedOf, op, value));
     }
   }
   // A quoted value is read the same way.
-  EXPECT_EQ(Count(u"@__modified < \"" + Decimal(ModifiedOf(10)) + u"\""), 40);
+  EXPECT_EQ(Count(u"@__modified < \"" + Decimal(*ModifiedOf(10)) + u"\""), 40);
   // Every collection keeps the time each document was written.
   EXPECT_EQ(Count(u"@__inserted > " + Decimal(before_)), kDocuments);
   EXPECT_EQ(Count(u"@__inserted <= " + Decimal(before_)), 0);
+}
+
+// Signed numbers, sortable or not; a document without a number matches no
+// comparison, -1 (its sort value) and != included.
+TEST_P(AttributeComparisonTest, NumberComparisonsCountOnlyTheDocumentsThatHoldANumber) {
+  // Present values (the lowest, 0, the highest), one between two, -1, one
+  // below all, one above all.
+  const int64_t values[] = {-60, 0, 60, 1, -1, -61, 61};
+  for (const WString& op : kOperators) {
+    for (const int64_t value : values) {
+      const WString query = u"@year " + op + u" \"" + Decimal(value) + u"\"";
+      SCOPED_TRACE(ToUtf8String(query));
+      EXPECT_EQ(Count(query), ExpectedNumbers(YearOf, op, value));
+      EXPECT_EQ(Count(u"", query), ExpectedNumbers(YearOf, op, value));
+    }
+  }
 }
 
 TEST_P(AttributeComparisonTest, AComparisonOnAnUndefinedAttributeMatchesNothing) {

@@ -284,8 +284,9 @@ TEST_F(CrawlerClassesTest, DatabaseCrawlerSettingsAndTestRuns) {
     EXPECT_EQ(java_.Bool(rows, "getDeleteBeforeCrawl", "()Z"), value);
   }
 
-  // The database column: new, unchanged, changed, processed, duplicates.
-  EXPECT_EQ(Counters(rows), (std::vector<jint>{0, 0, 0, kUnset, 0, kUnset, 0, kUnset, kUnset, kUnset, kUnset, kUnset}));
+  // The database column: new, unchanged, changed, processed, duplicates,
+  // errors.
+  EXPECT_EQ(Counters(rows), (std::vector<jint>{0, 0, 0, kUnset, 0, kUnset, 0, kUnset, 0, kUnset, kUnset, kUnset}));
 }
 
 TEST_F(CrawlerClassesTest, JavaCrawlerParameters) {

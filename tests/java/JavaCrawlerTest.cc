@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "crawlers/CrawlerManager.h"
+#include "crawlers/base/RunningCrawls.h"
 #include "crawlers/java/JavaCrawlerImpl.h"
 #include "crawlers/schedule/Scheduler.h"
 #include "runtime/ErrorCodes.h"
@@ -267,7 +268,10 @@ TEST_F(JavaCrawlerTest, ACrawlAddsDocumentsMovesTheCountersAndOptimizes) {
   EXPECT_EQ(in->ReadVInt(), 2u);
 }
 
-TEST_F(JavaCrawlerTest, StopEndsTheJavaLoopWithoutIndexingAndPauseHoldsIt) {
+// A stop ends the Java loop; the crawl then flushes what it added, so that
+// it is searched at once, as it is after a restart, and does not optimize.
+// A pause holds the loop.
+TEST_F(JavaCrawlerTest, StopEndsTheJavaLoopAndFlushesWhatItAddedAndPauseHoldsIt) {
   Ref<ICrawler> crawler = Create();
   Set(crawler, u"mode", u"wait");
   crawler->Start(false);
@@ -279,11 +283,39 @@ TEST_F(JavaCrawlerTest, StopEndsTheJavaLoopWithoutIndexingAndPauseHoldsIt) {
   EXPECT_LE(std::stoi(Parameters(crawler)["polls"]), first + 1);
   crawler->Resume();
   while (std::stoi(Parameters(crawler)["polls"]) <= first + 1) std::this_thread::yield();
+  EXPECT_EQ(news->GetNumberOfDocuments(99), 0);
   crawler->Stop();
   EXPECT_EQ(recording.WaitForCrawlEnd(),
-            (std::vector<std::string>{"http://test/0 by java", "http://test/1 by java", "release"}));
+            (std::vector<std::string>{"http://test/0 by java", "http://test/1 by java", "flush", "release"}));
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   EXPECT_EQ(Parameters(crawler)["lastContinue"], "false");
+  EXPECT_EQ(news->GetNumberOfDocuments(99), 2);
+}
+
+// A crawl still inside its Java code when the server's stop can wait for it
+// no longer: the stop writes its statistics as they stand, so that after a
+// restart the crawler tells what the crawl did.
+TEST_F(JavaCrawlerTest, TheStopWritesTheStatisticsOfACrawlItCannotWaitFor) {
+  Ref<ICrawler> crawler = Create();
+  Set(crawler, u"mode", u"deaf");
+  crawler->Start(false);
+  // Past its counting, in the loop that hears no stop.
+  while (std::stoi(Parameters(crawler)["polls"]) == 0) std::this_thread::yield();
+  struct Reopen {
+    ~Reopen() { ReopenCrawlsForTesting(); }
+  } reopen;
+  EXPECT_FALSE(EndRunningCrawls(std::chrono::milliseconds(50)));
+  EXPECT_NE(crawler->GetStatus(), CRAWLER_STOPPED);
+  const std::vector<int32_t> stats = Stats(crawler);
+  EXPECT_EQ(std::vector<int32_t>(stats.begin() + 2, stats.end()), (std::vector<int32_t>{2, 1, 1, 1, 2, 20}));
+  {
+    Ref<InputStream> in = news->GetDirectory()->OpenInput(u"java.stats");
+    std::vector<int32_t> saved;
+    for (int i = 0; i < kJavaCrawlStatisticsCount; ++i) saved.push_back(static_cast<int32_t>(in->ReadVInt()));
+    EXPECT_EQ(saved, stats);
+  }
+  Set(crawler, u"mode", u"normal");
+  recording.WaitForCrawlEnd();
 }
 
 // Records the search names the crawler declares.

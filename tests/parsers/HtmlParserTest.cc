@@ -192,7 +192,7 @@ TEST_F(HtmlParserTest, ControlWithoutHtmlFaceWantsNothing) {
 
 // Text of a long document crosses many conversion chunks; characters cut
 // by a chunk's end, by a reference or by a tag still arrive whole, and
-// invalid bytes are skipped one at a time.
+// each invalid byte is U+FFFD, so the words around it stay apart.
 TEST_F(HtmlParserTest, CharactersCutByChunksAndMarkupArriveWhole) {
   std::string body;
   std::string expected;
@@ -207,10 +207,12 @@ TEST_F(HtmlParserTest, CharactersCutByChunksAndMarkupArriveWhole) {
             "a\xE2\x82\xAC"
             "b");
   EXPECT_EQ(ParseHtml("<body>a\xC3&lt;\xA9").text, "a<\xC3\xA9");
+  const std::string replacement = "\xEF\xBF\xBD";
   EXPECT_EQ(ParseHtml("<body>a\xFF\xFE"
                       "b\xC3(c\xE2\x82")
                 .text,
-            "ab(c");
+            "a" + replacement + replacement + "b" + replacement + "(c" + replacement + replacement);
+  EXPECT_EQ(ParseHtml("<body>na\xEFve caf\xE9").text, "na" + replacement + "ve caf" + replacement);
   // Shift_JIS: a two-byte character cut by a tag.
   EXPECT_EQ(ParseHtml("<body>\x82<i>\xA0", 19).text, "\xE3\x81\x82");
 }
@@ -293,6 +295,9 @@ TEST_F(HtmlParserTest, TitleAndMetaValuesDecodeReferencesAsTheTextDoes) {
 // otherwise in the set the caller gave.
 TEST_F(HtmlParserTest, DeclaredOrUndeclaredCharsetDecidesHowTheTextReads) {
   const std::string zoll = "<title>Zoll \xE2\x80\x94 Regeln</title><body>Regulierungsbeh\xC3\xB6rde";
+  // Curly quotes 0x93 and 0x94 of windows-1252 around Latin-1 letters.
+  const std::string guide = "<title>\x93" "Caf\xE9\x94 cr\xE8me guide</title><body>\x93" "Caf\xE9\x94 cr\xE8me guide";
+  const std::string kGuide = "\xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D cr\xC3\xA8me guide";
   const struct {
     std::string html;
     int charset;
@@ -300,11 +305,12 @@ TEST_F(HtmlParserTest, DeclaredOrUndeclaredCharsetDecidesHowTheTextReads) {
     std::string text;
   } cases[] = {
       // Declared.
-      {"<meta charset=\"utf-8\">" + zoll + " \xFF", 0, "Zoll \xE2\x80\x94 Regeln", "Regulierungsbeh\xC3\xB6rde "},
+      {"<meta charset=\"utf-8\">" + zoll + " \xFF", 0, "Zoll \xE2\x80\x94 Regeln",
+       "Regulierungsbeh\xC3\xB6rde \xEF\xBF\xBD"},
       {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">" + zoll + " \xFF",
        0,
        "Zoll \xE2\x80\x94 Regeln",
-       "Regulierungsbeh\xC3\xB6rde "},
+       "Regulierungsbeh\xC3\xB6rde \xEF\xBF\xBD"},
       {"<META CHARSET=' Windows-1251 '><body>\xC0\xE1", 0, "", "\xD0\x90\xD0\xB1"},
       {"<meta charset=windows-1251><body>\xC0\xE1", 13, "", "\xD0\x90\xD0\xB1"},
       // A declaration holds also for bytes that would read as UTF-8.
@@ -314,10 +320,23 @@ TEST_F(HtmlParserTest, DeclaredOrUndeclaredCharsetDecidesHowTheTextReads) {
        "",
        "caf\xC3\x83\xC2\xA9"},
       {"<meta charset=\"\"><body>caf\xE9", 0, "", "caf\xC3\xA9"},
+      // ISO-8859-1, by any of its names, and US-ASCII read as windows-1252:
+      // 0x80 to 0x9F are quotes, dashes and the euro sign.
+      {"<meta charset=iso-8859-1>" + guide, 13, kGuide, kGuide},
+      {"<meta http-equiv=content-type content='text/html; charset=ISO-8859-1'>" + guide, 13, kGuide, kGuide},
+      {"<meta charset=latin1>" + guide, 13, kGuide, kGuide},
+      {"<meta charset=us-ascii>" + guide, 13, kGuide, kGuide},
+      {"<meta charset=ascii><body>\x80 \x85", 13, "", "\xE2\x82\xAC \xE2\x80\xA6"},
+      // A byte that is no character of the declared set is U+FFFD in the
+      // title and the text alike.
+      {"<meta charset=utf-8><title>a\xE9" "b</title><body>c\xC3", 0, "a\xEF\xBF\xBD" "b", "c\xEF\xBF\xBD"},
+      {"<meta charset=windows-1252><title>\x81</title><body>\x8D", 0, "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
       // Undeclared.
       {zoll, 0, "Zoll \xE2\x80\x94 Regeln", "Regulierungsbeh\xC3\xB6rde"},
       {"<body>caf\xE9", 0, "", "caf\xC3\xA9"},
       {"<body>caf\xC3\xA9 d\xE9j\xE0", 0, "", "caf\xC3\x83\xC2\xA9 d\xC3\xA9j\xC3\xA0"},
+      {guide, 0, kGuide, kGuide},
+      {guide, 7, kGuide, kGuide},
       {"<body>\xC0\xE1", 34, "", "\xD0\x90\xD0\xB1"},
       {"<body>\xF0\x9F\x98\x80", 34, "", "\xF0\x9F\x98\x80"},
   };

@@ -59,9 +59,17 @@ TEST_F(TextParserTest, TextIsConvertedWhole) {
     std::string text;  // UTF-8
   } cases[] = {
       {13, "line\r\nnext\n\tx  y   z\r", "line\r\nnext\n\tx  y   z\r"},
-      // Invalid or incomplete UTF-8 ends the text; what came before stays.
-      {13, "abc\xFF" "def", "abc"},
-      {13, "ab\xC3", "ab"},
+      // A byte that starts no character of the set, or one that the end cuts
+      // short, is U+FFFD, and the text goes on: the words stay apart.
+      {13, "abc\xFF" "def", "abc\xEF\xBF\xBD" "def"},
+      {13, "ab\xC3", "ab\xEF\xBF\xBD"},
+      {13, "na\xEFve caf\xE9", "na\xEF\xBF\xBDve caf\xEF\xBF\xBD"},
+      {11, std::string("A\0B", 3), "A\xEF\xBF\xBD"},
+      {1, "a\x81" "b", "a\xEF\xBF\xBD" "b"},
+      {19, "\x82\xA0\xFF!", "\xE3\x81\x82\xEF\xBF\xBD!"},
+      // ISO-8859-1 and US-ASCII read as windows-1252, as browsers read them.
+      {0, "\x93" "Caf\xE9\x94 cr\xE8me \x96 \x80" "5", "“Café” crème – €5"},
+      {7, "\x85 \x99", "… ™"},
       // Beyond the Basic Multilingual Plane, from UTF-8 and from UTF-16.
       {13, "\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},
       {11, std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},

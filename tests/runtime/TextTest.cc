@@ -5,23 +5,57 @@
 #include <climits>
 #include <map>
 
+#include "runtime/Hash.h"
+
 namespace Toveld {
 namespace {
 
-TEST(TextTest, LowerCasingIsAsciiOnly) {
-  WString s = u"AbC\u00C9\u0130Z";
-  ToLowerInPlace(s);
-  EXPECT_EQ(s, WString(u"abc\u00C9\u0130z"));
+// Unicode's simple lower-case mapping, one unit at a time: no unit becomes
+// two ('ß' stays, 'İ' is 'i' without its dot), a final sigma is not told
+// apart, and the halves of a surrogate pair are left as they are.
+TEST(TextTest, LowerCasingMapsEachUnitAsUnicodeSays) {
+  const struct {
+    WString in;
+    WString lowered;
+  } cases[] = {
+      {u"AbC-Z_09", u"abc-z_09"},
+      {u"Ärger ÜBER Straße", u"ärger über straße"},
+      {u"ÉCOLE AndrÉ ŒUVRE", u"école andré œuvre"},
+      {u"İSTANBUL ı", u"istanbul ı"},
+      {u"ΑΘΗΝΑ ΟΔΟΣ", u"αθηνα οδοσ"},
+      {u"Москва ЁЖ", u"москва ёж"},
+      // Title case, Greek with its iota, fullwidth, a Roman numeral.
+      {u"ǅ ᾈ Ａ Ⅳ", u"ǆ ᾀ ａ ⅳ"},
+      {u"中½", u"中½"},
+      // Units beyond the Basic Multilingual Plane, paired or alone.
+      {u"𐐀𝐀 " + WString(1, 0xD801) + WChar(0xDC00), u"𐐀𝐀 " + WString(1, 0xD801) + WChar(0xDC00)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    WString s = c.in;
+    ToLowerInPlace(s);
+    EXPECT_EQ(s, c.lowered);
+    EXPECT_EQ(ToLower(c.in), c.lowered);
+    WString copied(c.in.size(), u'?');
+    ToLowerCopy(c.in.data(), c.in.size(), copied.data());
+    EXPECT_EQ(copied, c.lowered);
+    EXPECT_EQ(CompareNoCase(c.in, c.lowered), 0);
+    EXPECT_EQ(CaseInsensitiveHash(c.in), HashWideString(c.lowered));
+  }
+  // 8-bit text is ASCII keywords: only 'A'..'Z' change.
   std::string n = "A\xC9z";
   ToLowerInPlace(n);
   EXPECT_EQ(n, "a\xC9z");
+  // The keys that were always folded that way.
+  EXPECT_EQ(ToLowerAscii(u"AbC\u00C9\u0130Z"), u"abc\u00C9\u0130z");
 }
 
-TEST(TextTest, CaseInsensitiveComparisonFoldsOnlyAscii) {
+TEST(TextTest, CaseInsensitiveComparison) {
   EXPECT_EQ(CompareNoCase(u"Hello", u"hELLO"), 0);
   EXPECT_LT(CompareNoCase(u"abc", u"ABD"), 0);
   EXPECT_LT(CompareNoCase(u"ab", u"abc"), 0);
-  EXPECT_NE(CompareNoCase(u"\u00C9", u"\u00E9"), 0);
+  EXPECT_TRUE(EqualsNoCase(u"\u00C9cole", u"\u00E9COLE"));
+  EXPECT_FALSE(EqualsNoCase(u"stra\u00DFe", u"STRASSE"));
   // 8-bit text: bytes above 127 compare unsigned and are not folded.
   EXPECT_TRUE(EqualsNoCase("Content-Type", "content-TYPE"));
   EXPECT_LT(CompareNoCase("/A", "a"), 0);

@@ -1,6 +1,6 @@
 // Which candidates a ranked partition search visits and counts: the search
-// filter against the dimension counts, the pruning rule, and a filter query
-// that cannot be used.
+// filter against the dimension counts, the pruning rule, the estimated
+// count, and a filter query that cannot be used.
 #include "search/PartitionSearch.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +166,51 @@ TEST_F(PruningTest, OnlyRelevanceOrHitCountDescendingPrunes) {
     }
   }
 }
+
+// 2,000 documents all hold "merge" (weight 0.01); documents 10 to 609 also
+// hold "sample". Once the heap of 500 keeps only "sample" documents,
+// "merge" is demoted at the second pair of a document already counted, and
+// the count was extrapolated over one document number too few: 2,003 of
+// 2,000. The estimate now never exceeds the live documents nor falls
+// below what one word holds, and an OR counts no fewer than its operands.
+class EstimatedCountTest : public testing::TestWithParam<int32_t> {
+ protected:
+  static constexpr int32_t kDocuments = 2000;
+  static constexpr int32_t kSampled = 600;
+
+  void SetUp() override {
+    for (int32_t i = 0; i < kDocuments; ++i) {
+      const bool sampled = i >= 10 && i < 10 + kSampled;
+      ASSERT_EQ(host.AddDocument(sampled ? u"Sample merge merge." : u"Merge merge merge.", NumberedUrl(i)), 0);
+    }
+    host.Flush();
+  }
+  int32_t Count(const WString& query, int32_t count = 10) {
+    CollectionSearch search(host);
+    QueryRequest request;
+    request.query = query;
+    request.queryType = kQueryTypeAnyWord;
+    SearchResultSet results;
+    EXPECT_TRUE(search.Search(request, 1, count, results));
+    EXPECT_LE(static_cast<int32_t>(results.results.size()), results.numberOfResults);
+    return results.numberOfResults;
+  }
+
+  TestSearchHost host{GetParam()};
+};
+
+TEST_P(EstimatedCountTest, AnEstimateStaysWithinTheLiveDocumentsAndTheWordsTheyHold) {
+  for (const int32_t wanted : {10, 100, 1500}) {
+    SCOPED_TRACE(wanted);
+    EXPECT_EQ(Count(u"sample merge", wanted), kDocuments);
+    EXPECT_EQ(Count(u"merge sample", wanted), kDocuments);
+    EXPECT_EQ(Count(u"sample", wanted), kSampled);
+  }
+  host.options.allowEstimatedResultCount = false;
+  EXPECT_EQ(Count(u"sample merge"), kDocuments);
+}
+
+INSTANTIATE_TEST_SUITE_P(Partitions, EstimatedCountTest, testing::Values(1, 3));
 
 // No filter text reaches the partition's stream compiler and fails there:
 // the compiler raises nothing of its own for any tree the parser gives. A

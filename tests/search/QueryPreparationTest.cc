@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "index/UrlLookup.h"
@@ -17,6 +18,7 @@
 #include "runtime/Utf8.h"
 #include "search/CollectionSearch.h"
 #include "search/rank/RelevanceScoring.h"
+#include "search/records/SearchLimits.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/TestSearchHost.h"
@@ -257,13 +259,17 @@ TEST_F(QueryPreparationTest, MisspelledWordsAreCorrectedAtTheirPlaces) {
   EXPECT_EQ(twice.words[0].extraOccurrences, 1);
 
   // Words that documents hold, and wildcard patterns, which no document
-  // holds as written, are not misspelled.
-  for (const WString query : {u"road", u"appl*", u"serc*"}) {
+  // holds as written, are not misspelled: a word with '?' or '*' anywhere
+  // in it is a pattern, whatever tokens it is cut into.
+  for (const WString query : {u"road", u"appl*", u"serc*", u"appl?", u"?ngine", u"serch?ngine", u"en*ne"}) {
     SCOPED_TRACE(ToUtf8String(query));
     Prepare(query, kQueryTypePlainLanguage);
     EXPECT_EQ(results.spellCorrected, u"");
     EXPECT_EQ(results.spellCorrectedNoMarkup, u"");
   }
+  // The words around a pattern are still corrected.
+  Prepare(u"serch appl? engne", kQueryTypePlainLanguage);
+  EXPECT_EQ(results.spellCorrectedNoMarkup, u"search appl? engine");
   for (int32_t language = 5; language <= 7; ++language) {
     SCOPED_TRACE(language);
     Prepare(u"serch engne", kQueryTypePlainLanguage, u"", language);
@@ -349,6 +355,61 @@ TEST_F(QueryPreparationTest, FilterSyntaxErrorsAreCode9) {
   const PreparedQuery filtered = Prepare(u"apple", kQueryTypeAnyWord, u"Road");
   ASSERT_TRUE(filtered.filterTree);
   EXPECT_EQ(filtered.filterTree->text, u"Road");  // parsed as given
+}
+
+// `count` distinct words of consonants after an "x", which no stemmer
+// shortens, joined by `separator`.
+WString DistinctWords(int count, const WString& separator) {
+  static const char16_t kLetters[] = u"bcdfghjkmnpq";
+  WString text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += separator;
+    text += u'x';
+    for (int n = i, digit = 0; digit < 5; ++digit, n /= 12) text += kLetters[n % 12];
+  }
+  return text;
+}
+
+// A query of more words than a search takes fails with the bound's error,
+// naming its number of words, before a word is counted in the index or
+// weighed; exactly the bound is taken. A boolean chain of 20,000 words
+// meets that bound, not the parser's.
+TEST_F(QueryPreparationTest, AQueryOfMoreWordsThanASearchTakesFailsBeforeAnyIsLookedUp) {
+  const struct {
+    int32_t type;
+    int words;
+    const char16_t* separator;
+  } cases[] = {
+      {kQueryTypePlainLanguage, 150000, u" "}, {kQueryTypeAnyWord, kMaxQueryWords + 1, u" "},
+      {kQueryTypeBooleanOr, 20000, u" or "},  {kQueryTypeBooleanOr, 20000, u" | "},
+      {kQueryTypeBooleanAnd, 20000, u" "},    {kQueryTypeBooleanOr, 20000, u" and "},
+      {kQueryTypePlainLanguage, kMaxQueryWords, u" "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + ": " + std::to_string(c.words) + " words");
+    QueryRequest request;
+    request.query = DistinctWords(c.words, c.separator);
+    request.queryType = c.type;
+    bool counted = false;
+    const DocFreqCounter counter = [&](std::span<const WString* const>, std::span<int32_t>) { counted = true; };
+    results = SearchResultSet();
+    log.Clear();
+    LogSinkScope scope(&log);
+    if (c.words <= kMaxQueryWords) {
+      EXPECT_EQ(PrepareQuery(request, *search_, host_->Index(), results, counter).words.size(),
+                static_cast<size_t>(c.words));
+      continue;
+    }
+    try {
+      PrepareQuery(request, *search_, host_->Index(), results, counter);
+      ADD_FAILURE() << "prepared";
+    } catch (const ServerRuntimeError& e) {
+      EXPECT_EQ(e.code, kErrorTooManyQueryWords);
+      EXPECT_EQ(e.message, ServerRuntimeError(kErrorTooManyQueryWords, c.words, kMaxQueryWords).message);
+    }
+    EXPECT_FALSE(counted);
+    EXPECT_FALSE(log.Has(3, "Setting up Word Info"));
+  }
 }
 
 TEST_F(QueryPreparationTest, WordsAreWeighedAndLoggedOnce) {

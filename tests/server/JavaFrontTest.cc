@@ -278,6 +278,8 @@ TEST(JavaFrontTest, ATakenRegistryPortEndsTheStartWithItsCause) {
                                      taken.port(), codeBasePort, taken.port());
   const std::string out = ReadWholeFile(server.root().Child("stdout"));
   EXPECT_EQ(out.substr(0, out.find(failure)), "Service started\n") << out;
+  const std::string stopped = "\nService stopped\n";
+  EXPECT_TRUE(out.size() > stopped.size() && out.ends_with(stopped)) << out;
   const std::vector<std::string> lines = LinesBeginningWith(server.LogLines(), {"Can't publish", "Started Java VM"});
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, failure.size()), failure);

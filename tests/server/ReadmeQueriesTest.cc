@@ -14,6 +14,7 @@
 // ("NAME() { ...; }") is defined for the later ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -138,6 +139,15 @@ TEST(ReadmeQueriesTest, EveryExampleOfTheClientsAndQueriesSectionsPrintsWhatTheG
   // The guide's own first program makes the collection the queries search.
   ASSERT_GE(guide.examples.size(), 30u);
   ASSERT_NE(guide.examples.front().command.find("QuickStart.java"), std::string::npos);
+  // The rules the guide states with an example keep their example: `=` on
+  // an untokenized and a tokenized attribute, near beside a quoted text,
+  // the bound of a search's words, queries with no word to search.
+  for (const char* shown : {"'@section = lib'", "'@keywords = web'", "'data near/3 \"compression\"'",
+                            "<wildcard>s*\"", "-count 0 ''", "'the of and'", "-count 0 '*'"}) {
+    EXPECT_TRUE(std::any_of(guide.examples.begin(), guide.examples.end(),
+                            [&](const Example& e) { return e.command.find(shown) != std::string::npos; }))
+        << "the guide lost its example " << shown;
+  }
 
   JavaServerProcess server;
   const int registryPort = FreeLoopbackPort();

@@ -2,6 +2,9 @@
 // file leaves.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "server/ServerConfig.h"
@@ -149,6 +152,31 @@ TEST_F(ServerConfigTest, AnotherRootElementReadsNothing) {
   EXPECT_EQ(config.GetIdleTimeout(), -1);
   EXPECT_FALSE(config.UseJavaInterfaces());
   EXPECT_EQ(tree_.GeneralLogText(), "");
+}
+
+// The guide's server.xml table names every element and attribute the
+// reader compares with (and nothing it does not read): a setting added to
+// the reader without a line in the table fails here. The names are the
+// literals that ServerConfig.cc hands to its comparisons.
+TEST(ServerConfigNamesTest, TheGuidesTableNamesEveryElementAndAttributeTheReaderReads) {
+  const std::string source = ReadWholeFile(std::string(TOVELD_SOURCE_DIR) + "/server/ServerConfig.cc");
+  std::set<std::string> read;
+  const std::regex comparison(R"re((?:Is|IsNoCase|YesAttribute|getAttribute|getElementsByTagName)\([^()"]*u"(\w+)")re");
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), comparison); it != std::sregex_iterator(); ++it) {
+    read.insert((*it)[1]);
+  }
+  ASSERT_GE(read.size(), 25u) << "the reader's comparisons were not found in ServerConfig.cc";
+
+  std::set<std::string> documented;
+  std::istringstream readme(ReadWholeFile(std::string(TOVELD_SOURCE_DIR) + "/README.md"));
+  bool inTable = false;
+  const std::regex row(R"(^\| `(\w+)`\*? \|)");
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("#", 0) == 0) inTable = line == "### server.xml";
+    std::smatch match;
+    if (inTable && std::regex_search(line, match, row)) documented.insert(match[1]);
+  }
+  EXPECT_EQ(documented, read);
 }
 
 }  // namespace

@@ -167,13 +167,14 @@ TEST_F(ServerRunTest, LocalServiceValueAndServiceManagerChooseTheMode) {
     } else {
       EXPECT_TRUE(ReportedServiceStates().empty());
       EXPECT_TRUE(ReportedEvents().empty());
-      EXPECT_EQ(out, "Service started\n");
+      EXPECT_EQ(out, "Service started\nService stopped\n");
     }
   }
 }
 
-// "Service started" goes out before server.xml is read: standard output
-// shares the general log's file here, so the file holds the true order.
+// "Service started" goes out before server.xml is read, and "Service
+// stopped" after the stop sequence: standard output shares the general
+// log's file here, so the file holds the true order.
 TEST_F(ServerRunTest, ServiceStartedPrecedesTheBannerAndAMissingServerXmlIsLogged) {
   ASSERT_EQ(WinMain("-RegServer"), 0);
   std::fflush(stdout);
@@ -207,6 +208,7 @@ TEST_F(ServerRunTest, ServiceStartedPrecedesTheBannerAndAMissingServerXmlIsLogge
                 "Default collection path " + tree_.BinDir(),
                 "Working directory " + tree_.BinDir(),
                 "Warning Error Messages File Not Found",
+                "Service stopped",
             }));
 }
 
@@ -217,7 +219,7 @@ TEST_F(ServerRunTest, StopRequestedDuringStartUpEndsTheLoopAtOnce) {
   testing::internal::CaptureStdout();
   g_serviceModule.RequestStop();
   EXPECT_EQ(WinMain(""), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Service started\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Service started\nService stopped\n");
   EXPECT_TRUE(WaitForBanner());
 }
 

@@ -77,6 +77,11 @@ int RequestsFor(const HttpResponder& site, const std::string& path) {
   return count;
 }
 
+// The ends of the start and end lines of the directory crawler's crawls in
+// the collection's log.
+constexpr char kDirectoryStarted[] = " (files)\n";
+constexpr char kDirectoryEnded[] = " (files): ";
+
 // How often `text` occurs in `log`.
 int Occurrences(const std::string& log, const std::string& text) {
   int count = 0;
@@ -140,22 +145,22 @@ TEST(ServerStopStress, StopSignalsDuringWebAndDirectoryCrawlsEndWithStatusZero) 
     prepare(round, base);
     Touch(files, 1000000 + round);
     server.Start();
-    // The directory crawl has started (the web crawl logs no start) and the
-    // web crawl waits for the stalled page.
+    // The directory crawl has started and the web crawl waits for the
+    // stalled page.
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (std::chrono::steady_clock::now() < end &&
-           (Occurrences(ReadWholeFile(collectionLog), "Crawl started") < round ||
+           (Occurrences(ReadWholeFile(collectionLog), kDirectoryStarted) < round ||
             RequestsFor(site, base + "stall") == 0)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const std::string log = ReadWholeFile(collectionLog);
-    ASSERT_EQ(Occurrences(log, "Crawl started"), round);
+    ASSERT_EQ(Occurrences(log, kDirectoryStarted), round);
     ASSERT_EQ(RequestsFor(site, base + "stall"), 1) << [&] {
       std::string paths;
       for (const HttpResponder::Request& request : site.Requests()) paths += request.path + " ";
       return paths;
     }();
-    EXPECT_EQ(Occurrences(log, "Crawl Ended"), round - 1) << "the directory crawl ended before the signal";
+    EXPECT_EQ(Occurrences(log, kDirectoryEnded), round - 1) << "the directory crawl ended before the signal";
     EXPECT_EQ(server.Stop(), 0) << ReadWholeFile(server.root().Child("stdout.stderr"));
   }
 }

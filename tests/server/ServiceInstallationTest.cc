@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "crawlers/base/StoredSecret.h"
+#include "platform/system/DataProtection.h"
 #include "runtime/FileSystem.h"
 #include "server/ProcessEntry.h"
 #include "server/ServerRegistry.h"
@@ -138,9 +140,14 @@ TEST(ServiceInstallationTest, RegServerWithAnAccountKeepsThePasswordOnlyInTheSec
   struct stat info {};
   ASSERT_EQ(::stat(SecretPath(tree).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // The file holds the password protected with the installation's key,
+  // never in the clear.
   std::string expected;
   for (const char c : std::string(kPassword)) expected += std::string{c, '\0'};
-  EXPECT_EQ(ReadWholeFile(SecretPath(tree)), expected + std::string(2, '\0'));
+  const std::string stored = ReadWholeFile(SecretPath(tree));
+  EXPECT_TRUE(DataProtection::IsBlob(stored));
+  EXPECT_EQ(stored.find(expected), std::string::npos);
+  EXPECT_EQ(DataProtection(DataProtectionKeyPath()).Unprotect(stored), expected + std::string(2, '\0'));
   EXPECT_FALSE(HasService());
   EXPECT_EQ(EverythingWritten(tree).find(kPassword), std::string::npos);
 }

@@ -62,6 +62,7 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 grep -qx 'Service started' "$prefix/stdout"
+grep -qx 'Service stopped' "$prefix/stdout"
 for folder in collections logs temp; do
   test -d "$prefix/$folder"
 done

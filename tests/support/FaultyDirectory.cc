@@ -51,23 +51,32 @@ class FaultyFile final : public File {
 }  // namespace
 
 bool FaultyDirectory::State::Check(Fault kind, WStringView name) {
-  std::lock_guard lock(mutex_);
-  seen_.push_back({kind, WString(name)});
-  if (!armed_ || kind != kind_ || !name.ends_with(suffix_)) return false;
-  if (remaining_ > 1) {
-    --remaining_;
-    return false;
+  std::function<void()> action;
+  {
+    std::lock_guard lock(mutex_);
+    seen_.push_back({kind, WString(name)});
+    if (!armed_ || kind != kind_ || !name.ends_with(suffix_)) return false;
+    if (remaining_ > 1) {
+      --remaining_;
+      return false;
+    }
+    if (exit_) _exit(FaultyDirectory::kInjectedExitCode);
+    fired_ = true;
+    if (!persistent_) armed_ = false;
+    if (!action_) return true;
+    action = action_;
   }
-  if (exit_) _exit(FaultyDirectory::kInjectedExitCode);
-  fired_ = true;
-  if (!persistent_) armed_ = false;
-  return true;
+  // Outside the lock: the action may use the directory too.
+  action();
+  return false;
 }
 
-void FaultyDirectory::State::Arm(Fault kind, int nth, WString suffix, bool persistent, bool exit) {
+void FaultyDirectory::State::Arm(Fault kind, int nth, WString suffix, bool persistent, bool exit,
+                                  std::function<void()> action) {
   std::lock_guard lock(mutex_);
   armed_ = true;
   exit_ = exit;
+  action_ = std::move(action);
   kind_ = kind;
   remaining_ = nth;
   suffix_ = std::move(suffix);
@@ -108,6 +117,10 @@ void FaultyDirectory::FailAt(Fault kind, int nth, WString suffix, bool persisten
 
 void FaultyDirectory::ExitAt(Fault kind, int nth, WString suffix) {
   state_->Arm(kind, nth, std::move(suffix), false, true);
+}
+
+void FaultyDirectory::RunAt(Fault kind, int nth, WString suffix, std::function<void()> action) {
+  state_->Arm(kind, nth, std::move(suffix), false, false, std::move(action));
 }
 
 void FaultyDirectory::Heal() { state_->Heal(); }

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -67,6 +68,10 @@ class FaultyDirectory final : public Directory {
   // point, for a test's child process.
   static constexpr int kInjectedExitCode = 77;
   void ExitAt(Fault kind, int nth, WString suffix = {});
+  // Arms the same kind of operation, but when it comes `action` runs on the
+  // operation's thread, before the operation, which then goes on without a
+  // fault: a look at what others see at that point.
+  void RunAt(Fault kind, int nth, WString suffix, std::function<void()> action);
   // Disarms the fault.
   void Heal();
   // True once the armed fault has fired.
@@ -119,7 +124,8 @@ class FaultyDirectory::State {
  public:
   // Counts the operation; true when it is to fail.
   bool Check(Fault kind, WStringView name);
-  void Arm(Fault kind, int nth, WString suffix, bool persistent, bool exit = false);
+  void Arm(Fault kind, int nth, WString suffix, bool persistent, bool exit = false,
+           std::function<void()> action = nullptr);
   void Heal();
   bool Fired() const;
   int Count(Fault kind, WStringView suffix) const;
@@ -138,6 +144,7 @@ class FaultyDirectory::State {
   WString suffix_;
   bool persistent_ = false;
   bool exit_ = false;
+  std::function<void()> action_;
   bool fired_ = false;
   std::vector<Operation> seen_;
 };

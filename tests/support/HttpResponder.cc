@@ -104,10 +104,14 @@ void HttpResponder::Serve(LoopbackConnection& connection) {
     connection.WaitForClientClose();
     return;
   }
+  if (reply.reset) {
+    connection.Reset();
+    return;
+  }
   std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\n";
   for (const std::string& line : reply.headers) response += line + "\r\n";
   response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-  response += reply.body;
+  response += reply.cutShort ? reply.body.substr(0, reply.body.size() / 2) : reply.body;
   connection.Write(response.data(), response.size());
   connection.Close();
 }

@@ -5,8 +5,9 @@
 // exactly as given, and a body (Content-Length and "Connection: close" are
 // added; every connection carries one request). A path without a script
 // answers 404. A stalling reply reads the request and then sends nothing
-// until the client goes (or the listener's wait ends). Every request is
-// logged with its header lines before it is answered.
+// until the client goes (or the listener's wait ends); a resetting one
+// resets the connection; one cut short sends half its body. Every request
+// is logged with its header lines before it is answered.
 //
 //   HttpResponder server;
 //   server.Set("/a", {200, {"Last-Modified: Wed, 21 Oct 2015 07:28:00 GMT"}, "<html>a</html>"});
@@ -38,6 +39,10 @@ class HttpResponder {
     std::string body;
     // Read the request, then answer nothing.
     bool stall = false;
+    // Read the request, then reset the connection.
+    bool reset = false;
+    // Send the head and half the body, then close: the reply is cut short.
+    bool cutShort = false;
   };
 
   struct Request {

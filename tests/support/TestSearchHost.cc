@@ -15,6 +15,7 @@ TestSearchHost::TestSearchHost(int32_t partitions, WString name)
     : languages(WidenLatin1(TOVELD_BIN_DIR)), name_(std::move(name)) {
   settings.AttributeManager = &attributes;
   settings.System = &system;
+  settings.AllowDuplicateDocuments = true;
   attributes.DefineReserved();
   pool.Start();
   directory_ = MakeRef<FSDirectory>(folder.WidePath(), false);

@@ -13,7 +13,9 @@
 // Settings: the index settings (`settings`: related-words data, sentences,
 // stop words, extra data) are those the index is written with, and the
 // host's getters read them; the search-only settings are `options`. Set
-// both before adding or searching, on the test's thread. URL mappings and
+// both before adding or searching, on the test's thread. The index takes
+// documents of equal content (AllowDuplicateDocuments): search tests build
+// alike documents on purpose. URL mappings and
 // the disabled state may be changed at any time.
 //
 // Member order is destruction order reversed: the index manager goes first

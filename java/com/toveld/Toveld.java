@@ -7,7 +7,11 @@ import java.net.URL;
 import java.net.URLClassLoader;
 import java.util.jar.JarFile;
 
-/** The server's entry points for native code, and its services for Java extensions. */
+/**
+ * The server's services for Java extensions (crawlers and search filters running in the server),
+ * and its entry point for making their objects. The natives throw {@link
+ * com.toveld.server.ServerException} (though they do not declare it) with the server's message.
+ */
 public final class Toveld {
   private Toveld() {}
 
@@ -36,15 +40,22 @@ public final class Toveld {
     }
   }
 
-  /** Writes the text as one line of the server's general log. */
+  /** Writes the text as one line of the server's general log, {@code logs/Toveld.log}. */
   public static native void outputToGeneralLog(String text);
 
-  /** Writes the text at the level to the log of the calling thread's work (nothing on other threads). */
+  /**
+   * Writes the text at the level to the log of the collection whose crawl runs on the
+   * calling thread, when the collection's log level is at least that; nothing on other threads.
+   */
   public static native void outputToLog(int level, String text);
 
-  /** The file parsed by the parser of its extension's MIME type; null when it cannot be parsed. */
+  /**
+   * The file parsed by the parser that {@code conf/parsers.xml} gives its extension, in the
+   * encoding and language given (<a href="server/doc-files/codes.html">numeric codes</a>); null
+   * when it cannot be parsed.
+   */
   public static native DocumentBase parseDocument(int characterEncoding, String fileName, int language);
 
-  /** The bytes parsed by the parser of the MIME type; null when they cannot be parsed. */
+  /** The bytes parsed by the parser of the MIME type, in the encoding and language given; null when they cannot be parsed. */
   public static native DocumentBase parseDocument(byte[] data, int characterEncoding, String mimeType, int language);
 }

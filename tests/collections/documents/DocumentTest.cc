@@ -63,13 +63,13 @@ TEST(DocumentTest, AttributeNamesAreLowerCasedValuesKeptAndDuplicatesKeptInOrder
   DocumentPtr document(new Document());
   IDocumentBase& base = *document;
   base.AddStringAttribute(u"Title", u"Mixed Case Value");
-  base.AddStringAttribute(u"ÄUTHOR", u"x");  // only 'A'..'Z' are lower-cased
+  base.AddStringAttribute(u"ÄUTHOR", u"x");  // letters of every script
   base.AddStringAttribute(u"tag", u"first");
   base.AddStringAttribute(u"TAG", u"second");
   base.AddIntegerAttribute(u"Size", 1234);
   base.AddTimeAttribute(u"Modified", -5);
   const std::vector<std::pair<WString, WString>> expected = {
-      {u"title", u"Mixed Case Value"}, {u"Äuthor", u"x"}, {u"tag", u"first"},
+      {u"title", u"Mixed Case Value"}, {u"äuthor", u"x"}, {u"tag", u"first"},
       {u"tag", u"second"},             {u"size", u"1234"}, {u"modified", u"-5"}};
   EXPECT_EQ(Pairs(*document), expected);
 }

@@ -181,7 +181,9 @@ TEST_F(RemoteServingTest, AGetterThatFailsIsAnsweredWithStatusFiveAlone) {
 
 TEST_F(RemoteServingTest, ARemoteCollectionGivesWhatTheLocalOneGives) {
   for (int i = 0; i < 6; ++i) {
-    const WString text = i % 2 ? u"An apple pie for the table." : u"A river stone.";
+    // Each text its own: a copy of one would be refused as a duplicate.
+    const WString number(1, static_cast<WChar>(u'1' + i));
+    const WString text = i % 2 ? u"An apple pie for table " + number + u"." : u"A river stone " + number + u".";
     ASSERT_EQ(AddTo(*news, NewDocument(text, u"http://a/" + WString(1, u'a' + i), u"Doc")), IndexManager::kAddAccepted);
   }
   const Ref<RemoteCollectionImpl> remote = Remote();

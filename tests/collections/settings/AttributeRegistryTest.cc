@@ -238,6 +238,40 @@ TEST_F(AttributeRegistryTest, InternedValuesKeepRanksAndReuseFreedNumbers) {
   EXPECT_EQ(entries[1].text, u"c");
 }
 
+// Letters of every script are lower-cased, so values stored as two before
+// that happened ("Ärger", "ärger") now share one text: the first keeps
+// it, and the other one's last release leaves it with the first.
+TEST_F(AttributeRegistryTest, StoredValuesEqualButForCapitalsOutsideAsciiShareOneText) {
+  EXPECT_EQ(registry.InternValue(u"\u00C9COLE"), 0);
+  EXPECT_EQ(registry.InternValue(u"\u00E9cole"), 0);
+  registry.LoadValues({{1, 0, u"\u00C4rger"}, {1, 1, u"\u00E4rger"}});
+  EXPECT_EQ(registry.InternValue(u"\u00C4RGER"), 0);
+  registry.ReleaseValue(1, false);
+  EXPECT_EQ(registry.InternValue(u"\u00E4rger"), 0);
+  EXPECT_EQ(registry.CopyTables().values[0].uses, 3);
+}
+
+// A definition stored with capitals outside ASCII (the names were
+// lower-cased only from 'A' to 'Z') is found by its lower-cased name, unless
+// a definition already holds that name.
+TEST_F(AttributeRegistryTest, DefinitionsStoredWithCapitalsAreFoundByTheirLowerCasedNames) {
+  const auto definition = [](const WString& name) {
+    Ref<AttributeDefinition> d = MakeRef<AttributeDefinition>();
+    d->name = d->searchName = name;
+    d->searchable = d->returnedWithResults = true;
+    d->owners = {WString(kUserOwner)};
+    return d;
+  };
+  registry.LoadDefinitions({definition(u"\u00C9tat"), definition(u"\u00C4rger"), definition(u"\u00E4rger")});
+  const Ref<AttributeDefinition> state = Find(u"\u00C9TAT");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->name, u"\u00E9tat");
+  EXPECT_EQ(state->searchName, u"\u00E9tat");
+  EXPECT_EQ(Names(), (std::vector<WString>{u"\u00E9tat", u"\u00C4rger", u"\u00E4rger"}));
+  ASSERT_TRUE(Find(u"\u00C4RGER"));
+  EXPECT_EQ(Find(u"\u00C4RGER")->name, u"\u00E4rger");
+}
+
 // New values, dimension values and id lists wait for the index to need
 // them on disk: one write however many came, none when none is new, and an
 // error (not a silent success) when the collection could not write them.

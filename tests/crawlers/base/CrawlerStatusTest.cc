@@ -61,8 +61,10 @@ TEST_F(CrawlerStatusTest, TransitionsActOnlyFromTheirState) {
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   EXPECT_EQ(crawler->crawls, 1);
   EXPECT_TRUE(crawler->lastSmartRecrawl);
-  // A stopped crawl neither optimizes nor flushes; the use is given back.
-  EXPECT_EQ(collection.optimizes + collection.flushes, 0);
+  // A stopped crawl flushes what it added, and does not optimize; the use
+  // is given back.
+  EXPECT_EQ(collection.optimizes, 0);
+  EXPECT_EQ(collection.flushes, 1);
   EXPECT_EQ(collection.acquires, 1);
   EXPECT_EQ(collection.releases, 1);
   EXPECT_GT(crawler->GetLastCrawlTime(), 0);

@@ -58,7 +58,7 @@ bool TestCrawler::StartCrawlThread(bool smartRecrawl) {
   return !failThreadStart && CrawlerImpl::StartCrawlThread(smartRecrawl);
 }
 
-void TestCrawler::Crawl(bool smartRecrawl) {
+bool TestCrawler::Crawl(bool smartRecrawl) {
   ++crawls;
   lastSmartRecrawl = smartRecrawl;
   if (crawlThrows) throw ServerRuntimeError(kErrorFileNotFound, u"root");
@@ -78,6 +78,7 @@ void TestCrawler::Crawl(bool smartRecrawl) {
     tailReached.Set();
     tailRelease.Wait();
   }
+  return true;
 }
 
 }  // namespace Toveld::Testing

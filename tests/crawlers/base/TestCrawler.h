@@ -127,7 +127,7 @@ class TestCrawler final : public CrawlerImpl<ICrawler> {
  protected:
   void Run(void* argument) override;
   bool StartCrawlThread(bool smartRecrawl) override;
-  void Crawl(bool smartRecrawl) override;
+  bool Crawl(bool smartRecrawl) override;
   void RemoveCrawlState() override { ++crawlStateRemovals; }
   int32_t GetCrawlerType() override { return kType; }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "collections/CrawlerTypeHook.h"
 #include "runtime/Utf8.h"
 #include "tests/crawlers/database/DatabaseCrawlerFixture.h"
 #include "tests/crawlers/database/FakeAdoConnection.h"
@@ -76,34 +77,49 @@ TEST_F(DatabaseCrawlTest, RowsBecomeDocumentsWithTypedAttributes) {
   EXPECT_EQ(recording.offered[0].result, 2);
   EXPECT_EQ(recording.offered[1].result, 1);
   const std::vector<int32_t> statistics = Statistics(*crawler);
-  EXPECT_EQ(std::vector<int32_t>(statistics.begin() + 2, statistics.end()), (std::vector<int32_t>{3, 2, 0, 0, 1}));
+  EXPECT_EQ(std::vector<int32_t>(statistics.begin() + 2, statistics.end()), (std::vector<int32_t>{3, 2, 0, 0, 1, 0}));
   EXPECT_GT(statistics[0], 0);
   EXPECT_GE(statistics[1], statistics[0]);
 }
 
+// Role columns missing or in conflict make a statement the crawl cannot
+// use: a failure, counted, reported and keeping the last crawl time. A role
+// column of another type than text gives no document for each row.
 TEST_F(DatabaseCrawlTest, MissingConflictingOrMistypedRoleColumnsAddNothing) {
+  const std::string unusable = "In Collection News crawler rows could not use its SQL statement: ";
   const struct {
     const char16_t* sql;
-    std::vector<std::string> lines;
+    std::string failure;
+    std::vector<std::string> skipped;
   } cases[] = {
       {u"select __url, __body, name as __filename from docs",
-       {"SQL statement defines both a body and a filename for crawler rows"}},
-      {u"select __url, name from docs", {"SQL statement does not define a body or filename for crawler rows"}},
-      {u"select __body from docs", {"SQL statement does not define a url for crawler rows"}},
-      {u"select __url, num as __body from docs",
+       unusable + "SQL statement defines both a body and a filename for crawler rows", {}},
+      {u"select __url, name from docs", unusable + "SQL statement does not define a body or filename for crawler rows",
+       {}},
+      {u"select __body from docs", unusable + "SQL statement does not define a url for crawler rows", {}},
+      {u"select __url, num as __body from docs", "",
        std::vector<std::string>(3, "__body must be a string type (crawler=rows)")},
-      {u"select __url, price as __filename from docs",
+      {u"select __url, price as __filename from docs", "",
        std::vector<std::string>(3, "__filename must be a string type (crawler=rows)")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8String(c.sql));
     recording.log.Clear();
+    const size_t generalLog = server.GeneralLogLines().size();
     Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(c.sql, recording);
+    const int32_t lastCrawlTime = crawler->GetLastCrawlTime();
     Crawl(*crawler, recording);
-    EXPECT_EQ(recording.LinesOf(2), c.lines);
+    EXPECT_EQ(recording.LinesOf(2), c.skipped);
     EXPECT_TRUE(recording.offered.empty());
     EXPECT_TRUE(recording.removed.empty());
-    EXPECT_EQ(Statistics(*crawler)[2], c.lines.size() == 3 ? 3 : 0);
+    const std::vector<int32_t> statistics = Statistics(*crawler);
+    EXPECT_EQ(statistics[2], c.skipped.empty() ? 0 : 3);
+    EXPECT_EQ(statistics[7], c.failure.empty() ? 0 : 1);
+    if (!c.failure.empty()) {
+      EXPECT_TRUE(recording.log.Has(1, c.failure)) << recording.AllLines();
+      EXPECT_EQ(server.GeneralLogLines().substr(generalLog).find(c.failure), 0u) << server.GeneralLogLines();
+      EXPECT_EQ(crawler->GetLastCrawlTime(), lastCrawlTime);
+    }
   }
 }
 
@@ -186,6 +202,48 @@ TEST_F(DatabaseCrawlTest, RowsThatKeepMatchingAreReadUntilTheCrawlStops) {
   EXPECT_EQ(OfferedUrls(), (std::vector<std::string>{"http://f/", "http://g/", "http://f/", "http://g/", "http://f/"}));
   EXPECT_EQ(Statistics(*crawler)[2], 5);
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+}
+
+// A crawl stopped half way keeps the last crawl time the marker reads, on
+// disk too: the next smart crawl, before or after a restart, selects every
+// row the stopped one did not reach. Only a crawl that read all its rows
+// moves it.
+TEST_F(DatabaseCrawlTest, AStoppedCrawlKeepsTheLastCrawlTimeSoTheNextOneFindsEveryRow) {
+  Sql({u"create table items(__url varchar(50), __body varchar(50), modified varchar(30))",
+       u"insert into items values('http://r/1', 'one', '2001-01-01 00:00:00')",
+       u"insert into items values('http://r/2', 'two', '2002-01-01 00:00:00')",
+       u"insert into items values('http://r/3', 'three', '2003-01-01 00:00:00')",
+       u"insert into items values('http://r/4', 'four', '2004-01-01 00:00:00')"});
+  const std::vector<std::string> every = {"http://r/1", "http://r/2", "http://r/3", "http://r/4"};
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "after a restart" : "the same crawler");
+    recording.offered.clear();
+    Ref<DatabaseCrawlerImpl> crawler =
+        MakeCrawler(u"select __url, __body from items where modified > [[LCT]] order by __url", recording);
+    crawler->RemoveCrawledArticles();
+    recording.afterAdd = [&] {
+      if (recording.offered.size() == 2) crawler->Stop();
+    };
+    Crawl(*crawler, recording);
+    recording.afterAdd = nullptr;
+    ASSERT_EQ(OfferedUrls(), (std::vector<std::string>{"http://r/1", "http://r/2"}));
+    EXPECT_EQ(crawler->GetLastCrawlTime(), 0);
+
+    if (restart) {
+      int32_t type = 0;
+      crawler = Ref<DatabaseCrawlerImpl>(static_cast<DatabaseCrawlerImpl*>(
+          LoadDatabaseCrawler(OpenCrawlerFile(collection->GetDirectory(), u"rows", type), &recording).get()));
+      EXPECT_EQ(crawler->GetLastCrawlTime(), 0);
+    }
+    recording.offered.clear();
+    Crawl(*crawler, recording);
+    EXPECT_EQ(OfferedUrls(), every);
+    EXPECT_GT(crawler->GetLastCrawlTime(), 0);
+
+    recording.offered.clear();
+    Crawl(*crawler, recording);
+    EXPECT_TRUE(recording.offered.empty());
+  }
 }
 
 TEST_F(DatabaseCrawlTest, OnlyALongUnicodeBodyWithABodyTypeIsParsedAsHtml) {

@@ -113,7 +113,7 @@ void DatabaseCrawlerFixture::Crawl(DatabaseCrawlerImpl& crawler, RecordingCollec
 }
 
 std::vector<int32_t> DatabaseCrawlerFixture::Statistics(DatabaseCrawlerImpl& crawler) {
-  std::vector<int32_t> statistics(kDatabaseCrawlStatistics);
+  std::vector<int32_t> statistics(kDatabaseCrawlStatistics.count);
   crawler.GetCrawlStats(statistics.data());
   return statistics;
 }

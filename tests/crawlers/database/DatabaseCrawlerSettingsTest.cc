@@ -12,6 +12,7 @@
 #include "collections/CrawlerTypeHook.h"
 #include "crawlers/database/DatabaseConnectionString.h"
 #include "crawlers/database/LastCrawlTimeMarker.h"
+#include "platform/ado/OdbcConnection.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
@@ -79,7 +80,7 @@ TEST_F(DatabaseCrawlerSettingsTest, ThePreviewShowsFiveRowsAsTextAndChangesNothi
                         {u"u4", u"d", u"4"},
                         {u"u5", u"e", u"5"}}));
   EXPECT_TRUE(recording.offered.empty());
-  EXPECT_EQ(Statistics(*crawler), std::vector<int32_t>(kDatabaseCrawlStatistics, 0));
+  EXPECT_EQ(Statistics(*crawler), std::vector<int32_t>(kDatabaseCrawlStatistics.count, 0));
   EXPECT_EQ(crawler->GetLastCrawlTime(), 0);
 
   crawler->SetSql(u"select * from t where n > 99");
@@ -95,38 +96,84 @@ TEST_F(DatabaseCrawlerSettingsTest, ThePreviewShowsFiveRowsAsTextAndChangesNothi
   EXPECT_EQ(rows, (Rows{{u"u", u"--null--"}}));
 }
 
-TEST_F(DatabaseCrawlerSettingsTest, ABadConnectionOrStatementIsLoggedAndTheCrawlEndsNormally) {
+// A crawl that cannot connect, whose connection cannot even be made, or
+// whose statement the database refuses is an error: counted, told in the
+// general log and at level 1, and the last crawl time stays, so that the
+// next crawl selects the rows this one did not reach.
+TEST_F(DatabaseCrawlerSettingsTest, ABadConnectionOrStatementIsAnErrorThatKeepsTheLastCrawlTime) {
   Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select * from nosuch", recording);
-  crawler->SetConnectionString(ConnectionString("/nonexistent-folder/x.db"));
-  crawler->SetUserName(u"reader");
-  Crawl(*crawler, recording);
-  EXPECT_TRUE(recording.log.Has(
-      1, "Could not connect to " + ToUtf8String(ConnectionString("/nonexistent-folder/x.db")) + " (user=reader)"));
-  EXPECT_EQ(recording.LinesOf(3), (std::vector<std::string>{"Error number: e\t[SQLite]connect failed\n"}));
-  EXPECT_EQ(recording.LinesOf(1).back().rfind("Crawl Ended ", 0), 0u);
-  EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
-  EXPECT_GT(Statistics(*crawler)[1], 0);
-  EXPECT_EQ(PreviewError(*crawler), u"Database error: Error number: e\t [SQLite]connect failed<br>");
+  ASSERT_EQ(crawler->GetLastCrawlTime(), 0);
 
-  recording.log.Clear();
-  crawler->SetConnectionString(ConnectionString());
-  Crawl(*crawler, recording);
-  EXPECT_TRUE(recording.log.Has(1, "Failed to execute SQL command (crawler=rows)"));
-  EXPECT_EQ(recording.LinesOf(1).back().rfind("Crawl Ended ", 0), 0u);
+  FakeAdoConnection unreadable({{u"__url", adVarWChar}, {u"__body", adVarWChar}});
+  const std::string failed = "In Collection News crawler rows could not ";
+  const std::string connect = "connect to " + ToUtf8String(ConnectionString("/nonexistent-folder/x.db")) +
+                              " (user=reader): ";
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    std::string line;
+    std::vector<std::string> detail;
+  } cases[] = {
+      {"a wrong path",
+       [&] {
+         crawler->SetConnectionString(ConnectionString("/nonexistent-folder/x.db"));
+         crawler->SetUserName(u"reader");
+       },
+       failed + connect + "[SQLite]connect failed", {"Error number: e\t[SQLite]connect failed\n"}},
+      {"no connection made",
+       [&] {
+         crawler->SetConnectionFactory([](Connection** out) {
+           *out = nullptr;
+           return E_OUTOFMEMORY;
+         });
+       },
+       failed + connect + "no connection could be made (0x8007000e)", {}},
+      {"a refused statement",
+       [&] {
+         crawler->SetConnectionFactory(&OdbcConnection::Create);
+         crawler->SetConnectionString(ConnectionString());
+       },
+       failed + "execute its SQL statement: [SQLite]no such table: nosuch (1)",
+       {"Error number: 1\t[SQLite]no such table: nosuch (1)\n"}},
+      {"an unreadable row",
+       [&] {
+         unreadable.AddRow({Text(u"http://a/"), Text(u"a")});
+         unreadable.AddRow({Text(u"http://b/"), Text(u"b")});
+         unreadable.MakeRowUnreadable(1);
+         crawler->SetConnectionFactory(unreadable.Factory());
+       },
+       failed + "read the rows of its SQL statement: the next row cannot be read (0x80004005)", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.spoil();
+    recording.log.Clear();
+    const size_t generalLog = server.GeneralLogLines().size();
+    Crawl(*crawler, recording);
+    EXPECT_TRUE(recording.log.Has(1, c.line)) << recording.AllLines();
+    EXPECT_EQ(server.GeneralLogLines().substr(generalLog), c.line + "\n");
+    EXPECT_EQ(recording.LinesOf(3), c.detail);
+    EXPECT_EQ(recording.LinesOf(1).back().rfind("Crawl Ended ", 0), 0u);
+    EXPECT_NE(recording.LinesOf(1).back().find(", errors 1"), std::string::npos) << recording.LinesOf(1).back();
+    EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+    const std::vector<int32_t> statistics = Statistics(*crawler);
+    EXPECT_GT(statistics[1], 0);
+    EXPECT_EQ(statistics[7], 1);
+    EXPECT_EQ(crawler->GetLastCrawlTime(), 0);
+  }
+  EXPECT_EQ(Load()->GetLastCrawlTime(), 0);
+  crawler->SetConnectionFactory(&OdbcConnection::Create);
   EXPECT_EQ(PreviewError(*crawler), u"Database error: Error number: 1\t [SQLite]no such table: nosuch (1)<br>");
+  crawler->SetConnectionString(ConnectionString("/nonexistent-folder/x.db"));
+  EXPECT_EQ(PreviewError(*crawler), u"Database error: Error number: e\t [SQLite]connect failed<br>");
 }
 
-TEST_F(DatabaseCrawlerSettingsTest, WithoutAConnectionTheCrawlSaysNothingAndThePreviewGivesNothing) {
+TEST_F(DatabaseCrawlerSettingsTest, WithoutAConnectionThePreviewGivesNothing) {
   Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select 1", recording);
   crawler->SetConnectionFactory([](Connection** out) {
     *out = nullptr;
     return E_OUTOFMEMORY;
   });
-  Crawl(*crawler, recording);
-  const std::vector<CapturingLogSink::Line> lines = recording.log.Lines();
-  ASSERT_EQ(lines.size(), 2u) << recording.AllLines();
-  EXPECT_EQ(lines[0].text.rfind("Crawl started ", 0), 0u);
-  EXPECT_EQ(lines[1].text.rfind("Crawl Ended ", 0), 0u);
   std::vector<WString> columns{u"kept"};
   Rows rows{{u"kept"}};
   crawler->GetTestResults(columns, rows);
@@ -134,6 +181,11 @@ TEST_F(DatabaseCrawlerSettingsTest, WithoutAConnectionTheCrawlSaysNothingAndTheP
   EXPECT_EQ(rows, Rows{{u"kept"}});
 }
 
+// The statistics file gives a loaded crawler its counts. The last crawl
+// time is the one the crawler file keeps; in a file written before it was
+// kept there (a part before version 7), the statistics' start time stands
+// for it, as it did then. A statistics file of 7 values, from before the
+// errors were counted, reads with 0 errors.
 TEST_F(DatabaseCrawlerSettingsTest, TheStatisticsFileGivesALoadedCrawlerItsCountsAndLastCrawlTime) {
   Sql({u"create table t(__url varchar(20), __body varchar(20))", u"insert into t values('http://s/', 'stats')"});
   Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select * from t", recording);
@@ -142,7 +194,25 @@ TEST_F(DatabaseCrawlerSettingsTest, TheStatisticsFileGivesALoadedCrawlerItsCount
   EXPECT_EQ(statistics[2], 1);
   Ref<DatabaseCrawlerImpl> loaded = Load();
   EXPECT_EQ(Statistics(*loaded), statistics);
-  EXPECT_EQ(loaded->GetLastCrawlTime(), statistics[0]);
+  EXPECT_EQ(loaded->GetLastCrawlTime(), crawler->GetLastCrawlTime());
+  EXPECT_GE(loaded->GetLastCrawlTime(), statistics[0]);
+
+  const std::vector<int32_t> older = {1700000000, 1700000060, 4, 3, 0, 0, 1};
+  {
+    Ref<OutputStream> out = collection->GetDirectory()->CreateOutput(u"rows.stats");
+    for (const int32_t value : older) out->WriteVInt(static_cast<uint32_t>(value));
+    out->Close();
+  }
+  WriteCrawlerFile([](OutputStream& out) {
+    out.WriteVInt(4);
+    for (const WString text : {u"", u"", u"DSN=x", u"select 1", u""}) out.WriteString(text);
+    out.WriteVInt(0);
+  });
+  loaded = Load();
+  std::vector<int32_t> read = older;
+  read.push_back(0);
+  EXPECT_EQ(Statistics(*loaded), read);
+  EXPECT_EQ(loaded->GetLastCrawlTime(), older[0]);
 }
 
 TEST_F(DatabaseCrawlerSettingsTest, UserAndPasswordCannotAddAttributesOfTheirOwn) {
@@ -178,9 +248,11 @@ TEST_F(DatabaseCrawlerSettingsTest, ThePasswordReachesTheDriverButNoLogLineNorTh
   crawler->SetConnectionString(ConnectionString("/nonexistent-folder/x.db") + u";Password={in;side};x=1");
   crawler->SetPassword(secret);
   Crawl(*crawler, recording);
-  EXPECT_TRUE(recording.log.Has(1, "Could not connect to " +
+  EXPECT_TRUE(recording.log.Has(1, "In Collection News crawler rows could not connect to " +
                                        ToUtf8String(ConnectionString("/nonexistent-folder/x.db")) +
-                                       ";Password=********;x=1 (user=)"));
+                                       ";Password=********;x=1 (user=): [SQLite]connect failed"))
+      << recording.AllLines();
+  EXPECT_EQ(server.GeneralLogLines().find("S3cret"), std::string::npos);
   EXPECT_EQ(recording.AllLines().find("S3cret"), std::string::npos) << recording.AllLines();
   EXPECT_EQ(recording.AllLines().find("in;side"), std::string::npos) << recording.AllLines();
   EXPECT_EQ(PreviewError(*crawler).find(u"S3cret"), WString::npos);

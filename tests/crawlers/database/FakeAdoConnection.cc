@@ -1,6 +1,7 @@
 #include "tests/crawlers/database/FakeAdoConnection.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Toveld::Testing {
 
@@ -103,6 +104,7 @@ class FakeAdoConnection::Table final : public Recordset, public Fields {
     return S_OK;
   }
   HRESULT MoveNext() override {
+    if (row + 1 == unreadableRow) return E_FAIL;
     ++row;
     return S_OK;
   }
@@ -128,6 +130,7 @@ class FakeAdoConnection::Table final : public Recordset, public Fields {
 
   std::vector<std::vector<VARIANT>> rows;
   size_t row = 0;
+  size_t unreadableRow = SIZE_MAX;
 
  private:
   std::vector<std::unique_ptr<FakeField>> fields_;
@@ -139,6 +142,8 @@ FakeAdoConnection::FakeAdoConnection(std::vector<FakeColumn> columns)
 FakeAdoConnection::~FakeAdoConnection() = default;
 
 void FakeAdoConnection::AddRow(std::vector<VARIANT> values) { table_->rows.push_back(std::move(values)); }
+
+void FakeAdoConnection::MakeRowUnreadable(size_t row) { table_->unreadableRow = row; }
 
 DatabaseCrawlerImpl::ConnectionFactory FakeAdoConnection::Factory() {
   return [this](Connection** out) {

@@ -1,8 +1,8 @@
 // FakeAdoConnection: an ADO connection for tests whose every statement
 // gives the same table: columns of chosen names and ADO types and rows of
 // chosen values (VT_EMPTY among them, or long Unicode texts, which no
-// SQLite column gives). It records the connection strings it was opened
-// with. The test owns it and everything it hands out; references are not
+// SQLite column gives), one of which may be unreadable. It records the
+// connection strings it was opened with. The test owns it and everything it hands out; references are not
 // counted.
 //
 //   FakeAdoConnection fake({{u"__url", adVarWChar}, {u"__body", adLongVarWChar}});
@@ -36,6 +36,8 @@ class FakeAdoConnection final : public Connection {
 
   // Takes over the values.
   void AddRow(std::vector<VARIANT> values);
+  // Moving to row `row` (0 the first) fails.
+  void MakeRowUnreadable(size_t row);
   DatabaseCrawlerImpl::ConnectionFactory Factory();
 
   HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }

@@ -198,7 +198,8 @@ TEST_F(DirCrawlParsesStress, AStopAddsNothingParsedAheadAndCountsOnlyWhatWasHand
   crawl.observed.afterAdd = nullptr;
 
   EXPECT_EQ(record.calls, std::vector<std::string>{"add " + tree.Child("0.txt") + " 0"});
-  EXPECT_EQ(crawl.observed.optimizes + crawl.observed.flushes, 0);
+  EXPECT_EQ(crawl.observed.optimizes, 0);
+  EXPECT_EQ(crawl.observed.flushes, 1);
   EXPECT_EQ(crawl.crawler->GetStatus(), CRAWLER_STOPPED);
   // The root's four names were seen; the sub-folder, listed by the walk
   // ahead, was never reached.

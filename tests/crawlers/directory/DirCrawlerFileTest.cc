@@ -142,7 +142,7 @@ TEST_F(DirCrawlerFileTest, ALoadedRelativeRootCrawlsNothing) {
   });
   Ref<DirCrawlerImpl> crawler = Load(observed);
   Crawl(*crawler, observed, true);
-  EXPECT_TRUE(observed.log.Has(2, "Crawl Failed.  Error accessing directory: docs/"));
+  EXPECT_TRUE(observed.log.Has(1, "Crawl Failed.  Error accessing directory: docs/"));
   EXPECT_TRUE(observed.added.empty());
   EXPECT_TRUE(observed.removed.empty());
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "collections/CrawlerTypeHook.h"
+#include "runtime/SortableNumbers.h"
 #include "runtime/Utf8.h"
 #include "tests/crawlers/directory/DirCrawlerFixture.h"
 
@@ -30,8 +31,35 @@ class DirCrawlerTest : public DirCrawlerFixture {
   }
   void TearDown() override { crawler = nullptr; }
 
-  // The lower-cased path of a tree entry, as log lines show it.
-  std::string LogPath(const std::string& name) const { return ToUtf8String(ToLower(Root())) + name; }
+  // The path of a tree entry, as log lines show it.
+  std::string LogPath(const std::string& name) const { return ToUtf8String(Root()) + name; }
+  // The key crawls before names differing only in letter case were told
+  // apart gave the tree's file `name`: the crawler's name, the lower-cased
+  // path with each '/' as U+0001, U+0001 and the file's time.
+  WString LegacyKey(const std::string& name) const {
+    struct stat status;
+    EXPECT_EQ(::stat(tree.Child(name).c_str(), &status), 0);
+    WString key = u"docs";
+    for (const WChar c : ToLower(Root() + UTF8ToWide(name))) key += c == u'/' ? u'\x0001' : c;
+    return key + u'\x0001' + SortableIntText(static_cast<int32_t>(status.st_mtime));
+  }
+  // The values of `attribute` ("__title") of the documents a search of
+  // `query` finds, sorted.
+  std::vector<std::string> Found(const WString& query, const WString& attribute = u"__title") {
+    collection->Flush(false);
+    QueryRequest request;
+    request.query = query;
+    SearchResultSet results;
+    EXPECT_TRUE(collection->Search(request, 1, 10, results));
+    std::vector<std::string> values;
+    for (const ResultHit& hit : results.results) {
+      for (const Ref<DocAttribute>& value : hit.attributes) {
+        if (value->name == attribute) values.push_back(ToUtf8String(value->value));
+      }
+    }
+    std::sort(values.begin(), values.end());
+    return values;
+  }
   std::vector<std::string> Lines(const std::string& prefix) { return LinesStarting(observed.log, prefix); }
   void CrawlAgain(bool smartRecrawl) {
     observed.Clear();
@@ -134,20 +162,66 @@ TEST_F(DirCrawlerTest, AFolderIsWalkedBeforeAFileItsNamePrefixesAndKeysAscend) {
   EXPECT_EQ(Statistics(*crawler)[kUnchanged], 4);
 }
 
-// A Linux folder can hold names that differ only in letter case; they would
-// share one key, so the first in byte order stands for both and the other
-// is skipped, crawl after crawl.
-TEST_F(DirCrawlerTest, NamesDifferingOnlyInCaseGiveOneKey) {
-  WriteTreeFile("Note.txt", "upper");
-  WriteTreeFile("note.txt", "lower");
-  for (int crawl = 0; crawl < 2; ++crawl) {
-    CrawlAgain(true);
-    EXPECT_EQ(Lines("Skipping "), (std::vector<std::string>{"Skipping " + LogPath("note.txt") +
-                                                            ".  Reason another name differs from it only in "
-                                                            "letter case"}));
+// A Linux folder can hold names that differ only in letter case: each is a
+// file, and a document, of its own, found by its own words under its own
+// name. The first of them in byte order keeps the key every file had before
+// such names were told apart, so an index crawled then is read as before.
+TEST_F(DirCrawlerTest, NamesDifferingOnlyInCaseAreDocumentsOfTheirOwn) {
+  // Before twins appear: the keys are the lower-cased paths crawls kept
+  // before, so a tree without twins recrawled finds every file unchanged.
+  WriteTreeFile("DRAFTS/plan.txt", "planupper");
+  WriteTreeFile("Note.txt", "noteupper");
+  CrawlAgain(true);
+  std::vector<WString> expected;
+  for (const char* name : {"DRAFTS/plan.txt", "Note.txt", "a.txt", "sub/b.txt", "sub/c.txt"}) {
+    expected.push_back(LegacyKey(name));
   }
-  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 4);
-  EXPECT_EQ(Keys().size(), 4u);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Keys(), expected);
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 5);
+  EXPECT_TRUE(observed.added.empty());
+
+  // Twins of a file and of a folder: each new one is added, and nothing
+  // indexed before changes.
+  WriteTreeFile("drafts/plan.txt", "planlower");
+  WriteTreeFile("note.txt", "notelower");
+  CrawlAgain(true);
+  std::vector<std::string> added = observed.added;
+  std::sort(added.begin(), added.end());
+  EXPECT_EQ(added, (std::vector<std::string>{tree.Child("drafts/plan.txt"), tree.Child("note.txt")}));
+  EXPECT_TRUE(observed.removed.empty());
+  std::vector<int32_t> statistics = Statistics(*crawler);
+  EXPECT_EQ(statistics[kNew], 2);
+  EXPECT_EQ(statistics[kUnchanged], 5);
+  EXPECT_EQ(statistics[kErrors], 0);
+  EXPECT_EQ(Lines("New Document: "), (std::vector<std::string>{"New Document: " + LogPath("drafts/plan.txt"),
+                                                                "New Document: " + LogPath("note.txt")}));
+  const std::vector<WString> keys = Keys();
+  EXPECT_EQ(keys.size(), 7u);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  for (const char* name : {"DRAFTS/plan.txt", "Note.txt"}) {
+    EXPECT_NE(std::find(keys.begin(), keys.end(), LegacyKey(name)), keys.end()) << name;
+  }
+  const struct {
+    const char16_t* word;
+    const char* path;
+  } words[] = {{u"planupper", "DRAFTS/plan.txt"}, {u"planlower", "drafts/plan.txt"},
+               {u"noteupper", "Note.txt"},        {u"notelower", "note.txt"}};
+  for (const auto& w : words) EXPECT_EQ(Found(w.word, u"__url"), std::vector<std::string>{tree.Child(w.path)});
+
+  // Unchanged, the tree parses nothing; a touched twin is a changed file,
+  // the other untouched.
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 7);
+  EXPECT_TRUE(observed.added.empty());
+  Touch("drafts/plan.txt", 10);
+  CrawlAgain(true);
+  statistics = Statistics(*crawler);
+  EXPECT_EQ(statistics[kChanged], 1);
+  EXPECT_EQ(statistics[kUnchanged], 6);
+  EXPECT_EQ(observed.added, std::vector<std::string>{tree.Child("drafts/plan.txt")});
+  EXPECT_EQ(Keys().size(), 7u);
 }
 
 TEST_F(DirCrawlerTest, AFileIsOpenedByItsRealNameAndItsUrlIsTheRealPath) {
@@ -155,7 +229,7 @@ TEST_F(DirCrawlerTest, AFileIsOpenedByItsRealNameAndItsUrlIsTheRealPath) {
   CrawlAgain(true);
   EXPECT_EQ(Statistics(*crawler)[kParseErrors], 0);
   EXPECT_EQ(observed.added[1], real);
-  EXPECT_EQ(Lines("New Document: ")[1], "New Document: " + LogPath("report.txt"));
+  EXPECT_EQ(Lines("New Document: ")[1], "New Document: " + LogPath("Report.TXT"));
 }
 
 TEST_F(DirCrawlerTest, LinksAndSpecialFilesAreNeitherFollowedNorOpened) {
@@ -174,8 +248,11 @@ TEST_F(DirCrawlerTest, LinksAndSpecialFilesAreNeitherFollowedNorOpened) {
                 "Skipping " + LogPath("sub/loop") + ".  Reason a link to a folder"}));
   std::vector<std::string> added = observed.added;
   std::sort(added.begin(), added.end());
-  EXPECT_EQ(added, (std::vector<std::string>{tree.Child("a.txt"), tree.Child("in.txt"), tree.Child("sub/b.txt"),
-                                             tree.Child("sub/c.txt")}));
+  EXPECT_EQ(added, (std::vector<std::string>{tree.Child("a.txt"), tree.Child("sub/b.txt"), tree.Child("sub/c.txt")}));
+  // The link to a file under the root is opened as a file of its own; its
+  // content is a.txt's, which the collection took first: a duplicate.
+  EXPECT_NE(std::find(observed.calls.begin(), observed.calls.end(), "add " + tree.Child("in.txt") + " 1"),
+            observed.calls.end());
   EXPECT_EQ(Statistics(*crawler)[kProcessed], 8);
 }
 
@@ -236,6 +313,37 @@ TEST_F(DirCrawlerTest, ARootThatCannotBeOpenedIsAnErrorInTheGeneralLog) {
   }
 }
 
+// 65001, the Windows code page of UTF-8, is no number of the table: every
+// file fails to parse, and the crawl says why once, in the general log and
+// in the collection's log.
+TEST_F(DirCrawlerTest, AnEncodingNumberOutsideTheTableIsReportedOnceAndEveryFileIsAnError) {
+  crawler->SetDefaultCharacterEncoding(65001);
+  CrawlAgain(true);
+  const std::vector<int32_t> statistics = Statistics(*crawler);
+  EXPECT_EQ(statistics[kParseErrors], 3);
+  EXPECT_EQ(statistics[kNew], 0);
+  EXPECT_TRUE(Keys().empty());
+  const std::string line =
+      "In Collection News crawler docs: encoding 65001 is not one of the encodings; see "
+      "Server.getAvailableEncodings() for their numbers (UTF-8 is 13)";
+  const std::string general = server.GeneralLogLines();
+  const size_t first = general.find(line + "\n");
+  EXPECT_NE(first, std::string::npos) << general;
+  EXPECT_EQ(general.find(line, first + 1), std::string::npos) << "once";
+  int atLevel1 = 0;
+  for (const CapturingLogSink::Line& logged : observed.log.Lines()) {
+    if (logged.level == 1 && logged.text == line) ++atLevel1;
+  }
+  EXPECT_EQ(atLevel1, 1);
+
+  // Back to UTF-8, the same files are indexed and nothing is said.
+  crawler->SetDefaultCharacterEncoding(13);
+  const size_t before = server.GeneralLogLines().size();
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kNew], 3);
+  EXPECT_EQ(server.GeneralLogLines().find("is not one of the encodings", before), std::string::npos);
+}
+
 TEST_F(DirCrawlerTest, ARootThatCannotBeListedRemovesNoneOfItsDocuments) {
   CrawlAgain(true);
   const std::string moved = tree.path() + "-moved";
@@ -274,25 +382,44 @@ TEST_F(DirCrawlerTest, Utf8PagesAndFilesReadRightWithTheDefaultCharset) {
   WriteTreeFile("latin.txt", "D\xE9j\xE0 entendu.");
   CrawlAgain(true);
   EXPECT_EQ(Statistics(*crawler)[kNew], 7);
-  collection->Flush(false);
 
-  const auto titlesFound = [this](const WString& query) {
-    QueryRequest request;
-    request.query = query;
-    SearchResultSet results;
-    EXPECT_TRUE(collection->Search(request, 1, 10, results));
-    std::vector<std::string> titles;
-    for (const ResultHit& hit : results.results) {
-      for (const Ref<DocAttribute>& attribute : hit.attributes) {
-        if (attribute->name == u"__title") titles.push_back(ToUtf8String(attribute->value));
-      }
-    }
-    return titles;
-  };
-  EXPECT_EQ(titlesFound(u"Regulierungsbeh\u00F6rde"), std::vector<std::string>{"Zoll \xE2\x80\x94 Regeln"});
-  EXPECT_EQ(titlesFound(u"Stra\u00DFenverkehrsordnung"), std::vector<std::string>{"Stra\xC3\x9F" "e"});
-  EXPECT_EQ(titlesFound(u"trouv\u00E9"), std::vector<std::string>{"note.txt"});
-  EXPECT_EQ(titlesFound(u"d\u00E9j\u00E0"), std::vector<std::string>{"latin.txt"});
+  EXPECT_EQ(Found(u"Regulierungsbeh\u00F6rde"), std::vector<std::string>{"Zoll \xE2\x80\x94 Regeln"});
+  EXPECT_EQ(Found(u"Stra\u00DFenverkehrsordnung"), std::vector<std::string>{"Stra\xC3\x9F" "e"});
+  EXPECT_EQ(Found(u"trouv\u00E9"), std::vector<std::string>{"note.txt"});
+  EXPECT_EQ(Found(u"d\u00E9j\u00E0"), std::vector<std::string>{"latin.txt"});
+}
+
+// Words with capitals of any script are found in the other case; a page
+// that declares ISO-8859-1, or declares nothing and is no UTF-8, reads as
+// windows-1252, whose 0x93 and 0x94 are curly quotes. Names that differ
+// only in such capitals are two documents, as ASCII ones are, and a recrawl
+// finds every file unchanged.
+TEST_F(DirCrawlerTest, CapitalsOfEveryScriptAndWindows1252PagesOnTheDefaultCharset) {
+  ASSERT_EQ(crawler->GetDefaultCharacterEncoding(), 0);
+  WriteTreeFile("Ärger.txt", "Ärger über André in Москва, ÉCOLE and Straße");
+  WriteTreeFile("Zoll.txt", "Erstschrift");
+  WriteTreeFile("zöll.txt", "Drittschrift");
+  WriteTreeFile("ZÖLL.txt", "Zweitschrift");
+  const std::string guide = "\x93" "Caf\xE9\x94 cr\xE8me guide";
+  WriteTreeFile("guide.html", "<html><head><title>" + guide + "</title></head><body>" + guide + "</body></html>");
+  WriteTreeFile("declared.html",
+                "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">"
+                "<title>" + guide + "</title></head><body>caf\xC3\xA9 " + guide + "</body></html>");
+  CrawlAgain(true);
+  EXPECT_TRUE(Lines("Skipping ").empty());
+  EXPECT_EQ(Statistics(*crawler)[kNew], 9);
+
+  const std::vector<std::string> german{"Ärger.txt"};
+  for (const WString query : {u"ärger", u"ÄRGER", u"école", u"ANDRÉ", u"МОСКВА", u"москва", u"STRAßE"}) {
+    SCOPED_TRACE(ToUtf8String(query));
+    EXPECT_EQ(Found(query), german);
+  }
+  EXPECT_EQ(Found(u"zweitschrift"), std::vector<std::string>{"ZÖLL.txt"});
+  EXPECT_EQ(Found(u"DRITTSCHRIFT"), std::vector<std::string>{"zöll.txt"});
+  const std::string title = "“Café” crème guide";
+  EXPECT_EQ(Found(u"CAFÉ"), (std::vector<std::string>{title, title}));
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 9);
 }
 
 TEST_F(DirCrawlerTest, AStoppedCrawlRemovesNothingAfterTheStopAndWritesItsStatistics) {
@@ -306,7 +433,9 @@ TEST_F(DirCrawlerTest, AStoppedCrawlRemovesNothingAfterTheStopAndWritesItsStatis
   observed.afterAdd = nullptr;
   EXPECT_EQ(observed.added.size(), 1u);
   EXPECT_TRUE(observed.removed.empty());
-  EXPECT_EQ(observed.optimizes + observed.flushes, 0);
+  // What it added is flushed, searched at once as after a restart.
+  EXPECT_EQ(observed.optimizes, 0);
+  EXPECT_EQ(observed.flushes, 1);
   // The statistics file holds the partial crawl.
   int32_t type = 0;
   ObservedCollection again{*collection};

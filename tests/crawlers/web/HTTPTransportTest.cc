@@ -266,18 +266,30 @@ TEST_F(HTTPTransportTest, RedirectLocations) {
   transport.Close(true);
 }
 
-TEST_F(HTTPTransportTest, FailedTransfersGiveStatusZeroAndCacheNothing) {
+TEST_F(HTTPTransportTest, FailedTransfersGiveStatusZeroTellWhetherTheyMayPassAndCacheNothing) {
   server.Set("/huge", {200, {}, std::string(256 * 1024, 'x')});
   server.Set("/stall", {200, {}, "", true});
+  HttpResponder::Reply reset;
+  reset.reset = true;
+  server.Set("/reset", reset);
+  HttpResponder::Reply cut{200, {}, std::string(1000, 'x')};
+  cut.cutShort = true;
+  server.Set("/cut", cut);
+  // Whether the failure may pass: a server away for a while, or a way to
+  // it broken for a while, yes; a reply too large or a URL of another
+  // scheme fails again.
   struct Case {
     std::string url;
     int reason;
+    bool mayPass;
   };
   const Case cases[] = {
-      {"http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/", 7},  // refused
-      {server.Url("/huge"), 23},   // beyond the reply limit
-      {server.Url("/stall"), 28},  // nothing arrives
-      {"file:///etc/hostname", 1},  // not http
+      {"http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/", 7, true},  // refused
+      {server.Url("/huge"), 23, false},   // beyond the reply limit
+      {server.Url("/stall"), 28, true},   // nothing arrives
+      {server.Url("/reset"), 56, true},   // reset by the server
+      {server.Url("/cut"), 18, true},     // cut short
+      {"file:///etc/hostname", 1, false},  // not http
   };
   TransferLimits limits;
   limits.maxReplyBytes = 64 * 1024;
@@ -288,6 +300,7 @@ TEST_F(HTTPTransportTest, FailedTransfersGiveStatusZeroAndCacheNothing) {
     const HttpReply reply = transport.Fetch(c.url, 0);
     EXPECT_EQ(reply.status, 0) << c.url;
     EXPECT_TRUE(reply.bytes.empty()) << c.url;
+    EXPECT_EQ(reply.failureMayPass, c.mayPass) << c.url;
     const std::string prefix = "Fetch of URL <" + c.url + "> Failed.  Reason (" + std::to_string(c.reason) + ") ";
     bool logged = false;
     for (const auto& line : log.Lines()) {

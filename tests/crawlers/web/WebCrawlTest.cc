@@ -22,6 +22,7 @@ using Testing::HttpResponder;
 using Testing::WebCrawlFixture;
 
 constexpr const char* kLastModified = "Last-Modified: Wed, 21 Oct 2015 07:28:00 GMT";
+constexpr const char* kLaterModified = "Last-Modified: Thu, 22 Oct 2015 07:28:00 GMT";
 
 class WebCrawlTest : public WebCrawlFixture {
  protected:
@@ -94,7 +95,8 @@ TEST_F(WebCrawlTest, ACrawlFollowsTheSiteAndRecordsEachKindOfPageAsItShould) {
   EXPECT_TRUE(home.Values("__uri").empty());
   EXPECT_EQ(pages.at(server.Url("/notitle")).Values("__title"), std::vector<std::string>{"(No Title)"});
 
-  EXPECT_TRUE(collection.log.Has(3, "Unknown: <" + server.Url("/err500") + "> (500)"));
+  EXPECT_TRUE(collection.log.Has(
+      1, "Page Error: <" + server.Url("/err500") + "> (HTTP status 500; asked for again at the next crawl)"));
   EXPECT_TRUE(collection.log.Has(3, "204 Received for <" + server.Url("/nocontent") + ">"));
   EXPECT_TRUE(collection.log.Has(3, "Following Links only for <" + server.Url("/linkonly") + ">"));
 
@@ -104,17 +106,124 @@ TEST_F(WebCrawlTest, ACrawlFollowsTheSiteAndRecordsEachKindOfPageAsItShould) {
   EXPECT_GE(stats[1], stats[0]);
   EXPECT_EQ(stats[2], 6);   // new: the five indexed pages and the link-only one
   EXPECT_EQ(stats[3], 1);   // the 204
+  EXPECT_EQ(stats[5], 1);   // the 500
   EXPECT_EQ(stats[7], 0);   // nothing left queued
   EXPECT_EQ(stats[11], 4);  // refused links
   EXPECT_EQ(collection.flushes, 1);
   EXPECT_EQ(collection.optimizes, 0);
 
-  // The crawl state knows every recorded page; the failed and empty ones
-  // are forgotten.
+  // The crawl state knows every recorded page and the one that failed for
+  // a while; the empty one is forgotten.
   CrawlStateFile state(collection.directory, u"web");
   EXPECT_TRUE(state.Contains(UrlFingerprint(server.Url("/linkonly"))));
-  EXPECT_FALSE(state.Contains(UrlFingerprint(server.Url("/err500"))));
+  EXPECT_TRUE(state.Contains(UrlFingerprint(server.Url("/err500"))));
   EXPECT_FALSE(state.Contains(UrlFingerprint(server.Url("/empty"))));
+
+  // The crawl's first and last lines at level 1, the last with its counts.
+  const std::vector<CapturingLogSink::Line> lines = collection.log.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().level, 1);
+  EXPECT_EQ(lines.front().text.rfind("Crawl started ", 0), 0u);
+  EXPECT_EQ(lines.back().level, 1);
+  EXPECT_EQ(lines.back().text.rfind("Crawl Ended ", 0), 0u) << lines.back().text;
+  const std::string counts = " (web): new 6, unchanged 1, changed 0, deleted 0, processed " + std::to_string(stats[8]) +
+                             ", seen 0, duplicates 0, rejected 4, errors 1, warnings 0";
+  EXPECT_NE(lines.back().text.find(counts), std::string::npos) << lines.back().text;
+}
+
+// A page whose fetch fails for a reason that may pass (a server error, a
+// connection reset, a reply cut short) is an error, told at level 1 with
+// its URL and cause, and stays in the crawl state: the next crawl asks for
+// it again, though the page linking to it is unchanged, and indexes it. A
+// page that answers 404 is an error too, and gone for good once no link
+// reaches it.
+TEST_F(WebCrawlTest, APageThatFailsForAWhileIsFetchedAgainByTheNextCrawl) {
+  HttpResponder::Reply reset;
+  reset.reset = true;
+  HttpResponder::Reply cut = Html("<html><body>" + std::string(200, 'x') + "</body></html>");
+  cut.cutShort = true;
+  const struct {
+    const char* name;
+    HttpResponder::Reply failing;
+    std::string cause;
+  } cases[] = {
+      {"503", {503, {}, "busy"}, "HTTP status 503"},
+      {"502", {502, {}, "bad gateway"}, "HTTP status 502"},
+      {"reset", reset, ""},
+      {"cut", cut, ""},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page = "/page" + std::to_string(++round);
+    server.Set("/", Html("<html><body>root words <a href=\"" + page + "\">p</a></body></html>", {kLastModified}));
+    server.Set(page, c.failing);
+    Ref<WebCrawlerImpl> crawler = NewCrawler([&](WebCrawlerSettings& s) { s.name = u"web" + WidenLatin1(c.name); });
+    collection.log.Clear();
+    CrawlToEnd(*crawler);
+    EXPECT_EQ(collection.Pages().count(server.Url(page)), 0u);
+    EXPECT_EQ(Stats(*crawler)[5], 1);
+    const std::string error = "Page Error: <" + server.Url(page) + "> (";
+    const std::string kept = "; asked for again at the next crawl)";
+    bool told = false;
+    for (const auto& line : collection.log.Lines()) {
+      if (line.level != 1 || line.text.rfind(error, 0) != 0) continue;
+      told = line.text.size() > error.size() + kept.size() &&
+             line.text.compare(line.text.size() - kept.size(), kept.size(), kept) == 0 &&
+             (c.cause.empty() || line.text == error + c.cause + kept);
+    }
+    EXPECT_TRUE(told) << page;
+    {
+      CrawlStateFile state(collection.directory, crawler->GetName());
+      EXPECT_TRUE(state.Contains(UrlFingerprint(server.Url(page))));
+    }
+
+    server.Set(page, Html("<html><body>page words " + std::string(c.name) + "</body></html>"));
+    server.ClearRequests();
+    CrawlToEnd(*crawler);
+    EXPECT_EQ(RequestsFor(page), 1);
+    EXPECT_EQ(collection.Pages().count(server.Url(page)), 1u);
+    const std::vector<int32_t> stats = Stats(*crawler);
+    EXPECT_EQ(stats[2], 1);  // the page, new
+    EXPECT_EQ(stats[3], 1);  // the root, unchanged
+    EXPECT_EQ(stats[5], 0);
+  }
+
+  // Gone: an error, told; no link reaches it on the crawl after, and the
+  // crawl after that forgets it.
+  server.Set("/", Html("<html><body>root words <a href=\"/gone\">g</a></body></html>", {kLastModified}));
+  Ref<WebCrawlerImpl> crawler = NewCrawler([](WebCrawlerSettings& s) { s.name = u"gone"; });
+  CrawlToEnd(*crawler);
+  EXPECT_TRUE(collection.log.Has(1, "Page Error: <" + server.Url("/gone") + "> (404)"));
+  EXPECT_EQ(Stats(*crawler)[5], 1);
+  server.Set("/", Html("<html><body>root words changed</body></html>", {kLaterModified}));
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(Stats(*crawler)[9], 1);  // deleted
+  CrawlStateFile state(collection.directory, u"gone");
+  EXPECT_FALSE(state.Contains(UrlFingerprint(server.Url("/gone"))));
+}
+
+// A linked site that refuses connections is an error each crawl, asked
+// for again each time.
+TEST_F(WebCrawlTest, ALinkToASiteThatRefusesConnectionsIsAskedForAgainEachCrawl) {
+  const std::string away = "http://127.0.0.1:" + std::to_string(Testing::ClosedLoopbackPort()) + "/away";
+  server.Set("/", Html("<html><body>root words <a href=\"" + away + "\">a</a></body></html>", {kLastModified}));
+  Ref<WebCrawlerImpl> crawler =
+      NewCrawler([](WebCrawlerSettings& s) { s.filterRules = {"allow:http://127.0.0.1:*"}; });
+  for (int crawl = 1; crawl <= 2; ++crawl) {
+    SCOPED_TRACE(crawl);
+    collection.log.Clear();
+    CrawlToEnd(*crawler);
+    EXPECT_EQ(Stats(*crawler)[5], 1);
+    bool told = false;
+    for (const auto& line : collection.log.Lines()) {
+      told = told || (line.level == 1 && line.text.rfind("Page Error: <" + away + "> (", 0) == 0 &&
+                      line.text.find("; asked for again at the next crawl)") != std::string::npos);
+    }
+    EXPECT_TRUE(told);
+    CrawlStateFile state(collection.directory, u"web");
+    EXPECT_TRUE(state.Contains(UrlFingerprint(away)));
+  }
 }
 
 TEST_F(WebCrawlTest, RobotsTxtRulesApplyOnlyWhenFetchedWithStatus200) {
@@ -215,8 +324,7 @@ TEST_F(WebCrawlTest, ASecondCrawlKeepsUnchangedPagesAndReplacesAModifiedOne) {
   collection.ClearEvents();
   server.ClearRequests();
   server.Set("/", {304, {}, ""});
-  server.Set("/a", Html("<html><body>alpha changed words</body></html>",
-                        {"Last-Modified: Thu, 22 Oct 2015 07:28:00 GMT"}));
+  server.Set("/a", Html("<html><body>alpha changed words</body></html>", {kLaterModified}));
   CrawlToEnd(*crawler);
 
   for (const HttpResponder::Request& request : server.Requests()) {

@@ -159,17 +159,35 @@ TEST_F(WebCrawlerSettingsTest, ANewCrawlerHasTheDefaultsAndItsFileAtOnce) {
   CrawlerManager::Instance().ResetForTesting();
 }
 
-TEST_F(WebCrawlerSettingsTest, RootUrlsGainTheSchemeAndAnUnchangedValueWritesNothing) {
+TEST_F(WebCrawlerSettingsTest, RootUrlsGainTheSchemeOthersAreRefusedAndAnUnchangedValueWritesNothing) {
   Ref<WebCrawlerImpl> crawler = Create(WebCrawlerSettings(u"web"));
   struct Case {
     std::string given;
     std::string held;
   };
   for (const Case& c : {Case{"www.example.com/", "http://www.example.com/"}, Case{"HTTP://x", "HTTP://x"},
-                        Case{"http://y/", "http://y/"}}) {
+                        Case{"localhost:8080/a", "http://localhost:8080/a"},
+                        Case{"127.0.0.1:8080/", "http://127.0.0.1:8080/"}, Case{"http://y/", "http://y/"}}) {
     crawler->SetRootURL(c.given);
     EXPECT_EQ(crawler->GetRootURL(), c.held);
     EXPECT_EQ(Load()->GetRootURL(), c.held);
+  }
+  // The crawl fetches http pages only: a root of another scheme is refused
+  // with its scheme named, and nothing changes, in memory or in the file.
+  LoadErrorMessages(*MakeFSDirectory(WidenLatin1(TOVELD_BIN_DIR), false));
+  for (const std::string root : {"https://127.0.0.1:23504/index.html", "HTTPS://x/", "ftp://files/", "file:///srv/"}) {
+    WString message;
+    EXPECT_EQ(ErrorCodeOf([&] { crawler->SetRootURL(root); }, &message), kErrorUnsupportedRootScheme) << root;
+    const std::string scheme = root.substr(0, root.find(':'));
+    EXPECT_EQ(message, UTF8ToWide("The root URL " + root + " cannot be crawled: its scheme is " + scheme +
+                                  ", and the web crawler fetches only http:// pages"));
+    EXPECT_EQ(crawler->GetRootURL(), "http://y/");
+    EXPECT_EQ(Load()->GetRootURL(), "http://y/");
+    WebCrawlerSettings settings(u"secure");
+    settings.RootURL = root;
+    EXPECT_EQ(ErrorCodeOf([&] { WebCrawlerImpl::CreateFromSettings(&settings, &collection); }),
+              kErrorUnsupportedRootScheme);
+    EXPECT_FALSE(collection.directory->FileExists(u"secure.crawler"));
   }
   // Setting the held value leaves the file alone: a deleted file stays gone.
   ASSERT_TRUE(collection.directory->DeleteFile(u"web.crawler"));

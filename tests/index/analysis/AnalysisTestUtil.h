@@ -43,10 +43,17 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// `text` as UTF-8 that prints: a surrogate pair as its code point.
+inline std::string Readable(WStringView text) {
+  std::string out;
+  AppendUtf8CodePoints(text, out);
+  return out;
+}
+
 // One variant as "text", followed, when any is non-zero, by "/" and
 // t<type>, f<flags>, p<part> (e.g. "mail/t1f2p1").
 inline std::string RenderVariant(const LanguageProcessing::Token::Variant& v) {
-  std::string out = ToUtf8String(WStringView(v.text, v.length));
+  std::string out = Readable(WStringView(v.text, v.length));
   if (v.type || v.flags || v.partNumber) {
     out += '/';
     if (v.type) out += "t" + std::to_string(v.type);
@@ -86,7 +93,7 @@ inline std::vector<std::string> Words(const LanguageProcessing& processor, WStri
       processor.BeginTokens(text.data(), static_cast<int32_t>(text.size()));
   while (processor.NextToken(*token)) {
     const LanguageProcessing::Token::Variant& v = token->variants[0];
-    std::string word = ToUtf8String(WStringView(v.text, v.length));
+    std::string word = Readable(WStringView(v.text, v.length));
     if (withBreaks && token->sentenceBreak) word += "@" + std::to_string(token->breakPosition);
     out.push_back(word);
   }

@@ -24,6 +24,9 @@ struct Case {
   Strings words;  // "@position" after a sentence break
 };
 
+// Two ideographs with a lone high surrogate between them.
+constexpr char16_t kLoneSurrogate[] = {u'中', 0xD800, u'文'};
+
 TEST_F(CJKTokenizerTest, CutsTextIntoBigramsAndWords) {
   const Case cases[] = {
       // The carry: each bigram's second character starts the next token;
@@ -49,8 +52,15 @@ TEST_F(CJKTokenizerTest, CutsTextIntoBigramsAndWords) {
       {u"ab\u0080cd", {"ab", "cd@5"}},
       {u"中\u0663文", {"中", "文@3"}},
       {u"x.5", {"x", "5@3"}},
-      // Non-ASCII letters of other scripts pair up as ideographs do.
+      // Non-ASCII letters of other scripts pair up as ideographs do; every
+      // letter is lower-cased, as the query text is.
       {u"café", {"caf", "é@4"}},
+      {u"ÉCOLE", {"é", "cole@5"}},
+      {u"МОСКВА", {"мо", "ос", "ск", "кв", "ва", "а@6"}},
+      // A surrogate pair is one character of a bigram; a lone surrogate
+      // separates tokens.
+      {u"\U00020000中\U00020001", {"\U00020000中", "中\U00020001", "\U00020001@5"}},
+      {WStringView(kLoneSurrogate, 3), {"中", "文@3"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Words(cjk_, c.text, true), c.words) << ToUtf8String(c.text);

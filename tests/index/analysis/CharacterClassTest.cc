@@ -24,6 +24,32 @@ void ExpectUnicodeClasses() {
   for (WChar surrogate : {WChar(0xD800), WChar(0xDBFF), WChar(0xDC00), WChar(0xDFFF)}) {
     EXPECT_FALSE(IsLetter(surrogate) || IsDigit(surrogate) || IsUpperCase(surrogate));
   }
+  // Beyond the Basic Multilingual Plane a character is its code point.
+  EXPECT_TRUE(IsLetter(U'\U00020000'));  // CJK Extension B
+  EXPECT_TRUE(IsUpperCase(U'\U0001D400'));  // mathematical bold A
+  EXPECT_TRUE(IsUpperCase(U'\U00010400'));  // Deseret long I
+  EXPECT_TRUE(IsDigit(U'\U0001D7CE'));  // mathematical bold zero
+  EXPECT_FALSE(IsLetterOrDigit(U'\U0001F600'));  // an emoji
+}
+
+TEST(CharacterClassTest, ASurrogatePairIsOneCharacter) {
+  const WString text = WString(u"\U00020000a") + WChar(0xD800) + u'b' + WChar(0xDC00);
+  const WChar* const end = text.data() + text.size();
+  const struct {
+    size_t at;
+    char32_t code;
+    int units;
+  } expected[] = {{0, U'\U00020000', 2}, {2, u'a', 1}, {3, 0xD800, 1}, {4, u'b', 1}, {5, 0xDC00, 1}};
+  for (const auto& e : expected) {
+    int units = 0;
+    EXPECT_EQ(CodePointAt(text.data() + e.at, end, &units), e.code) << e.at;
+    EXPECT_EQ(units, e.units) << e.at;
+  }
+  // A high surrogate at the end of the text has no partner.
+  int units = 0;
+  EXPECT_EQ(CodePointAt(text.data(), text.data() + 1, &units), 0xD840u);
+  EXPECT_EQ(units, 1);
+  EXPECT_EQ(PeekCodePoint(end, end), 0u);
 }
 
 TEST(CharacterClassTest, LettersWhateverTheLocale) {

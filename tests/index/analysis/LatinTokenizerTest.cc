@@ -31,6 +31,9 @@ struct VariantCase {
   Strings tokens;  // each token's variants, as RenderToken writes them
 };
 
+// "ab", a lone high surrogate, "cd", a blank, a lone low surrogate, "x".
+constexpr char16_t kLoneSurrogates[] = {u'a', u'b', 0xD800, u'c', u'd', u' ', 0xDC00, u'x', 0};
+
 TEST_F(LatinTokenizerTest, VariantsOfEdgeCases) {
   const VariantCase cases[] = {
       // Joiners: the parts and the joined form of a compound.
@@ -73,9 +76,19 @@ TEST_F(LatinTokenizerTest, VariantsOfEdgeCases) {
       {u"A-B-C-D-E-F",
        {"A-B-C-D-E-F a-b-c-d-e-f/f2 A/t1 a/t1f2 B/t1p1 b/t1f2p1 C/t1p2 c/t1f2p2 D/t1p3 "
         "d/t1f2p3"}},
-      // Non-ASCII letters are letters; only 'A'..'Z' are lower-cased.
-      {u"\u00C9t\u00E9", {"\u00C9t\u00E9"}},
-      {u"caf\u00E9s", {"caf\u00E9s/f2 caf\u00E9/t2"}},
+      // Letters of every script are lower-cased, a title-case letter too.
+      {u"Été", {"Été été/f2"}},
+      {u"cafés", {"cafés/f2 café/t2"}},
+      {u"Москва", {"Москва москва/f2"}},
+      {u"İzmir", {"İzmir izmir/f2"}},
+      {u"ǅungla", {"ǅungla ǆungla/f2"}},
+      // A surrogate pair of a letter or digit is one character of a word;
+      // its units are never lower-cased.
+      {u"𠀀 𝐀𝐁𝐂 𐐀", {"𠀀/f2", "𝐀𝐁𝐂", "𐐀"}},
+      {u"a𝐀b x𝟎", {"a𝐀b", "x𝟎/f2"}},
+      {u"𠀀-𠀁", {"𠀀-𠀁/f2 𠀀/t1f2 𠀁/t1f2p1 𠀀𠀁/t1f2"}},
+      // A lone surrogate belongs to no class: it parts words.
+      {kLoneSurrogates, {"ab/f2", "cd/f2", "x/f2"}},
   };
   for (const VariantCase& c : cases) {
     EXPECT_EQ(AllVariants(*english_, c.text), c.tokens) << ToUtf8String(c.text);
@@ -103,6 +116,10 @@ TEST_F(LatinTokenizerTest, TokenBoundariesAndSentenceBreaks) {
       {u"end.\n\nthe", {"end@6", "the@9"}},
       {u"end\u2029 the", {"end@4", "the@8"}},
       {u"Why? Because", {"Why@5", "Because@12"}},
+      // A capital beyond the Basic Multilingual Plane starts a sentence too.
+      {u"end. 𝐀x", {"end@5", "𝐀x@8"}},
+      {u"end. 𠀀x", {"end", "𠀀x@8"}},
+      {u"X. 𝐀x", {"X", "𝐀x@6"}},
       {u"He left. 2 days", {"He", "left@9", "2", "days@15"}},
       {u"end. .5 more", {"end@5", ".5", "more@12"}},
       {u"one,\ntwo", {"one", "two@8"}},

@@ -75,15 +75,15 @@ TEST(AttributeName2IntegerTest, WriteThenReadGivesTheSameEntries) {
     WString name;
     const int length = static_cast<int>(random() % 12) + 1;
     for (int k = 0; k < length; ++k) {
-      // Lower-case ASCII, Latin-1 and CJK units (no 'A'-'Z': Add lower-cases).
+      // ASCII, Latin-1 and CJK units; Add lower-cases the capitals.
       const uint32_t pick = random() % 3;
-      name.push_back(static_cast<WChar>(pick == 0   ? u'a' + random() % 26
+      name.push_back(static_cast<WChar>(pick == 0   ? u'A' + random() % 58
                                         : pick == 1 ? 0xC0 + random() % 64
                                                     : 0x4E00 + random() % 500));
     }
     const int32_t type = static_cast<int32_t>(random() % 3);
     table.Add(name, type);
-    expected.push_back({name, type});
+    expected.push_back({ToLower(name), type});
   }
   const ByteVector bytes = BytesWrittenBy([&](OutputStream& out) { table.Write(out); });
   AttributeName2Integer read;
@@ -95,6 +95,9 @@ TEST(AttributeName2IntegerTest, FindLowerCasesTheProbeOnly) {
   AttributeName2Integer table;
   table.Add(u"author", 0);
   EXPECT_EQ(table.Find(u"Author"), 1);
+  table.Add(u"\u00DCberschrift", 0);
+  EXPECT_EQ(table.GetName(2), u"\u00FCberschrift");
+  EXPECT_EQ(table.Find(u"\u00DCBERSCHRIFT"), 2);
   EXPECT_EQ(table.Find(u"title"), -1);
 
   // A name read from a file keeps its capitals and no probe can match it.

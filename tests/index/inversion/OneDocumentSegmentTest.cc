@@ -444,17 +444,17 @@ TEST_F(OneDocumentSegmentTest, StoredWordsSkipTokensTheyCannotStore) {
 }
 
 TEST_F(OneDocumentSegmentTest, AFieldMarkerIsNeverAStoredForm) {
-  // "Été" has neither a stem nor an ASCII lower-case copy: its key is the
-  // word itself, also where a field starts or ends at it.
-  DocumentPtr document = TextDocument(u"Été Été Été");
-  document->AddField(u"f", 4, 7);
+  // "中文" has neither a stem nor a lower-case copy: its key is the word
+  // itself, also where a field starts or ends at it.
+  DocumentPtr document = TextDocument(u"中文 中文 中文");
+  document->AddField(u"f", 3, 5);
   Index(*document);
   const ByteVector drs = FileBytes(u".drs");
-  const std::string ete = "C3 89 74 C3 A9";
-  // After the header: one single-form word of 5 bytes, then two that
+  const std::string word = "E4 B8 AD E6 96 87";
+  // After the header: one single-form word of 6 bytes, then two that
   // continue its run.
   EXPECT_EQ(HexBytes(ByteVector(drs.begin() + 12, drs.end())),
-            HexBytes(Hex("2B " + ete + " 2F " + ete + " 2F " + ete)));
+            HexBytes(Hex("33 " + word + " 37 " + word + " 37 " + word)));
 }
 
 TEST_F(OneDocumentSegmentTest, SentencesBeyondTheRecordedCountAreNotWritten) {

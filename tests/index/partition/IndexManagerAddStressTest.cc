@@ -2,7 +2,8 @@
 // documents in parallel and append them in the order each partition was
 // handed them, while waited flushes and searches run. Every document is
 // indexed once, and each thread's documents keep their order within every
-// partition.
+// partition; copies of one content added from two threads at once are
+// taken once.
 //
 // Under ThreadSanitizer (the suite carries the CTest label "tsan"):
 //   ctest --test-dir build-tsan -L tsan -R IndexManagerAddStress --output-on-failure
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "index/partition/IndexManager.h"
+#include "runtime/Format.h"
 #include "tests/support/IndexManagerFixture.h"
 #include "tests/support/TestPartition.h"
 #include "tests/support/TestThread.h"
@@ -72,6 +74,38 @@ TEST_F(IndexManagerAddStress, ParallelAddsKeepEachProducersOrderInEveryPartition
     }
   }
   EXPECT_EQ(outOfOrder, 0);
+}
+
+// Two threads add the same contents at the same time under URLs of their
+// own, over four partitions, with a waited flush now and then: each content
+// is taken exactly once, the other copy refused as a duplicate.
+TEST_F(IndexManagerAddStress, CopiesAddedFromTwoThreadsAtOnceAreTakenOnce) {
+  constexpr int kContents = 150;
+  OpenManager(4);
+  std::atomic<int> accepted{0};
+  std::atomic<int> duplicates{0};
+  std::vector<std::unique_ptr<TestThread>> producers;
+  for (const char16_t* site : {u"a", u"b"}) {
+    producers.push_back(std::make_unique<TestThread>([&, site] {
+      for (int i = 0; i < kContents; ++i) {
+        IDocumentBase* document = NewDocument(FormatWide(u"common copy%d", i), FormatWide(u"http://%ls/%d", site, i));
+        const int32_t answer = manager->AddDocument(document);
+        if (answer == IndexManager::kAddAccepted) {
+          ++accepted;
+        } else {
+          if (answer == IndexManager::kAddDuplicate) ++duplicates;
+          document->Release();
+        }
+        if (i % 50 == 49) manager->Flush(false);
+      }
+    }));
+  }
+  for (auto& producer : producers) ASSERT_TRUE(producer->WaitDone());
+  manager->Flush(false);
+  EXPECT_EQ(accepted, kContents);
+  EXPECT_EQ(duplicates, kContents);
+  EXPECT_EQ(CountHolding(u"common"), kContents);
+  for (int i = 0; i < kContents; ++i) EXPECT_EQ(CountHolding(FormatWide(u"copy%d", i)), 1) << i;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "collections/documents/Document.h"
+#include "collections/documents/Document2.h"
 #include "index/partition/PartitionChangeEvent.h"
 #include "index/ReservedTerms.h"
 #include "runtime/FSDirectory.h"
@@ -48,6 +49,14 @@ class IndexManagerTest : public IndexManagerFixture {
     std::vector<WString> locations;
     for (const PartitionInformation& info : Information()) locations.push_back(info.location);
     return locations;
+  }
+  // The answer of AddDocument for a new document of `text` at `url`; a
+  // refused document is released here.
+  int32_t AddCopy(const WString& text, const WString& url) {
+    IDocumentBase* document = NewDocument(text, url);
+    const int32_t answer = manager->AddDocument(document);
+    if (answer != IndexManager::kAddAccepted) document->Release();
+    return answer;
   }
   // Log lines of level 1 that start with `prefix`.
   int ErrorLines(const std::string& prefix) {
@@ -129,6 +138,82 @@ TEST_F(IndexManagerTest, TheAddRoadAnswersAndAFlushedIndexFindsExactlyTheLiveDoc
   manager->RemoveDocumentsByTerm(u"common");
   EXPECT_EQ(CountHolding(u"common"), 0);
   EXPECT_EQ(manager->GetIndexReader()->GetNumberOfDocuments(), 0);
+}
+
+class AcceptedCopiesTest : public IndexManagerTest, public testing::WithParamInterface<int> {};
+
+// Fifty pairs of documents of one content, each pair added back to back:
+// the second is refused every time, while the first is still being written
+// or waits in memory (no partition merges before 500 documents), over one
+// partition or four. A second pass over the same documents (a recrawl)
+// answers the same before a flush and after it.
+TEST_P(AcceptedCopiesTest, ACopyOfADocumentNotYetSearchableIsRefusedEveryTime) {
+  OpenManager(GetParam());
+  constexpr int kPairs = 50;
+  const auto text = [](int i) { return FormatWide(u"pair%d common words", i); };
+  const auto url = [](const char16_t* site, int i) { return FormatWide(u"http://%ls/%d", site, i); };
+  for (int i = 0; i < kPairs; ++i) {
+    EXPECT_EQ(AddCopy(text(i), url(u"first", i)), IndexManager::kAddAccepted) << i;
+    EXPECT_EQ(AddCopy(text(i), url(u"second", i)), IndexManager::kAddDuplicate) << i;
+  }
+  for (const char* pass : {"before the flush", "after the flush"}) {
+    SCOPED_TRACE(pass);
+    for (int i = 0; i < kPairs; ++i) {
+      EXPECT_EQ(AddCopy(text(i), url(u"first", i)), IndexManager::kAddUnchanged) << i;
+      EXPECT_EQ(AddCopy(text(i), url(u"second", i)), IndexManager::kAddDuplicate) << i;
+    }
+    manager->Flush(false);
+  }
+  EXPECT_EQ(CountHolding(u"common"), kPairs);
+  EXPECT_EQ(manager->GetIndexReader()->GetNumberOfDocuments(), kPairs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Partitions, AcceptedCopiesTest, testing::Values(1, 4));
+
+// A document removed while it waits in memory is no original any more: a
+// copy of its content under another URL is taken, after a removal by URL
+// (in another letter case, which leaves the other documents originals) and
+// by term alike.
+TEST_F(IndexManagerTest, ACopyOfADocumentRemovedBeforeItWasSearchableIsTaken) {
+  auto* recording = new RecordingIndexManager(&settings, pool);
+  manager.reset(recording);
+  manager->OpenPartitions(PartitionPaths(2));
+  EXPECT_EQ(AddCopy(u"alpha common", u"http://a/"), IndexManager::kAddAccepted);
+  EXPECT_EQ(AddCopy(u"bravo common", u"http://b/"), IndexManager::kAddAccepted);
+  EXPECT_EQ(AddCopy(u"charlie common", u"http://c/"), IndexManager::kAddAccepted);
+  ASSERT_TRUE(recording->WaitAddsEnded(3));
+  manager->RemoveDocument(u"HTTP://A/");
+  EXPECT_EQ(AddCopy(u"alpha common", u"http://a2/"), IndexManager::kAddAccepted);
+  EXPECT_EQ(AddCopy(u"charlie common", u"http://c2/"), IndexManager::kAddDuplicate);
+  manager->RemoveDocumentsByTerm(u"bravo");
+  EXPECT_EQ(AddCopy(u"bravo common", u"http://b2/"), IndexManager::kAddAccepted);
+  manager->Flush(false);
+  EXPECT_EQ(CountHolding(u"common"), 3);
+  EXPECT_EQ(CountHolding(UrlTerm(u"http://a2/")), 1);
+  EXPECT_EQ(CountHolding(UrlTerm(u"http://b2/")), 1);
+}
+
+// Word-list documents have no content fingerprint (every one gives 0): none
+// is a copy of another, before a flush or after, and one added again at its
+// URL replaces its old copy.
+TEST_F(IndexManagerTest, WordListDocumentsAreNeverDuplicates) {
+  OpenManager(2);
+  const auto wordList = [](const WString& word, const WString& url) {
+    auto* document = new Document2();
+    document->AddWord(word.c_str(), nullptr);
+    document->AddWord(u"common", nullptr);
+    document->AddStringAttribute(u"__url", url.c_str());
+    return document;
+  };
+  EXPECT_EQ(manager->AddDocument(wordList(u"alpha", u"http://w/1")), IndexManager::kAddAccepted);
+  EXPECT_EQ(manager->AddDocument(wordList(u"bravo", u"http://w/2")), IndexManager::kAddAccepted);
+  manager->Flush(false);
+  EXPECT_EQ(manager->AddDocument(wordList(u"charlie", u"http://w/3")), IndexManager::kAddAccepted);
+  EXPECT_EQ(manager->AddDocument(wordList(u"delta", u"http://w/1")), IndexManager::kAddAccepted);
+  manager->Flush(false);
+  EXPECT_EQ(CountHolding(u"common"), 3);
+  EXPECT_EQ(CountHolding(u"alpha"), 0);
+  EXPECT_EQ(CountHolding(u"delta"), 1);
 }
 
 // The merge budget is shared: each of 4 partitions merges its one-document

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "index/format/DeletionsFile.h"
@@ -100,6 +101,51 @@ class IndexRebalanceTest : public IndexManagerFixture {
   // Folder 1's directory of the last OpenWithFaultyFolder.
   Ref<FaultyDirectory> faulty;
 };
+
+// Partition 0 holds 12 documents and a search has cached its index; two
+// new partitions dropped the combined index. While the rebalance replaces
+// the lists one partition after another (here: partitions 0 and 1 are
+// replaced, partition 2's share is being written), a search that comes
+// sees every document once, in the lists as they were before.
+TEST_F(IndexRebalanceTest, WhileTheListsAreReplacedASearchCountsEveryDocumentOnce) {
+  Fill(0, 0, 12);
+  const WString watchedPath = PartitionPath(2);
+  Ref<FaultyDirectory> watched;
+  system.openDirectory = [&](const WString& path) -> Ref<Directory> {
+    Ref<Directory> directory = MakeFSDirectory(path, false);
+    if (path != watchedPath) return directory;
+    watched = MakeRef<FaultyDirectory>(directory);
+    return watched;
+  };
+  OpenManager(1);
+  ASSERT_EQ(CountHolding(u"common"), 12);
+  manager->AddPartition(PartitionPath(1));
+  manager->AddPartition(watchedPath);
+  system.openDirectory = nullptr;
+  ASSERT_TRUE(watched);
+  int32_t live = -1;
+  std::vector<int> holding;
+  watched->RunAt(Fault::Create, 1, {}, [&] {
+    // Another thread, as a client's search would be.
+    std::thread search([&] {
+      live = manager->GetIndexReader()->GetNumberOfDocuments();
+      holding.push_back(CountHolding(u"common"));
+      for (int i = 0; i < 12; ++i) holding.push_back(CountHolding(FormatWide(u"word%d", i)));
+    });
+    search.join();
+  });
+
+  manager->ReBalance();
+
+  ASSERT_TRUE(watched->Fired());
+  EXPECT_EQ(live, 12);
+  std::vector<int> once(13, 1);
+  once.front() = 12;
+  EXPECT_EQ(holding, once);
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{5, 5, 2}));
+  EXPECT_EQ(manager->GetIndexReader()->GetNumberOfDocuments(), 12);
+  ExpectEachFoundOnce(0, 12);
+}
 
 TEST_F(IndexRebalanceTest, TenAndZeroDocumentsEndSixAndFourInTheirOrder) {
   Fill(0, 0, 10);

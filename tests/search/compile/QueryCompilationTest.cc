@@ -88,13 +88,14 @@ std::vector<Row> Rows() {
       {Comparison(u"colour", u"=", Word(u"red")), Urls({1})},
       {Comparison(u"colour", u":", Word(u"blue")), Urls({4})},
       {Comparison(u"colour", u"<", Word(u"red")), Urls({})},
-      // Sort-value comparisons (a document without a price has -1).
+      // Sort-value comparisons (a document without a price has -1, which
+      // compares with nothing).
       {Comparison(u"price", u">=", Word(u"10")), Urls({2, 3})},
       {Comparison(u"price", u">", Word(u"10")), Urls({3})},
-      {Comparison(u"price", u"<=", Word(u" +10")), Urls({1, 2, 4, 5, 6})},
-      {Comparison(u"price", u"<", Word(u"10")), Urls({1, 4, 5, 6})},
+      {Comparison(u"price", u"<=", Word(u" +10")), Urls({1, 2})},
+      {Comparison(u"price", u"<", Word(u"10")), Urls({1})},
       {Comparison(u"PRICE", u"=", Word(u"10")), Urls({2})},
-      {Comparison(u"price", u"!=", Word(u"10")), Urls({1, 3, 4, 5, 6})},
+      {Comparison(u"price", u"!=", Word(u"10")), Urls({1, 3})},
       {Comparison(u"price", u"=>", Word(u"10")), Urls({})},
       {Comparison(u"pages", u">=", Word(u"10")), Urls({})},
       {Comparison(u"weight", u">=", Word(u"10")), Urls({})},

@@ -144,11 +144,8 @@ WString Nest(WStringView head, WStringView piece, int count, WStringView tail) {
 // syntax error instead of exhausting the stack.
 TEST(QueryParser, DeepQueriesAreRefused) {
   const WString texts[] = {
-      Nest(u"a", u" | a", 199999, u""),
-      Nest(u"a", u" and a", 199999, u""),
       Nest(u"a", u" not a", 199999, u""),
       Nest(u"", u"not ", 200000, u"a"),
-      Nest(u"a", u" near a", 199999, u""),
       Nest(u"a", u":a", 199999, u""),
       Nest(u"", u"(", 100000, u"a") + Nest(u"", u")", 100000, u""),
       Nest(u"", u"<boolean_or>(", 100000, u"a") + Nest(u"", u")", 100000, u""),
@@ -157,6 +154,25 @@ TEST(QueryParser, DeepQueriesAreRefused) {
   };
   for (const WString& text : texts) {
     EXPECT_EQ(ParseErrorCode(text), 8) << ToUtf8String(text.substr(0, 20));
+  }
+}
+
+// A chain however long is read in a loop into one flat node: the bound of a
+// query's words refuses a long one later, naming that bound.
+TEST(QueryParser, LongChainsFoldIntoOneFlatNode) {
+  const struct {
+    const char16_t* link;
+    int32_t type;
+  } cases[] = {{u" | a", kQueryOr}, {u" or a", kQueryOr}, {u" and a", kQueryAnd}, {u" near a", kQueryNear}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8String(c.link));
+    const WString text = Nest(u"a", c.link, 199999, u"");
+    QueryLexer lexer(0, text.c_str());
+    const Ref<QueryNode> root = QueryParser::Parse(lexer);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->type, c.type);
+    EXPECT_EQ(root->children.size(), 200000u);
+    for (const Ref<QueryNode>& child : root->children) ASSERT_EQ(child->type, kQueryWord);
   }
 }
 

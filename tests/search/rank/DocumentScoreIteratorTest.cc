@@ -81,7 +81,7 @@ TEST_F(PartExampleTest, PairsComeByDocumentAndAdvanceSaysWhenTheDocumentChanges)
   std::vector<bool> advances;
   EXPECT_EQ(Walk(*it, &advances), (std::vector<Pair>{{1, 0}, {3, 0}, {3, 1}, {4, 1}}));
   EXPECT_EQ(advances, (std::vector<bool>{false, true, false, false}));
-  EXPECT_EQ(it->matchCount, 3);
+  EXPECT_EQ(it->MatchCount(false), 3);
 }
 
 TEST_F(PartExampleTest, FrequenciesAreThoseOfTheWordAtTheDocument) {
@@ -98,14 +98,14 @@ TEST_F(PartExampleTest, NextLeavesTheDocumentAndTakesItOutOfTheCount) {
   ASSERT_EQ((Pair{it->document, it->wordIndex}), (Pair{3, 0}));
   it->Next();
   EXPECT_EQ(Walk(*it), (std::vector<Pair>{{4, 1}}));
-  EXPECT_EQ(it->matchCount, 2);
+  EXPECT_EQ(it->MatchCount(false), 2);
 }
 
 TEST_F(PartExampleTest, ARestrictionLimitsTheWalkToItsDocuments) {
   auto it = Make(Restriction({{3, {0}}}));
   EXPECT_EQ(it->wordsFound, 2);
   EXPECT_EQ(Walk(*it), (std::vector<Pair>{{3, 0}, {3, 1}}));
-  EXPECT_EQ(it->matchCount, 1);
+  EXPECT_EQ(it->MatchCount(false), 1);
 }
 
 TEST_F(PartExampleTest, ARestrictionSharingNoDocumentEndsTheIteratorWithNoWordFound) {
@@ -134,11 +134,11 @@ TEST_F(DocumentScoreIteratorTest, WordsBelowTheThresholdOnlyFollowTheOthers) {
   // a is demoted at document 2, after one document: the estimate becomes
   // 10 x 1 / 2; c's demotion does not extrapolate again.
   ASSERT_FALSE(it->Advance());
-  EXPECT_EQ(it->matchCount, 5);
+  EXPECT_EQ(it->MatchCount(false), 5);
   std::vector<Pair> rest = Walk(*it);
   pairs.insert(pairs.end(), rest.begin(), rest.end());
   EXPECT_EQ(pairs, (std::vector<Pair>{{1, 0}, {2, 0}, {2, 1}, {2, 2}, {5, 1}, {5, 0}, {9, 1}, {9, 2}}));
-  EXPECT_EQ(it->matchCount, 5);
+  EXPECT_EQ(it->MatchCount(false), 5);
 }
 
 // At document 9 both demoted words lag behind (c at 6, a at 7); each one
@@ -169,9 +169,12 @@ TEST_F(DocumentScoreIteratorTest, ADemotedWordDoesNotMoveTheRestrictionPastTheAc
                                           {7, 1}, {7, 0}, {8, 1}}));
 }
 
-// The first demotion at document 0 has nothing to extrapolate from: the
-// estimate stays as counted.
-TEST_F(DocumentScoreIteratorTest, ADemotionAtDocumentZeroKeepsTheEstimate) {
+// b is demoted at document 0, which was counted: one of one document
+// numbers matched, and the extrapolation (10) is held to the words'
+// document frequencies (2 + 2); with a caller that refuses documents the
+// words bound nothing, and the live documents hold it. Never fewer than
+// the two documents the walk met.
+TEST_F(DocumentScoreIteratorTest, AnEarlyDemotionsEstimateStaysWithinWhatTheWordsHold) {
   AddTerm(u"a", {{0, {0}}, {4, {0}}});
   AddTerm(u"b", {{0, {1}}, {4, {1}}});
   AddWord(u"a", 6.0);
@@ -179,7 +182,8 @@ TEST_F(DocumentScoreIteratorTest, ADemotionAtDocumentZeroKeepsTheEstimate) {
   auto it = Make();
   it->threshold = 5.0;
   EXPECT_EQ(Walk(*it), (std::vector<Pair>{{0, 0}, {0, 1}, {4, 0}, {4, 1}}));
-  EXPECT_EQ(it->matchCount, 1);
+  EXPECT_EQ(it->MatchCount(false), 4);
+  EXPECT_EQ(it->MatchCount(true), kDocuments);
 }
 
 TEST_F(DocumentScoreIteratorTest, WithNoWordInTheIndexItEndsWithNoWordFound) {

@@ -1,7 +1,8 @@
 // Randomized comparison of both scoring iterators with a brute-force walk of
-// the same in-memory postings: random words over a small document space, a
-// filter refusing some documents, and (for the score iterator) an optional
-// restriction and a threshold raised during the walk.
+// the same in-memory postings: random words over a small document space,
+// some documents deleted (in every other case), and (for the score
+// iterator) an optional restriction and a threshold raised during the walk,
+// with the count it answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,7 +43,7 @@ struct Scene {
 
   explicit Scene(uint32_t seed) : rng(seed) {
     documents = Uniform(1, 80);
-    for (int d = 0; d < documents; ++d) {
+    for (int d = 0; d < documents && seed % 2 == 0; ++d) {
       if (Chance(0.1)) refused.insert(d);
     }
     filter = MakeRef<RefusingFilter>(refused);
@@ -69,8 +70,9 @@ struct Scene {
       words.emplace_back(term, Chance(0.5) ? kWordChosen : kWordStem, true);
       words.back().weight = std::uniform_real_distribution<double>(0.5, 6.0)(rng);
     }
-    index = MakeRef<TestIndex>(reader, documents);
+    index = MakeRef<TestIndex>(reader, documents, std::set<int32_t>(refused.begin(), refused.end()));
   }
+  int Live() const { return documents - static_cast<int>(refused.size()); }
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
   bool Chance(double p) { return std::bernoulli_distribution(p)(rng); }
 
@@ -112,7 +114,7 @@ TEST(ScoringIteratorsProperty, UnprunedWalkEqualsTheBruteForceWalk) {
     Ref<WordFreqStreamReader> restriction = scene.MaybeRestriction(allowed);
     const auto expected = scene.WordsByDocument(restriction ? &allowed : nullptr);
 
-    DocumentScoreIterator it(scene.index, scene.words, restriction, scene.documents, scene.filter);
+    DocumentScoreIterator it(scene.index, scene.words, restriction, scene.Live(), scene.filter);
     std::map<int, std::set<int>> got;
     std::vector<int> order;
     bool newDocument = true;
@@ -126,7 +128,7 @@ TEST(ScoringIteratorsProperty, UnprunedWalkEqualsTheBruteForceWalk) {
     }
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(it.matchCount, static_cast<int>(expected.size()));
+    EXPECT_EQ(it.MatchCount(false), static_cast<int>(expected.size()));
     if (!expected.empty()) {
       EXPECT_GT(it.wordsFound, 0);
     }
@@ -146,7 +148,7 @@ TEST(ScoringIteratorsProperty, PrunedWalkVisitsEveryDocumentThatCanReachTheThres
     const int raiseAt = scene.Uniform(0, scene.documents);
     const double threshold = std::uniform_real_distribution<double>(0.5, 12.0)(scene.rng);
 
-    DocumentScoreIterator it(scene.index, scene.words, restriction, scene.documents, scene.filter);
+    DocumentScoreIterator it(scene.index, scene.words, restriction, scene.Live(), scene.filter);
     std::map<int, std::set<int>> got;
     bool newDocument = true;
     int raisedAfter = -1;
@@ -166,6 +168,21 @@ TEST(ScoringIteratorsProperty, PrunedWalkVisitsEveryDocumentThatCanReachTheThres
       for (int i : words) sum += scene.words[i].weight;
       if (raisedAfter < 0 || d <= raisedAfter || sum >= threshold) {
         EXPECT_TRUE(got.count(d)) << "document " << d << " with weight " << sum << " not visited";
+      }
+    }
+    // The count: never below the documents met nor above the live ones;
+    // without a restriction or deleted documents, never below what any one
+    // word holds, and exact for a single word.
+    for (const bool callerRefuses : {false, true}) {
+      const int count = it.MatchCount(callerRefuses);
+      EXPECT_GE(count, static_cast<int>(got.size()));
+      EXPECT_LE(count, scene.Live());
+      if (restriction || callerRefuses || !scene.refused.empty()) continue;
+      for (const auto& word : scene.occurrences) {
+        EXPECT_GE(count, static_cast<int>(word.size()));
+      }
+      if (scene.words.size() == 1) {
+        EXPECT_EQ(count, static_cast<int>(expected.size()));
       }
     }
   }

@@ -82,7 +82,7 @@ void Build(StoredWordsSearch& search, const RelatedWordsCase& c) {
     }
     search.AddDocument(std::move(title), std::move(body));
   }
-  for (const HeldWord& word : c.words) search.SetDocFreq(WidenLatin1(word.key), word.df);
+  for (const HeldWord& word : c.words) search.SetDocFreq(UTF8ToWide(word.key), word.df);
   search.Open();
   for (int32_t d = 0; d < documents; ++d) {
     double best = 1.0;
@@ -172,6 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"lynx", "Lynx", Place::kTitle, 10, 7, 20}},
                          .related = {u"LYNX"},
                          .added = {{u"lynx", Idf(1000, 20)}}},
+        // The same with capitals outside ASCII; the query word is a
+        // spelling of its own.
+        RelatedWordsCase{.name = "WordsEqualButForCapitalsOutsideAsciiMakeOneCandidate",
+                         .maxDocument = 1000,
+                         .hits = 20,
+                         .words = {{"Ärger", "ÄRGER", Place::kBody, 0, 9, 10},
+                                   {"ärger", "Ärger", Place::kTitle, 10, 7, 20},
+                                   {"École", "École", Place::kBody, 0, 11, 30}},
+                         .query = {QueryWord(u"école", true)},
+                         .related = {u"ÄRGER"},
+                         .added = {{u"École", Idf(1000, 30)}, {u"ärger", Idf(1000, 20)}},
+                         .queryKinds = {kWordNotSearched}},
         // "gale": a 2, G 25.5, R 1600 first; "owl" (G 35.9, R 1500) would
         // pass.
         RelatedWordsCase{.name = "WeakFirstCandidateListsNothing",

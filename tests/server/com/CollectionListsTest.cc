@@ -144,9 +144,10 @@ TEST_F(CollectionListsTest, AttributesAreDefinedByTypeTextAndListedInUnitOrder) 
     EXPECT_EQ(AttributeRows(c.name), Rows({c.row})) << ToUtf8String(c.name);
   }
 
-  // Ordered by 16-bit units: a name before the longer ones it begins, a
-  // capital before its small letter, letters beyond ASCII after 'z'.
-  for (const char16_t* name : {u"\u00e9mile", u"zeta", u"\u00c9mile", u"dates", u"date"}) {
+  // Ordered by 16-bit units: a name before the longer ones it begins,
+  // letters beyond ASCII after 'z'. Names are lower-cased, "\u00c9mile" as
+  // well: it is the name "\u00e9mile" again.
+  for (const char16_t* name : {u"\u00e9mile", u"zeta", u"\u00c9mile", u"dates", u"date", u"\u00c7a"}) {
     ASSERT_EQ(object->AddAttribute(BstrArg(name), BstrArg(u""), BstrArg(u""), VARIANT_FALSE, VARIANT_FALSE,
                                    VARIANT_FALSE, VARIANT_TRUE, VARIANT_FALSE),
               S_OK);
@@ -169,7 +170,7 @@ TEST_F(CollectionListsTest, AttributesAreDefinedByTypeTextAndListedInUnitOrder) 
   for (const auto& name : names) {
     if (name == u"date" || name == u"dates" || name == u"zeta" || name[0] >= 0x80) added.push_back(name);
   }
-  EXPECT_EQ(added, (std::vector<std::u16string>{u"date", u"dates", u"zeta", u"\u00c9mile", u"\u00e9mile"}));
+  EXPECT_EQ(added, (std::vector<std::u16string>{u"date", u"dates", u"zeta", u"\u00e7a", u"\u00e9mile"}));
 
   // Unknown and deleted names are the core's "no such attribute".
   ComPtr<Recordset> none;

@@ -9,6 +9,7 @@ public class CollectionStatistics implements Serializable {
 
   /** The live documents of every language. */
   public int numberOfDocuments;
+  /** The partitions. */
   public int numberOfPartitions;
   /** The segments on disk, over every partition. */
   public int numberOfSegments;
@@ -19,5 +20,6 @@ public class CollectionStatistics implements Serializable {
   /** When the latest crawl of the collection's crawlers ended; the date of 0 when none has. */
   public Date lastCrawlTime;
 
+  /** Empty statistics. */
   public CollectionStatistics() {}
 }

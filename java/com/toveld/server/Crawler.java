@@ -6,56 +6,108 @@ import java.util.Date;
 
 /**
  * One crawler of a collection, as {@link Collection#getCrawler} and {@link
- * Collection#createCrawler} hand it out. Its class follows the crawler's type.
+ * Collection#createCrawler} hand it out. Its class follows the crawler's type: {@link
+ * HttpCrawler}, {@link DirCrawler}, {@link DatabaseCrawler} or {@link JavaCrawler}. Settings set
+ * here are kept with the crawler (its {@code .crawler} file in the collection's folder); a crawl
+ * reads them when it starts.
+ *
+ * <p>Errors: every method throws {@link RemoteException} when the server cannot be reached, and
+ * {@link ServerException} with the server's message when it refuses the call ("The server is
+ * stopping; the request was not carried out" while it stops, and the errors named with each
+ * method). The numbers it takes and gives are listed in <a href="doc-files/codes.html">Numeric
+ * codes</a>.
  */
 public interface Crawler extends Remote {
+  /** The crawler's name, unique in its collection in any letter case. */
   String getName() throws RemoteException, ServerException;
 
-  /** 0 stopped, 1 running, 2 paused, 3 stopping, 4 shutting down. */
+  /**
+   * 0 stopped, 1 running, 2 paused, 3 stopping, 4 shutting down (<a
+   * href="doc-files/codes.html#crawler-status">crawler status</a>). A client that waits for a
+   * crawl polls this until it is 0.
+   */
   int getStatus() throws RemoteException, ServerException;
 
-  /** 0 web, 1 directory, 2 database, 100 to 199 a Java crawler type. */
+  /**
+   * 0 web, 1 directory, 2 database, 100 to 199 a Java crawler type (<a
+   * href="doc-files/codes.html#crawler-types">crawler types</a>).
+   */
   int getType() throws RemoteException, ServerException;
 
+  /**
+   * The language the crawler's documents are indexed in, which chooses their stop words, stems and
+   * word cutting (<a href="doc-files/codes.html#languages">languages</a>; 0 English by default).
+   */
   int getDefaultLanguage() throws RemoteException, ServerException;
 
+  /** See {@link #getDefaultLanguage}; a query finds the documents' words in the same language. */
   void setDefaultLanguage(int language) throws RemoteException, ServerException;
 
+  /**
+   * The encoding of documents that declare none and are not valid UTF-8 (<a
+   * href="doc-files/codes.html#character-encodings">character encodings</a>; 0 ISO-8859-1 by
+   * default).
+   */
   int getDefaultCharacterEncoding() throws RemoteException, ServerException;
 
+  /** See {@link #getDefaultCharacterEncoding}. */
   void setDefaultCharacterEncoding(int encoding) throws RemoteException, ServerException;
 
+  /** Whether the collection is optimized after each crawl of this crawler. */
   boolean getOptimizeAfterCrawl() throws RemoteException, ServerException;
 
+  /** See {@link #getOptimizeAfterCrawl}. */
   void setOptimizeAfterCrawl(boolean value) throws RemoteException, ServerException;
 
-  /** Starts a crawl when the crawler is stopped; {@code smartRecrawl} crawls only what changed. */
+  /**
+   * Starts a crawl on a thread of the server and returns; nothing when a crawl runs already.
+   * {@code smartRecrawl} crawls only what changed since the last crawl; false crawls everything
+   * again. The crawl ends by itself, or by {@link #stop}; poll {@link #getStatus} for its end.
+   */
   void start(boolean smartRecrawl) throws RemoteException, ServerException;
 
+  /**
+   * Asks a running crawl to end at its next check (status 3, then 0); what it added is kept.
+   * Nothing when no crawl runs; a paused crawl must be resumed first.
+   */
   void stop() throws RemoteException, ServerException;
 
+  /** Holds a running crawl at its next check (status 2); nothing when no crawl runs. */
   void pause() throws RemoteException, ServerException;
 
+  /** Lets a paused crawl go on. */
   void resume() throws RemoteException, ServerException;
 
+  /** Removes from the collection every document this crawler added. */
   void removeAllCrawledDocuments() throws RemoteException, ServerException;
 
-  /** Kinds: 0 daily, 1 weekly, 2 monthly, 3 every {@code param} minutes; gives the schedule id. */
+  /**
+   * Adds a schedule that starts a smart recrawl (<a
+   * href="doc-files/codes.html#crawl-schedules">crawl schedules</a>): 0 daily, 1 weekly ({@code
+   * param} the day of the week, 0 Sunday), 2 monthly ({@code param} the day of the month) at
+   * {@code hour}:{@code minute} local time, or 3 every {@code param} minutes. Returns the
+   * schedule's id. Fails for a type outside 0 to 3 and for type 3 with {@code param} below 1.
+   */
   int addCrawlSchedule(int type, int param, int hour, int minute) throws RemoteException, ServerException;
 
-  /** False when no schedule has the id. */
+  /** Removes the schedule of the id; false when no schedule has it. */
   boolean removeCrawlSchedule(int scheduleId) throws RemoteException, ServerException;
 
+  /** Removes every schedule of the crawler. */
   void removeAllSchedules() throws RemoteException, ServerException;
 
-  /** Null when the crawler has no schedule. */
+  /** The crawler's schedules; null when it has none. */
   ScheduleInfo[] getScheduledTimes() throws RemoteException, ServerException;
 
-  /** The Date of 0 when no run is due. */
+  /** When the next scheduled crawl starts; the Date of 0 when none is due. */
   Date getNextScheduledTime() throws RemoteException, ServerException;
 
-  /** The Date of 0 before the first crawl. */
+  /** When the last crawl started; the Date of 0 before the first crawl. */
   Date getLastCrawledTime() throws RemoteException, ServerException;
 
+  /**
+   * The counts of the last (or the running) crawl; a counter the crawler's type does not keep is
+   * {@link CrawlerStats#NOT_REPORTED}.
+   */
   CrawlerStats getCrawlerStats() throws RemoteException, ServerException;
 }

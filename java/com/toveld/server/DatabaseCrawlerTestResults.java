@@ -12,5 +12,6 @@ public class DatabaseCrawlerTestResults implements Serializable {
   /** One element per row, each the row's values in column order. */
   public String[][] data;
 
+  /** Empty results. */
   public DatabaseCrawlerTestResults() {}
 }

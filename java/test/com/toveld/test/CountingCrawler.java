@@ -17,7 +17,10 @@ import java.util.Properties;
  * "throw" throws at the end of the crawl, "slow" takes 50 ms over each
  * document, "wait" polls continueCrawl until
  * it is false (counting the polls that answered true) and then writes
- * "CountingCrawler <name> ended its crawl" to the general log. "faulty" makes getParameters and writeCrawlerInfo throw.
+ * "CountingCrawler <name> ended its crawl" to the general log, "deaf" waits
+ * (counting its polls) until its mode is set to another, whatever
+ * continueCrawl says. "faulty"
+ * makes getParameters and writeCrawlerInfo throw.
  * The number of crawls run is its state, kept in its properties file. The
  * newest object is published as the system property "com.toveld.test.crawler".
  */
@@ -83,6 +86,10 @@ public final class CountingCrawler extends CustomCrawler {
     incrementNumberOfSeenDocuments(documents * 10);
     if (mode.equals("throw")) {
       throw new IllegalStateException("the crawl failed");
+    }
+    while (mode.equals("deaf")) {
+      polls++;
+      Thread.onSpinWait();
     }
     if (mode.equals("wait")) {
       while (continueCrawl()) {
