@@ -1,6 +1,7 @@
 #include "collections/CollectionImpl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "index/UrlLookup.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
+#include "runtime/FreedMemory.h"
 #include "runtime/FileSystem.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/SharedPoolScope.h"
@@ -47,10 +49,10 @@ bool IsSameFolder(const WString& a, const WString& b) {
 }
 
 // The folder, opened when it exists, created (one level) when it does not.
-Ref<Directory> OpenOrCreateFolder(const WString& path) {
+Ref<Directory> OpenOrCreateFolder(ClosableFolders& folders, const WString& path) {
   FileInfo info;
   const bool exists = GetFileInfo(path, info) == 0 && info.mode == FileInfo::kFolder;
-  return MakeFSDirectory(path, !exists);
+  return folders.Open(path, !exists);
 }
 
 // A description of the exception being handled, for the log.
@@ -90,11 +92,13 @@ CollectionImpl::CollectionImpl(const WString& path, const WString& name, int32_t
       name_(name),
       id_(id),
       pool_(SharedPoolScope::Get()),
+      folders_(name),
       log_(path_ + name + u".log", settings_.LogLevel),
       state_(name, [this] { search_->LoadCategorizationModel(); }) {
   LogSinkScope sink(this);
   settings_.Index.AttributeManager = &registry_;
-  directory_ = OpenOrCreateFolder(path_);
+  settings_.Index.System = &folders_;
+  directory_ = OpenOrCreateFolder(folders_, path_);
   index_ = std::make_unique<IndexManager>(&settings_.Index, pool_);
   settingsFile_ = std::make_unique<CollectionSettingsFile>(CollectionSettingsFile::Parts{
       directory_, path_, name_, settings_, registry_, *index_, *this, settingsLock_});
@@ -113,18 +117,22 @@ CollectionImpl::~CollectionImpl() {
     crawlers_.clear();
   }
   index_.reset();
+  // The index's memory is the bulk of a collection's.
+  ReturnFreedMemory();
+}
+
+std::vector<Ref<ICrawler>> CollectionImpl::LiveCrawlers() {
+  std::vector<Ref<ICrawler>> crawlers;
+  MutexGuard guard(settingsLock_);
+  for (const auto& entry : crawlers_) {
+    if (entry.second) crawlers.push_back(entry.second);
+  }
+  return crawlers;
 }
 
 void CollectionImpl::EndCrawls() {
-  std::vector<Ref<ICrawler>> crawlers;
-  {
-    MutexGuard guard(settingsLock_);
-    for (const auto& entry : crawlers_) {
-      if (entry.second) crawlers.push_back(entry.second);
-    }
-  }
   // Without the settings lock: a crawl's last steps may still need it.
-  for (const Ref<ICrawler>& crawler : crawlers) crawler->EndCrawlAndWait();
+  for (const Ref<ICrawler>& crawler : LiveCrawlers()) crawler->EndCrawlAndWait();
 }
 
 void CollectionImpl::DefineReservedAttributes() {
@@ -533,13 +541,34 @@ void CollectionImpl::PurgeCollection() {
 
 void CollectionImpl::DeleteCollection() {
   CollectionUse use(*this);
-  index_->Purge();
-  MutexGuard guard(settingsLock_);
-  for (const auto& entry : crawlers_) {
-    if (entry.second) entry.second->RemoveCrawledArticles();
+  const auto deadline = std::chrono::steady_clock::now() + kCrawlStopLimit;
+  // Without the settings lock, as EndCrawls. Whoever holds the collection,
+  // none of its crawlers crawls again.
+  const std::vector<Ref<ICrawler>> crawlers = LiveCrawlers();
+  for (const Ref<ICrawler>& crawler : crawlers) crawler->EndCrawl();
+  const bool ended = std::all_of(crawlers.begin(), crawlers.end(),
+                                 [&](const Ref<ICrawler>& crawler) { return crawler->WaitForCrawlThreads(deadline); });
+  if (!ended) {
+    OutputToGeneralLog("Collection %ls is deleted while a crawl of it still runs %d seconds after it was told to stop; "
+                       "the crawl can no longer change it",
+                       name_, static_cast<int>(kCrawlStopLimit.count()));
   }
+  index_->Purge();
+  {
+    MutexGuard guard(settingsLock_);
+    for (const auto& entry : crawlers_) {
+      if (entry.second) entry.second->RemoveCrawledArticles();
+    }
+  }
+  // From here the collection refuses every use; those under way end first
+  // (within the same limit: a crawl that did not stop keeps its use).
+  state_.Delete();
+  state_.WaitForUsers(1, deadline);
   log_.CloseForGood();
-  directory_->DeleteAll();
+  // What the collection still holds (its index, a late crawl) can write
+  // nothing more, in this folder or any other of its own.
+  folders_.CloseAndDelete(*directory_);
+  ReturnFreedMemory();
 }
 
 int32_t CollectionImpl::GetLastDocumentModificationTime() {

@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "collections/ClosableFolders.h"
 #include "collections/CollectionLog.h"
 #include "collections/CollectionSearchHost.h"
 #include "collections/CollectionState.h"
@@ -133,9 +134,15 @@ class CollectionImpl final : public Collection,
   // saves with the last purge time set to now. A failure is written to the
   // log at level 1 and passes on (the use ends).
   void PurgeCollection() override;
-  // Empties the index (partition folders outside the collection folder
-  // stay, empty), has every crawler remove its documents, closes the log
-  // for good and deletes the folder's files and the folder.
+  // One use: ends every crawl of its crawlers for good and waits for their
+  // threads (at most kCrawlStopLimit, ICrawler.h, whoever else holds
+  // the collection); empties the index (partition folders outside the
+  // collection folder stay, empty) and has every crawler remove its
+  // documents; then refuses every use from now on (84), waits within the
+  // same limit for the uses under way, closes the log for good, closes
+  // every folder of the collection (ClosableFolders.h: whatever it still
+  // holds writes nothing more) and deletes the folder's files and the
+  // folder. 84 when it was deleted already.
   void DeleteCollection() override;
   CollectionStatus DisableCollection() override { return state_.Disable(); }
   CollectionStatus EnableCollection() override { return state_.Enable(); }
@@ -252,6 +259,8 @@ class CollectionImpl final : public Collection,
   void SaveIfChanged(Field& field, Value value);
   // Defines the reserved attributes that are missing.
   void DefineReservedAttributes();
+  // The crawlers of the table that are loaded.
+  std::vector<Ref<ICrawler>> LiveCrawlers();
   // Stops every running crawl of the collection's crawlers and waits for
   // their crawl threads, which use the collection until they end.
   void EndCrawls();
@@ -269,6 +278,9 @@ class CollectionImpl final : public Collection,
   const WString name_;
   const int32_t id_;
   SharedThreadPool& pool_;
+  // The collection folder and every folder of the index come from here
+  // (the index's SystemServices); its deletion closes them.
+  ClosableFolders folders_;
   Ref<Directory> directory_;
   CollectionSettings settings_;
   Mutex settingsLock_;

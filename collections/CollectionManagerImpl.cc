@@ -1,5 +1,6 @@
 #include "collections/CollectionManagerImpl.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -276,7 +277,23 @@ void CollectionManagerImpl::Unlist(NameMap::iterator entry) {
 
 void CollectionManagerImpl::DeleteCollection(const WString& name) {
   MutexGuard guard(lock_);
-  const auto entry = Find(name);
+  Delete(Find(name), name);
+}
+
+void CollectionManagerImpl::DeleteCollection(Collection& collection) {
+  MutexGuard guard(lock_);
+  const auto entry = std::find_if(collections_.begin(), collections_.end(),
+                                  [&](const auto& listed) { return listed.second.get() == &collection; });
+  if (entry != collections_.end()) {
+    Delete(entry, entry->first);
+    return;
+  }
+  // No longer listed (a merge took it out): its data goes all the same.
+  collection.DeleteCollection();
+  OutputToGeneralLog("Collection %ls deleted", collection.GetName());
+}
+
+void CollectionManagerImpl::Delete(NameMap::iterator entry, WString name) {
   entry->second->DeleteCollection();
   Unlist(entry);
   OutputToGeneralLog("Collection %ls deleted", name);
@@ -350,6 +367,7 @@ void CollectionManagerImpl::RunMerge(MergeJob& job) {
     job.into->Optimize(false);
     deleting = true;
     job.merged->DeleteCollection();
+    OutputToGeneralLog("Collection %ls deleted", job.mergedName);
   } catch (...) {
     LogDroppedException("Merging collection " + ToUtf8String(job.mergedName) + " into " +
                         ToUtf8String(job.into->GetName()));

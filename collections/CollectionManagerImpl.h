@@ -99,10 +99,15 @@ class CollectionManagerImpl final : public Thread {
   // Logs "Collection %ls Purged"; a failing purge is logged (level 1 of the
   // collection's log) and passed on.
   void PurgeCollection(const WString& name);
-  // Deletes the collection's documents and folder, then unlists it.
+  // Deletes the collection's documents and folder (Collection::
+  // DeleteCollection), then unlists it.
   void DeleteCollection(const WString& name);
-  // Unlists the collection; its folder stays. Both log "Collection %ls
-  // deleted".
+  // The same for the collection object itself (a client's own delete of
+  // it), under whatever name it is listed; one that is no longer listed has
+  // its data deleted all the same.
+  void DeleteCollection(Collection& collection);
+  // Unlists the collection; its folder stays. All three log "Collection
+  // %ls deleted" (the name given, or the one it is listed under).
   void RemoveCollection(const WString& name);
   // Lists the collection under `newName` (its folder and its own name stay).
   // 64 for a bad new name, 0 when another collection has it. True.
@@ -111,9 +116,10 @@ class CollectionManagerImpl final : public Thread {
   // for one name (in any case). `name2` is closed and unlisted first; then
   // the merge runs here, or on a thread of its own when `asynchronous`:
   // `name2` is flushed (so that the documents it holds in memory are in its
-  // folder), merged into `name1`, `name1` optimized and `name2` deleted. A
-  // merge that fails is logged and, when `name2` was not deleted yet, lists
-  // it again; a synchronous one then raises the failure.
+  // folder), merged into `name1`, `name1` optimized and `name2` deleted
+  // (logged as a delete is). A merge that fails is logged and, when `name2`
+  // was not deleted yet, lists it again; a synchronous one then raises the
+  // failure.
   void MergeCollections(const WString& name1, const WString& name2, bool asynchronous);
 
   // The merge job; `argument` is a MergeJob it deletes.
@@ -142,6 +148,9 @@ class CollectionManagerImpl final : public Thread {
   // Unlists the collection at `entry` (its id only when the index holds it
   // under that id) and saves.
   void Unlist(NameMap::iterator entry);
+  // Deletes the collection at `entry`, unlists it and logs it under `name`
+  // (a copy: the entry goes).
+  void Delete(NameMap::iterator entry, WString name);
   void Insert(const WString& name, const Ref<Collection>& collection);
   // Runs the job; a failure is logged, `merged` listed again when it was
   // not being deleted yet, and the failure raised.

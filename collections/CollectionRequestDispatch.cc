@@ -228,7 +228,7 @@ constexpr std::array<Handler, kCollectionCodes> kHandlers = {
     IntSetter<&Collection::SetLogLevel>,                    // 39
     TextSetter<&Collection::RemoveDocument>,                // 40
     IntGetter<&Collection::GetNumberOfPartitions>,          // 41
-    Action<&Collection::DeleteCollection>,                  // 42
+    NoOperation,                                            // 42 goes through the manager (below)
     GetListOfPartitions,                                    // 43
     TextSetter<&Collection::AddPartition>,                  // 44
     BoolSetter<&Collection::Rebalance>,                     // 45
@@ -251,6 +251,12 @@ void DispatchCollectionRequest(CollectionManagerImpl& manager, XDR_Stream& strea
     throw ServerRuntimeError(kErrorUnknownRemoteOperation, uint32_t{kRemoteCollection}, code);
   }
   const Ref<Collection> collection = manager.GetCollectionById(static_cast<int32_t>(handle));
+  if (code == kDeleteCollection) {
+    // As the manager's own delete: the collection is unlisted and logged.
+    manager.DeleteCollection(*collection);
+    WriteNoResult(stream);
+    return;
+  }
   kHandlers[code](stream, *collection);
 }
 

@@ -12,7 +12,8 @@ CollectionState::CollectionState(WString name, std::function<void()> firstUse)
     : name_(std::move(name)), firstUse_(std::move(firstUse)) {}
 
 void CollectionState::Acquire() {
-  MutexGuard guard(lock_);
+  std::lock_guard guard(lock_);
+  if (deleted_) throw ServerRuntimeError(kErrorCollectionDeleted, name_);
   if (status_ == COLLECTION_DISABLED || status_ == COLLECTION_DISABLE_PENDING) {
     throw ServerRuntimeError(kErrorCollectionDisabled, name_);
   }
@@ -30,41 +31,56 @@ void CollectionState::Acquire() {
 }
 
 void CollectionState::Release() {
-  MutexGuard guard(lock_);
-  if (--users_ > 0) return;
+  std::lock_guard guard(lock_);
+  --users_;
+  released_.notify_all();
+  if (users_ > 0) return;
   if (status_ == COLLECTION_CLOSE_PENDING) status_ = COLLECTION_CLOSED;
   if (status_ == COLLECTION_DISABLE_PENDING) status_ = COLLECTION_DISABLED;
 }
 
 CollectionStatus CollectionState::Close() {
-  MutexGuard guard(lock_);
+  std::lock_guard guard(lock_);
+  if (deleted_) return COLLECTION_DISABLED;
   const CollectionStatus seen = status_;
   if (seen == COLLECTION_IN_USE) status_ = users_ > 0 ? COLLECTION_CLOSE_PENDING : COLLECTION_CLOSED;
   return seen;
 }
 
 CollectionStatus CollectionState::Disable() {
-  MutexGuard guard(lock_);
+  std::lock_guard guard(lock_);
+  if (deleted_) return COLLECTION_DISABLED;
   const CollectionStatus seen = status_;
   if (seen != COLLECTION_DISABLED) status_ = users_ > 0 ? COLLECTION_DISABLE_PENDING : COLLECTION_DISABLED;
   return seen;
 }
 
 CollectionStatus CollectionState::Enable() {
-  MutexGuard guard(lock_);
+  std::lock_guard guard(lock_);
+  if (deleted_) return COLLECTION_DISABLED;
   const CollectionStatus seen = status_;
   if (seen == COLLECTION_DISABLED || seen == COLLECTION_DISABLE_PENDING) status_ = COLLECTION_CLOSED;
   return seen;
 }
 
 CollectionStatus CollectionState::GetStatus() {
-  MutexGuard guard(lock_);
-  return status_;
+  std::lock_guard guard(lock_);
+  return deleted_ ? COLLECTION_DISABLED : status_;
 }
 
 int32_t CollectionState::GetUsers() {
-  MutexGuard guard(lock_);
+  std::lock_guard guard(lock_);
   return users_;
+}
+
+void CollectionState::Delete() {
+  std::lock_guard guard(lock_);
+  deleted_ = true;
+}
+
+bool CollectionState::WaitForUsers(int32_t users, std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock guard(lock_);
+  return released_.wait_until(guard, deadline, [&] { return users_ <= users; });
 }
 
 }  // namespace Toveld

@@ -16,20 +16,27 @@
 // nobody uses takes a close or disable at once: no last user would ever
 // complete it, and a disable left pending would be saved as enabled.
 //
+// Deleted is a state of its own, for good: from Delete on, Acquire raises
+// 84 (the name), the status reads disabled, and Close, Disable and Enable
+// change nothing. Users that came before stay until they release, and
+// WaitForUsers lets the deletion wait for them, with a limit.
+//
 // The first use of a closed collection runs `firstUse` (the categorization
 // model is read again); when that raises, "Collection %ls couldn't be
 // opened" goes to the thread's log at level 2, the collection becomes
 // disabled and the error passes on, no user taken.
 //
 // Thread-safety: every operation runs under the state lock, firstUse
-// included.
+// included (WaitForUsers leaves it while it waits).
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "collections/interfaces/Collection.h"
-#include "runtime/Mutex.h"
 #include "runtime/Text.h"
 
 namespace Toveld {
@@ -48,13 +55,21 @@ class CollectionState {
   CollectionStatus Enable();
   CollectionStatus GetStatus();
   int32_t GetUsers();
+  // Refuses every use from now on.
+  void Delete();
+  // Waits until at most `users` uses remain, at most until `deadline`;
+  // false when more remain then.
+  bool WaitForUsers(int32_t users, std::chrono::steady_clock::time_point deadline);
 
  private:
   const WString name_;
   const std::function<void()> firstUse_;
-  Mutex lock_;
+  // Re-entrant: firstUse may use the collection again.
+  std::recursive_mutex lock_;
+  std::condition_variable_any released_;
   CollectionStatus status_ = COLLECTION_CLOSED;
   int32_t users_ = 0;
+  bool deleted_ = false;
 };
 
 }  // namespace Toveld

@@ -56,30 +56,69 @@ bool iXDR_Stream::ReadBool(bool& value) {
   return ok;
 }
 
+namespace {
+
+constexpr size_t kMaxStringBytes = iXDR_Stream::kMaxStringBytes;
+
+// The kept bytes of a string whose later bytes were dropped, without the
+// sequence the bound cut through (the whole of its lead and continuations).
+size_t WithoutCutSequence(const char* bytes, size_t length) {
+  size_t lead = length;
+  while (lead > 0 && length - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) --lead;
+  if (lead == 0) return length;
+  const auto first = static_cast<unsigned char>(bytes[lead - 1]);
+  const size_t needed = first < 0xC0 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : first < 0xF8 ? 4 : 1;
+  return length - (lead - 1) < needed ? lead - 1 : length;
+}
+
+// The decoded text, cut after its last character whose written form (3
+// bytes a surrogate unit) still fits the bound, never between the two
+// units of a pair.
+void DecodeWhatFits(const char* bytes, size_t length, bool cut, WString& text) {
+  Toveld::AppendUTF8(bytes, cut ? WithoutCutSequence(bytes, length) : length, text);
+  size_t written = 0;
+  size_t keep = 0;
+  while (keep < text.size() && written + Toveld::Utf8LengthOfUnit(text[keep]) <= kMaxStringBytes) {
+    written += Toveld::Utf8LengthOfUnit(text[keep++]);
+  }
+  const auto isHigh = [](WChar unit) { return (unit & 0xFC00) == 0xD800; };
+  const auto isLow = [](WChar unit) { return (unit & 0xFC00) == 0xDC00; };
+  if (keep < text.size() && keep > 0 && isHigh(text[keep - 1]) && isLow(text[keep])) --keep;
+  text.resize(keep);
+}
+
+}  // namespace
+
 bool iXDR_Stream::ReadString(WString& text) {
   text.clear();
   char kept[kMaxStringBytes];
   size_t length = 0;
+  bool cut = false;
+  bool ended = false;
   try {
-    for (;;) {
+    while (!ended) {
       uint32_t word;
       if (!ReadWord(word)) break;
       char bytes[4];
       std::memcpy(bytes, &word, 4);
       for (char b : bytes) {
         if (b == 0) {
-          Toveld::AppendUTF8(kept, length, text);
-          return true;
+          ended = true;
+          break;
         }
-        if (length < kMaxStringBytes) kept[length++] = b;
+        if (length < kMaxStringBytes) {
+          kept[length++] = b;
+        } else {
+          cut = true;
+        }
       }
     }
   } catch (...) {
-    Toveld::AppendUTF8(kept, length, text);
+    DecodeWhatFits(kept, length, cut, text);
     throw;
   }
-  Toveld::AppendUTF8(kept, length, text);
-  return false;
+  DecodeWhatFits(kept, length, cut, text);
+  return ended;
 }
 
 bool iXDR_Stream::ReadNullableString(std::unique_ptr<WString>& text) {

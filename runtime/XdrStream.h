@@ -74,9 +74,12 @@ class iXDR_Stream : public virtual XDR_StreamBase {
   bool ReadInt(int32_t& value);
   bool ReadU64(uint64_t& value);
   bool ReadBool(bool& value);
-  // Keeps at most the first kMaxStringBytes bytes of the text; the rest is
-  // read (the stream stays aligned) and dropped. On a failure in the middle
-  // `text` holds what was decoded of the bytes taken.
+  // Keeps the longest beginning of the text that WriteString sends back
+  // within kMaxStringBytes bytes (a surrogate pair that came as one 4-byte
+  // sequence goes back as two 3-byte ones), cut after a whole character:
+  // never inside a pair or a sequence. The rest is read (the stream stays
+  // aligned) and dropped. On a failure in the middle `text` holds what was
+  // decoded of the bytes taken.
   bool ReadString(WString& text);
   // Null for the word 1; otherwise a new string.
   bool ReadNullableString(std::unique_ptr<WString>& text);

@@ -1,8 +1,14 @@
 #include "server/ProcessEntry.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
+#include "runtime/FileSystem.h"
+#include "runtime/Format.h"
+#include "runtime/Log.h"
+#include "runtime/ServerDirectories.h"
 #include "server/CommandLine.h"
 #include "server/Registration.h"
 #include "server/ServerRegistry.h"
@@ -22,6 +28,20 @@ bool HasLocalService(const RegistryKey& app) {
   if (app.QueryValue("LocalService", &type, value, &size) != ERROR_SUCCESS) return false;
   const bool isString = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
   return isString && size > 0 && value[size - 1] == '\0';
+}
+
+// The server was never registered: nothing starts, and the user is told
+// what to run, on standard error and in the general log. Returns `error`.
+int ReportUnregistered(int32_t error) {
+  const std::string line =
+      Format("The server is not registered, so it does not start: run \"%s -RegServer\" once, then start it again",
+             CurrentProgramPath());
+  // The logs folder is made by a start; this one ends before it.
+  ::mkdir(NativePath(ServerDirectories::Instance().GetLogsDir()).c_str(), 0777);
+  OutputToGeneralLog("%s", line);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  return error;
 }
 
 }  // namespace
@@ -48,9 +68,13 @@ int WinMain(const std::string& arguments) {
   }
 
   RegistryKey appIds;
-  if (const int32_t opened = appIds.Open(ClassesRoot(), "AppID", kKeyRead); opened != ERROR_SUCCESS) return opened;
+  if (const int32_t opened = appIds.Open(ClassesRoot(), "AppID", kKeyRead); opened != ERROR_SUCCESS) {
+    return ReportUnregistered(opened);
+  }
   RegistryKey app;
-  if (const int32_t opened = app.Open(appIds, kAppId, kKeyRead); opened != ERROR_SUCCESS) return opened;
+  if (const int32_t opened = app.Open(appIds, kAppId, kKeyRead); opened != ERROR_SUCCESS) {
+    return ReportUnregistered(opened);
+  }
   g_serviceModule.SetServiceFlag(HasLocalService(app));
   g_serviceModule.Start();
   return static_cast<int>(g_serviceModule.GetWin32ExitCode());

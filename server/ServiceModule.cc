@@ -173,15 +173,20 @@ bool CServiceModule::StartServer() {
   const ServerConfig config;
   OutputToGeneralLog("***************** Brevora Server Starting *****************");
   g_idleTimeout = static_cast<uint32_t>(config.GetIdleTimeout());
-  if (const std::optional<std::string> failure = StartJavaVM(config)) {
-    LogEvent("%s", *failure);
-    return false;
-  }
+  const bool javaRuns = StartJavaVM(config);
   if (config.UseDotNet()) {
     DotNetSearchFilter::SetRuntime(config.GetCLRVersion(), config.GetCLRBuildFlavor(),
                                    static_cast<uint32_t>(config.GetCLRFlags()));
   }
+  // Between the two: the Java crawler types and filters are tried in the
+  // VM, and a client that arrives the moment the registry is bound finds
+  // the collections open with every crawler type registered.
   CreateProcessObjects();
+  if (!javaRuns) return true;
+  if (const std::optional<std::string> failure = PublishJavaInterfaces(config)) {
+    LogEvent("%s", *failure);
+    return false;
+  }
   return true;
 }
 

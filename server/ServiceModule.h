@@ -17,13 +17,16 @@
 // reason goes to the event log (standard output of a local server) and the
 // exit code is kStartFailedExitCode.
 //
-// The process-wide objects (ProcessWide.h) are made at the end of the start
-// and destroyed by the stop sequence in one stated order, never at exit:
-// the crawls end first (waiting for their threads at most
-// `kCrawlStopLimit`), then the Java VM's callers are shut out (its natives
-// refuse them), then the collections go (each flushed), with the crawler
-// types and the schedules they used, then the parser and search filter
-// libraries; the Java VM itself runs on to the end of the process.
+// The process-wide objects (ProcessWide.h) are made during the start, once
+// the Java VM runs with its natives and before the server is published to
+// Java clients (nothing a client reaches may be missing then), and
+// destroyed by the stop sequence in one stated order, never at exit: the
+// crawls end first (waiting for their threads at most `kCrawlStopLimit`,
+// ICrawler.h; a Java crawl still running then gets errors from its
+// natives), then the Java VM's callers are shut out (its natives refuse
+// them), then the collections go (each flushed), with the crawler types and
+// the schedules they used, then the parser and search filter libraries; the
+// Java VM itself runs on to the end of the process.
 //
 // The module lock counts what keeps a local server alive (client objects
 // and class-object locks take it and release it): when `Unlock` brings it
@@ -128,8 +131,8 @@ class CServiceModule {
   void MonitorShutdown(std::shared_ptr<Toveld::Event> shutdownEvent);
   void RegisterClassObjects();
   void RevokeClassObjects();
-  // The process-wide objects, from the end of the start to the end of the
-  // stop sequence.
+  // The process-wide objects, from the start (before the publication) to
+  // the end of the stop sequence.
   void CreateProcessObjects();
   // Ends every crawl and shuts the VM's callers out.
   void EndCrawlsAndJavaCallers();
@@ -156,7 +159,3 @@ extern CServiceModule g_serviceModule;
 extern uint32_t g_stopPause;
 // The exit code of a server whose start failed.
 inline constexpr uint32_t kStartFailedExitCode = 1;
-// The longest the stop sequence waits for the crawls to end before it shuts
-// the Java VM's callers out (a Java crawl then gets errors from its
-// natives) and goes on.
-inline constexpr std::chrono::seconds kCrawlStopLimit{30};

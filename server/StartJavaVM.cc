@@ -153,14 +153,21 @@ void StartWebApplications(JNIEnv* env, jclass bootstrap, jstring root, const Ser
   env->DeleteLocalRef(authentication);
 }
 
-// Everything after the VM runs: streams, natives, RMI, web container.
-std::optional<std::string> StartJavaSide(JNIEnv* env, const ServerConfig& config, const std::string& root,
-                                         const std::string& classPathOption) {
+// The options the VM of this program starts with.
+std::vector<JavaOption> ProgramJavaVMOptions(const ServerConfig& config, std::string& root) {
+  std::string program;
+  GetInstallDirectories(root, program);
+  return BuildJavaVMOptions(config, root, program, std::getenv("CLASSPATH"));
+}
+
+// The streams and the natives, once the VM runs; false when the server
+// classes are not there.
+bool StartJavaSide(JNIEnv* env, const std::string& root) {
   jclass bootstrap = env->FindClass(kBootstrapClass);
   if (bootstrap == nullptr) {
     env->ExceptionClear();
     OutputToGeneralLog("Can't find Bootstrap class.  Make sure ToveldServer.jar exists and is in the lib directory");
-    return std::nullopt;
+    return false;
   }
   jstring rootString = JavaStringOfUtf8(env, root);
   if (jmethodID redirect =
@@ -171,11 +178,31 @@ std::optional<std::string> StartJavaSide(JNIEnv* env, const ServerConfig& config
       OutputToGeneralLog("Java Stream redirection failed.");
     }
   }
-
-  RegisterServerClasses(env);
-  std::optional<std::string> failure = RegisterToRegistry(env, config, classPathOption);
-  if (!failure && !config.GetApplications().empty()) StartWebApplications(env, bootstrap, rootString, config);
   env->DeleteLocalRef(rootString);
+  env->DeleteLocalRef(bootstrap);
+  RegisterServerClasses(env);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> PublishJavaInterfaces(const ServerConfig& config) {
+  JavaVM* vm = g_javaVM.load();
+  JNIEnv* env = nullptr;
+  if (vm == nullptr || vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_2) != JNI_OK) return std::nullopt;
+  jclass bootstrap = env->FindClass(kBootstrapClass);
+  if (bootstrap == nullptr) {
+    env->ExceptionClear();
+    return std::nullopt;
+  }
+  std::string root;
+  const std::vector<JavaOption> options = ProgramJavaVMOptions(config, root);
+  std::optional<std::string> failure = RegisterToRegistry(env, config, options.front().text);
+  if (!failure && !config.GetApplications().empty()) {
+    jstring rootString = JavaStringOfUtf8(env, root);
+    StartWebApplications(env, bootstrap, rootString, config);
+    env->DeleteLocalRef(rootString);
+  }
   env->DeleteLocalRef(bootstrap);
   if (failure) return failure;
 
@@ -190,31 +217,27 @@ std::optional<std::string> StartJavaSide(JNIEnv* env, const ServerConfig& config
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> StartJavaVM(const ServerConfig& config) {
+bool StartJavaVM(const ServerConfig& config) {
   if (!config.UseJavaInterfaces()) {
     OutputToGeneralLog("Java interfaces are not available");
-    return std::nullopt;
+    return false;
   }
   void* library = LoadJvmLibrary(config.GetJREHome());
   if (library == nullptr) library = LoadJvmLibrary(config.GetJREHome() + u"/jre");
   if (library == nullptr) {
     OutputToGeneralLog("Can't find jvm.dll.  Please make sure it is in your path or set the JREHome property");
-    return std::nullopt;
+    return false;
   }
   auto create = reinterpret_cast<CreateJavaVMFunction>(::dlsym(library, "JNI_CreateJavaVM"));
   if (create == nullptr) {
     OutputToGeneralLog("Can't find JNI_CreateJavaVM.  Please report the version of your Java runtime to "
                        "support@toveld.example");
-    return std::nullopt;
+    return false;
   }
   OutputToGeneralLog("jvm.dll loaded");
 
   std::string root;
-  std::string program;
-  GetInstallDirectories(root, program);
-  const std::vector<JavaOption> options = BuildJavaVMOptions(config, root, program, std::getenv("CLASSPATH"));
+  const std::vector<JavaOption> options = ProgramJavaVMOptions(config, root);
   if (config.DumpJavaOptions()) DumpJavaVMOptions(options);
 
   std::vector<::JavaVMOption> vmOptions;
@@ -230,11 +253,11 @@ std::optional<std::string> StartJavaVM(const ServerConfig& config) {
   JNIEnv* env = nullptr;
   if (create(&vm, reinterpret_cast<void**>(&env), &args) < 0) {
     OutputToGeneralLog("Couldn't create java virtual machine");
-    return std::nullopt;
+    return false;
   }
   g_javaVM = vm;
   OutputToGeneralLog("JVM started");
-  return StartJavaSide(env, config, root, options.front().text);
+  return StartJavaSide(env, root);
 }
 
 }  // namespace Toveld

@@ -14,28 +14,53 @@
 #include "runtime/java/JavaVirtualMachine.h"
 
 namespace Toveld {
+namespace {
 
-JavaSearchFilter::JavaSearchFilter(int32_t filterId, const WString& jar, const WString& className)
-    : filterId_(filterId) {
+// Why a filter cannot reach its Java object.
+constexpr char kNoVM[] = "no Java VM runs";
+constexpr char kNotAttached[] = "the thread cannot be attached to the Java VM";
+
+}  // namespace
+
+jobject JavaSearchFilter::MakeObject(const WString& jar, const WString& className, const JavaExtensionApi*& api,
+                                     WString& whyNot) {
   const WString jarPath = ServerDirectories::Instance().GetFiltersDir() + jar;
-  std::string whyNot = "no Java VM runs";
+  std::string cause = kNoVM;
+  jobject object = nullptr;
+  api = nullptr;
   if (JavaVM* vm = g_javaVM.load()) {
     JavaThreadScope thread(vm);
     JNIEnv* env = thread.env();
-    const JavaExtensionApi* api = env == nullptr ? nullptr : InitJavaExtensionApi();
-    whyNot = env == nullptr ? "the thread cannot be attached to the Java VM"
-                            : "the Java extension classes cannot be used";
+    api = env == nullptr ? nullptr : InitJavaExtensionApi();
+    cause = env == nullptr ? kNotAttached : "the Java extension classes cannot be used";
     if (api != nullptr) {
-      api_ = api;
-      object_ = NewJavaExtensionObject(env, *api, jarPath, className, api->searchFilterClass,
-                                       "com.toveld.SearchFilter", whyNot);
+      object = NewJavaExtensionObject(env, *api, jarPath, className, api->searchFilterClass, "com.toveld.SearchFilter",
+                                      cause);
     }
   }
-  if (object_ == nullptr) {
-    const std::string line = Format("Can't create object %ls in jar %ls: %s", className, jarPath, whyNot);
+  if (object == nullptr) {
+    const std::string line = Format("Can't create object %ls in jar %ls: %s", className, jarPath, cause);
     OutputToGeneralLog("%s", line);
-    throw ServerRuntimeError(kErrorSearchFilterUnavailable, filterId, UTF8ToWide(line));
+    whyNot = UTF8ToWide(line);
   }
+  return object;
+}
+
+JavaSearchFilter::JavaSearchFilter(int32_t filterId, const WString& jar, const WString& className)
+    : filterId_(filterId) {
+  WString whyNot;
+  object_ = MakeObject(jar, className, api_, whyNot);
+  if (object_ == nullptr) throw ServerRuntimeError(kErrorSearchFilterUnavailable, filterId, whyNot);
+}
+
+JavaSearchFilter::JavaSearchFilter(int32_t filterId, const JavaExtensionApi* api, jobject object)
+    : filterId_(filterId), api_(api), object_(object) {}
+
+JavaSearchFilter* JavaSearchFilter::TryMake(int32_t filterId, const WString& jar, const WString& className,
+                                            WString& whyNot) {
+  const JavaExtensionApi* api = nullptr;
+  jobject object = MakeObject(jar, className, api, whyNot);
+  return object == nullptr ? nullptr : new JavaSearchFilter(filterId, api, object);
 }
 
 JavaSearchFilter::~JavaSearchFilter() {
@@ -47,20 +72,22 @@ JavaSearchFilter::~JavaSearchFilter() {
 
 void JavaSearchFilter::SetQueryContext(int32_t context) {
   JavaVM* vm = g_javaVM.load();
-  if (vm == nullptr) return;
+  if (vm == nullptr) throw ServerRuntimeError(kErrorSearchFilterUnavailable, filterId_, WidenLatin1(kNoVM));
   JavaThreadScope thread(vm);
   JNIEnv* env = thread.env();
   if (env == nullptr) {
-    contextFailed_ = true;
-    return;
+    throw ServerRuntimeError(kErrorSearchFilterUnavailable, filterId_, WidenLatin1(kNotAttached));
   }
   env->CallVoidMethod(object_, api_->setFilterContext, static_cast<jint>(context));
-  contextFailed_ = LogJavaException(env, "SetQueryContext threw an exception for filter id %d", filterId_);
+  if (!env->ExceptionCheck()) return;
+  const std::string exception = TakeJavaExceptionText(env);
+  OutputToGeneralLog("SetQueryContext threw an exception for filter id %d: %s", filterId_, exception);
+  throw ServerRuntimeError(kErrorSearchFilterUnavailable, filterId_, UTF8ToWide("setFilterContext threw " + exception));
 }
 
 bool JavaSearchFilter::AllowDocument(int32_t document) {
   JavaVM* vm = g_javaVM.load();
-  if (vm == nullptr || contextFailed_) return false;
+  if (vm == nullptr) return false;
   JavaThreadScope thread(vm);
   JNIEnv* env = thread.env();
   if (env == nullptr) return false;

@@ -12,10 +12,11 @@
 // exception's class and message) to the general log and raises 83 with
 // that line, so that the search that asked for it fails with it.
 //
-// Fails closed: a call made while no VM runs refuses every document. A
-// setFilterContext that throws leaves the instance refusing every document
-// until the next context is set; an allowDocument that throws refuses that
-// document. Each Java exception is written to the general log with the
+// A context that cannot be set fails the search: SetQueryContext raises 83
+// with why (no VM runs, the thread cannot attach, or "setFilterContext
+// threw " and the exception's class and message). Fails closed otherwise:
+// an AllowDocument while no VM runs, or whose allowDocument throws, refuses
+// the document. Each Java exception is written to the general log with the
 // call, the filter id and the exception's class and message, then cleared.
 //
 // Thread-safety: AllowDocument may be called from several threads at once
@@ -25,7 +26,6 @@
 
 #include <jni.h>
 
-#include <atomic>
 #include <cstdint>
 
 #include "runtime/Ref.h"
@@ -41,17 +41,25 @@ class JavaSearchFilter final : public InterfaceImpl<ISearchFilter> {
   // `jar`: relative to the filters folder. Raises 83 (above) when the
   // object cannot be made.
   JavaSearchFilter(int32_t filterId, const WString& jar, const WString& className);
+  // The same without raising: null, with the line logged in `whyNot`, when
+  // the object cannot be made.
+  static JavaSearchFilter* TryMake(int32_t filterId, const WString& jar, const WString& className, WString& whyNot);
 
   void SetQueryContext(int32_t context) override;
   bool AllowDocument(int32_t document) override;
 
  private:
+  JavaSearchFilter(int32_t filterId, const JavaExtensionApi* api, jobject object);
   ~JavaSearchFilter() override;
+
+  // A global reference to an object of the class, with the API it was made
+  // through; null, with the line logged in `whyNot`, when none can be made.
+  static jobject MakeObject(const WString& jar, const WString& className, const JavaExtensionApi*& api,
+                            WString& whyNot);
 
   const int32_t filterId_;
   const JavaExtensionApi* api_ = nullptr;
   jobject object_ = nullptr;  // global reference
-  std::atomic<bool> contextFailed_{false};
 };
 
 }  // namespace Toveld

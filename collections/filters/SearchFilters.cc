@@ -3,8 +3,11 @@
 #include "collections/filters/DotNetSearchFilter.h"
 #include "collections/filters/JavaSearchFilter.h"
 #include "runtime/FileSystem.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerDirectories.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/java/JavaVirtualMachine.h"
 
 namespace Toveld {
 namespace {
@@ -44,12 +47,30 @@ void SearchFilters::LoadFilters() {
     return;
   }
   FiltersFile::Read(path, [this](int32_t id, const FilterInfo& filter) { registry_[id] = filter; });
+  // Java filters are tried as the crawler types are: with a VM to tell, one
+  // whose object cannot be made is not offered. The object made is the
+  // first instance of the pool.
+  if (g_javaVM.load() == nullptr) return;
+  MutexGuard poolGuard(poolLock_);
+  for (const auto& [id, filter] : registry_) {
+    if (!filter.java) continue;
+    WString whyNot;
+    if (ISearchFilter* made = JavaSearchFilter::TryMake(id, filter.location, filter.className, whyNot)) {
+      pool_.emplace(id, ShareSearchFilter(made));
+      continue;
+    }
+    OutputToGeneralLog("Search filter %ls (id %d) is not available", filter.name, id);
+    unavailable_.emplace(id, whyNot);
+  }
 }
 
 std::shared_ptr<ISearchFilter> SearchFilters::GetFilter(int32_t id) {
   MutexGuard registryGuard(registryLock_);
   const auto found = registry_.find(id);
   if (found == registry_.end()) return nullptr;
+  if (const auto failed = unavailable_.find(id); failed != unavailable_.end()) {
+    throw ServerRuntimeError(kErrorSearchFilterUnavailable, id, failed->second);
+  }
   MutexGuard poolGuard(poolLock_);
   const auto [first, last] = pool_.equal_range(id);
   for (auto entry = first; entry != last; ++entry) {
@@ -64,6 +85,7 @@ std::shared_ptr<ISearchFilter> SearchFilters::GetFilter(int32_t id) {
 void SearchFilters::Reload() {
   MutexGuard registryGuard(registryLock_);
   registry_.clear();
+  unavailable_.clear();
   MutexGuard poolGuard(poolLock_);
   pool_.clear();
   LoadFilters();
@@ -72,12 +94,15 @@ void SearchFilters::Reload() {
 void SearchFilters::GetAvailableSearchFilters(std::vector<SearchFilterInfo>& filters) {
   filters.clear();
   MutexGuard guard(registryLock_);
-  for (const auto& [id, filter] : registry_) filters.push_back({id, filter.name, filter.description});
+  for (const auto& [id, filter] : registry_) {
+    if (!unavailable_.contains(id)) filters.push_back({id, filter.name, filter.description});
+  }
 }
 
 void SearchFilters::ResetForTesting() {
   MutexGuard registryGuard(registryLock_);
   registry_.clear();
+  unavailable_.clear();
   MutexGuard poolGuard(poolLock_);
   pool_.clear();
   loaded_ = false;

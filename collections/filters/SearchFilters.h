@@ -3,7 +3,13 @@
 //
 // filters.xml (in the configuration folder, FiltersFile) maps filter ids to
 // a Java class in a jar of the filters folder or to a .NET class; a later
-// filter with the same id replaces an earlier one. Instances are made on
+// filter with the same id replaces an earlier one. When a Java VM runs as
+// the file is read, the first instance of each Java filter is made then:
+// one that cannot be made (a missing or damaged jar, a class that cannot be
+// loaded or made or is no SearchFilter) is logged, "Search filter <name>
+// (id <id>) is not available" after the cause, and is not offered, as a
+// crawler type that cannot be made is not; asking for it raises its error
+// again. Without a VM every filter is offered. Instances are made on
 // demand and pooled per id: GetFilter hands out the first instance of the
 // id that nobody else holds (the pool's own reference is the only one), and
 // makes a new one when all are in use. A search holds its instance until it
@@ -55,14 +61,15 @@ class SearchFilters final : public SearchFilterSource {
   static void Destroy();
 
   // A free instance of filter `id`; empty when no filter has that id.
-  // Raises what making a new instance raises (a Java filter whose object
-  // cannot be made: 83); nothing is pooled then.
+  // Raises what making a new instance raises, or raised when the file was
+  // read (a Java filter whose object cannot be made: 83); nothing is pooled
+  // then.
   std::shared_ptr<ISearchFilter> GetFilter(int32_t id) override;
   // Forgets every filter and drops every pooled instance, then reads
   // filters.xml again (with the folders ServerDirectories gives now).
   void Reload();
-  // Replaces `filters` with one entry per configured filter, ascending by
-  // id.
+  // Replaces `filters` with one entry per configured filter that is
+  // available, ascending by id.
   void GetAvailableSearchFilters(std::vector<SearchFilterInfo>& filters);
 
   // Forgets the filters and drops the pool, so that the next Instance
@@ -88,6 +95,9 @@ class SearchFilters final : public SearchFilterSource {
   Mutex registryLock_;
   bool loaded_ = false;                      // guarded by registryLock_
   std::map<int32_t, FilterInfo> registry_;  // guarded by registryLock_
+  // The filters of the registry that cannot be made, with why. Guarded by
+  // registryLock_.
+  std::map<int32_t, WString> unavailable_;
   Mutex poolLock_;
   // Instances per id, in the order they were made. Guarded by poolLock_.
   std::multimap<int32_t, std::shared_ptr<ISearchFilter>> pool_;

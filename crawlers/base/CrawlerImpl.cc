@@ -240,6 +240,12 @@ void CrawlerImpl<I>::EndCrawlAndWait() {
 }
 
 template <typename I>
+bool CrawlerImpl<I>::WaitForCrawlThreads(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock guard(statusLock_);
+  return crawlThreadEnded_.wait_until(guard, deadline, [this] { return crawlThreads_ == 0; });
+}
+
+template <typename I>
 void CrawlerImpl<I>::EndCrawlLocked() {
   collectionGone_ = true;
   if (status_.load() == CRAWLER_PAUSED) {

@@ -45,6 +45,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -128,6 +129,7 @@ class CrawlerImpl : public I, public Thread {
   // going.
   void EndCrawl() override;
   void EndCrawlAndWait() override;
+  bool WaitForCrawlThreads(std::chrono::steady_clock::time_point deadline) override;
   void SaveCrawlStatistics() override;
 
   // The continuation test a crawl polls between units of work: blocks while

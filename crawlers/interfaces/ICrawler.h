@@ -13,6 +13,7 @@
 // state where it does not act does nothing.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,11 +95,19 @@ class ICrawler : public Referable<AtomicCounter> {
   // collection any more. The collection calls it before it tears itself
   // down.
   virtual void EndCrawlAndWait() {}
+  // Waits until no crawl thread of this crawler uses its collection any
+  // more, at most until `deadline`; true when none does. After EndCrawl, a
+  // bounded EndCrawlAndWait.
+  virtual bool WaitForCrawlThreads(std::chrono::steady_clock::time_point /*deadline*/) { return true; }
   // Writes the crawler's statistics file with the statistics as they
   // stand, whatever a crawl is doing: the server's stop does it for a crawl
   // it cannot wait for any longer. Raises nothing (a failure goes to the
   // general log). A crawler without a statistics file has nothing to do.
   virtual void SaveCrawlStatistics() {}
 };
+
+// The longest a stop waits for crawls to end: the server's stop sequence
+// for every crawl, a collection's deletion for those of its crawlers.
+inline constexpr std::chrono::seconds kCrawlStopLimit{30};
 
 }  // namespace Toveld

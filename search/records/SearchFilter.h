@@ -17,7 +17,8 @@ namespace Toveld {
 
 class ISearchFilter : public Interface {
  public:
-  // Called once per search, before its partitions run.
+  // Called once per search, before its partitions run. An error it raises
+  // fails the search.
   virtual void SetQueryContext(int32_t context) = 0;
   // True keeps the document (given by its stored context number), false
   // drops it from the results.

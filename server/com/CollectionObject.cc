@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "collections/CollectionManager.h"
 #include "crawlers/interfaces/ICrawler.h"
 #include "platform/com/ComPtr.h"
 #include "runtime/ErrorCodes.h"
@@ -165,7 +166,8 @@ HRESULT CollectionObject::EnableCollection() {
 
 HRESULT CollectionObject::DeleteCollection() {
   return Run([&] {
-    collection_->DeleteCollection();
+    // As the manager's delete: the collection is unlisted and logged too.
+    CollectionManager::Instance().DeleteCollection(*collection_);
     return S_OK;
   });
 }

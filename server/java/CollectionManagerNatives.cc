@@ -54,7 +54,8 @@ JNIEXPORT jobject JNICALL Java_com_toveld_server_CollectionManagerImpl_addCollec
 
 JNIEXPORT void JNICALL Java_com_toveld_server_CollectionManagerImpl_deleteCollection(JNIEnv* env, jobject,
                                                                                      jstring name) {
-  OnName(env, "CollectionManagerImpl.deleteCollection", name, &CollectionManagerImpl::DeleteCollection);
+  GuardNative(env, "CollectionManagerImpl.deleteCollection",
+              [&] { Manager().DeleteCollection(JStringToWString(env, name)); });
 }
 
 JNIEXPORT void JNICALL Java_com_toveld_server_CollectionManagerImpl_removeCollection(JNIEnv* env, jobject,

@@ -1,5 +1,6 @@
 #include "server/java/CollectionNatives.h"
 
+#include "collections/CollectionManager.h"
 #include "crawlers/java/JavaDocumentPeer.h"
 #include "crawlers/java/JavaExtensionNatives.h"
 #include "runtime/ErrorCodes.h"
@@ -79,7 +80,6 @@ extern "C" {
 TOVELD_ACTION(closeCollection, CloseCollection)
 TOVELD_ACTION(disableCollection, DisableCollection)
 TOVELD_ACTION(enableCollection, EnableCollection)
-TOVELD_ACTION(deleteCollection, DeleteCollection)
 TOVELD_ACTION(purgeCollection, PurgeCollection)
 TOVELD_ACTION_WITH(flush, jboolean, Flush)
 TOVELD_ACTION_WITH(optimize, jboolean, Optimize)
@@ -103,6 +103,13 @@ TOVELD_SETTING(jboolean, AllowEstimatedResultCount)
 #undef TOVELD_SETTING
 #undef TOVELD_ACTION_WITH
 #undef TOVELD_ACTION
+
+// The collection's own delete leaves what the manager's leaves: the
+// collection unlisted, and the line in the general log.
+JNIEXPORT void JNICALL Java_com_toveld_server_CollectionImpl_deleteCollection(JNIEnv* env, jobject self) {
+  WithCollection(env, self, "CollectionImpl.deleteCollection",
+                 [](Collection& c) { CollectionManager::Instance().DeleteCollection(c); });
+}
 
 JNIEXPORT jstring JNICALL Java_com_toveld_server_CollectionImpl_getName(JNIEnv* env, jobject self) {
   return WithCollection(env, self, "CollectionImpl.getName", jstring{},

@@ -1,12 +1,15 @@
 // The collection's index operations over collections on disk: adding with
 // its ownership rules, the values of an attribute, counts and times,
 // purging, deleting, partitions and summaries.
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -159,6 +162,59 @@ TEST_F(CollectionIndexTest, DeleteLeavesPartitionFoldersOutsideTheCollectionEmpt
   partitions.clear();
   c->GetListOfPartitions(partitions);
   EXPECT_EQ(partitions[1].numberOfDocuments, 0);
+}
+
+// A collection deleted while a holder keeps it and an add is still in its
+// index: every later use of it is refused, and what it still holds (here
+// the add, written by its destruction's flush) never reaches the folder of
+// the collection made there afterwards under the same name.
+TEST_F(CollectionIndexTest, ADeletedCollectionNeverWritesIntoTheFolderOfItsSuccessor) {
+  Ref<CollectionImpl> old = Open();
+  Add(*old, MakeDocument(u"Old text.", u"http://old/1"));
+  old->Flush(false);
+  auto gate = std::make_shared<DocumentGate>();
+  EXPECT_EQ(old->AddDocument(new GatedDocument(MakeDocument(u"Held text.", u"http://old/held"), gate)),
+            IndexManager::kAddAccepted);
+  ASSERT_TRUE(gate->WaitEntered(1));
+  const Ref<Directory> oldFolder = old->GetDirectory();
+  old->DeleteCollection();
+  const std::string folder = ToUtf8String(FolderOf(u"Test"));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+
+  Ref<CollectionImpl> successor = Open();
+  Add(*successor, MakeDocument(u"New text.", u"http://new/1"));
+  successor->Flush(false);
+  const auto files = [&] {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      found.emplace_back(entry.path().filename().string(), ReadWholeFile(entry.path().string()));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto before = files();
+  gate->Open();
+
+  Document* late = MakeDocument(u"Late text.", u"http://old/late");
+  EXPECT_EQ(ErrorCodeOf([&] { old->AddDocument(late); }), kErrorCollectionDeleted);
+  late->Release();
+  const std::function<void()> refused[] = {
+      [&] { old->Flush(false); },
+      [&] { old->SetDescription(u"late"); },
+      [&] { old->DeleteCollection(); },
+      [&] { oldFolder->CreateOutput(u"late.txt"); },
+  };
+  for (const auto& use : refused) EXPECT_EQ(ErrorCodeOf(use), kErrorCollectionDeleted);
+  EXPECT_FALSE(oldFolder->DeleteFile(u"collections"));
+  EXPECT_EQ(old->GetStatus(), COLLECTION_DISABLED);
+  old->EnableCollection();
+  EXPECT_EQ(old->GetStatus(), COLLECTION_DISABLED);
+  old = nullptr;
+  EXPECT_EQ(files(), before);
+
+  successor = nullptr;
+  Ref<CollectionImpl> reopened = Open();
+  EXPECT_EQ(reopened->GetNumberOfDocuments(99), 1);
 }
 
 // A partition folder is absolute: a relative one would be resolved against

@@ -290,7 +290,7 @@ TEST_F(CollectionManagerTest, CountsAndAPurgeThatFailsWritesNoPurgedLine) {
 // A synchronous merge moves y's documents into x and y leaves the list,
 // collection.dat and the disk. Neither collection was flushed: the
 // documents y accepted and still holds in memory arrive too.
-TEST_F(CollectionManagerTest, AMergeMovesTheDocumentsAndDeletesTheSecondCollection) {
+TEST_F(CollectionManagerTest, AMergeMovesTheDocumentsAndDeletesAndLogsTheSecondCollection) {
   Ref<Collection> x = manager->CreateCollection(u"x", u"");
   Ref<Collection> y = manager->CreateCollection(u"y", u"");
   AddTo(*x, NewDocument(u"Ex.", u"http://x/"));
@@ -303,6 +303,8 @@ TEST_F(CollectionManagerTest, AMergeMovesTheDocumentsAndDeletesTheSecondCollecti
   EXPECT_EQ(ListedEntry(tree.Listed(), u"y"), nullptr);
   EXPECT_EQ(x->GetNumberOfDocuments(99), 3);
   EXPECT_FALSE(IsFolder(yFolder));
+  // The source is deleted as a delete by name deletes it.
+  EXPECT_NE(tree.GeneralLogLines().find("Collection y deleted\n"), std::string::npos) << tree.GeneralLogLines();
   x = nullptr;
   Restart();
   EXPECT_EQ(manager->GetCollection(u"x")->GetNumberOfDocuments(99), 3);

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -286,6 +287,33 @@ TEST_F(CollectionNativesTest, StateChangesAndTheirErrors) {
     EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(kErrorReleasedJavaCollection).message)) << name;
     env_->DeleteLocalRef(other);
   }
+}
+
+// The collection's own delete leaves what the manager's leaves: the
+// collection unlisted in collection.dat, so that the next start does not
+// look for its folder, and the "deleted" line, under the name it was
+// listed by. A second delete of it is the deleted collection's error.
+TEST_F(CollectionNativesTest, DeleteThroughTheCollectionUnlistsItAsTheManagersDeleteDoes) {
+  manager().RenameCollection(u"Books", u"EmptyT");
+  const WString folder = collection_->GetPath();
+  CallVoid(wrapper_, "deleteCollection");
+  EXPECT_EQ(thrown_, std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(ToUtf8String(folder)));
+  EXPECT_FALSE(manager().CollectionExists(u"EmptyT"));
+  EXPECT_TRUE(tree_.Listed().entries.empty());
+  EXPECT_NE(tree_.GeneralLogLines().find("Collection EmptyT deleted\n"), std::string::npos)
+      << tree_.GeneralLogLines();
+  CallVoid(wrapper_, "deleteCollection");
+  EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(kErrorCollectionDeleted, u"Books").message));
+  EXPECT_EQ(CallInt(wrapper_, "getStatus"), COLLECTION_DISABLED);
+
+  // The next start.
+  Release(wrapper_);
+  collection_ = nullptr;
+  CollectionManager::Destroy();
+  const std::string log = tree_.GeneralLogLines();
+  EXPECT_EQ(manager().GetNumberOfCollections(), 0);
+  EXPECT_EQ(tree_.GeneralLogLines().substr(log.size()).find("Error reading collection"), std::string::npos);
 }
 
 TEST_F(CollectionNativesTest, LanguagesAndStatisticsReportTheLiveDocuments) {

@@ -77,9 +77,11 @@ TEST_F(JavaSearchFilterTest, ExceptionsAreLoggedWithTheirCauseClearedAndFailClos
   EXPECT_TRUE(filter->AllowDocument(4));
 
   // setFilterContext throws for a negative context: the search it was for
-  // sees nothing, the next search's context works again.
-  filter->SetQueryContext(-1);
-  EXPECT_TRUE(Allowed(*filter).empty());
+  // fails with the exception, the next search's context works again.
+  WString message;
+  EXPECT_EQ(Testing::ErrorCodeOf([&] { filter->SetQueryContext(-1); }, &message), kErrorSearchFilterUnavailable);
+  EXPECT_EQ(message, u"The search filter 3 cannot be used: setFilterContext threw java.lang.IllegalArgumentException: "
+                     u"negative context -1");
   filter->SetQueryContext(4);
   EXPECT_EQ(Allowed(*filter), (std::vector<int32_t>{0, 4}));
   EXPECT_EQ(server_.GeneralLogLines(),
@@ -113,7 +115,7 @@ TEST_F(JavaSearchFilterTest, ObjectsThatCannotBeMadeRaiseTheirCause) {
   }
 }
 
-TEST_F(JavaSearchFilterTest, WithoutARunningVMNoFilterIsMadeAndAMadeOneRefusesEveryDocument) {
+TEST_F(JavaSearchFilterTest, WithoutARunningVMNoFilterIsMadeAndAMadeOneFailsItsSearch) {
   std::shared_ptr<ISearchFilter> made = Make(kModulo);
   {
     g_javaVM = nullptr;
@@ -122,7 +124,7 @@ TEST_F(JavaSearchFilterTest, WithoutARunningVMNoFilterIsMadeAndAMadeOneRefusesEv
       ~Restore() { g_javaVM = vm; }
     } restore{vm_};
     EXPECT_EQ(Testing::ErrorCodeOf([&] { Make(kModulo); }), kErrorSearchFilterUnavailable);
-    made->SetQueryContext(1);
+    EXPECT_EQ(Testing::ErrorCodeOf([&] { made->SetQueryContext(1); }), kErrorSearchFilterUnavailable);
     EXPECT_TRUE(Allowed(*made).empty());
   }
   EXPECT_EQ(server_.GeneralLogLines(),
@@ -149,15 +151,33 @@ TEST_F(JavaSearchFilterTest, ThreadsAreAttachedForEachCallAndDetachedAfter) {
   EXPECT_EQ(AttachState(), JNI_OK);
 }
 
-TEST_F(JavaSearchFilterTest, TheRegistryMakesJavaFiltersFromFiltersXml) {
+// With a VM to tell, the registry offers only the Java filters whose object
+// can be made, as crawler types are offered; asking for one that cannot be
+// made raises why, without trying again.
+TEST_F(JavaSearchFilterTest, TheRegistryOffersTheJavaFiltersOfFiltersXmlThatCanBeMade) {
   WriteWholeFile(server_.BinDir() + "filters.xml", R"(<Filters>
       <Filter FilterID="9" Name="Modulo"><Location Jar="test.jar" Assembly="Ignored" Class="com.toveld.test.ModuloFilter"/></Filter>
+      <Filter FilterID="10" Name="Unfit"><Location Jar="test.jar" Class="com.toveld.test.NotAFilter"/></Filter>
     </Filters>)");
   SearchFilters::Instance().Reload();
+  std::vector<SearchFilterInfo> offered;
+  SearchFilters::Instance().GetAvailableSearchFilters(offered);
+  EXPECT_EQ(offered, (std::vector<SearchFilterInfo>{{9, u"Modulo", u""}}));
+  const std::string unmade = "Can't create object com.toveld.test.NotAFilter in jar " + FiltersDir() +
+                             "test.jar: com.toveld.test.NotAFilter is not a com.toveld.SearchFilter";
+  EXPECT_NE(server_.GeneralLogLines().find(unmade + "\nSearch filter Unfit (id 10) is not available\n"),
+            std::string::npos);
+
   std::shared_ptr<ISearchFilter> filter = SearchFilters::Instance().GetFilter(9);
   ASSERT_TRUE(filter);
   filter->SetQueryContext(5);
   EXPECT_EQ(Allowed(*filter), (std::vector<int32_t>{0, 5}));
+  const size_t logged = server_.GeneralLogLines().size();
+  WString message;
+  EXPECT_EQ(Testing::ErrorCodeOf([&] { SearchFilters::Instance().GetFilter(10); }, &message),
+            kErrorSearchFilterUnavailable);
+  EXPECT_EQ(message, u"The search filter 10 cannot be used: " + UTF8ToWide(unmade));
+  EXPECT_EQ(server_.GeneralLogLines().size(), logged);
 }
 
 }  // namespace

@@ -200,13 +200,15 @@ TEST_F(ServerNativesTest, SearchFiltersListAndReload) {
   const auto write = [&](const std::string& body) {
     WriteWholeFile(tree_.BinDir() + "filters.xml", "<Filters>" + body + "</Filters>");
   };
-  write("<Filter FilterID=\"9\" Name=\"Nine\" Description=\"odd\"><Location Jar=\"n.jar\" Class=\"a.N\"/></Filter>"
-        "<Filter FilterID=\"4\" Name=\"Four\"><Location Jar=\"f.jar\" Class=\"a.F\"/></Filter>");
+  // .NET filters: with the VM running, a Java filter is offered only when
+  // its jar makes one.
+  write("<Filter FilterID=\"9\" Name=\"Nine\" Description=\"odd\"><Location Assembly=\"N\" Class=\"a.N\"/></Filter>"
+        "<Filter FilterID=\"4\" Name=\"Four\"><Location Assembly=\"F\" Class=\"a.F\"/></Filter>");
   SearchFilters::Instance().ResetForTesting();
   EXPECT_EQ(Infos("getAvailableSearchFilters", kSearchFilterInfo),
             (std::vector<Info>{{4, u"Four", u""}, {9, u"Nine", u"odd"}}));
 
-  write("<Filter FilterID=\"5\" Name=\"Five\"><Location Jar=\"f.jar\" Class=\"a.F\"/></Filter>");
+  write("<Filter FilterID=\"5\" Name=\"Five\"><Location Assembly=\"F\" Class=\"a.F\"/></Filter>");
   CallVoid("reloadSearchFilters");
   EXPECT_EQ(Infos("getAvailableSearchFilters", kSearchFilterInfo), (std::vector<Info>{{5, u"Five", u""}}));
 }

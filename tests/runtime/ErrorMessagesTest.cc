@@ -49,7 +49,7 @@ constexpr std::string_view kArguments[] = {
     /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "w",  /* 69 */ "",
     /* 70 */ "w",  /* 71 */ "",   /* 72 */ "",   /* 73 */ "wn", /* 74 */ "w", /* 75 */ "w",
     /* 76 */ "ii", /* 77 */ "",   /* 78 */ "",   /* 79 */ "",   /* 80 */ "ii",
-    /* 81 */ "i",  /* 82 */ "w",  /* 83 */ "iw", /* 84 */ "nn",
+    /* 81 */ "i",  /* 82 */ "w",  /* 83 */ "iw", /* 84 */ "nn", /* 85 */ "w",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -186,8 +186,9 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(84, std::string("https://example.org/"), std::string("https")).message,
             u"The root URL https://example.org/ cannot be crawled: its scheme is https, and the web crawler fetches "
             u"only http:// pages");
-  // The highest code is 84; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(85).message, u"An Unknown error occured (id=85)");
+  EXPECT_EQ(ServerRuntimeError(85, u"Old").message, u"The collection Old has been deleted");
+  // The highest code is 85; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(86).message, u"An Unknown error occured (id=86)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

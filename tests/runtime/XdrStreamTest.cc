@@ -124,6 +124,54 @@ TEST(XdrStreamTest, LongStringKeeps4095BytesAndTheNextWordStaysAligned) {
   EXPECT_EQ(next, 0xDEADBEEFu);
 }
 
+// What a string keeps of a long text is what the stream can send back
+// whole: its written form (3 bytes a surrogate unit) fits the bound, and
+// the cut falls after a whole character, never inside a pair or a
+// sequence, however the text came (pairs as 4-byte sequences, from a peer
+// that writes them so).
+TEST(XdrStreamTest, ALongStringKeepsWhatGoesBackWholeCutAfterAWholeCharacter) {
+  const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, one 4-byte sequence
+  std::string pairs;
+  WString keptPairs;
+  for (int i = 0; i < 1000; ++i) pairs += emoji;
+  for (int i = 0; i < 682; ++i) keptPairs += u"\xD83D\xDE00";  // 4,092 bytes written
+  const struct {
+    const char* what;
+    std::string wire;
+    WString kept;
+  } cases[] = {
+      {"pairs beyond the bound written", pairs + "post", keptPairs},
+      {"a pair cut by the bound", std::string(4093, 'a') + emoji, WString(4093, u'a')},
+      {"a 2-byte sequence cut by the bound", std::string(4094, 'a') + "\xC3\xA9", WString(4094, u'a')},
+      {"exactly the bound", std::string(4092, 'a') + "\xE4\xB8\xAD", WString(4092, u'a') + u"\u4E2D"},
+      {"malformed bytes written as U+FFFD", std::string(2000, '\xFF'), WString(1365, u'\xFFFD')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string wire = c.wire;
+    wire.append(4 - wire.size() % 4, '\0');
+    MemoryWordBuf input(wire + Bytes({0, 0, 0, 9}), 100);
+    Util::iXDR_Stream in(&input);
+    WString text;
+    uint32_t next = 0;
+    EXPECT_TRUE(in.ReadString(text));
+    EXPECT_TRUE(in.ReadU32(next));
+    EXPECT_EQ(next, 9u);
+    EXPECT_EQ(text, c.kept);
+
+    // Sent back and read again, it arrives whole.
+    MemoryWordBuf reply;
+    Util::oXDR_Stream out(&reply);
+    EXPECT_TRUE(out.WriteString(text));
+    EXPECT_LE(reply.bytes().size(), Util::iXDR_Stream::kMaxStringBytes + 1);
+    MemoryWordBuf back(reply.bytes());
+    Util::iXDR_Stream again(&back);
+    WString reread;
+    EXPECT_TRUE(again.ReadString(reread));
+    EXPECT_EQ(reread, text);
+  }
+}
+
 TEST(XdrStreamTest, NullableStringIsNullOnlyForTheWordOne) {
   MemoryWordBuf input(Bytes({0, 0, 0, 1, 0, 0, 0, 0, 0x78, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0}));
   Util::iXDR_Stream in(&input);

@@ -364,6 +364,9 @@ TEST(JavaFrontTest, WebApplicationsGetTheRegistryPortOrFailWithTheirCause) {
       }
     }
   }
+  // The container itself starts without an error of its own.
+  const std::string javaLog = ReadWholeFile(server.root().Child("logs/Java.log"));
+  EXPECT_EQ(javaLog.find("SEVERE: Unknown default host"), std::string::npos) << javaLog;
   EXPECT_EQ(server.Stop(), 0);
 }
 

@@ -100,15 +100,21 @@ class ServerRunTest : public ::testing::Test {
   std::atomic<int> exitCode_{-1};
 };
 
-TEST_F(ServerRunTest, WithoutTheAppIdKeyNothingStarts) {
+// Started before it was ever registered, the server starts nothing and
+// says what to run, on standard error and in the general log.
+TEST_F(ServerRunTest, WithoutTheAppIdKeyNothingStartsAndTheUserIsToldToRegister) {
+  const std::string told = "The server is not registered, so it does not start: run \"" + CurrentProgramPath() +
+                           " -RegServer\" once, then start it again";
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(WinMain(""), ERROR_FILE_NOT_FOUND);
   // The "AppID" key alone is not enough either.
   RegistryKey appIds;
   ASSERT_EQ(appIds.Create(ClassesRoot(), "AppID"), ERROR_SUCCESS);
   EXPECT_EQ(WinMain(""), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), told + "\n" + told + "\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_FALSE(FileExists(tree_.GeneralLogPath()));
+  EXPECT_EQ(Lines(tree_.GeneralLogLines()), (std::vector<std::string>{told, told}));
   EXPECT_TRUE(ReportedEvents().empty());
   EXPECT_TRUE(ReportedServiceStates().empty());
 }

@@ -10,7 +10,10 @@ package com.toveld;
  * An exception thrown by {@link #allowDocument} refuses that document and is logged.
  */
 public interface SearchFilter {
-  /** Called first in each search, with the query's {@link com.toveld.server.Query#filterContext}. */
+  /**
+   * Called first in each search, with the query's {@link com.toveld.server.Query#filterContext}.
+   * An exception it throws fails the search, with the exception's class and message.
+   */
   void setFilterContext(int context);
 
   /**

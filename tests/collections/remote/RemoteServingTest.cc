@@ -140,6 +140,34 @@ TEST_F(RemoteServingTest, CodesThatCallNothingAnswerTheWordZero) {
   EXPECT_EQ(pool.Size(), 1u);
 }
 
+// A text whose pairs came as 4-byte sequences goes back as 3-byte ones:
+// what the server keeps of it is what its reply sends back whole, cut after
+// a whole character, never in the middle of a pair.
+TEST_F(RemoteServingTest, ADescriptionIsKeptAsTheReplySendsItBack) {
+  std::string wire;
+  for (int i = 0; i < 1000; ++i) wire += "\xF0\x9F\x98\x80";  // U+1F600
+  wire += "post";
+  wire.append(4 - wire.size() % 4, '\0');
+  EXPECT_EQ(Exchange(1, Handle(), kSetDescription, [&](oXDR_Stream& out) { out.WriteBytes(wire.data(), wire.size()); }),
+            kNoError);
+  const WString stored = news->GetDescription();
+  ASSERT_EQ(stored.size(), 1364u);
+  EXPECT_EQ(stored.back(), u'\xDE00');
+  WString answered;
+  EXPECT_EQ(Exchange(1, Handle(), kGetDescription, NoArguments, [&](iXDR_Stream& in) { in.ReadString(answered); }),
+            kNoError);
+  EXPECT_EQ(answered, stored);
+}
+
+// The collection's own delete, sent by a remote collection, leaves what the
+// manager's delete leaves here: unlisted, and the "deleted" line.
+TEST_F(RemoteServingTest, ADeleteThroughARemoteCollectionUnlistsTheCollection) {
+  EXPECT_EQ(Exchange(1, Handle(), kDeleteCollection), kNoError);
+  EXPECT_FALSE(manager->CollectionExists(u"News"));
+  EXPECT_TRUE(tree.Listed().entries.empty());
+  EXPECT_NE(tree.GeneralLogLines().find("Collection News deleted\n"), std::string::npos);
+}
+
 TEST_F(RemoteServingTest, AGetterThatFailsIsAnsweredWithStatusFiveAlone) {
   // The handler buffers the status 4 before it calls GetAttribute.
   WString message;

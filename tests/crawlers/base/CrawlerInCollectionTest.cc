@@ -1,7 +1,9 @@
 // A crawler of the crawler base inside a local collection: a due schedule
-// starts it, and deleting the crawler or destroying the collection ends its
-// crawl first.
+// starts it, and deleting the crawler, deleting the collection or
+// destroying the collection ends its crawl first.
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "crawlers/schedule/ScheduledCrawlTrigger.h"
 #include "runtime/ErrorCodes.h"
@@ -70,6 +72,22 @@ TEST_F(CrawlerInCollectionTest, DeletingARunningCrawlerEndsItsCrawlFirst) {
   crawler->Start(false);
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   EXPECT_EQ(crawler->crawls, 1);
+}
+
+// Deleting the collection, while another holder keeps it, ends the running
+// crawl for good and waits for its thread: nothing of it runs on the
+// deleted collection afterwards.
+TEST_F(CrawlerInCollectionTest, DeletingTheCollectionEndsItsCrawlsForGoodAndWaitsForTheirThreads) {
+  crawler->freeRunning = true;
+  crawler->Start(false);
+  const Ref<CollectionImpl> holder = collection;
+  collection->DeleteCollection();
+  EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+  EXPECT_TRUE(crawler->WaitForCrawlThreads(std::chrono::steady_clock::now()));
+  crawler->Start(false);
+  EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+  EXPECT_EQ(crawler->crawls, 1);
+  EXPECT_TRUE(crawler->WaitStopped());
 }
 
 TEST_F(CrawlerInCollectionTest, DestroyingTheCollectionResumesAPausedCrawlToEndIt) {

@@ -149,6 +149,23 @@ TEST_F(ManagerObjectTest, EachGetCollectionGivesANewObjectOverTheOneCollection) 
   SysFreeString(description);
 }
 
+// The collection object's own delete leaves what the manager's leaves: the
+// collection unlisted and the "deleted" line.
+TEST_F(ManagerObjectTest, ACollectionObjectsDeleteUnlistsItAsTheManagersDoes) {
+  ASSERT_EQ(manager->CreateCollection(Arg(u"Own"), nullptr), S_OK);
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(manager->GetCollection(Arg(u"Own"), object.Out()), S_OK);
+  ComPtr<ToveldLib::ICollection> collection;
+  ASSERT_EQ(object->QueryInterface(IID_ICollection, collection.OutVoid()), S_OK);
+  EXPECT_EQ(collection->DeleteCollection(), S_OK);
+  VARIANT_BOOL exists = VARIANT_TRUE;
+  ASSERT_EQ(manager->CollectionExists(Arg(u"Own"), &exists), S_OK);
+  EXPECT_EQ(exists, VARIANT_FALSE);
+  EXPECT_TRUE(tree.Listed().entries.empty());
+  EXPECT_FALSE(std::filesystem::exists(tree.BinDir() + "Own"));
+  EXPECT_NE(tree.GeneralLogLines().find("Collection Own deleted\n"), std::string::npos);
+}
+
 TEST_F(ManagerObjectTest, StatusListsOfNoCollectionAndOfTwo) {
   ComPtr<IRecordInfo> info;
   ASSERT_EQ(CreateRecordInfo(*ToveldLibrary().FindRecord(u"CollectionInfo"), info.Out()), S_OK);

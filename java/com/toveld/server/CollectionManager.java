@@ -29,7 +29,11 @@ public interface CollectionManager extends Remote {
    */
   Collection addCollection(String name, String path) throws RemoteException, ServerException;
 
-  /** Stops the collection's crawls, deletes its folder and takes it off the list. */
+  /**
+   * Stops the collection's crawls and waits for them (at most 30 seconds), deletes its documents
+   * and its folder and takes it off the list. A client that still holds the collection can no
+   * longer use it: its calls fail with "The collection NAME has been deleted".
+   */
   void deleteCollection(String name) throws RemoteException, ServerException;
 
   /** Takes the collection off the list and keeps its folder; {@link #addCollection} lists it again. */

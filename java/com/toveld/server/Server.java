@@ -81,7 +81,11 @@ public interface Server extends Remote {
    */
   void reloadParsers() throws RemoteException, ServerException;
 
-  /** The search filters of {@code conf/filters.xml}. */
+  /**
+   * The search filters of {@code conf/filters.xml} that can be used: a Java filter whose object
+   * cannot be made from its jar is left out (the general log says why), as a crawler type that
+   * cannot be loaded is left out of {@link #getAvailableCrawlers}.
+   */
   SearchFilterInfo[] getAvailableSearchFilters() throws RemoteException, ServerException;
 
   /** Reads {@code conf/filters.xml} again; searches after it use the filters it names now. */

@@ -14,7 +14,8 @@ import java.util.Properties;
  * A Java crawler for the tests. A crawl adds "documents" documents
  * (http://test/0, 1, ..., with the filter context 0, 1, ...) and moves each
  * counter, then behaves by "mode":
- * "throw" throws at the end of the crawl, "wait" polls continueCrawl until
+ * "throw" throws at the end of the crawl, "slow" takes 50 ms over each
+ * document, "wait" polls continueCrawl until
  * it is false (counting the polls that answered true) and then writes
  * "CountingCrawler <name> ended its crawl" to the general log, "deaf" waits
  * (counting its polls) until its mode is set to another, whatever
@@ -75,6 +76,9 @@ public final class CountingCrawler extends CustomCrawler {
       addDocument(document);
       incrementNumberOfNewDocuments();
       incrementNumberOfProcessedDocuments();
+      if (mode.equals("slow")) {
+        pause(50);
+      }
     }
     incrementNumberOfUnchangedDocuments();
     incrementNumberOfChangedDocuments();
@@ -95,6 +99,14 @@ public final class CountingCrawler extends CustomCrawler {
       Toveld.outputToGeneralLog("CountingCrawler " + getName() + " ended its crawl");
     }
     lastContinue = continueCrawl();
+  }
+
+  private static void pause(long milliseconds) {
+    try {
+      Thread.sleep(milliseconds);
+    } catch (InterruptedException e) {
+      Thread.currentThread().interrupt();
+    }
   }
 
   @Override

@@ -47,7 +47,11 @@ public final class EmbeddedWebContainer {
     String home = System.getProperty("catalina.home", new File(root, "Tomcat").getPath());
     Tomcat container = new Tomcat();
     container.setBaseDir(home);
-    container.getServer();
+    // The container's own service serves nothing, but it gets its engine with
+    // the default host before it starts: made later (Tomcat makes them for
+    // an application whose folder it cannot read) the engine started without
+    // its host, and the container logged it as an error.
+    container.getHost();
     container.start();
     tomcat = container;
   }
