@@ -16,6 +16,7 @@
 #include "index/DocumentFilter.h"
 #include "index/ReservedTerms.h"
 #include "index/UrlLookup.h"
+#include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/FreedMemory.h"
@@ -53,19 +54,6 @@ Ref<Directory> OpenOrCreateFolder(ClosableFolders& folders, const WString& path)
   FileInfo info;
   const bool exists = GetFileInfo(path, info) == 0 && info.mode == FileInfo::kFolder;
   return folders.Open(path, !exists);
-}
-
-// A description of the exception being handled, for the log.
-WString CurrentErrorText() {
-  try {
-    throw;
-  } catch (const ServerRuntimeError& error) {
-    return error.message;
-  } catch (const std::exception& error) {
-    return WidenLatin1(error.what());
-  } catch (...) {
-    return u"unknown error";
-  }
 }
 
 // A job that runs collection work on the shared pool.
@@ -534,7 +522,7 @@ void CollectionImpl::PurgeCollection() {
       SaveSettings();
     }
   } catch (...) {
-    OutputToLog(1, "Purging collection %ls failed: %ls", name_, CurrentErrorText());
+    OutputToLog(1, "Purging collection %ls failed: %ls", name_, DescribeCurrentException());
     throw;
   }
 }

@@ -4,6 +4,7 @@
 
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
 
 namespace Toveld {
 
@@ -20,6 +21,18 @@ void LogDroppedException(std::string_view what) noexcept {
     }
   } catch (...) {
     // Logging failed too (out of memory); there is nowhere left to report.
+  }
+}
+
+WString DescribeCurrentException() {
+  try {
+    throw;
+  } catch (const ServerRuntimeError& e) {
+    return e.message;
+  } catch (const std::exception& e) {
+    return UTF8ToWide(std::string(e.what()));
+  } catch (...) {
+    return u"an unknown exception";
   }
 }
 

@@ -1,11 +1,8 @@
 #include "crawlers/base/CrawlLog.h"
 
-#include <exception>
-
 #include "crawlers/base/CrawlTime.h"
+#include "runtime/DroppedException.h"
 #include "runtime/Log.h"
-#include "runtime/ServerRuntimeError.h"
-#include "runtime/Utf8.h"
 
 namespace Toveld {
 
@@ -43,16 +40,5 @@ void LogCrawlEnded(const WString& crawler, const int32_t* statistics, const Craw
 
 void LogCrawlAborted() { OutputToLog(1, "Crawl aborted due to an exception: %ls", DescribeCurrentException()); }
 
-WString DescribeCurrentException() {
-  try {
-    throw;
-  } catch (const ServerRuntimeError& e) {
-    return e.message;
-  } catch (const std::exception& e) {
-    return UTF8ToWide(std::string(e.what()));
-  } catch (...) {
-    return u"an unknown exception";
-  }
-}
 
 }  // namespace Toveld

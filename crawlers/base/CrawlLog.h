@@ -28,7 +28,4 @@ void LogCrawlEnded(const WString& crawler, const int32_t* statistics, const Craw
 // exception being handled says.
 void LogCrawlAborted();
 
-// In a handler: what the exception being handled says.
-WString DescribeCurrentException();
-
 }  // namespace Toveld

@@ -12,6 +12,7 @@
 #include "crawlers/schedule/CrawlScheduleJobs.h"
 #include "crawlers/schedule/Scheduler.h"
 #include "parsers/ParserContract.h"
+#include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"

@@ -20,6 +20,7 @@
 #include "platform/automation/ScopedVariant.h"
 #include "platform/com/ComApartment.h"
 #include "platform/com/ComPtr.h"
+#include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Format.h"

@@ -7,6 +7,7 @@
 #include "crawlers/base/CrawlLog.h"
 #include "crawlers/base/CrawlTime.h"
 #include "crawlers/directory/DirWalk.h"
+#include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Log.h"

@@ -16,6 +16,7 @@
 #include "index/AttributeAndFieldManager.h"
 #include "index/DocumentInterfaces.h"
 #include "parsers/DocParser.h"
+#include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/Log.h"
