@@ -68,7 +68,7 @@ IDocument* KeyViewContext::FilterFile(const std::string& path) {
     }
     std::optional<FileContents> text;
     try {
-      text.emplace(DecodeUtf8Strict(output.Path()).c_str(), static_cast<uint64_t>(kDocumentBytesBound));
+      text.emplace(DecodeSystemName(output.Path()).c_str(), static_cast<uint64_t>(kDocumentBytesBound));
     } catch (...) {
       // Empty or unreadable: nothing to index.
       return nullptr;
