@@ -232,6 +232,32 @@ TEST(MapUrlTest, PrefixInOtherCaseAndPairsInOrder) {
   EXPECT_EQ(MapUrl(u"ftp://x/", mappings), u"ftp://x/");
 }
 
+// A folder mapped to a URL: the path below it becomes URL path segments,
+// percent-encoded where a segment may not hold a character as it is.
+TEST(MapUrlTest, APathMappedToAUrlIsPercentEncoded) {
+  const std::vector<UrlMapping> mappings{{u"/data/docs/", u"http://host/docs/"}};
+  const struct {
+    WString path;
+    WString url;
+  } cases[] = {
+      {u"with space.txt", u"with%20space.txt"},
+      {u"hash#frag.txt", u"hash%23frag.txt"},
+      {u"quest?ion.txt", u"quest%3Fion.txt"},
+      {u"pct%20x.txt", u"pct%2520x.txt"},
+      {u"sub/dir/a\\b.txt", u"sub/dir/a%5Cb.txt"},
+      {u"caf\u00E9 \U0001F600.txt", u"caf%C3%A9%20%F0%9F%98%80.txt"},
+      {u"caf\xDCE9.txt", u"caf%E9.txt"},
+      {u"keep-._~!$&'()*+,;=:@.txt", u"keep-._~!$&'()*+,;=:@.txt"},
+      {u"<b>\"\n", u"%3Cb%3E%22%0A"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MapUrl(u"/data/docs/" + c.path, mappings), u"http://host/docs/" + c.url);
+  }
+  // Mapped to another folder, or from a URL, a path stays as it is.
+  EXPECT_EQ(MapUrl(u"/data/docs/a b#c", {{u"/data/docs/", u"/mnt/docs/"}}), u"/mnt/docs/a b#c");
+  EXPECT_EQ(MapUrl(u"http://in/a%20b", {{u"http://in/", u"http://out/"}}), u"http://out/a%20b");
+}
+
 TEST(SearchLimitsTest, HugeRequestsAreRefusedBeforeAllocating) {
   EXPECT_EQ(SearchHeapSize(1, 10), 500);
   EXPECT_EQ(SearchHeapSize(1000, 100), 1500);

@@ -371,6 +371,30 @@ TEST_F(DirCrawlerTest, AnEntryThatCannotBeReadKeepsItsDocumentsAndIsAnError) {
   EXPECT_TRUE(observed.removed.empty());
 }
 
+// Under a virtual mapping to a URL, a result's "__url" names the file with
+// the characters of its path percent-encoded; "__raw_url" is the path.
+TEST_F(DirCrawlerTest, AMappedUrlNamesTheFileItsPathNames) {
+  crawler->SetVirtualMapping(u"http://host/docs/");
+  const struct {
+    const char* name;
+    const char16_t* word;
+    const char* url;
+  } files[] = {
+      {"with space.txt", u"spaceword", "with%20space.txt"},
+      {"hash#frag.txt", u"hashword", "hash%23frag.txt"},
+      {"quest?ion.txt", u"questword", "quest%3Fion.txt"},
+      {"pct%20x.txt", u"percentword", "pct%2520x.txt"},
+      {"dir/caf\xE9.txt", u"latinword", "dir/caf%E9.txt"},
+  };
+  for (const auto& f : files) WriteTreeFile(f.name, ToUtf8String(f.word));
+  CrawlAgain(true);
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(Found(f.word, u"__url"), std::vector<std::string>{std::string("http://host/docs/") + f.url});
+    EXPECT_EQ(Found(f.word, u"__raw_url"), std::vector<std::string>{ToUtf8String(Root() + DecodeSystemName(f.name))});
+  }
+}
+
 TEST_F(DirCrawlerTest, AFileIsOpenedByItsRealNameAndItsUrlIsTheRealPath) {
   const std::string real = WriteTreeFile("Report.TXT", "the report");
   CrawlAgain(true);
