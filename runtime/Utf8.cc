@@ -279,6 +279,21 @@ int EscapedByteAt(WStringView text, size_t i) {
   return c - kEscapedByteBase;
 }
 
+WString WithEscapedBytesEncoded(WStringView text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  WString out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int byte = EscapedByteAt(text, i);
+    if (byte < 0) {
+      out.push_back(text[i]);
+    } else {
+      out += {u'%', static_cast<WChar>(kHex[byte >> 4]), static_cast<WChar>(kHex[byte & 0xF])};
+    }
+  }
+  return out;
+}
+
 void AppendSystemName(WStringView in, std::string& out) {
   char bytes[4];
   for (size_t i = 0; i < in.size(); ++i) {

@@ -86,5 +86,8 @@ void AppendSystemName(WStringView in, std::string& out);
 // The byte that the unit at `i` of `text` holds when it is an escaped byte
 // (U+DC80 to U+DCFF, not the low half of a surrogate pair); -1 otherwise.
 int EscapedByteAt(WStringView text, size_t i);
+// `text` for text that leaves the server (XML): each escaped byte as "%"
+// and its two hexadecimal digits ("%E9"), everything else as it is.
+WString WithEscapedBytesEncoded(WStringView text);
 
 }  // namespace Toveld

@@ -99,7 +99,7 @@ bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
         if (sentence != kUnwrittenPassageCell) {
           storedData.GetPassageText(hit.document, sentence - 2, minimumLength, maximumLength, text);
         }
-        if (highlight) text = context.marks->Mark(std::move(text));
+        text = highlight ? context.marks->Mark(text) : HtmlEscaped(text);
         result.passage.push_back(std::move(text));
         if (++appended == wanted) break;
       }

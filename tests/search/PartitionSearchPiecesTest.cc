@@ -13,6 +13,7 @@
 #include "search/rank/PassageScoring.h"
 #include "search/rank/RelevanceScoring.h"
 #include "search/records/Highlighter.h"
+#include "search/records/ResultMarks.h"
 #include "search/records/SearchLimits.h"
 #include "search/results/ResultSetup.h"
 #include "tests/support/ErrorCodeOf.h"
@@ -224,6 +225,33 @@ TEST(HighlighterTest, OnlyTheFirstEightWords) {
   std::vector<WString> words{u"w1", u"w2", u"w3", u"w4", u"w5", u"w6", u"w7", u"w8", u"w9"};
   Highlighter marks(words, u"[$1]");
   EXPECT_EQ(marks.Mark(u"w8 w9"), u"[w8] w9");
+}
+
+// The marks of query and related words over text escaped for HTML: a word
+// never matches inside an escape or inside a mark, and a related word in a
+// query word is marked inside its mark.
+TEST(ResultMarksTest, TheMarksAreTheOnlyMarkup) {
+  const struct {
+    std::vector<WString> query;
+    std::vector<WString> related;
+    WString text;
+    WString html;
+  } cases[] = {
+      {{u"script"}, {u"alert"}, u"<script>alert(1)</script>",
+       u"&lt;<span class='qword'>script</span>&gt;<span class='rword'>alert</span>(1)&lt;/"
+       u"<span class='qword'>script</span>&gt;"},
+      {{u"lt", u"amp"}, {}, u"a < b & lt", u"a &lt; b &amp; <span class='qword'>lt</span>"},
+      {{u"apple"}, {u"span", u"class", u"qword"}, u"apple span",
+       u"<span class='qword'>apple</span> <span class='rword'>span</span>"},
+      {{u"alpha"}, {u"alpha"}, u"Alpha's",
+       u"<span class='qword'><span class='rword'>Alpha</span></span>&#39;s"},
+      {{}, {u"beta"}, u"\"beta\"", u"&quot;<span class='rword'>beta</span>&quot;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8String(c.text));
+    EXPECT_EQ(ResultMarks(c.query, c.related).Mark(c.text), c.html);
+  }
+  EXPECT_EQ(HtmlEscaped(u"<a href='x'>&</a>"), u"&lt;a href=&#39;x&#39;&gt;&amp;&lt;/a&gt;");
 }
 
 TEST(MapUrlTest, PrefixInOtherCaseAndPairsInOrder) {

@@ -395,6 +395,27 @@ TEST_F(DirCrawlerTest, AMappedUrlNamesTheFileItsPathNames) {
   }
 }
 
+// A text file's markup and an HTML page's escaped markup come back in the
+// passages as text, never as markup of their own.
+TEST_F(DirCrawlerTest, PassagesShowADocumentsMarkupAsText) {
+  WriteTreeFile("x.txt", "<script>alert(1)</script> danger zone");
+  WriteTreeFile("y.html", "<html><body>&lt;script&gt;alert(2)&lt;/script&gt; danger zone</body></html>");
+  CrawlAgain(true);
+  collection->Flush(false);
+  QueryRequest request;
+  request.query = u"danger";
+  SearchResultSet results;
+  ASSERT_TRUE(collection->Search(request, 1, 10, results));
+  ASSERT_EQ(results.results.size(), 2u);
+  for (const ResultHit& hit : results.results) {
+    ASSERT_FALSE(hit.passage.empty());
+    const std::string passage = ToUtf8String(hit.passage[0]);
+    EXPECT_NE(passage.find("&lt;script&gt;alert("), std::string::npos) << passage;
+    EXPECT_EQ(passage.find("<script"), std::string::npos) << passage;
+    EXPECT_NE(passage.find("<span class='qword'>danger</span>"), std::string::npos) << passage;
+  }
+}
+
 TEST_F(DirCrawlerTest, AFileIsOpenedByItsRealNameAndItsUrlIsTheRealPath) {
   const std::string real = WriteTreeFile("Report.TXT", "the report");
   CrawlAgain(true);
