@@ -70,17 +70,27 @@ std::string ToUtf8String(WStringView in) {
   return out;
 }
 
-void AppendUtf8CodePoints(WStringView in, std::string& out) {
+namespace {
+
+// AppendUtf8CodePoints, each escaped byte as that byte when `escapedBytes`.
+void AppendCodePoints(WStringView in, std::string& out, bool escapedBytes) {
   char bytes[4];
   for (size_t i = 0; i < in.size(); ++i) {
     uint32_t c = in[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
       ++i;
+    } else if (const int byte = escapedBytes ? EscapedByteAt(in, i) : -1; byte >= 0) {
+      out.push_back(static_cast<char>(byte));
+      continue;
     }
     out.append(bytes, EncodeUtf8(c, bytes));
   }
 }
+
+}  // namespace
+
+void AppendUtf8CodePoints(WStringView in, std::string& out) { AppendCodePoints(in, out, false); }
 
 namespace {
 
@@ -294,20 +304,7 @@ WString WithEscapedBytesEncoded(WStringView text) {
   return out;
 }
 
-void AppendSystemName(WStringView in, std::string& out) {
-  char bytes[4];
-  for (size_t i = 0; i < in.size(); ++i) {
-    uint32_t c = in[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-      ++i;
-    } else if (const int byte = EscapedByteAt(in, i); byte >= 0) {
-      out.push_back(static_cast<char>(byte));
-      continue;
-    }
-    out.append(bytes, EncodeUtf8(c, bytes));
-  }
-}
+void AppendSystemName(WStringView in, std::string& out) { AppendCodePoints(in, out, true); }
 
 bool IsWellFormedUtf8(std::string_view in) {
   for (size_t i = 0; i < in.size();) {

@@ -10,6 +10,7 @@
 #include "runtime/Log.h"
 #include "runtime/Utf8.h"
 #include "tests/parsers/HtmlParsing.h"
+#include "tests/parsers/ParserHostFixture.h"
 #include "tests/support/CapturingLogSink.h"
 
 namespace Toveld {
@@ -354,17 +355,6 @@ TEST_F(HtmlParserTest, DeclaredOrUndeclaredCharsetDecidesHowTheTextReads) {
   EXPECT_TRUE(log_.Has(2, "Couldn't find converter x-nonesuch using default"));
 }
 
-// `utf8` in UTF-16 of either byte order.
-std::string Utf16(const std::string& utf8, bool bigEndian) {
-  std::string bytes;
-  for (const WChar unit : UTF8ToWide(utf8)) {
-    const char low = static_cast<char>(unit & 0xFF);
-    const char high = static_cast<char>(unit >> 8);
-    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-  }
-  return bytes;
-}
-
 // A byte-order mark is the strongest declaration and no text; then the
 // caller's declared set; only then the document's own "meta". UTF-16,
 // with a mark or without, reads whole, whatever its "meta" says; a "meta"
@@ -383,17 +373,17 @@ TEST_F(HtmlParserTest, ByteOrderMarksAndDeclaredSetsComeBeforeTheDocumentsOwn) {
     std::string title;
     std::string text;
   } cases[] = {
-      {"UTF-16LE mark", "\xFF\xFE" + Utf16(page, false), 0, title, text},
-      {"UTF-16BE mark", "\xFE\xFF" + Utf16(page, true), 34, title, text},
-      {"UTF-16LE without mark", Utf16(page, false), 0, title, text},
-      {"UTF-16BE without mark", Utf16(page, true), 0, title, text},
+      {"UTF-16LE mark", "\xFF\xFE" + Utf16Bytes(page, false), 0, title, text},
+      {"UTF-16BE mark", "\xFE\xFF" + Utf16Bytes(page, true), 34, title, text},
+      {"UTF-16LE without mark", Utf16Bytes(page, false), 0, title, text},
+      {"UTF-16BE without mark", Utf16Bytes(page, true), 0, title, text},
       {"UTF-8 mark over a meta", "\xEF\xBB\xBF<meta charset=windows-1251>" + page, 0, title, text},
       {"UTF-8 mark over a declared set", "\xEF\xBB\xBF" + page, 34 | kCharsetDeclared, title, text},
       {"meta naming UTF-16 read byte by byte", page, 0, title, text},
       {"declared set over a meta", cyrillic, 34 | kCharsetDeclared,
        "\xD0\x97\xD0\xB0\xD0\xB3\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE\xD0\xBA",
        "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"},
-      {"declared UTF-16LE", Utf16(page, false), kCharsetUtf16LE | kCharsetDeclared, title, text},
+      {"declared UTF-16LE", Utf16Bytes(page, false), kCharsetUtf16LE | kCharsetDeclared, title, text},
       {"NUL in 8-bit text", std::string("<body>one\0two<pre>a\0b</pre>", 27), 0, "", "one twoa b"},
   };
   for (const auto& c : cases) {

@@ -95,17 +95,6 @@ TEST_F(TextParserTest, TextIsConvertedWhole) {
   }
 }
 
-// `utf8` in UTF-16 of either byte order.
-std::string Utf16(const std::string& utf8, bool bigEndian) {
-  std::string bytes;
-  for (const WChar unit : UTF8ToWide(utf8)) {
-    const char low = static_cast<char>(unit & 0xFF);
-    const char high = static_cast<char>(unit >> 8);
-    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-  }
-  return bytes;
-}
-
 // A byte-order mark decides the set whatever the caller says and is no
 // text; UTF-16 without one is found by its NULs; a NUL of 8-bit text
 // parts the words around it; a set the caller declares holds where the
@@ -120,23 +109,23 @@ TEST_F(TextParserTest, ByteOrderMarksDeclarationsAndNuls) {
   } cases[] = {
       {"UTF-8 mark", 34, "\xEF\xBB\xBF" + words, words},
       {"UTF-8 mark, declared set", 34 | kCharsetDeclared, "\xEF\xBB\xBF" + words, words},
-      {"UTF-16LE mark", 0, "\xFF\xFE" + Utf16(words, false), words},
-      {"UTF-16BE mark", 13, "\xFE\xFF" + Utf16(words, true), words},
-      {"UTF-16BE mark, declared UTF-16LE", kCharsetUtf16LE | kCharsetDeclared, "\xFE\xFF" + Utf16(words, true),
+      {"UTF-16LE mark", 0, "\xFF\xFE" + Utf16Bytes(words, false), words},
+      {"UTF-16BE mark", 13, "\xFE\xFF" + Utf16Bytes(words, true), words},
+      {"UTF-16BE mark, declared UTF-16LE", kCharsetUtf16LE | kCharsetDeclared, "\xFE\xFF" + Utf16Bytes(words, true),
        words},
-      {"UTF-16LE without mark", 0, Utf16(words, false), words},
-      {"UTF-16BE without mark", 1, Utf16(words, true), words},
+      {"UTF-16LE without mark", 0, Utf16Bytes(words, false), words},
+      {"UTF-16BE without mark", 1, Utf16Bytes(words, true), words},
       {"NUL in 8-bit text", 0, std::string("one\0two\0\0three", 14), "one two  three"},
       {"NUL in UTF-8 text", 0, std::string("caf\xC3\xA9\0th\xC3\xA9", 10), "caf\xC3\xA9 th\xC3\xA9"},
       {"declared set over UTF-8 bytes", 34 | kCharsetDeclared, "\xC3\xA9", "\xD0\x93\xC2\xA9"},
-      {"declared set", kCharsetUtf16LE | kCharsetDeclared, Utf16("ab", false), "ab"},
+      {"declared set", kCharsetUtf16LE | kCharsetDeclared, Utf16Bytes("ab", false), "ab"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ParseBytes(c.charset, c.bytes), c.text);
   }
   // The same through a file.
-  EXPECT_EQ(ParseFile(WriteFile("utf16.txt", "\xFF\xFE" + Utf16(words, false))).first, words);
+  EXPECT_EQ(ParseFile(WriteFile("utf16.txt", "\xFF\xFE" + Utf16Bytes(words, false))).first, words);
   EXPECT_EQ(ParseFile(WriteFile("nul.txt", std::string("one\0two", 7))).first, "one two");
 }
 
