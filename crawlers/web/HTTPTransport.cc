@@ -145,7 +145,7 @@ bool HTTPTransport::Transfer(const std::string& url, int32_t ifModifiedSince, Ht
   const CURLcode code = curl_easy_perform(h);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   if (bodyCut_ && code == CURLE_WRITE_ERROR) {
-    OutputToLog(1, "Only the first %I64d bytes of the page <%s> are taken: it is larger",
+    OutputToLog(1, "Only the first %I64d bytes of the page <%s> are indexed: the page is larger",
                 static_cast<int64_t>(limits_.maxBodyBytes), url);
   } else if (code != CURLE_OK) {
     reply.failure = error[0] != '\0' ? error : curl_easy_strerror(code);

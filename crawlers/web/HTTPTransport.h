@@ -12,8 +12,8 @@
 // proxy (whatever the environment says), the http scheme only, gzip and
 // deflate encodings asked for and decoded, response headers delivered with
 // the body. A body beyond the limit's bytes is taken up to them (told at
-// level 1: "Only the first %I64d bytes of the page <%s> are taken: it is
-// larger"). A transfer fails (status 0, logged at level 2 as "Fetch of URL
+// level 1: "Only the first %I64d bytes of the page <%s> are indexed: the
+// page is larger"). A transfer fails (status 0, logged at level 2 as "Fetch of URL
 // <%s> Failed.  Reason (%d) %s" with libcurl's code and message) when it
 // cannot connect, when its headers grow beyond the limit's, when its body
 // cannot be decoded, when it receives fewer than the limit's bytes a second

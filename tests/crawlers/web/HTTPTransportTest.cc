@@ -338,7 +338,8 @@ TEST_F(HTTPTransportTest, ABodyBeyondTheLimitIsTakenUpToIt) {
   EXPECT_EQ(large.status, 200);
   EXPECT_EQ(large.contentType, "text/plain");
   EXPECT_EQ(large.Body(), std::string(1000, 'x'));
-  EXPECT_TRUE(log.Has(1, "Only the first 1000 bytes of the page <" + server.Url("/large") + "> are taken: it is larger"));
+  EXPECT_TRUE(log.Has(
+      1, "Only the first 1000 bytes of the page <" + server.Url("/large") + "> are indexed: the page is larger"));
   const HttpReply fits = transport.Fetch(server.Url("/fits"), 0);
   EXPECT_EQ(fits.Body(), std::string(1000, 'y'));
   EXPECT_EQ(log.Lines().size(), 1u);
