@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/ServerParsers.h"
 #include "collections/CollectionImpl.h"
 #include "collections/CollectionManagerImpl.h"
 #include "crawlers/CrawlerManager.h"
@@ -59,16 +60,6 @@ void CountFiles(const std::filesystem::path& tree, int64_t& files, int64_t& byte
   }
 }
 
-// The parser library of the build and the server's parser map, in the
-// server tree's bin folder.
-void InstallParsers(const Testing::ManagerTree& tree) {
-  const std::string parsers = tree.BinDir() + "parsers/";
-  std::filesystem::create_directories(parsers);
-  std::filesystem::create_symlink(FENNICK_PATH, parsers + "libFennick.so");
-  std::filesystem::copy_file(PARSERS_XML_PATH, tree.BinDir() + "parsers.xml");
-  DocParser::Instance().LoadParsers();
-}
-
 void WriteUrls(CrawlerCollectionInterface& collection, const std::filesystem::path& file) {
   std::vector<std::string> urls;
   StringArrayRange range = collection.GetDocumentsWithAttribute(u"__url", u"");
@@ -86,7 +77,7 @@ int Run(const std::filesystem::path& tree, const std::filesystem::path& out, int
   std::filesystem::create_directories(out);
 
   Testing::ManagerTree server;
-  InstallParsers(server);
+  InstallServerParsers(server, FENNICK_PATH, PARSERS_XML_PATH);
   CrawlerManager::Instance();
   double seconds = 0;
   double cpu = 0;

@@ -30,7 +30,7 @@ void CollectionLog::Write(int level, std::string_view format, FormatArgs args) {
   if (level > level_.load(std::memory_order_relaxed)) return;
   std::string message;
   try {
-    message = FormatV(format, args);
+    message = FormatLogLine(format, args);
   } catch (const std::exception&) {
     return;  // out of memory: the line is lost, the caller is not
   }

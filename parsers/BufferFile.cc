@@ -42,7 +42,7 @@ BufferFile::BufferFile(const WString& folder, const char* data, size_t length) {
     return;
   }
   nativePath_ = name.data();
-  path_ = DecodeUtf8Strict(nativePath_);
+  path_ = DecodeSystemName(nativePath_);
 }
 
 BufferFile::~BufferFile() {

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "index/DocumentInterfaces.h"
 #include "runtime/Format.h"
@@ -199,8 +200,17 @@ inline constexpr char kToveldInitializeDLLExport[] = "ToveldInitializeDLL";
 inline constexpr char kInitializeDLLExport[] = "InitializeDLL";
 inline constexpr char kUnloadDLLExport[] = "UnloadDLL";
 
+// The most bytes of one document that a crawl gives the index: the text
+// and HTML parsers read at most this many bytes of a file or a buffer, and
+// the web crawler takes at most this many of a page's body. Of a larger
+// document the first this many are indexed, and the log says so at level
+// 1. No parser makes more than one unit of text of a byte, so this bounds
+// a document's text too.
+inline constexpr int64_t kDocumentBytesBound = int64_t{32} << 20;
+
 // Character sets cross the boundary as an index into this table of
-// converter names; any other number names no converter. The names are kept
+// converter names, possibly with kCharsetDeclared added; any other number
+// names no converter. The names are kept
 // as the table has always had them, also where the converter knows a set by
 // another name (IconvCharsetName).
 inline constexpr int kCharsetCount = 63;
@@ -219,13 +229,72 @@ inline constexpr const char* CharsetTable[kCharsetCount] = {
     "IBM277",          "IBM278",          "IBM280",          "IBM284",          "IBM285",
     "IBM290",          "IBM420",          "IBM424"};
 
-// The table's numbers of windows-1252 and UTF-8.
+// The table's numbers of windows-1252, UTF-8 and the two UTF-16 orders.
 inline constexpr int kCharsetWindows1252 = 1;
+inline constexpr int kCharsetUtf16BE = 10;
+inline constexpr int kCharsetUtf16LE = 11;
 inline constexpr int kCharsetUtf8 = 13;
 
-// The table's name of `charset`; null outside 0..kCharsetCount-1.
+// A number of the table with this bit added names the same set, declared
+// for the document by the way it came (the charset of an HTTP reply's
+// Content-Type): a parse reads the document in that set unless the
+// document begins with a byte-order mark, and the document's own
+// declarations ("meta" in HTML) do not change it. Without the bit the
+// number is a default, which the document's bytes and declarations may
+// overrule.
+inline constexpr int kCharsetDeclared = 0x10000;
+
+// `charset` without kCharsetDeclared.
+constexpr int CharsetNumber(int charset) { return charset >= 0 ? charset & ~kCharsetDeclared : charset; }
+constexpr bool IsDeclaredCharset(int charset) { return charset >= 0 && (charset & kCharsetDeclared) != 0; }
+
+// The table's name of `charset` (kCharsetDeclared ignored); null outside
+// 0..kCharsetCount-1.
 constexpr const char* CharsetName(int charset) {
+  charset = CharsetNumber(charset);
   return charset >= 0 && charset < kCharsetCount ? CharsetTable[charset] : nullptr;
+}
+
+// The table's number of the set that a document or a transport calls
+// `label`, compared without letter case: a name of the table, a name of
+// ISO-8859-1 or US-ASCII (read as windows-1252), or one of the common
+// labels of the web for a set of the table ("iso-8859-2", "gb2312",
+// "utf-16", which is little-endian as browsers read it). -1 for any other
+// label, which names no set of the table.
+constexpr int CharsetOfLabel(std::string_view label) {
+  const auto same = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+      const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+      if (x != y) return false;
+    }
+    return true;
+  };
+  for (int charset = 0; charset < kCharsetCount; ++charset) {
+    if (same(label, CharsetTable[charset])) return charset;
+  }
+  constexpr struct {
+    std::string_view label;
+    int charset;
+  } kLabels[] = {
+      {"ascii", kCharsetWindows1252},     {"cp819", kCharsetWindows1252},  {"csisolatin1", kCharsetWindows1252},
+      {"ibm819", kCharsetWindows1252},    {"iso-8859-1", kCharsetWindows1252},
+      {"iso-ir-100", kCharsetWindows1252}, {"iso8859-1", kCharsetWindows1252},
+      {"iso88591", kCharsetWindows1252},  {"iso_8859-1", kCharsetWindows1252},
+      {"iso_8859-1:1987", kCharsetWindows1252}, {"l1", kCharsetWindows1252},
+      {"latin1", kCharsetWindows1252},    {"us-ascii", kCharsetWindows1252}, {"x-cp1252", kCharsetWindows1252},
+      {"cp1252", kCharsetWindows1252},    {"utf8", kCharsetUtf8},          {"utf-16", kCharsetUtf16LE},
+      {"iso-8859-2", 6},                  {"iso-8859-3", 46},              {"iso-8859-4", 31},
+      {"iso-8859-5", 33},                 {"iso-8859-6", 35},              {"iso-8859-7", 37},
+      {"iso-8859-8", 41},                 {"iso-8859-9", 43},              {"gb2312", 15},
+      {"shift-jis", 19},                  {"sjis", 19},                    {"x-sjis", 19},
+      {"cp1251", 34},                     {"cp1250", 4},                   {"koi8r", 27},
+  };
+  for (const auto& entry : kLabels) {
+    if (same(label, entry.label)) return entry.charset;
+  }
+  return -1;
 }
 
 // The name under which glibc's iconv knows `charset`: the table's name, or
@@ -235,7 +304,7 @@ constexpr const char* CharsetName(int charset) {
 // windows-1252 that browsers read them as, whose bytes 0x80 to 0x9F are
 // quotes, dashes and the euro sign rather than C1 controls.
 constexpr const char* IconvCharsetName(int charset) {
-  switch (charset) {
+  switch (CharsetNumber(charset)) {
     case 0:
     case 7: return "WINDOWS-1252";
     case 8: return "UCS-2BE";

@@ -15,7 +15,7 @@ namespace Toveld {
 std::string NativePath(WStringView path) {
   std::string out;
   out.reserve(path.size());
-  AppendUtf8CodePoints(path, out);
+  AppendSystemName(path, out);
   return out;
 }
 
@@ -99,7 +99,7 @@ bool DirIterator::Next(WString& name) {
     failed_ = failed_ || errno != 0;
     return false;
   }
-  name = DecodeUtf8Strict(entry->d_name);
+  name = DecodeSystemName(entry->d_name);
   return true;
 }
 
@@ -114,7 +114,7 @@ std::string CurrentProgramPath() {
 WString GetProgramDirectory() {
   const std::string path = CurrentProgramPath();
   const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? WString() : DecodeUtf8Strict(std::string_view(path).substr(0, slash + 1));
+  return slash == std::string::npos ? WString() : DecodeSystemName(std::string_view(path).substr(0, slash + 1));
 }
 
 WString GetProgramParentDirectory() {
@@ -123,8 +123,8 @@ WString GetProgramParentDirectory() {
   if (last == std::string::npos) return {};
   if (last == 0) return {};
   const size_t parent = path.rfind('/', last - 1);
-  if (parent == std::string::npos) return DecodeUtf8Strict(std::string_view(path).substr(0, last));
-  return DecodeUtf8Strict(std::string_view(path).substr(0, parent + 1));
+  if (parent == std::string::npos) return DecodeSystemName(std::string_view(path).substr(0, last));
+  return DecodeSystemName(std::string_view(path).substr(0, parent + 1));
 }
 
 }  // namespace Toveld

@@ -4,7 +4,9 @@
 //
 // Paths are wide strings with '/' separators; they reach the system as UTF-8
 // (surrogate pairs combined), and names read from the system come back
-// decoded strictly. Every function here is safe to call from any thread.
+// decoded strictly, each byte of a name that is not UTF-8 held as U+DC80 +
+// byte and turned back into that byte (DecodeSystemName, AppendSystemName).
+// Every function here is safe to call from any thread.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,8 @@
 namespace Toveld {
 
 // The system form of a wide path: UTF-8 with surrogate pairs combined into
-// one 4-byte sequence (a lone surrogate keeps its 3-byte form).
+// one 4-byte sequence, an escaped byte (U+DC80 + byte) as that byte (any
+// other lone surrogate keeps its 3-byte form).
 std::string NativePath(WStringView path);
 
 // True when `path` starts at the root of the file system ('/'), so that it

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 #include "runtime/ServerDirectories.h"
 #include "runtime/Utf8.h"
@@ -50,7 +51,100 @@ bool OpenGeneralLogLocked() {
   return true;
 }
 
+bool IsControl(uint32_t c) { return c < 0x20 || c == 0x7F; }
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+template <typename Text>
+void AppendPercentEncoded(Text& out, unsigned byte) {
+  out.push_back('%');
+  out.push_back(kHexDigits[byte >> 4]);
+  out.push_back(kHexDigits[byte & 0xF]);
+}
+
+// Whether a wide text needs a copy for the log, and the copy.
+bool NeedsEscape(WStringView text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsControl(text[i]) || EscapedByteAt(text, i) >= 0) return true;
+  }
+  return false;
+}
+
+WString EscapedForLog(WStringView text) {
+  WString out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int byte = EscapedByteAt(text, i);
+    if (byte >= 0) {
+      AppendPercentEncoded(out, static_cast<unsigned>(byte));
+    } else if (IsControl(text[i])) {
+      AppendPercentEncoded(out, text[i]);
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// The length of the UTF-8 sequence at `i` that needs no escape; 0 when the
+// byte there is a control character or starts no well-formed sequence.
+size_t PlainSequence(std::string_view text, size_t i) {
+  const unsigned char b = static_cast<unsigned char>(text[i]);
+  if (b < 0x80) return IsControl(b) ? 0 : 1;
+  size_t length = 0;
+  while (i + length < text.size() && length < 4) {
+    ++length;
+    if (IsWellFormedUtf8(text.substr(i, length))) return length;
+  }
+  return 0;
+}
+
+bool NeedsEscape(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = PlainSequence(text, i);
+    if (length == 0) return true;
+    i += length;
+  }
+  return false;
+}
+
+std::string EscapedForLog(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = PlainSequence(text, i);
+    if (length == 0) {
+      AppendPercentEncoded(out, static_cast<unsigned char>(text[i]));
+      ++i;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string FormatLogLine(std::string_view format, FormatArgs args) {
+  // Only the texts that need it are copied; the copies live until the line
+  // is formatted.
+  std::vector<FormatArg> escaped(args.begin(), args.end());
+  std::vector<WString> wideCopies;
+  std::vector<std::string> narrowCopies;
+  wideCopies.reserve(args.size());
+  narrowCopies.reserve(args.size());
+  for (FormatArg& arg : escaped) {
+    if (arg.kind() == FormatArg::Kind::Wide && arg.wide() != nullptr) {
+      const WStringView text(arg.wide(), arg.length());
+      if (NeedsEscape(text)) arg = FormatArg(wideCopies.emplace_back(EscapedForLog(text)));
+    } else if (arg.kind() == FormatArg::Kind::Narrow && arg.narrow() != nullptr) {
+      const std::string_view text(arg.narrow(), arg.length());
+      if (NeedsEscape(text)) arg = FormatArg(narrowCopies.emplace_back(EscapedForLog(text)));
+    }
+  }
+  return FormatV(format, FormatArgs(escaped.data(), escaped.size()));
+}
 
 LogSink* GetThreadLogSink() { return currentSink; }
 void SetThreadLogSink(LogSink* sink) { currentSink = sink; }
@@ -72,7 +166,7 @@ std::string GeneralLogPrefix(const struct timespec& now) { return LogTimeOfDay(n
 void WriteGeneralLog(std::string_view format, FormatArgs args) {
   std::string text;
   try {
-    text = FormatV(format, args);
+    text = FormatLogLine(format, args);
   } catch (const std::exception&) {
     return;  // out of memory: the line is lost, the caller is not
   }

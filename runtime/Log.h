@@ -32,6 +32,15 @@ class LogSink {
   virtual void LogV(int level, std::string_view format, FormatArgs args) = 0;
 };
 
+// The text of one log line: `format` formatted with `args`, in whose texts
+// every control character (below U+0020, and U+007F), every byte of a name
+// that is not UTF-8 (an escaped byte, DecodeSystemName) and every byte of
+// 8-bit text that belongs to no UTF-8 sequence is written percent-encoded
+// ("%0A", "%E9"): a name or URL can neither end the line early nor write
+// a line of its own, and the log stays UTF-8. Every log of the server
+// formats its lines so.
+std::string FormatLogLine(std::string_view format, FormatArgs args);
+
 LogSink* GetThreadLogSink();
 void SetThreadLogSink(LogSink* sink);
 

@@ -37,8 +37,8 @@ void ServerDirectories::ResetForTesting(std::string_view programPath) { Decide(p
 void ServerDirectories::Decide(std::string_view programPath) {
   const std::string_view programDir = FolderOf(programPath);
   const std::string_view parentDir = ParentOf(programDir);
-  const WString program = DecodeUtf8Strict(programDir);
-  const WString parent = DecodeUtf8Strict(parentDir);
+  const WString program = DecodeSystemName(programDir);
+  const WString parent = DecodeSystemName(parentDir);
   if (FileExists(std::string(parentDir) + "conf/parsers.xml")) {
     base = parent;
     conf = parent + u"conf/";

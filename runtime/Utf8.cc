@@ -70,17 +70,27 @@ std::string ToUtf8String(WStringView in) {
   return out;
 }
 
-void AppendUtf8CodePoints(WStringView in, std::string& out) {
+namespace {
+
+// AppendUtf8CodePoints, each escaped byte as that byte when `escapedBytes`.
+void AppendCodePoints(WStringView in, std::string& out, bool escapedBytes) {
   char bytes[4];
   for (size_t i = 0; i < in.size(); ++i) {
     uint32_t c = in[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
       ++i;
+    } else if (const int byte = escapedBytes ? EscapedByteAt(in, i) : -1; byte >= 0) {
+      out.push_back(static_cast<char>(byte));
+      continue;
     }
     out.append(bytes, EncodeUtf8(c, bytes));
   }
 }
+
+}  // namespace
+
+void AppendUtf8CodePoints(WStringView in, std::string& out) { AppendCodePoints(in, out, false); }
 
 namespace {
 
@@ -233,7 +243,12 @@ size_t StrictSequence(std::string_view in, size_t i, uint32_t& cp) {
 
 }  // namespace
 
-WString DecodeUtf8Strict(std::string_view in) {
+namespace {
+
+// `in` decoded strictly, each byte that belongs to no well-formed sequence
+// given to `invalid` for the unit that stands for it.
+template <typename Invalid>
+WString DecodeStrictly(std::string_view in, Invalid invalid) {
   WString out;
   out.reserve(in.size());
   size_t i = 0;
@@ -241,7 +256,7 @@ WString DecodeUtf8Strict(std::string_view in) {
     uint32_t cp;
     const size_t len = StrictSequence(in, i, cp);
     if (len == 0) {
-      out.push_back(0xFFFD);
+      out.push_back(invalid(static_cast<unsigned char>(in[i])));
       ++i;
       continue;
     }
@@ -255,6 +270,41 @@ WString DecodeUtf8Strict(std::string_view in) {
   }
   return out;
 }
+
+}  // namespace
+
+WString DecodeUtf8Strict(std::string_view in) {
+  return DecodeStrictly(in, [](unsigned char) { return WChar{0xFFFD}; });
+}
+
+WString DecodeSystemName(std::string_view in) {
+  return DecodeStrictly(in, [](unsigned char b) { return static_cast<WChar>(kEscapedByteBase + b); });
+}
+
+int EscapedByteAt(WStringView text, size_t i) {
+  const WChar c = text[i];
+  if (c < kEscapedByteBase + 0x80 || c > kEscapedByteBase + 0xFF) return -1;
+  // The low half of a surrogate pair is a character, not a byte.
+  if (i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF) return -1;
+  return c - kEscapedByteBase;
+}
+
+WString WithEscapedBytesEncoded(WStringView text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  WString out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int byte = EscapedByteAt(text, i);
+    if (byte < 0) {
+      out.push_back(text[i]);
+    } else {
+      out += {u'%', static_cast<WChar>(kHex[byte >> 4]), static_cast<WChar>(kHex[byte & 0xF])};
+    }
+  }
+  return out;
+}
+
+void AppendSystemName(WStringView in, std::string& out) { AppendCodePoints(in, out, true); }
 
 bool IsWellFormedUtf8(std::string_view in) {
   for (size_t i = 0; i < in.size();) {

@@ -73,4 +73,21 @@ WString DecodeUtf8Strict(std::string_view in);
 // takes as it is, with no U+FFFD in its place.
 bool IsWellFormedUtf8(std::string_view in);
 
+// Names on Linux are bytes. A name (or path) read from the system decodes
+// as DecodeUtf8Strict does, except that a byte that belongs to no
+// well-formed sequence is held as the lone surrogate kEscapedByteBase +
+// byte (U+DC80 to U+DCFF), and AppendSystemName gives the same bytes back,
+// so that every file can be opened, compared and deleted by its name.
+inline constexpr WChar kEscapedByteBase = 0xDC00;
+WString DecodeSystemName(std::string_view in);
+// The bytes of `in` for the system: as AppendUtf8CodePoints, except that
+// an escaped byte is that byte.
+void AppendSystemName(WStringView in, std::string& out);
+// The byte that the unit at `i` of `text` holds when it is an escaped byte
+// (U+DC80 to U+DCFF, not the low half of a surrogate pair); -1 otherwise.
+int EscapedByteAt(WStringView text, size_t i);
+// `text` for text that leaves the server (XML): each escaped byte as "%"
+// and its two hexadecimal digits ("%E9"), everything else as it is.
+WString WithEscapedBytesEncoded(WStringView text);
+
 }  // namespace Toveld

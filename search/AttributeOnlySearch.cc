@@ -10,6 +10,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "search/PartitionSearch.h"
 #include "search/compile/QueryStreamCompiler.h"
+#include "search/records/ResultMarks.h"
 #include "search/rank/RelevanceScoring.h"
 #include "search/results/ResultSetup.h"
 #include "search/streams/WordFreqAllStream.h"
@@ -125,7 +126,7 @@ void AttributeOnlySearch::BuildResults(SearchParameters& p) {
     if (passages) {
       WString text;
       p.storedData->GetPassageText(hit.document, 0, minimumLength, maximumLength, text);
-      result.passage.push_back(std::move(text));
+      result.passage.push_back(HtmlEscaped(text));
     }
     if (Ref<DocAttribute> url = FindDocAttribute(result.attributes, u"__url")) {
       url->value = MapUrl(url->value, mappings);

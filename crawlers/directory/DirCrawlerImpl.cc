@@ -216,6 +216,13 @@ bool DirCrawlerImpl::Crawl(bool smartRecrawl) {
     StringArrayRange range = collection_->GetDocumentsWithAttribute(u"__uri", rangePrefix);
     keys_ = CrawlKeyRange(std::move(range.begin), std::move(range.end), rangePrefix);
   }
+  // The long keys come first; they are looked up by their path part.
+  longKeys_.clear();
+  walkIncomplete_ = false;
+  for (; !keys_.Empty() && DirWalk::IsLongKey(keys_.Front(), rangePrefix); keys_.Pop()) {
+    const WString& value = keys_.Front();
+    longKeys_.emplace(value.substr(0, value.rfind(DirWalk::kKeySeparator)), value);
+  }
   LogCrawlStarted(GetName(), statistics_[kStartTime].load());
   try {
     const std::vector<std::string> rules = GetURLFilters();
@@ -235,6 +242,11 @@ bool DirCrawlerImpl::Crawl(bool smartRecrawl) {
           Count(kDeleted);
           RemoveValue(keys_.Front());
         }
+        // A long key has no place in the walk: one left over is a file
+        // gone, unless it may lie under an entry that could not be read.
+        if (!walkIncomplete_) {
+          for (const auto& [path, value] : longKeys_) PassVanished(value, smartRecrawl);
+        }
       }
     } else {
       // Only a file written by an older release can hold such a root.
@@ -247,6 +259,7 @@ bool DirCrawlerImpl::Crawl(bool smartRecrawl) {
   filters_.reset();
   control_.reset();
   keys_ = CrawlKeyRange();
+  longKeys_.clear();
   FinishCrawl();
   statistics_[kEndTime].store(CrawlTimeNow());
   SetDocumentsRemoved(false);
@@ -273,7 +286,7 @@ bool DirCrawlerImpl::Walk(const WString& root, bool smartRecrawl) {
       }
       // Only files that the crawl will parse, as far as the indexed keys
       // tell now: a file found unchanged is not opened.
-      if (next.step.kind == DirWalkStep::Kind::kFile && (!smartRecrawl || !keys_.Holds(next.step.key))) {
+      if (next.step.kind == DirWalkStep::Kind::kFile && (!smartRecrawl || !HoldsKey(next.step.key))) {
         next.parse = StartParse(pool, next.step.realPath);
         ++parsesAhead;
       }
@@ -302,7 +315,11 @@ bool DirCrawlerImpl::HandleStep(SharedThreadPool& pool, AheadStep& current, bool
                   step.kind == Kind::kFolderUnopened ? "Crawl Failed.  Error accessing directory: %ls"
                                                      : "Crawl Failed.  Error reading directory: %ls",
                   step.realPath);
-      if (step.root) RootUnreachable(step.realPath, step.error);
+      if (step.root) {
+        RootUnreachable(step.realPath, step.error);
+      } else {
+        KeepUnreadable(step.key, smartRecrawl);
+      }
       return true;
     default:
       break;
@@ -312,7 +329,7 @@ bool DirCrawlerImpl::HandleStep(SharedThreadPool& pool, AheadStep& current, bool
   switch (step.kind) {
     case Kind::kUnreadable:
       OutputToLog(1, "Warning.  Could not stat: %ls", step.realPath);
-      Count(kErrors);
+      KeepUnreadable(step.key, smartRecrawl);
       Count(kProcessed);
       break;
     case Kind::kFolder:
@@ -338,34 +355,47 @@ bool DirCrawlerImpl::HandleStep(SharedThreadPool& pool, AheadStep& current, bool
 void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl) {
   const DirWalkStep& step = current.step;
   modified_ = false;
-  const bool deleteOnMissingSource = GetDeleteOnMissingSource();
+  // An indexed key of the same file at another time: the file changed.
+  const auto changed = [&](const WString& value) {
+    if (smartRecrawl) {
+      Count(kChanged);
+      modified_ = true;
+    }
+    RemoveValue(value);
+  };
+  bool indexed = false;
+  if (const auto found = longKeys_.find(step.key.substr(0, step.pathLength)); found != longKeys_.end()) {
+    if (found->second == step.key) {
+      indexed = true;
+    } else {
+      changed(found->second);
+    }
+    longKeys_.erase(found);
+  }
   for (; !keys_.Empty(); keys_.Pop()) {
     const WString& value = keys_.Front();
     const bool sameFile = step.IsKeyOfSameFile(value);
     // A key of the same file with another time, older or newer, is a
     // changed file; any other value below the key is a vanished file.
     if (value == step.key || (!sameFile && value > step.key)) break;
-    if (!smartRecrawl) {
-      RemoveValue(value);
-    } else if (sameFile) {
-      Count(kChanged);
-      modified_ = true;
-      RemoveValue(value);
-    } else if (deleteOnMissingSource) {
-      Count(kDeleted);
-      RemoveValue(value);
+    if (sameFile) {
+      changed(value);
+    } else {
+      PassVanished(value, smartRecrawl);
     }
   }
   if (!keys_.Empty() && keys_.Front() == step.key) {
+    indexed = true;
+    keys_.Pop();
+  }
+  if (indexed) {
     if (smartRecrawl) {
       Count(kUnchanged);
       OutputToLog(2, "Not Modified: %ls", step.realPath);
-      keys_.Pop();
       Count(kProcessed);
       return;
     }
     RemoveValue(step.key);
-    keys_.Pop();
   }
 
   currentPath_ = step.realPath;
@@ -383,6 +413,28 @@ Ref<FileParse> DirCrawlerImpl::StartParse(SharedThreadPool& pool, const WString&
       MakeRef<FileParse>(realPath, GetDefaultCharacterEncoding(), GetDefaultLanguage(), control_.get());
   FileParse::Start(pool, parse);
   return parse;
+}
+
+void DirCrawlerImpl::KeepUnreadable(const WString& keyStart, bool smartRecrawl) {
+  Count(kErrors);
+  walkIncomplete_ = true;
+  for (; !keys_.Empty() && keys_.Front() < keyStart; keys_.Pop()) PassVanished(keys_.Front(), smartRecrawl);
+  while (!keys_.Empty() && keys_.Front().compare(0, keyStart.size(), keyStart) == 0) keys_.Pop();
+}
+
+void DirCrawlerImpl::PassVanished(const WString& value, bool smartRecrawl) {
+  if (!smartRecrawl) {
+    RemoveValue(value);
+  } else if (GetDeleteOnMissingSource()) {
+    Count(kDeleted);
+    RemoveValue(value);
+  }
+}
+
+bool DirCrawlerImpl::HoldsKey(const WString& key) {
+  const size_t path = key.rfind(DirWalk::kKeySeparator);
+  const auto found = longKeys_.find(key.substr(0, path));
+  return found != longKeys_.end() ? found->second == key : keys_.Holds(key);
 }
 
 void DirCrawlerImpl::RootUnreachable(const WString& root, const WString& cause) {

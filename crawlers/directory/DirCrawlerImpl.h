@@ -6,14 +6,20 @@
 // Change detection reads no file and makes no index lookup per file. Every
 // document carries the key "__uri" = lower-cased crawler name + the key
 // names of its path (the lower-cased names; DirWalk tells apart names that
-// differ only in letter case), each followed by U+0001, + U+0001 +
-// SortableIntText(modification time). The root is an absolute path, so the
-// crawler's keys are exactly the values that begin with its lower-cased
-// name and U+0001, and no other crawler's keys fall among them. The walk
-// visits each folder's entries in ascending order of their key names,
-// depth first, so its keys rise; one ascending pass over the crawler's
-// indexed keys, merged with them, finds new, changed, unchanged and
-// vanished files.
+// differ only in letter case or hold a '\\'), each followed by U+0001, +
+// U+0001 + SortableIntText(modification time). The root is an absolute
+// path, so the crawler's keys are exactly the values that begin with its
+// lower-cased name and U+0001, and no other crawler's keys fall among them.
+// The walk visits each folder's entries in ascending order of their key
+// names, depth first, so its keys rise; one ascending pass over the
+// crawler's indexed keys, merged with them, finds new, changed, unchanged
+// and vanished files. A key too long for the index has its long form
+// (DirWalk): the long keys sort first, are read at the crawl's start and
+// looked up by their path part, and those no file took are files gone.
+//
+// An entry the walk cannot read (a sub-folder that cannot be opened or
+// listed, an entry whose status cannot be read) is an error, and the
+// documents of every file at or under it stay: it says nothing of them.
 //
 // Files are parsed on the shared thread pool (FileParse) while the crawl
 // thread handles the walk's steps in order: the walk (DirWalk) runs a few
@@ -60,6 +66,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <string>
 
 #include "crawlers/base/CommentMarkers.h"
@@ -132,6 +139,16 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   bool HandleStep(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl);
   // A file of the walk: the merge with the indexed keys, then its parse.
   void CrawlFile(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl);
+  // An entry the walk could not read (a folder it could not open or list,
+  // an entry whose status it could not read), whose indexed keys begin
+  // with `keyStart`: an error; the keys below it are those of files gone,
+  // its own stay with their documents.
+  void KeepUnreadable(const WString& keyStart, bool smartRecrawl);
+  // The indexed `value` of a file the walk found gone: removed (and
+  // counted) as the crawl and DeleteOnMissingSource say.
+  void PassVanished(const WString& value, bool smartRecrawl);
+  // Whether `key` is indexed, as far as the keys not merged yet tell.
+  bool HoldsKey(const WString& key);
   Ref<FileParse> StartParse(SharedThreadPool& pool, const WString& realPath);
   // The root cannot be walked for `cause`: an error, reported
   // (ReportUnreachableRoot).
@@ -148,8 +165,13 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   std::array<std::atomic<int32_t>, kDirCrawlStatistics> statistics_{};
   CommentMarkers markers_;
 
-  // The state of one crawl, used on the crawl thread only.
+  // The state of one crawl, used on the crawl thread only: the indexed keys
+  // not yet merged, the long ones by their path part.
   CrawlKeyRange keys_;
+  std::unordered_map<WString, WString> longKeys_;
+  // Set when an entry could not be read: the long keys left at the end
+  // may be of files under it.
+  bool walkIncomplete_ = false;
   std::unique_ptr<UrlFilterList> filters_;
   std::unique_ptr<CrawlerHtmlParserControl, InterfaceReleaser> control_;
   // The file being parsed.

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "runtime/FSDirectory.h"
@@ -31,10 +34,62 @@ WString KeyText(const WString& text) {
   return key;
 }
 
+// Whether a name must take the marked key name whether or not it has a
+// twin: '\\' would part it as '/' does, and a control character could
+// stand for the key's own separators.
+bool NeedsMarkedKeyName(WStringView name) {
+  return std::any_of(name.begin(), name.end(), [](WChar c) { return c == u'\\' || c < 0x20 || c == 0x7F; });
+}
+
+// Hexadecimal digits in the case the index keeps them.
+constexpr char kHex[] = "0123456789abcdef";
+
+// `name` as a part of a marked key name, which the index keeps
+// lower-cased: '\\', '%' and control characters as "%" and two hexadecimal
+// digits, every unit that lower-casing changes as "%u" and four, so that
+// names that differ in any unit stay apart.
+WString Encoded(WStringView name) {
+  WString out;
+  out.reserve(name.size());
+  for (const WChar c : name) {
+    if (c == u'\\' || c == u'%' || c < 0x20 || c == 0x7F) {
+      out += {u'%', static_cast<WChar>(kHex[c >> 4]), static_cast<WChar>(kHex[c & 0xF])};
+    } else if (LowerCaseUnit(c) != c) {
+      out += {u'%', u'u', static_cast<WChar>(kHex[c >> 12]), static_cast<WChar>(kHex[(c >> 8) & 0xF]),
+              static_cast<WChar>(kHex[(c >> 4) & 0xF]), static_cast<WChar>(kHex[c & 0xF])};
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// The long key's text for the path part `path`: hexadecimal digits of its
+// digest.
+WString LongKeyDigest(const WString& path) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(path.data(), path.size() * sizeof(WChar), digest, &size, EVP_sha256(), nullptr) != 1) {
+    throw std::bad_alloc();
+  }
+  WString text;
+  for (unsigned int i = 0; i < 16 && i < size; ++i) {
+    text.push_back(static_cast<WChar>(kHex[digest[i] >> 4]));
+    text.push_back(static_cast<WChar>(kHex[digest[i] & 0xF]));
+  }
+  return text;
+}
+
 }  // namespace
 
 WString DirWalk::KeyName(const WString& lowered, const WString& real, bool twin) {
-  return twin ? lowered + kKeyNameMark + real : lowered;
+  if (!twin && !NeedsMarkedKeyName(real)) return lowered;
+  return Encoded(lowered) + kKeyNameMark + Encoded(real);
+}
+
+bool DirWalk::IsLongKey(const WString& key, const WString& rangePrefix) {
+  return key.size() > rangePrefix.size() && key[rangePrefix.size()] == kLongKeyMark &&
+         key.compare(0, rangePrefix.size(), rangePrefix) == 0;
 }
 
 struct DirWalk::Folder {
@@ -89,6 +144,7 @@ void DirWalk::List(const FolderPaths& paths, DirWalkStep& step) {
   step.path = paths.lowered;
   step.realPath = paths.real;
   step.root = paths.real.size() == root_.size();
+  step.key = paths.key;
   Ref<Directory> directory;
   try {
     directory = MakeFSDirectory(paths.real, false);
@@ -114,11 +170,13 @@ void DirWalk::List(const FolderPaths& paths, DirWalkStep& step) {
     return a.lowered != b.lowered ? a.lowered < b.lowered : a.real < b.real;
   });
   // In this order the first of names alike but for letter case keeps the
-  // plain key name, and the others' key names follow it at once.
+  // plain key name; the walk then goes in the order of the key names.
   for (size_t i = 0; i < entries.size(); ++i) {
     const bool twin = i > 0 && entries[i].lowered == entries[i - 1].lowered;
     entries[i].keyName = KeyName(entries[i].lowered, entries[i].real, twin);
   }
+  std::sort(entries.begin(), entries.end(),
+            [](const Folder::Entry& a, const Folder::Entry& b) { return a.keyName < b.keyName; });
   listed->recursive = recursive_();
   step.kind = DirWalkStep::Kind::kFolderListed;
   step.names = listed->entries.size();
@@ -134,6 +192,7 @@ void DirWalk::Classify(const Folder& folder, size_t index, DirWalkStep& step) co
   FileInfo info;
   if (GetFileInfo(step.realPath, info) != 0) {
     step.kind = Kind::kUnreadable;
+    step.key = folder.paths.key + KeyText(entry.keyName) + kKeySeparator;
     return;
   }
   if (info.kind == FileInfo::Kind::kFolder) {
@@ -161,9 +220,13 @@ void DirWalk::Classify(const Folder& folder, size_t index, DirWalkStep& step) co
   step.kind = Kind::kFile;
   step.modified = static_cast<int32_t>(info.modificationTime);
   step.key = folder.paths.key + KeyText(entry.keyName);
+  const WString time = SortableIntText(step.modified);
+  if (step.key.size() + 1 + time.size() > kMaxKeyLength) {
+    step.key = keyPrefix_ + kKeySeparator + kLongKeyMark + LongKeyDigest(step.key);
+  }
   step.pathLength = step.key.size();
   step.key += kKeySeparator;
-  step.key += SortableIntText(step.modified);
+  step.key += time;
 }
 
 bool DirWalk::LinkedFileUnderRoot(const WString& realPath) const {

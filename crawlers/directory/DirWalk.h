@@ -7,20 +7,32 @@
 // Keys: each file's key is the key prefix + the key names of the folders
 // from the root down and of the file itself, each followed by U+0001, +
 // SortableIntText(modification time). The root's key names are its
-// lower-cased path. An entry's key name (KeyName) is its lower-cased name,
-// as keys written before hold it, unless an entry before it in its folder
-// has that lower-cased name already (names that differ only in letter
-// case are two files on Linux): then it is the lower-cased name,
-// kKeyNameMark and the real name. Every '/' and '\' of a key is U+0001.
+// lower-cased path, every '/' of it U+0001. An entry's key name (KeyName) is
+// its lower-cased name, as keys written before hold it, unless the name
+// needs telling apart: when an entry before it in its folder has that
+// lower-cased name already (names that differ only in letter case are two
+// files on Linux), or when the name holds a '\' (an ordinary character of a
+// Linux name, which "a/b" must not share) or a control character. Then it
+// is the marked form: the lower-cased name and the real name, parted by
+// kKeyNameMark, each with '\', '%' and control characters percent-encoded
+// ("%5c") and, since the index keeps keys lower-cased, every capital too
+// ("%u0041").
+// A name that is not UTF-8 keeps its escaped bytes (DecodeSystemName) in
+// either form.
+//
+// A key longer than the index keeps whole (kMaxKeyLength) is the long
+// form instead: the key prefix, U+0001, kLongKeyMark, 32 hexadecimal digits
+// of the SHA-256 digest of the key's path part, U+0001 and the time. It is
+// the same from one crawl to the next, and every long key sorts before all
+// other keys of the crawler (IsLongKey).
 //
 // Order: a folder is listed (one kFolder step), then its entries follow in
 // ascending order of their key names (a name sorts before every longer
-// name that begins with it; of names that differ only in letter case the
-// first in byte order keeps the plain lower-cased key name), one entry
-// step each; a sub-folder entry is followed at once by the steps of that
-// folder when the walk is recursive (IsRecursive read when its parent is
-// listed), depth first. Since U+0001 and kKeyNameMark sort below every
-// unit a name holds, the keys of a tree rise in walk order.
+// name that begins with it), one entry step each; a sub-folder entry is
+// followed at once by the steps of that folder when the walk is recursive
+// (IsRecursive read when its parent is listed), depth first. Since U+0001
+// and kKeyNameMark sort below every unit a key name holds, the keys of a
+// tree that are not long rise in walk order.
 //
 // Entries, as the crawl handles them: one whose status cannot be read
 // (kUnreadable); a folder (kFolder); a link to a folder, a link to
@@ -41,6 +53,7 @@
 #include <vector>
 
 #include "crawlers/urls/UrlFilterList.h"
+#include "index/ReservedTerms.h"
 #include "runtime/Text.h"
 
 namespace Toveld {
@@ -71,7 +84,9 @@ struct DirWalkStep {
   // kFolderUnopened, kFolderUnlisted: the folder is the root.
   bool root = false;
   // kFile: its key, the length of the key's path part (before the U+0001
-  // that precedes the time) and its modification time.
+  // that precedes the time) and its modification time. kFolderUnopened,
+  // kFolderUnlisted, kUnreadable: the beginning that every key of a file
+  // at or under the entry has (its key path and U+0001).
   WString key;
   size_t pathLength = 0;
   int32_t modified = 0;
@@ -87,11 +102,18 @@ class DirWalk {
   // Parts a key name's lower-cased name from what tells it apart from
   // another of the same lower-cased name.
   static constexpr WChar kKeyNameMark = u'\x0002';
+  // Follows the key prefix and U+0001 in a long key.
+  static constexpr WChar kLongKeyMark = u'\x0003';
+  // The longest key the index keeps whole as a "__uri" value.
+  static constexpr size_t kMaxKeyLength = kMaxTermLength - (kAttributePrefix.size() + WStringView(u"__uri.").size());
 
   // The key name of an entry of lower-cased name `lowered` and real name
   // `real`; `twin` when an entry before it in its folder has the same
   // lower-cased name.
   static WString KeyName(const WString& lowered, const WString& real, bool twin);
+  // Whether `key`, a key of the crawler whose keys begin with `rangePrefix`
+  // (the key prefix and U+0001), is a long key.
+  static bool IsLongKey(const WString& key, const WString& rangePrefix);
 
   // A walk of `root` (absolute, ending with '/'). `keyPrefix` begins every
   // key (the crawler's lower-cased name); `filters` (may be null) judges

@@ -59,7 +59,7 @@ void FileParse::Parse() {
 
 void FileParse::LogV(int level, std::string_view format, FormatArgs args) {
   try {
-    yields_.push_back({false, level, FormatV(format, args), nullptr});
+    yields_.push_back({false, level, FormatLogLine(format, args), nullptr});
   } catch (const std::exception&) {
     // Out of memory: the line is lost, as a log loses it.
   }

@@ -107,6 +107,9 @@ HttpReply HTTPTransport::Fetch(const std::string& url, int32_t ifModifiedSince) 
 
 bool HTTPTransport::Transfer(const std::string& url, int32_t ifModifiedSince, HttpReply& reply) {
   receiveBuffer_.clear();
+  headerBytes_ = 0;
+  bodyStarted_ = false;
+  bodyCut_ = false;
   char error[CURL_ERROR_SIZE];
   error[0] = '\0';
   CURL* h = handle_;
@@ -120,7 +123,9 @@ bool HTTPTransport::Transfer(const std::string& url, int32_t ifModifiedSince, Ht
   curl_easy_setopt(h, CURLOPT_TIMECONDITION,
                    static_cast<long>(ifModifiedSince > 0 ? CURL_TIMECOND_IFMODSINCE : CURL_TIMECOND_NONE));
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectTimeout_);
-  curl_easy_setopt(h, CURLOPT_HEADER, 1L);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HTTPTransport::HeaderCallback);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
   // The crawl goes straight to the site, over plain HTTP only: neither the
   // environment's proxy variables nor a redirect to another scheme apply.
@@ -129,16 +134,20 @@ bool HTTPTransport::Transfer(const std::string& url, int32_t ifModifiedSince, Ht
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http");
   // Timers by signal are unsafe in a program with threads.
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  // A server that stalls after connecting must not hold the crawl.
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stallTime.count()));
+  // A server that stalls or trickles after connecting must not hold the
+  // crawl.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits_.lowSpeedBytes);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.lowSpeedTime.count()));
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &HTTPTransport::ProgressCallback);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
 
   const CURLcode code = curl_easy_perform(h);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-  if (code != CURLE_OK) {
+  if (bodyCut_ && code == CURLE_WRITE_ERROR) {
+    OutputToLog(1, "Only the first %I64d bytes of the page <%s> are indexed: the page is larger",
+                static_cast<int64_t>(limits_.maxBodyBytes), url);
+  } else if (code != CURLE_OK) {
     reply.failure = error[0] != '\0' ? error : curl_easy_strerror(code);
     reply.failureMayPass = FailureMayPass(code);
     OutputToLog(2, "Fetch of URL <%s> Failed.  Reason (%d) %s", url, static_cast<int32_t>(code), reply.failure);
@@ -147,16 +156,14 @@ bool HTTPTransport::Transfer(const std::string& url, int32_t ifModifiedSince, Ht
 
   long status = 0;
   long fileTime = -1;
-  long headerSize = 0;
   const char* contentType = nullptr;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
   curl_easy_getinfo(h, CURLINFO_FILETIME, &fileTime);
-  curl_easy_getinfo(h, CURLINFO_HEADER_SIZE, &headerSize);
   reply.status = static_cast<int32_t>(status);
   if (contentType != nullptr) reply.contentType = contentType;
   reply.fileTime = static_cast<int32_t>(fileTime);
-  reply.headerSize = static_cast<int32_t>(std::min<long>(headerSize, static_cast<long>(receiveBuffer_.size())));
+  reply.headerSize = static_cast<int32_t>(headerBytes_);
   reply.bytes = receiveBuffer_;
   if (IsRedirect(reply.status)) {
     reply.location = LocationIn(std::string_view(reply.bytes.data(), static_cast<size_t>(reply.headerSize)));
@@ -164,17 +171,38 @@ bool HTTPTransport::Transfer(const std::string& url, int32_t ifModifiedSince, Ht
   return true;
 }
 
-size_t HTTPTransport::WriteCallback(char* data, size_t size, size_t count, void* transport) {
+size_t HTTPTransport::HeaderCallback(char* data, size_t size, size_t count, void* transport) {
   auto* self = static_cast<HTTPTransport*>(transport);
   const size_t n = size * count;
-  std::vector<char>& buffer = self->receiveBuffer_;
-  if (n > self->limits_.maxReplyBytes - std::min(buffer.size(), self->limits_.maxReplyBytes)) return 0;
+  // Trailers after the body are not kept.
+  if (self->bodyStarted_) return n;
+  if (n > self->limits_.maxHeaderBytes - std::min(self->headerBytes_, self->limits_.maxHeaderBytes)) return 0;
   try {
-    buffer.insert(buffer.end(), data, data + n);
+    self->receiveBuffer_.insert(self->receiveBuffer_.end(), data, data + n);
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  self->headerBytes_ += n;
   return n;
+}
+
+size_t HTTPTransport::WriteCallback(char* data, size_t size, size_t count, void* transport) {
+  auto* self = static_cast<HTTPTransport*>(transport);
+  const size_t n = size * count;
+  self->bodyStarted_ = true;
+  std::vector<char>& buffer = self->receiveBuffer_;
+  const size_t body = buffer.size() - self->headerBytes_;
+  const size_t room = self->limits_.maxBodyBytes - std::min(body, self->limits_.maxBodyBytes);
+  const size_t taken = std::min(n, room);
+  try {
+    buffer.insert(buffer.end(), data, data + taken);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // Taking less than was handed ends the transfer; the body taken is the
+  // page.
+  if (taken < n) self->bodyCut_ = true;
+  return taken;
 }
 
 int HTTPTransport::ProgressCallback(void* transport, int64_t, int64_t, int64_t, int64_t) {

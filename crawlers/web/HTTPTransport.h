@@ -9,14 +9,19 @@
 // committed `Close` when this crawl completed at least one transfer.
 //
 // Requests: GET, the configured user agent, no redirect following, no
-// proxy (whatever the environment says), the http scheme only, response
-// headers delivered with the body. A transfer fails (status 0, logged at
-// level 2 as "Fetch of URL <%s> Failed.  Reason (%d) %s" with libcurl's code
-// and message) when it cannot connect, when the reply grows beyond the
-// limit's size, when nothing arrives for the limit's stall time, or when
-// the continuation test says the crawl is stopping; nothing is cached for
-// it. The reply tells whether its cause may pass (no connection, a
-// time-out, a reset, a transfer cut short), so that the crawl asks again.
+// proxy (whatever the environment says), the http scheme only, gzip and
+// deflate encodings asked for and decoded, response headers delivered with
+// the body. A body beyond the limit's bytes is taken up to them (told at
+// level 1: "Only the first %I64d bytes of the page <%s> are indexed: the
+// page is larger"). A transfer fails (status 0, logged at level 2 as "Fetch of URL
+// <%s> Failed.  Reason (%d) %s" with libcurl's code and message) when it
+// cannot connect, when its headers grow beyond the limit's, when its body
+// cannot be decoded, when it receives fewer than the limit's bytes a second
+// for the limit's time (a server that trickles its answer or gives none),
+// or when the continuation test says the crawl is stopping; nothing is
+// cached for it. The reply tells whether its cause may pass (no
+// connection, a time-out, a reset, a transfer cut short), so that the
+// crawl asks again.
 //
 // Thread-safety: one crawl thread uses a transport; transports of several
 // crawlers run in parallel, each with its own handle.
@@ -32,17 +37,22 @@
 
 #include "crawlers/web/PageCache.h"
 #include "crawlers/web/WebCrawlerTransport.h"
+#include "parsers/ParserContract.h"
 
 using CURL = void;
 
 namespace Toveld {
 
-// What one transfer may take before it fails.
+// What one transfer may take.
 struct TransferLimits {
-  // The most bytes (headers and body) one reply may have.
-  size_t maxReplyBytes = size_t{64} << 20;
-  // A transfer that receives (almost) nothing for this long fails.
-  std::chrono::seconds stallTime{60};
+  // The most bytes of a body taken; a larger body is taken up to them.
+  size_t maxBodyBytes = static_cast<size_t>(kDocumentBytesBound);
+  // The most bytes of headers; a reply with more fails.
+  size_t maxHeaderBytes = size_t{1} << 20;
+  // A transfer that receives fewer than `lowSpeedBytes` bytes a second for
+  // `lowSpeedTime` fails.
+  long lowSpeedBytes = 100;
+  std::chrono::seconds lowSpeedTime{30};
 };
 
 class HTTPTransport final : public WebCrawlerTransport {
@@ -72,8 +82,11 @@ class HTTPTransport final : public WebCrawlerTransport {
   HttpReply Fetch(const std::string& url, int32_t ifModifiedSince) override;
 
  private:
-  // libcurl's write function: appends to the receive buffer; 0 (which
-  // fails the transfer) beyond the reply limit.
+  // libcurl's header function: appends to the receive buffer before the
+  // body begins; 0 (which fails the transfer) beyond the header limit.
+  static size_t HeaderCallback(char* data, size_t size, size_t count, void* transport);
+  // libcurl's write function: appends the body to the receive buffer up to
+  // the body limit, and then ends the transfer (returning less).
   static size_t WriteCallback(char* data, size_t size, size_t count, void* transport);
   // libcurl's progress function: non-zero aborts the transfer.
   static int ProgressCallback(void* transport, int64_t, int64_t, int64_t, int64_t);
@@ -87,7 +100,12 @@ class HTTPTransport final : public WebCrawlerTransport {
   std::string userAgent_;
   long connectTimeout_ = 0;
   CURL* handle_ = nullptr;
+  // The headers, then the body, of the transfer running.
   std::vector<char> receiveBuffer_;
+  size_t headerBytes_ = 0;
+  bool bodyStarted_ = false;
+  // The body reached the limit: the transfer ended there on purpose.
+  bool bodyCut_ = false;
   // Set when a transfer of this crawl completed.
   bool fetchedOverNetwork_ = false;
   std::unique_ptr<PageCache> cache_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
 #include "crawlers/web/CrawlStateFiles.h"
@@ -67,6 +68,28 @@ std::string UsableRoot(const std::string& url) {
   const std::string scheme = SchemeOf(url);
   if (!scheme.empty()) throw ServerRuntimeError(kErrorUnsupportedRootScheme, url, scheme);
   return "http://" + url;
+}
+
+// The set a Content-Type's "charset" parameter names, as a declaration
+// (kCharsetDeclared); `fallback` when it names none of the table.
+int CharsetOfContentType(std::string_view contentType, int fallback) {
+  const auto trimmed = [](std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+  };
+  for (size_t at = contentType.find(';'); at != std::string_view::npos;) {
+    const size_t end = contentType.find(';', at + 1);
+    const std::string_view parameter =
+        trimmed(contentType.substr(at + 1, end == std::string_view::npos ? end : end - at - 1));
+    at = end;
+    if (parameter.size() < 8 || !EqualsNoCase(parameter.substr(0, 8), "charset=")) continue;
+    std::string_view label = trimmed(parameter.substr(8));
+    if (label.size() >= 2 && label.front() == '"' && label.back() == '"') label = label.substr(1, label.size() - 2);
+    const int charset = CharsetOfLabel(label);
+    return charset >= 0 ? charset | kCharsetDeclared : fallback;
+  }
+  return fallback;
 }
 
 // Releases a document the crawler keeps.
@@ -505,9 +528,12 @@ void WebCrawlerImpl::IndexPage(CrawlState& state, CrawlRecord& record, const Htt
   std::string baseUrl = record.url;
   std::vector<std::string> links;
   const std::string_view body = reply.Body();
-  DocumentRelease held{DocParser::Instance().ParseBufferFull(
-      GetDefaultCharacterEncoding(), UTF8ToWide(reply.contentType), body.data(), static_cast<int>(body.size()),
-      GetDefaultLanguage(), &index, &follow, &baseUrl, &links)};
+  // The header's charset is the page's declaration; without one the
+  // crawler's set is the default.
+  const int charset = CharsetOfContentType(reply.contentType, GetDefaultCharacterEncoding());
+  DocumentRelease held{DocParser::Instance().ParseBufferFull(charset, UTF8ToWide(reply.contentType), body.data(),
+                                                             static_cast<int>(body.size()), GetDefaultLanguage(),
+                                                             &index, &follow, &baseUrl, &links)};
   IDocument* document = held.document;
   if (document == nullptr) return;
   const int32_t textLength = document->GetTextLength();

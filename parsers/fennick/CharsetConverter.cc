@@ -19,27 +19,14 @@ constexpr char kUtf16[] = "UTF-16LE";
 
 constexpr WChar kReplacementCharacter = 0xFFFD;
 
-// The names a page may declare for ISO-8859-1 or US-ASCII beside the
-// table's own, which browsers read as windows-1252.
-constexpr std::string_view kWindows1252Labels[] = {
-    "ascii",        "cp819",    "csisolatin1", "ibm819", "iso-8859-1", "iso-ir-100",      "iso8859-1",
-    "iso88591",     "iso_8859-1", "iso_8859-1:1987", "l1", "latin1",  "us-ascii",        "x-cp1252"};
-
 }  // namespace
 
 CharsetConverter::CharsetConverter(int charset) { Open(IconvCharsetName(charset)); }
 
 CharsetConverter::CharsetConverter(std::string_view name) {
-  for (int charset = 0; charset < kCharsetCount; ++charset) {
-    if (EqualsNoCase(name, CharsetTable[charset])) {
-      Open(IconvCharsetName(charset));
-      return;
-    }
-  }
-  const bool latin1 = std::any_of(std::begin(kWindows1252Labels), std::end(kWindows1252Labels),
-                                  [name](std::string_view label) { return EqualsNoCase(name, label); });
-  if (latin1) {
-    Open(IconvCharsetName(kCharsetWindows1252));
+  const int charset = CharsetOfLabel(name);
+  if (charset >= 0) {
+    Open(IconvCharsetName(charset));
     return;
   }
   // glibc reads an empty name as the process locale's set, which must
@@ -80,7 +67,11 @@ size_t CharsetConverter::Decode(const char** data, size_t* length, WChar* out, s
     --*length;
   }
   *data = in;
-  return capacity - outLeft / sizeof(WChar);
+  WChar* const first = out;
+  WChar* const end = reinterpret_cast<WChar*>(next);
+  // A NUL separates what stands around it; it never ends the text.
+  std::replace(first, end, WChar{0}, WChar{u' '});
+  return static_cast<size_t>(end - first);
 }
 
 }  // namespace Toveld

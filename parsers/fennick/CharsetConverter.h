@@ -6,9 +6,10 @@
 // read as windows-1252, as browsers read it: the bytes 0x80 to 0x9F are the
 // quotes, dashes and euro sign that pages mean by them, never C1 controls.
 // A byte that starts no character of the set becomes U+FFFD and conversion
-// goes on after it, so the words around it stay apart. Text beyond the
-// Basic Multilingual Plane keeps its surrogate pairs. No set makes more
-// than one unit of a byte.
+// goes on after it, so the words around it stay apart. A NUL (U+0000)
+// becomes a space: it separates what stands around it and never ends the
+// text. Text beyond the Basic Multilingual Plane keeps its surrogate
+// pairs. No set makes more than one unit of a byte.
 //
 // Thread-safety: none; each parse opens its own.
 #pragma once
@@ -26,9 +27,9 @@ class CharsetConverter {
   // outside the table and for a set glibc cannot convert.
   explicit CharsetConverter(int charset);
   // Opens the converter of the set called `name` (as a document declares
-  // its own set): a name of CharsetTable, in any case, opens as its number
-  // does; any other name is glibc's. IsOpen() is false for a name glibc
-  // does not know, an empty one included.
+  // its own set): a label of CharsetOfLabel, in any case, opens as its
+  // number does; any other name is glibc's. IsOpen() is false for a name
+  // glibc does not know, an empty one included.
   explicit CharsetConverter(std::string_view name);
   ~CharsetConverter();
   CharsetConverter(const CharsetConverter&) = delete;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -24,14 +25,15 @@ struct Descriptor {
 
 }  // namespace
 
-FileContents::FileContents(const WChar* path, uint64_t maxSize) {
+FileContents::FileContents(const WChar* path, uint64_t limit) {
   const Descriptor file{::open(NativePath(path ? path : u"").c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) Fail(errno);
   struct stat status {};
   if (::fstat(file.fd, &status) != 0) Fail(errno);
   if (status.st_size <= 0) Fail(EINVAL);
-  const uint64_t size = static_cast<uint64_t>(status.st_size);
-  if (size > maxSize) Fail(EFBIG);
+  fileSize_ = static_cast<uint64_t>(status.st_size);
+  const uint64_t size = std::min(fileSize_, limit);
+  cut_ = fileSize_ > limit;
   data_ = std::make_unique_for_overwrite<char[]>(size);
   while (size_ < size) {
     const ssize_t got = ::read(file.fd, data_.get() + size_, size - size_);

@@ -20,22 +20,28 @@ namespace Toveld {
 
 class FileContents {
  public:
-  // Reads the existing file at `path` (zero-terminated). Throws
-  // std::system_error when the file cannot be opened or read, when it is
-  // empty and when it holds more than `maxSize` bytes (the library has no
-  // message catalogue of the server's errors).
-  FileContents(const WChar* path, uint64_t maxSize);
+  // Reads the existing file at `path` (zero-terminated), at most its first
+  // `limit` bytes. Throws std::system_error when the file cannot be opened
+  // or read and when it is empty (the library has no message catalogue of
+  // the server's errors).
+  FileContents(const WChar* path, uint64_t limit);
   FileContents(const FileContents&) = delete;
   FileContents& operator=(const FileContents&) = delete;
 
   const char* Data() const { return data_.get(); }
-  // The bytes read: the size the file had when it was opened, or less when
-  // it shrank meanwhile.
+  // The bytes read: the size the file had when it was opened (at most the
+  // limit), or less when it shrank meanwhile.
   uint64_t GetSize() const { return size_; }
+  // The file's size when it was opened.
+  uint64_t GetFileSize() const { return fileSize_; }
+  // Whether the file held more than the limit.
+  bool IsCut() const { return cut_; }
 
  private:
   std::unique_ptr<char[]> data_;
   uint64_t size_ = 0;
+  uint64_t fileSize_ = 0;
+  bool cut_ = false;
 };
 
 }  // namespace Toveld

@@ -1,17 +1,16 @@
 #include "parsers/fennick/HTMLParser.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <string>
 
 #include "parsers/fennick/DecodeLinkEntities.h"
+#include "parsers/fennick/DocumentEncoding.h"
 #include "parsers/fennick/FileContents.h"
 #include "parsers/fennick/HostFunctions.h"
 #include "parsers/fennick/HtmlCharacterReference.h"
 #include "parsers/fennick/HtmlParserControl.h"
 #include "parsers/fennick/HtmlTagTable.h"
-#include "parsers/fennick/UndeclaredCharset.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -72,8 +71,12 @@ IDocument* HTMLParser::ParseFile(const WChar* path, int charset, bool* index, bo
 IDocument* HTMLParser::ParseFile(const WChar* path, int charset, IParserControl* control) {
   if (path == nullptr) return nullptr;
   try {
-    const FileContents file(path, INT_MAX);
-    return Parse(file.Data(), static_cast<int>(file.GetSize()), charset, control);
+    const FileContents file(path, static_cast<uint64_t>(kDocumentBytesBound));
+    if (file.IsCut()) {
+      HostLog(1, "Only the first %I64d bytes of %ls are indexed: the file has %I64d", kDocumentBytesBound, path,
+              file.GetFileSize());
+    }
+    return Scan(std::string_view(file.Data(), static_cast<size_t>(file.GetSize())), charset, file.IsCut(), control);
   } catch (...) {
     return nullptr;
   }
@@ -81,6 +84,35 @@ IDocument* HTMLParser::ParseFile(const WChar* path, int charset, IParserControl*
 
 IDocument* HTMLParser::Parse(const char* data, int length, int charset, IParserControl* control) {
   if (length < 0 || (data == nullptr && length > 0)) return nullptr;
+  const bool cut = length > kDocumentBytesBound;
+  if (cut) HostLog(1, "Only the first %I64d bytes of a document of %d bytes are indexed", kDocumentBytesBound, length);
+  return Scan(std::string_view(data, cut ? static_cast<size_t>(kDocumentBytesBound) : static_cast<size_t>(length)),
+              charset, cut, control);
+}
+
+IDocument* HTMLParser::Scan(std::string_view bytes, int charset, bool cut, IParserControl* control) {
+  const DocumentEncoding encoding = EncodingOfDocument(bytes, charset);
+  bytes.remove_prefix(encoding.textStart);
+  charset_ = encoding.charset;
+  settled_ = encoding.settled;
+  std::string transcoded;
+  if (IsWideCharset(charset_)) {
+    // The scanner reads markup as ASCII's bytes: text whose units are wider
+    // is scanned in UTF-8.
+    CharsetConverter wide(charset_);
+    if (!wide.IsOpen()) {
+      HostLog(2, "Couldn't initialze converter for %s", CharsetName(charset_));
+      return nullptr;
+    }
+    WString units(bytes.size(), u'\0');
+    const char* from = bytes.data();
+    size_t left = bytes.size();
+    units.resize(wide.Decode(&from, &left, units.data(), units.size(), cut));
+    AppendUtf8CodePoints(units, transcoded);
+    bytes = transcoded;
+    charset_ = kCharsetUtf8;
+  }
+  const char* data = bytes.data();
   void* face = nullptr;
   if (control) control->GetInterface(IID_IHtmlParserControl, &face);
   html_ = face ? static_cast<IHtmlParserControl*>(face) : &noHtmlControl;
@@ -89,13 +121,12 @@ IDocument* HTMLParser::Parse(const char* data, int length, int charset, IParserC
   startSeen_ = !html_->UsesCommentControl();
   if (!startSeen_) flags_ |= kOutsideRegion;
 
-  capacity_ = static_cast<size_t>(length);
+  capacity_ = bytes.size();
   output_ = std::make_unique_for_overwrite<WChar[]>(capacity_ + 1);
   output_[capacity_] = 0;
   outputPosition_ = output_.get();
   position_ = inputStart_ = data;
-  inputEnd_ = data + length;
-  charset_ = CharsetOfUndeclaredText(std::string_view(data, capacity_), charset);
+  inputEnd_ = data + bytes.size();
 
   converter_.emplace(charset_);
   if (!converter_->IsOpen()) {
@@ -133,7 +164,8 @@ IDocument* HTMLParser::Parse(const char* data, int length, int charset, IParserC
       position_ = run;
     }
   }
-  FlushChunk(false);
+  // A character that the bound cuts is left out.
+  FlushChunk(cut);
   *outputPosition_ = 0;
 
   if (!startSeen_) HostLog(2, "Start tag not seen for %s", std::string(TitleBytes()));
@@ -470,7 +502,16 @@ void HTMLParser::OnMeta() {
 }
 
 void HTMLParser::SwitchConverter(std::string_view name) {
+  // A byte-order mark or the transport decided the set already.
+  if (settled_) return;
   converter_.reset();
+  // A declaration that could be read as ASCII's bytes cannot mean a set
+  // wider than them: as browsers do, it means UTF-8.
+  const int named = CharsetOfLabel(name);
+  if (named >= 0 && IsWideCharset(named)) {
+    converter_.emplace(kCharsetUtf8);
+    return;
+  }
   converter_.emplace(name);
   if (converter_->IsOpen()) return;
   HostLog(2, "Couldn't find converter %s using default", std::string(name));

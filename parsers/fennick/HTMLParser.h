@@ -6,10 +6,13 @@
 // rule, and, through the caller's control, the robots permissions, the base
 // URL and the links.
 //
-// The document's set is the one a "meta" element declares, in the
-// http-equiv form («content="text/html; charset=..."») or the short one
-// («charset="..."»), from that element on; elsewhere it is the set given,
-// or UTF-8 when the document reads as UTF-8 (CharsetOfUndeclaredText).
+// The document's set is the one a byte-order mark or the caller's
+// declaration gives (DocumentEncoding); failing those, the one a "meta"
+// element declares, in the http-equiv form («content="text/html;
+// charset=..."») or the short one («charset="..."»), from that element on
+// (a "meta" naming UTF-16 means UTF-8, as in browsers); elsewhere the set
+// DocumentEncoding finds for a document that declares none. A document in
+// UTF-16 (or another set wider than a byte) is scanned in UTF-8.
 //
 // The parser is one forward scan over the bytes: it builds no tree, knows
 // the tags of HtmlTagTable and the references of HtmlEntityTable, and
@@ -22,7 +25,9 @@
 // "meta" attributes are taken wherever they stand.
 //
 // One object serves one parse and is used by one thread. The text has at
-// most one UTF-16 unit per input byte. Failures:
+// most one UTF-16 unit per input byte, and a NUL in it is a space. Of a
+// document larger than kDocumentBytesBound only the first that many bytes
+// are read (logged at level 1). Failures:
 // - a character set without converter: no document, logged at level 2
 //   "Couldn't initialze converter for %s";
 // - a "meta" naming a set without converter: logged at level 2 "Couldn't
@@ -77,6 +82,10 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   };
 
   ~HTMLParser() override = default;
+
+  // The parse of `bytes` (at most the bound), `cut` when the document goes
+  // on beyond them.
+  IDocument* Scan(std::string_view bytes, int charset, bool cut, IParserControl* control);
 
   // The scanner's steps; each starts at the position and moves it on.
   void HandleTag();
@@ -148,6 +157,8 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   // The output's room in units, the terminator excluded.
   size_t capacity_ = 0;
   int charset_ = 0;
+  // No "meta" changes the set (DocumentEncoding).
+  bool settled_ = false;
   std::optional<CharsetConverter> converter_;
   IHtmlParserControl* html_ = nullptr;
   bool startSeen_ = true;

@@ -68,10 +68,14 @@ IDocument* KeyViewContext::FilterFile(const std::string& path) {
     }
     std::optional<FileContents> text;
     try {
-      text.emplace(DecodeUtf8Strict(output.Path()).c_str(), UINT64_MAX);
+      text.emplace(DecodeSystemName(output.Path()).c_str(), static_cast<uint64_t>(kDocumentBytesBound));
     } catch (...) {
       // Empty or unreadable: nothing to index.
       return nullptr;
+    }
+    if (text->IsCut()) {
+      HostLog(1, "Only the first %I64d bytes of the text of %s are indexed: the text has %I64d", kDocumentBytesBound,
+              path, text->GetFileSize());
     }
     // One unit per byte is room enough for any UTF-8 text.
     const size_t size = static_cast<size_t>(text->GetSize());

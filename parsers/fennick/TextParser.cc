@@ -1,13 +1,12 @@
 #include "parsers/fennick/TextParser.h"
 
-#include <climits>
 #include <memory>
 #include <string_view>
 
 #include "parsers/fennick/CharsetConverter.h"
+#include "parsers/fennick/DocumentEncoding.h"
 #include "parsers/fennick/FileContents.h"
 #include "parsers/fennick/HostFunctions.h"
-#include "parsers/fennick/UndeclaredCharset.h"
 
 namespace Toveld {
 namespace {
@@ -21,33 +20,46 @@ const WChar* FileNameOf(const WChar* path) {
   return name;
 }
 
+// The document of the `size` bytes at `data` in `charset`; `cut` when the
+// document goes on beyond them, so that a character they cut is left out.
+IDocument* TextDocument(const char* data, size_t size, int charset, bool cut) {
+  const DocumentEncoding encoding = EncodingOfDocument(std::string_view(data, size), charset);
+  CharsetConverter converter(encoding.charset);
+  if (!converter.IsOpen()) {
+    HostLog(2, "Couldn't initialze converter for %s", CharsetName(encoding.charset));
+    return nullptr;
+  }
+  const char* text = data + encoding.textStart;
+  size_t left = size - encoding.textStart;
+  // No set of the table makes more than one unit of a byte.
+  const size_t capacity = left;
+  const std::unique_ptr<WChar[]> units(new WChar[capacity + 1]);
+  units[converter.Decode(&text, &left, units.get(), capacity, cut)] = 0;
+  IDocument* document = CreateHostDocument();
+  if (document) document->SetText(units.get());
+  return document;
+}
+
 }  // namespace
 
 IDocument* TextParser::Parse(const char* data, int length, int charset, bool*, bool*, IString*, IStringArray*) {
   if (length < 0 || (data == nullptr && length > 0)) return nullptr;
-  charset = CharsetOfUndeclaredText(std::string_view(data, static_cast<size_t>(length)), charset);
-  CharsetConverter converter(charset);
-  if (!converter.IsOpen()) {
-    HostLog(2, "Couldn't initialze converter for %s", CharsetName(charset));
-    return nullptr;
-  }
-  // No set of the table makes more than one unit of a byte.
-  const size_t capacity = static_cast<size_t>(length);
-  const std::unique_ptr<WChar[]> text(new WChar[capacity + 1]);
-  const size_t units = converter.Convert(data, capacity, text.get(), capacity);
-  text[units] = 0;
-  IDocument* document = CreateHostDocument();
-  if (document) document->SetText(text.get());
-  return document;
+  const bool cut = length > kDocumentBytesBound;
+  if (cut) HostLog(1, "Only the first %I64d bytes of a document of %d bytes are indexed", kDocumentBytesBound, length);
+  return TextDocument(data, cut ? static_cast<size_t>(kDocumentBytesBound) : static_cast<size_t>(length), charset,
+                      cut);
 }
 
-IDocument* TextParser::ParseFile(const WChar* path, int charset, bool* index, bool* follow, IString* baseUrl,
-                                 IStringArray* links) {
+IDocument* TextParser::ParseFile(const WChar* path, int charset, bool*, bool*, IString*, IStringArray*) {
   if (path == nullptr) return nullptr;
   IDocument* document = nullptr;
   try {
-    const FileContents file(path, INT_MAX);
-    document = Parse(file.Data(), static_cast<int>(file.GetSize()), charset, index, follow, baseUrl, links);
+    const FileContents file(path, static_cast<uint64_t>(kDocumentBytesBound));
+    if (file.IsCut()) {
+      HostLog(1, "Only the first %I64d bytes of %ls are indexed: the file has %I64d", kDocumentBytesBound, path,
+              file.GetFileSize());
+    }
+    document = TextDocument(file.Data(), static_cast<size_t>(file.GetSize()), charset, file.IsCut());
     if (document) document->AddStringAttribute(u"__title", FileNameOf(path));
     return document;
   } catch (...) {

@@ -1,15 +1,17 @@
 // TextParser: plain text: a document whose text is the whole input
 // converted from its character set to UTF-16, with no markup handling. The
-// set is the one given, unless the text reads as UTF-8
-// (CharsetOfUndeclaredText). A file parse also titles the document with
-// the file's name ("__title").
+// set is the one DocumentEncoding finds (a byte-order mark, the caller's
+// declaration, UTF-16 or UTF-8 found in the bytes, else the caller's
+// default); a byte-order mark is no text, and a NUL is a space. A file
+// parse also titles the document with the file's name ("__title").
 //
-// No document when the character set has no converter (logged at level 2:
-// "Couldn't initialze converter for %s"), and, without a message, when a
-// file is missing, unreadable, empty or too large for one buffer. A byte
-// that starts no character of the set is U+FFFD (CharsetConverter), and the
-// text goes on after it. The HTML outputs (flags,
-// base URL, links) are neither read nor written.
+// Of a file or buffer larger than kDocumentBytesBound only the first that
+// many bytes are read (logged at level 1). No document when the character
+// set has no converter (logged at level 2: "Couldn't initialze converter
+// for %s"), and, without a message, when a file is missing, unreadable or
+// empty. A byte that starts no character of the set is U+FFFD
+// (CharsetConverter), and the text goes on after it. The HTML outputs
+// (flags, base URL, links) are neither read nor written.
 //
 // Thread-safety: one object per parse.
 #pragma once

@@ -129,19 +129,14 @@ bool Highlighter::MayStartAt(const WString& text, size_t at) const {
   return std::find(firstCharacters_.begin(), firstCharacters_.end(), first) != firstCharacters_.end();
 }
 
-WString Highlighter::Mark(const WString& text) const {
-  if (words_.empty()) return text;
-  WString marked;
-  size_t copied = 0;
+std::vector<std::pair<size_t, size_t>> Highlighter::Matches(const WString& text) const {
+  std::vector<std::pair<size_t, size_t>> matches;
+  if (words_.empty()) return matches;
   bool emptyAllowed = true;
   for (size_t at = 0;;) {
     size_t end = 0;
     if (MayStartAt(text, at) && MatchAt(text, at, emptyAllowed, end)) {
-      marked.append(text, copied, at - copied);
-      marked += before_;
-      if (keepsMatch_) marked.append(text, at, end - at);
-      marked += after_;
-      copied = end;
+      matches.emplace_back(at, end);
       // An empty match is not repeated at its place: the search goes on
       // there for a word that is not empty.
       emptyAllowed = end != at;
@@ -151,6 +146,20 @@ WString Highlighter::Mark(const WString& text) const {
     if (at == text.size()) break;
     NextCharacter(text, at);
     emptyAllowed = true;
+  }
+  return matches;
+}
+
+WString Highlighter::Mark(const WString& text) const {
+  if (words_.empty()) return text;
+  WString marked;
+  size_t copied = 0;
+  for (const auto& [begin, end] : Matches(text)) {
+    marked.append(text, copied, begin - copied);
+    marked += before_;
+    if (keepsMatch_) marked.append(text, begin, end - begin);
+    marked += after_;
+    copied = end;
   }
   marked.append(text, copied, WString::npos);
   return marked;

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "runtime/Text.h"
@@ -36,6 +37,8 @@ class Highlighter {
 
   // `text` with every match replaced.
   WString Mark(const WString& text) const;
+  // The places of the matches in `text`, in order: [begin, end) each.
+  std::vector<std::pair<size_t, size_t>> Matches(const WString& text) const;
 
  private:
   // Whether a word may begin at `at` (a character start), by its first

@@ -1,17 +1,73 @@
 #include "search/records/ResultMarks.h"
 
 namespace Toveld {
+namespace {
+
+constexpr WStringView kQueryWordOpen = u"<span class='qword'>";
+constexpr WStringView kRelatedWordOpen = u"<span class='rword'>";
+constexpr WStringView kMarkClose = u"</span>";
+
+void AppendEscaped(WStringView text, WString& out) {
+  for (const WChar c : text) {
+    switch (c) {
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'"': out += u"&quot;"; break;
+      case u'\'': out += u"&#39;"; break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+}  // namespace
+
+WString HtmlEscaped(WStringView text) {
+  WString out;
+  out.reserve(text.size());
+  AppendEscaped(text, out);
+  return out;
+}
 
 ResultMarks::ResultMarks(const std::vector<WString>& queryWords, const std::vector<WString>& relatedWords)
     : hasQueryWords_(!queryWords.empty()),
       hasRelatedWords_(!relatedWords.empty()),
-      queryWords_(queryWords, u"<span class='qword'>$1</span>"),
-      relatedWords_(relatedWords, u"<span class='rword'>$1</span>") {}
+      queryWords_(queryWords, WString(kQueryWordOpen) + u"$1" + WString(kMarkClose)),
+      relatedWords_(relatedWords, WString(kRelatedWordOpen) + u"$1" + WString(kMarkClose)) {}
 
-WString ResultMarks::Mark(WString text) const {
-  if (hasQueryWords_) text = queryWords_.Mark(text);
-  if (hasRelatedWords_) text = relatedWords_.Mark(text);
-  return text;
+WString ResultMarks::Mark(const WString& text) const {
+  WString out;
+  out.reserve(text.size() + text.size() / 8);
+  if (!hasQueryWords_) {
+    AppendWithRelatedWords(text, out);
+    return out;
+  }
+  size_t copied = 0;
+  for (const auto& [begin, end] : queryWords_.Matches(text)) {
+    AppendWithRelatedWords(text.substr(copied, begin - copied), out);
+    out += kQueryWordOpen;
+    AppendWithRelatedWords(text.substr(begin, end - begin), out);
+    out += kMarkClose;
+    copied = end;
+  }
+  AppendWithRelatedWords(text.substr(copied), out);
+  return out;
+}
+
+void ResultMarks::AppendWithRelatedWords(const WString& piece, WString& out) const {
+  if (!hasRelatedWords_) {
+    AppendEscaped(piece, out);
+    return;
+  }
+  size_t copied = 0;
+  for (const auto& [begin, end] : relatedWords_.Matches(piece)) {
+    AppendEscaped(WStringView(piece).substr(copied, begin - copied), out);
+    out += kRelatedWordOpen;
+    AppendEscaped(WStringView(piece).substr(begin, end - begin), out);
+    out += kMarkClose;
+    copied = end;
+  }
+  AppendEscaped(WStringView(piece).substr(copied), out);
 }
 
 }  // namespace Toveld

@@ -2,17 +2,59 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "index/DocAttribute.h"
 #include "runtime/Log.h"
+#include "runtime/Utf8.h"
 
 namespace Toveld {
+
+namespace {
+
+bool IsAsciiLetter(WChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// Whether `text` begins with a URL's scheme and "://".
+bool IsUrl(WStringView text) {
+  const size_t end = text.find(u"://");
+  if (end == WStringView::npos || end == 0 || !IsAsciiLetter(text[0])) return false;
+  return std::all_of(text.begin() + 1, text.begin() + static_cast<ptrdiff_t>(end), [](WChar c) {
+    return IsAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+  });
+}
+
+// `path`, the part of a file's path below a folder mapped to a URL, as the
+// segments of a URL's path: its bytes (UTF-8, a byte of a name that is not
+// UTF-8 as itself) percent-encoded but for the characters a segment may
+// hold as they are and the '/' between segments.
+WString PathAsUrlSegments(WStringView path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/";
+  std::string bytes;
+  AppendSystemName(path, bytes);
+  WString out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (IsAsciiLetter(b) || (b >= '0' && b <= '9') || kKept.find(c) != std::string_view::npos) {
+      out.push_back(b);
+    } else {
+      out += {u'%', static_cast<WChar>(kHex[b >> 4]), static_cast<WChar>(kHex[b & 0xF])};
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 WString MapUrl(WString url, const std::vector<UrlMapping>& mappings) {
   for (const UrlMapping& m : mappings) {
     if (url.size() >= m.prefix.size() && EqualsNoCase(WStringView(url).substr(0, m.prefix.size()), m.prefix)) {
-      url = m.replacement + url.substr(m.prefix.size());
+      const WStringView rest = WStringView(url).substr(m.prefix.size());
+      // A folder mapped to a URL: the file's path below it becomes the
+      // URL's path, which its characters must not leave.
+      url = m.replacement + (!IsUrl(m.prefix) && IsUrl(m.replacement) ? PathAsUrlSegments(rest) : WString(rest));
     }
   }
   return url;
@@ -57,7 +99,7 @@ bool SetupSearchResults(SearchHost& host, SearchParameters& p) {
         if (sentence != kUnwrittenPassageCell) {
           storedData.GetPassageText(hit.document, sentence - 2, minimumLength, maximumLength, text);
         }
-        if (highlight) text = context.marks->Mark(std::move(text));
+        text = highlight ? context.marks->Mark(text) : HtmlEscaped(text);
         result.passage.push_back(std::move(text));
         if (++appended == wanted) break;
       }

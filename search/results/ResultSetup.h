@@ -31,7 +31,11 @@ void MakeResultMarks(SearchParameters& p);
 
 // Rewrites `url` through `mappings` in order: a pair whose prefix begins the
 // URL (compared without letter case) replaces that prefix; each later pair
-// sees the rewritten URL.
+// sees the rewritten URL. A pair that maps a folder (a prefix that is no
+// URL) to a URL percent-encodes the rest of the path as the segments of
+// the URL's path (RFC 3986: only letters, digits, "-._~!$&'()*+,;=:@" and
+// the '/' between segments stay as they are), so that a name with ' ',
+// '#', '?' or '%' names no other resource.
 WString MapUrl(WString url, const std::vector<UrlMapping>& mappings);
 
 }  // namespace Toveld

@@ -14,10 +14,14 @@ namespace {
 constexpr size_t kInitialOutput = 1024;
 constexpr int kScoreDigits = 6;
 
+// The UTF-8 of a text of the document; a byte of a file name that is not
+// UTF-8 is written percent-encoded.
+std::string XmlText(WStringView text) { return ToUtf8String(WithEscapedBytesEncoded(text)); }
+
 // Pushes `name` with `text` as its content and pops it.
 void WriteTextElement(XMLStackDocument& document, const std::string& name, WStringView text) {
   document.PushElement(name);
-  document.top()->SetValue(ToUtf8String(text));
+  document.top()->SetValue(XmlText(text));
   document.Pop();
 }
 
@@ -35,9 +39,9 @@ std::string AttributeText(const DocAttribute& attribute) {
     case kAttributeInteger:
       return std::to_string(attribute.GetValueAsInt());
     case kAttributeTime:
-      return LocalTimeText(attribute.GetValueAsInt(), ToUtf8String(attribute.value));
+      return LocalTimeText(attribute.GetValueAsInt(), XmlText(attribute.value));
     default:
-      return ToUtf8String(attribute.value);
+      return XmlText(attribute.value);
   }
 }
 

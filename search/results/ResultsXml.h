@@ -21,7 +21,9 @@
 // keeps its stored text), strings unchanged. Every element that takes a
 // text is written with start and end tags even when the text is empty; an
 // element with neither text nor children is one empty-element tag. Text is
-// escaped by the XML builder.
+// escaped by the XML builder; a byte of a file name that is not UTF-8 is
+// written percent-encoded ("%E9"). Passages are HTML (ResultMarks) and are
+// escaped again as any text; titles and other values are plain data.
 //
 // Pure functions of their arguments (times read the process's time zone);
 // any thread. XMLStackException of the builder passes to the caller.

@@ -1,5 +1,6 @@
 // The collection log: its line form, its level, long lines, and a deleted
 // collection's folder.
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -35,6 +36,16 @@ TEST_F(CollectionLogTest, LinesCarryTheTimeAndThreadAndRespectTheLevel) {
   EXPECT_NE(text.find("):first line 5\n"), std::string::npos) << text;
   EXPECT_NE(text.find("):kept at level 1\n"), std::string::npos);
   EXPECT_EQ(text.find("dropped"), std::string::npos);
+}
+
+// A name with a line feed or a byte that is not UTF-8 writes one line, its
+// characters percent-encoded.
+TEST_F(CollectionLogTest, ANameCannotWriteALineOfItsOwn) {
+  Ref<CollectionImpl> c = Open(u"News");
+  c->Log(0, "New Document: %ls", WString(u"/t/x\n00:00:00.1 (1):forged caf\xDCE9.txt"));
+  const std::string text = LogText(u"News");
+  EXPECT_NE(text.find("):New Document: /t/x%0A00:00:00.1 (1):forged caf%E9.txt\n"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
 }
 
 TEST_F(CollectionLogTest, ALongMessageIsCutOnACharacterBoundary) {

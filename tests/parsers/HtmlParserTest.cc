@@ -8,7 +8,9 @@
 #include "parsers/fennick/HTMLParser.h"
 #include "parsers/fennick/HtmlParserControl.h"
 #include "runtime/Log.h"
+#include "runtime/Utf8.h"
 #include "tests/parsers/HtmlParsing.h"
+#include "tests/parsers/ParserHostFixture.h"
 #include "tests/support/CapturingLogSink.h"
 
 namespace Toveld {
@@ -351,6 +353,46 @@ TEST_F(HtmlParserTest, DeclaredOrUndeclaredCharsetDecidesHowTheTextReads) {
   // undeclared.
   EXPECT_EQ(ParseHtml("<meta charset=x-nonesuch><body>caf\xC3\xA9", 0).text, "caf\xC3\xA9");
   EXPECT_TRUE(log_.Has(2, "Couldn't find converter x-nonesuch using default"));
+}
+
+// A byte-order mark is the strongest declaration and no text; then the
+// caller's declared set; only then the document's own "meta". UTF-16,
+// with a mark or without, reads whole, whatever its "meta" says; a "meta"
+// naming UTF-16 in a document read byte by byte means UTF-8; a NUL parts
+// the words around it.
+TEST_F(HtmlParserTest, ByteOrderMarksAndDeclaredSetsComeBeforeTheDocumentsOwn) {
+  const std::string page = "<html><head><meta charset=\"utf-16\"><title>K\xC3\xB6ln &amp; Bonn</title></head>"
+                           "<body><p>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" "5</p></body></html>";
+  const std::string title = "K\xC3\xB6ln & Bonn";
+  const std::string text = "\n\nGr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" "5";
+  const std::string cyrillic = "<meta charset=utf-8><title>\xC7\xE0\xE3\xEE\xEB\xEE\xE2\xEE\xEA</title><body>\xCC\xEE\xF1\xEA\xE2\xE0";
+  const struct {
+    const char* what;
+    std::string html;
+    int charset;
+    std::string title;
+    std::string text;
+  } cases[] = {
+      {"UTF-16LE mark", "\xFF\xFE" + Utf16Bytes(page, false), 0, title, text},
+      {"UTF-16BE mark", "\xFE\xFF" + Utf16Bytes(page, true), 34, title, text},
+      {"UTF-16LE without mark", Utf16Bytes(page, false), 0, title, text},
+      {"UTF-16BE without mark", Utf16Bytes(page, true), 0, title, text},
+      {"UTF-8 mark over a meta", "\xEF\xBB\xBF<meta charset=windows-1251>" + page, 0, title, text},
+      {"UTF-8 mark over a declared set", "\xEF\xBB\xBF" + page, 34 | kCharsetDeclared, title, text},
+      {"meta naming UTF-16 read byte by byte", page, 0, title, text},
+      {"declared set over a meta", cyrillic, 34 | kCharsetDeclared,
+       "\xD0\x97\xD0\xB0\xD0\xB3\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE\xD0\xBA",
+       "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"},
+      {"declared UTF-16LE", Utf16Bytes(page, false), kCharsetUtf16LE | kCharsetDeclared, title, text},
+      {"NUL in 8-bit text", std::string("<body>one\0two<pre>a\0b</pre>", 27), 0, "", "one twoa b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HtmlParse parse = ParseHtml(c.html, c.charset);
+    EXPECT_EQ(parse.title, c.title);
+    EXPECT_EQ(parse.text, c.text);
+  }
+  EXPECT_TRUE(log_.Lines().empty());
 }
 
 // "charset=" at the end of the content names no set: nothing after the

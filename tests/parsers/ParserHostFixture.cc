@@ -41,6 +41,16 @@ std::string TextAndRelease(IDocument* document) {
   return text;
 }
 
+std::string Utf16Bytes(const std::string& utf8, bool bigEndian) {
+  std::string bytes;
+  for (const WChar unit : UTF8ToWide(utf8)) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
 bool ParserHostFixture::GeneralLogHas(const std::string& line) const {
   return GeneralLog().find(line + "\n") != std::string::npos;
 }

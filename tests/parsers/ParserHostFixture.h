@@ -40,6 +40,9 @@ class CountingPlugin {
 // The text of `document` as UTF-8, then releases it; "(none)" for null.
 std::string TextAndRelease(IDocument* document);
 
+// The UTF-8 `utf8` in UTF-16 of either byte order, without a mark.
+std::string Utf16Bytes(const std::string& utf8, bool bigEndian);
+
 class ParserHostFixture : public ::testing::Test {
  protected:
   ParserHostFixture();

@@ -95,6 +95,62 @@ TEST_F(TextParserTest, TextIsConvertedWhole) {
   }
 }
 
+// A byte-order mark decides the set whatever the caller says and is no
+// text; UTF-16 without one is found by its NULs; a NUL of 8-bit text
+// parts the words around it; a set the caller declares holds where the
+// bytes would read as UTF-8.
+TEST_F(TextParserTest, ByteOrderMarksDeclarationsAndNuls) {
+  const std::string words = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln";
+  const struct {
+    const char* what;
+    int charset;
+    std::string bytes;
+    std::string text;  // UTF-8
+  } cases[] = {
+      {"UTF-8 mark", 34, "\xEF\xBB\xBF" + words, words},
+      {"UTF-8 mark, declared set", 34 | kCharsetDeclared, "\xEF\xBB\xBF" + words, words},
+      {"UTF-16LE mark", 0, "\xFF\xFE" + Utf16Bytes(words, false), words},
+      {"UTF-16BE mark", 13, "\xFE\xFF" + Utf16Bytes(words, true), words},
+      {"UTF-16BE mark, declared UTF-16LE", kCharsetUtf16LE | kCharsetDeclared, "\xFE\xFF" + Utf16Bytes(words, true),
+       words},
+      {"UTF-16LE without mark", 0, Utf16Bytes(words, false), words},
+      {"UTF-16BE without mark", 1, Utf16Bytes(words, true), words},
+      {"NUL in 8-bit text", 0, std::string("one\0two\0\0three", 14), "one two  three"},
+      {"NUL in UTF-8 text", 0, std::string("caf\xC3\xA9\0th\xC3\xA9", 10), "caf\xC3\xA9 th\xC3\xA9"},
+      {"declared set over UTF-8 bytes", 34 | kCharsetDeclared, "\xC3\xA9", "\xD0\x93\xC2\xA9"},
+      {"declared set", kCharsetUtf16LE | kCharsetDeclared, Utf16Bytes("ab", false), "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ParseBytes(c.charset, c.bytes), c.text);
+  }
+  // The same through a file.
+  EXPECT_EQ(ParseFile(WriteFile("utf16.txt", "\xFF\xFE" + Utf16Bytes(words, false))).first, words);
+  EXPECT_EQ(ParseFile(WriteFile("nul.txt", std::string("one\0two", 7))).first, "one two");
+}
+
+// Of a file or buffer beyond the bound only its first bytes are read, a
+// character the bound cuts left out, and the log says so at level 1.
+TEST_F(TextParserTest, DocumentsBeyondTheBoundAreReadUpToIt) {
+  const size_t bound = static_cast<size_t>(kDocumentBytesBound);
+  std::string bytes(bound - 1, 'a');
+  bytes += "\xC3\xA9 tail";
+  const std::string kept(bound - 1, 'a');
+  const std::string path = WriteFile("large.txt", bytes);
+  EXPECT_TRUE(ParseFile(path).first == kept);
+  EXPECT_TRUE(log_.Has(1, "Only the first 33554432 bytes of " + path + " are indexed: the file has " +
+                              std::to_string(bytes.size())));
+
+  log_.Clear();
+  EXPECT_TRUE(ParseBytes(13, bytes) == kept);
+  EXPECT_TRUE(log_.Has(1, "Only the first 33554432 bytes of a document of " + std::to_string(bytes.size()) +
+                              " bytes are indexed"));
+  // At the bound nothing is cut.
+  log_.Clear();
+  EXPECT_EQ(ParseBytes(0, std::string(bound, 'b')).size(), bound);
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
 TEST_F(TextParserTest, CharsetsWithoutConverterGiveNoDocument) {
   const struct {
     int charset;

@@ -102,6 +102,26 @@ TEST_F(FSDirectoryTest, ListShowsSubFoldersAndToleratesAVanishedFolder) {
   EXPECT_TRUE(names.empty());
 }
 
+// A name that is not UTF-8 is listed with its bytes held, and that name
+// opens, stats and deletes the file.
+TEST_F(FSDirectoryTest, NamesThatAreNotUtf8AreListedOpenedAndDeleted) {
+  Touch(folder.Child("caf\xE9.txt"), "latin");
+  ::mkdir(folder.Child("r\xE9sum\xE9").c_str(), 0777);
+  Ref<Directory> dir = MakeFSDirectory(folder.WidePath(), false);
+  std::vector<WString> names;
+  EXPECT_TRUE(dir->List(names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<WString>{u"caf\xDCE9.txt", u"r\xDCE9sum\xDCE9"}));
+  FileInfo info;
+  ASSERT_EQ(GetFileInfo(folder.WidePath() + u"/r\xDCE9sum\xDCE9", info), 0);
+  EXPECT_EQ(info.kind, FileInfo::Kind::kFolder);
+  ASSERT_EQ(GetFileInfo(folder.WidePath() + u"/caf\xDCE9.txt", info), 0);
+  EXPECT_EQ(info.size, 5u);
+  EXPECT_EQ(dir->FileLength(u"caf\xDCE9.txt"), 5u);
+  EXPECT_TRUE(dir->DeleteFile(u"caf\xDCE9.txt"));
+  EXPECT_FALSE(Exists(folder.Child("caf\xE9.txt")));
+}
+
 TEST_F(FSDirectoryTest, ListOfAnUnreadableFolderRaises21) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   const std::string locked = folder.Child("locked");

@@ -88,6 +88,34 @@ TEST(GeneralLogTest, FirstLineCreatesTheFileLaterLinesAppend) {
             (std::vector<std::string>{"Server Toveld started on h\xC3\xB4te", "second", "third"}));
 }
 
+// Control characters, bytes of names that are not UTF-8 and stray bytes
+// of 8-bit texts are percent-encoded in every log line; the format itself
+// and everything else stay as they are.
+TEST(GeneralLogTest, ArgumentsCannotBreakALineAndTheLogStaysUtf8) {
+  const struct {
+    FormatArg arg;
+    std::string text;
+  } cases[] = {
+      {FormatArg(u"a\nNew Document: forged"), "a%0ANew Document: forged"},
+      {FormatArg(u"tab\there\r\x7F"), "tab%09here%0D%7F"},
+      {FormatArg(u"/tree/caf\xDCE9.txt"), "/tree/caf%E9.txt"},
+      {FormatArg(u"caf\u00E9 \U0001F600 50%"), "caf\xC3\xA9 \xF0\x9F\x98\x80 50%"},
+      {FormatArg("http://h/a\r\nb"), "http://h/a%0D%0Ab"},
+      {FormatArg("http://h/caf\xE9 caf\xC3\xA9"), "http://h/caf%E9 caf\xC3\xA9"},
+      {FormatArg("plain"), "plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FormatLogLine("<%s>", FormatArgs(&c.arg, 1)), "<" + c.text + ">");
+  }
+  EXPECT_EQ(FormatLogLine("a\tb", FormatArgs()), "a\tb");
+
+  ScopedServerTree server;
+  OutputToGeneralLog("Skipping %ls.  Reason %s", u"/t/x\n12:00:00.1:forged", "r\n");
+  EXPECT_EQ(LineTexts(server.GeneralLogText()),
+            std::vector<std::string>{"Skipping /t/x%0A12:00:00.1:forged.  Reason r%0A"});
+}
+
 TEST(GeneralLogTest, MissingFileIsCreated) {
   ScopedServerTree server;
   OutputToGeneralLog("only");

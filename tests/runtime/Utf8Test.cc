@@ -197,5 +197,40 @@ TEST(Utf8Test, StrictDecodingHandlesRealUtf8) {
   }
 }
 
+// A name read from the system holds each byte that is no part of UTF-8
+// as U+DC80 + byte and goes back to the same bytes; UTF-8 reads as UTF-8.
+TEST(Utf8Test, SystemNamesKeepEveryByte) {
+  const struct {
+    std::string bytes;
+    WString name;
+  } cases[] = {
+      {"caf\xC3\xA9.txt", u"caf\u00E9.txt"},
+      {"caf\xE9.txt", u"caf\xDCE9.txt"},
+      {"r\xE9sum\xE9", u"r\xDCE9sum\xDCE9"},
+      {"\xFF\xFE", u"\xDCFF\xDCFE"},
+      {"ab\xC3", u"ab\xDCC3"},
+      // A surrogate's stored form is three stray bytes.
+      {"\xED\xB3\xA9", u"\xDCED\xDCB3\xDCA9"},
+      {"\xF0\x9F\x98\x80\xE9", u"\U0001F600\xDCE9"},
+      {"plain", u"plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(DecodeSystemName(c.bytes), c.name);
+    std::string back;
+    AppendSystemName(c.name, back);
+    EXPECT_EQ(back, c.bytes);
+  }
+  // The low half of a pair is a character; a lone surrogate outside the
+  // escaped bytes keeps its 3-byte form.
+  const WString pair = u"\U0001F600";
+  EXPECT_EQ(EscapedByteAt(pair, 1), -1);
+  EXPECT_EQ(EscapedByteAt(u"\xDCE9", 0), 0xE9);
+  EXPECT_EQ(EscapedByteAt(u"\xDC7F", 0), -1);
+  std::string lone;
+  AppendSystemName(u"\xDC10", lone);
+  EXPECT_EQ(lone, "\xED\xB0\x90");
+}
+
 }  // namespace
 }  // namespace Toveld

@@ -13,6 +13,7 @@
 #include "search/rank/PassageScoring.h"
 #include "search/rank/RelevanceScoring.h"
 #include "search/records/Highlighter.h"
+#include "search/records/ResultMarks.h"
 #include "search/records/SearchLimits.h"
 #include "search/results/ResultSetup.h"
 #include "tests/support/ErrorCodeOf.h"
@@ -226,10 +227,63 @@ TEST(HighlighterTest, OnlyTheFirstEightWords) {
   EXPECT_EQ(marks.Mark(u"w8 w9"), u"[w8] w9");
 }
 
+// The marks of query and related words over text escaped for HTML: a word
+// never matches inside an escape or inside a mark, and a related word in a
+// query word is marked inside its mark.
+TEST(ResultMarksTest, TheMarksAreTheOnlyMarkup) {
+  const struct {
+    std::vector<WString> query;
+    std::vector<WString> related;
+    WString text;
+    WString html;
+  } cases[] = {
+      {{u"script"}, {u"alert"}, u"<script>alert(1)</script>",
+       u"&lt;<span class='qword'>script</span>&gt;<span class='rword'>alert</span>(1)&lt;/"
+       u"<span class='qword'>script</span>&gt;"},
+      {{u"lt", u"amp"}, {}, u"a < b & lt", u"a &lt; b &amp; <span class='qword'>lt</span>"},
+      {{u"apple"}, {u"span", u"class", u"qword"}, u"apple span",
+       u"<span class='qword'>apple</span> <span class='rword'>span</span>"},
+      {{u"alpha"}, {u"alpha"}, u"Alpha's",
+       u"<span class='qword'><span class='rword'>Alpha</span></span>&#39;s"},
+      {{}, {u"beta"}, u"\"beta\"", u"&quot;<span class='rword'>beta</span>&quot;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8String(c.text));
+    EXPECT_EQ(ResultMarks(c.query, c.related).Mark(c.text), c.html);
+  }
+  EXPECT_EQ(HtmlEscaped(u"<a href='x'>&</a>"), u"&lt;a href=&#39;x&#39;&gt;&amp;&lt;/a&gt;");
+}
+
 TEST(MapUrlTest, PrefixInOtherCaseAndPairsInOrder) {
   const std::vector<UrlMapping> mappings{{u"FILE:///Data/", u"http://host/"}, {u"http://host/", u"https://site/"}};
   EXPECT_EQ(MapUrl(u"file:///data/a.txt", mappings), u"https://site/a.txt");
   EXPECT_EQ(MapUrl(u"ftp://x/", mappings), u"ftp://x/");
+}
+
+// A folder mapped to a URL: the path below it becomes URL path segments,
+// percent-encoded where a segment may not hold a character as it is.
+TEST(MapUrlTest, APathMappedToAUrlIsPercentEncoded) {
+  const std::vector<UrlMapping> mappings{{u"/data/docs/", u"http://host/docs/"}};
+  const struct {
+    WString path;
+    WString url;
+  } cases[] = {
+      {u"with space.txt", u"with%20space.txt"},
+      {u"hash#frag.txt", u"hash%23frag.txt"},
+      {u"quest?ion.txt", u"quest%3Fion.txt"},
+      {u"pct%20x.txt", u"pct%2520x.txt"},
+      {u"sub/dir/a\\b.txt", u"sub/dir/a%5Cb.txt"},
+      {u"caf\u00E9 \U0001F600.txt", u"caf%C3%A9%20%F0%9F%98%80.txt"},
+      {u"caf\xDCE9.txt", u"caf%E9.txt"},
+      {u"keep-._~!$&'()*+,;=:@.txt", u"keep-._~!$&'()*+,;=:@.txt"},
+      {u"<b>\"\n", u"%3Cb%3E%22%0A"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MapUrl(u"/data/docs/" + c.path, mappings), u"http://host/docs/" + c.url);
+  }
+  // Mapped to another folder, or from a URL, a path stays as it is.
+  EXPECT_EQ(MapUrl(u"/data/docs/a b#c", {{u"/data/docs/", u"/mnt/docs/"}}), u"/mnt/docs/a b#c");
+  EXPECT_EQ(MapUrl(u"http://in/a%20b", {{u"http://in/", u"http://out/"}}), u"http://out/a%20b");
 }
 
 TEST(SearchLimitsTest, HugeRequestsAreRefusedBeforeAllocating) {

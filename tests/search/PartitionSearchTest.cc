@@ -264,6 +264,34 @@ TEST_F(ResultStepTest, HighlightingOffGivesPlainPassages) {
   EXPECT_FALSE(Contains(hit.passage[0], u"<span"));
 }
 
+// Passages are HTML: the document's own text is escaped, highlighted or
+// not, and the marks are the only markup; a title stays plain data.
+TEST_F(ResultStepTest, PassagesAreEscapedAndOnlyTheMarksAreMarkup) {
+  host.settings.UsesSentences = true;
+  host.AddDocument(u"<script>alert('apple' & \"x\")</script> apple pie.", NumberedUrl(0),
+                   {{u"__title", u"<b>Apple</b>"}});
+  host.Flush();
+  run.request.query = u"apple";
+  run.request.queryType = kQueryTypeAnyWord;
+  host.settings.WantRelatedWords = false;
+  for (const bool highlight : {true, false}) {
+    SCOPED_TRACE(highlight);
+    PartitionSearchRun search{host};
+    search.request = run.request;
+    search.request.HighlightWords = highlight;
+    ASSERT_TRUE(search.Run());
+    ASSERT_EQ(search.results.results.size(), 1u);
+    const ResultHit& hit = search.results.results[0];
+    ASSERT_FALSE(hit.passage.empty());
+    const WString apple = highlight ? u"<span class='qword'>apple</span>" : u"apple";
+    EXPECT_EQ(hit.passage[0], u"&lt;script&gt;alert(&#39;" + apple + u"&#39; &amp; &quot;x&quot;)&lt;/script&gt; " +
+                                  apple + u" pie.");
+    const Ref<DocAttribute> title = FindDocAttribute(hit.attributes, u"__title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->value, u"<b>Apple</b>");
+  }
+}
+
 // A stored text may hold a surrogate without its partner; the passage that
 // shows it is still marked, and keeps the unit as stored.
 TEST_F(ResultStepTest, HighlightingMarksAPassageWithALoneSurrogate) {

@@ -20,7 +20,7 @@ class CapturingLogSink : public LogSink {
 
   void LogV(int level, std::string_view format, FormatArgs args) override {
     std::lock_guard lock(mutex_);
-    lines_.push_back({level, FormatV(format, args)});
+    lines_.push_back({level, FormatLogLine(format, args)});
   }
 
   std::vector<Line> Lines() {

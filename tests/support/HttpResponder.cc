@@ -4,8 +4,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace Toveld::Testing {
 namespace {
@@ -111,9 +113,35 @@ void HttpResponder::Serve(LoopbackConnection& connection) {
   std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\n";
   for (const std::string& line : reply.headers) response += line + "\r\n";
   response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+  if (reply.trickle.count() > 0) {
+    if (!connection.Write(response.data(), response.size())) return;
+    for (const char byte : reply.body) {
+      std::this_thread::sleep_for(reply.trickle);
+      if (connection.Stopping() || !connection.Write(&byte, 1)) return;
+    }
+    connection.Close();
+    return;
+  }
   response += reply.cutShort ? reply.body.substr(0, reply.body.size() / 2) : reply.body;
   connection.Write(response.data(), response.size());
   connection.Close();
+}
+
+std::string HttpResponder::Compressed(const std::string& body, bool gzip) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2 failed");
+  }
+  std::string out(deflateBound(&stream, body.size()) + 32, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  stream.avail_in = static_cast<uInt>(body.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  return out;
 }
 
 int ClosedLoopbackPort() {

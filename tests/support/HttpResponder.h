@@ -6,7 +6,8 @@
 // added; every connection carries one request). A path without a script
 // answers 404. A stalling reply reads the request and then sends nothing
 // until the client goes (or the listener's wait ends); a resetting one
-// resets the connection; one cut short sends half its body. Every request
+// resets the connection; one cut short sends half its body; a trickling
+// one sends its body a byte at a time. Every request
 // is logged with its header lines before it is answered.
 //
 //   HttpResponder server;
@@ -18,6 +19,7 @@
 // are served.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -43,6 +45,9 @@ class HttpResponder {
     bool reset = false;
     // Send the head and half the body, then close: the reply is cut short.
     bool cutShort = false;
+    // Above zero: send the head, then the body one byte at a time with this
+    // pause before each, until the client goes.
+    std::chrono::milliseconds trickle{0};
   };
 
   struct Request {
@@ -58,6 +63,10 @@ class HttpResponder {
   };
 
   HttpResponder();
+
+  // `body` compressed as a reply with "Content-Encoding: gzip" (or, with
+  // `gzip` false, "deflate") carries it.
+  static std::string Compressed(const std::string& body, bool gzip = true);
 
   int port() const { return listener_.port(); }
   // "http://127.0.0.1:<port>" followed by `path`.

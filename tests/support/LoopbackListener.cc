@@ -102,17 +102,18 @@ bool LoopbackConnection::WaitForClientClose() {
   return false;
 }
 
-void LoopbackConnection::Write(const void* bytes, size_t count) {
+bool LoopbackConnection::Write(const void* bytes, size_t count) {
   const char* p = static_cast<const char*>(bytes);
   while (count > 0 && fd_ >= 0) {
     const ssize_t n = ::send(fd_, p, count, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;
+      return false;
     }
     p += n;
     count -= static_cast<size_t>(n);
   }
+  return count == 0;
 }
 
 void LoopbackConnection::WriteWords(std::initializer_list<uint32_t> words) {

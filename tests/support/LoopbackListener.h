@@ -58,8 +58,12 @@ class LoopbackConnection {
   // arrives first is dropped).
   bool WaitForClientClose();
 
-  // Sends every byte (no delay: each call leaves as its own segment).
-  void Write(const void* bytes, size_t count);
+  // Sends every byte (no delay: each call leaves as its own segment); false
+  // when the connection could not take them (the client went).
+  bool Write(const void* bytes, size_t count);
+  // Whether the listener is stopping: a handler that writes without reading
+  // ends then.
+  bool Stopping() const { return stopping_.load(); }
   // Sends words in network order.
   void WriteWords(std::initializer_list<uint32_t> words);
   // Sends `utf8` as a wire string: its bytes, a 0 byte, 0 bytes up to a

@@ -109,8 +109,10 @@ TEST_F(CrawlerFileTest, AStoredNameThatIsNoPlainFileNameIsRefused) {
     SCOPED_TRACE(ToUtf8String(name));
     WriteOldFile(5, {3, 1, 1234, 1, 0, 9, 0}, name);
     EXPECT_EQ(ErrorCodeOf([&] { TestCrawler::Load(collection, u"web"); }), kErrorBadCrawlerName);
-    const std::string line = "In Collection News a crawler file was not loaded: The crawler name \"" +
-                             ToUtf8String(name) + "\" is empty";
+    // A control character of the name is percent-encoded in the log.
+    const std::string logged = name == u"tab\tname" ? "tab%09name" : ToUtf8String(name);
+    const std::string line =
+        "In Collection News a crawler file was not loaded: The crawler name \"" + logged + "\" is empty";
     EXPECT_NE(server.GeneralLogLines().find(line), std::string::npos) << server.GeneralLogLines();
   }
 }

@@ -89,6 +89,11 @@ class DirCrawlerFixture : public CollectionFixture {
   Ref<DirCrawlerImpl> MakeCrawler(const WString& name, ObservedCollection& observed);
   // Runs a crawl to its end.
   static void Crawl(DirCrawlerImpl& crawler, ObservedCollection& observed, bool smartRecrawl);
+  // Runs a crawl to its end on a thread that meets file permissions as
+  // their owner does, even when the tests run as root (the thread that
+  // starts it leaves the capabilities that override them out while it
+  // starts the crawl thread): a folder of mode 0 cannot be listed.
+  static void CrawlAsAUser(DirCrawlerImpl& crawler, ObservedCollection& observed, bool smartRecrawl);
   static std::vector<int32_t> Statistics(DirCrawlerImpl& crawler);
   // Writes the file under the tree (folders made); its path.
   std::string WriteTreeFile(const std::string& name, const std::string& text) const;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "collections/CrawlerTypeHook.h"
+#include "crawlers/directory/DirWalk.h"
 #include "runtime/SortableNumbers.h"
 #include "runtime/Utf8.h"
 #include "tests/crawlers/directory/DirCrawlerFixture.h"
@@ -222,6 +223,197 @@ TEST_F(DirCrawlerTest, NamesDifferingOnlyInCaseAreDocumentsOfTheirOwn) {
   EXPECT_EQ(statistics[kUnchanged], 6);
   EXPECT_EQ(observed.added, std::vector<std::string>{tree.Child("drafts/plan.txt")});
   EXPECT_EQ(Keys().size(), 7u);
+}
+
+// A name that is not UTF-8 (Latin-1 here) is a file, or a folder, like
+// any other: indexed, found, unchanged on a recrawl and removed once
+// deleted; the log shows its stray bytes percent-encoded.
+TEST_F(DirCrawlerTest, NamesThatAreNotUtf8AreIndexedFoundAndRemovedWhenDeleted) {
+  WriteTreeFile("caf\xE9.txt", "latinname words");
+  WriteTreeFile("r\xE9sum\xE9/cv.txt", "curriculum words");
+  CrawlAgain(true);
+  const std::string file = ToUtf8String(Root() + u"caf\xDCE9.txt");
+  const std::string cv = ToUtf8String(Root() + u"r\xDCE9sum\xDCE9/cv.txt");
+  EXPECT_EQ(Statistics(*crawler)[kNew], 5);
+  EXPECT_EQ(Statistics(*crawler)[kErrors], 0);
+  EXPECT_EQ(Found(u"latinname", u"__url"), std::vector<std::string>{file});
+  EXPECT_EQ(Found(u"curriculum", u"__url"), std::vector<std::string>{cv});
+  const std::vector<std::string> lines = Lines("New Document: ");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "New Document: " + LogPath("caf%E9.txt")), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "New Document: " + LogPath("r%E9sum%E9/cv.txt")), lines.end());
+
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 5);
+  EXPECT_TRUE(observed.added.empty());
+
+  std::filesystem::remove(tree.Child("caf\xE9.txt"));
+  std::filesystem::remove_all(tree.Child("r\xE9sum\xE9"));
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kDeleted], 2);
+  EXPECT_TRUE(Found(u"latinname", u"__url").empty());
+  EXPECT_TRUE(Found(u"curriculum", u"__url").empty());
+  EXPECT_EQ(Keys().size(), 3u);
+}
+
+// On Linux '\' is a character of a name: "a\b.txt" and the file b.txt of
+// the folder a are two files with keys of their own, and each goes when it
+// is deleted. So are names that differ only in letter case, whatever
+// capitals the later ones hold.
+TEST_F(DirCrawlerTest, BackslashesAndCapitalsOfTwinsMakeNamesOfTheirOwn) {
+  WriteTreeFile("a\\b.txt", "backslash words");
+  WriteTreeFile("a/b.txt", "slash words");
+  WriteTreeFile("X\\y/z.txt", "folder words");
+  WriteTreeFile("Ab.txt", "upperfirst");
+  WriteTreeFile("aB.txt", "uppersecond");
+  WriteTreeFile("ab.txt", "lowerall");
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kNew], 9);
+  EXPECT_EQ(Keys().size(), 9u);
+  EXPECT_EQ(Found(u"backslash", u"__url"), std::vector<std::string>{tree.Child("a\\b.txt")});
+  EXPECT_EQ(Found(u"folder", u"__url"), std::vector<std::string>{tree.Child("X\\y/z.txt")});
+  EXPECT_EQ(Found(u"uppersecond", u"__url"), std::vector<std::string>{tree.Child("aB.txt")});
+  EXPECT_EQ(Found(u"lowerall", u"__url"), std::vector<std::string>{tree.Child("ab.txt")});
+
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 9);
+  EXPECT_TRUE(Lines("Modified Document: ").empty());
+  EXPECT_TRUE(Lines("New Document: ").empty());
+
+  std::filesystem::remove(tree.Child("a/b.txt"));
+  std::filesystem::remove(tree.Child("aB.txt"));
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kDeleted], 2);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 7);
+  EXPECT_TRUE(Found(u"slash", u"__url").empty());
+  EXPECT_TRUE(Found(u"uppersecond", u"__url").empty());
+  EXPECT_EQ(Found(u"backslash", u"__url"), std::vector<std::string>{tree.Child("a\\b.txt")});
+  EXPECT_EQ(Found(u"lowerall", u"__url"), std::vector<std::string>{tree.Child("ab.txt")});
+  EXPECT_EQ(Keys().size(), 7u);
+}
+
+// A file's key is the same from one crawl to the next whatever the length
+// of its path: unchanged files stay, a touched one changes, a deleted one
+// goes, and no key is longer than the index keeps.
+TEST_F(DirCrawlerTest, AKeyOfAnyLengthIsTheSameFromOneCrawlToTheNext) {
+  const std::string name(100, 'n');
+  // Paths below the root of about 100, 300, 500, 700 and 1200 bytes.
+  std::vector<std::string> files;
+  std::string folder;
+  for (int depth = 0; depth < 12; ++depth) {
+    if (depth % 2 == 0 || depth == 11) files.push_back(folder + "f" + std::to_string(depth) + ".txt");
+    folder += name + std::to_string(depth) + "/";
+  }
+  for (size_t i = 0; i < files.size(); ++i) WriteTreeFile(files[i], "depth words" + std::to_string(i));
+  const size_t all = files.size() + 3;
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kNew], static_cast<int32_t>(all));
+  std::vector<WString> keys = Keys();
+  ASSERT_EQ(keys.size(), all);
+  for (const WString& key : keys) EXPECT_LE(key.size(), DirWalk::kMaxKeyLength);
+
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], static_cast<int32_t>(all));
+  EXPECT_TRUE(observed.added.empty());
+  EXPECT_TRUE(observed.removed.empty());
+  EXPECT_EQ(Keys(), keys);
+
+  Touch(files.back(), 10);
+  std::filesystem::remove(tree.Child(files[files.size() - 2]));
+  CrawlAgain(true);
+  const std::vector<int32_t> statistics = Statistics(*crawler);
+  EXPECT_EQ(statistics[kChanged], 1);
+  EXPECT_EQ(statistics[kDeleted], 1);
+  EXPECT_EQ(statistics[kNew], 0);
+  EXPECT_EQ(statistics[kUnchanged], static_cast<int32_t>(all - 2));
+  EXPECT_EQ(observed.added, std::vector<std::string>{tree.Child(files.back())});
+  EXPECT_EQ(Found(u"words" + WidenLatin1(std::to_string(files.size() - 1)), u"__url"),
+            std::vector<std::string>{tree.Child(files.back())});
+  EXPECT_EQ(Keys().size(), all - 1);
+  // A full crawl parses every file again and leaves one key each.
+  CrawlAgain(false);
+  EXPECT_EQ(Statistics(*crawler)[kNew], static_cast<int32_t>(all - 1));
+  EXPECT_EQ(Keys().size(), all - 1);
+}
+
+// A sub-folder that cannot be listed, or an entry whose status cannot be
+// read, says nothing of its files: an error, their documents stay, and the
+// rest of the tree is crawled as ever.
+TEST_F(DirCrawlerTest, AnEntryThatCannotBeReadKeepsItsDocumentsAndIsAnError) {
+  WriteTreeFile("locked/inner/x.txt", "lockedwords");
+  WriteTreeFile("locked/" + std::string(200, 'l') + "/" + std::string(200, 'm') + "/" + std::string(100, 'o') +
+                    "/deep.txt",
+                "deeplocked words");
+  WriteTreeFile("nosearch/y.txt", "searchwords");
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kNew], 6);
+  std::filesystem::remove(tree.Child("a.txt"));
+  ::chmod(tree.Child("locked").c_str(), 0);
+  ::chmod(tree.Child("nosearch").c_str(), 0444);
+  observed.Clear();
+  CrawlAsAUser(*crawler, observed, true);
+  ::chmod(tree.Child("locked").c_str(), 0755);
+  ::chmod(tree.Child("nosearch").c_str(), 0755);
+
+  const std::vector<int32_t> statistics = Statistics(*crawler);
+  EXPECT_EQ(statistics[kErrors], 2);    // the folder, and y.txt
+  EXPECT_EQ(statistics[kDeleted], 1);   // a.txt, gone before them
+  EXPECT_EQ(statistics[kUnchanged], 2);
+  EXPECT_EQ(observed.removed.size(), 1u);
+  EXPECT_TRUE(observed.log.Has(1, "Crawl Failed.  Error reading directory: " + LogPath("locked/")));
+  EXPECT_TRUE(observed.log.Has(1, "Warning.  Could not stat: " + LogPath("nosearch/y.txt")));
+  for (const char16_t* word : {u"lockedwords", u"deeplocked", u"searchwords"}) {
+    EXPECT_EQ(Found(word, u"__url").size(), 1u) << ToUtf8String(word);
+  }
+  // Readable again, every file is as it was.
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 5);
+  EXPECT_EQ(Statistics(*crawler)[kErrors], 0);
+  EXPECT_TRUE(observed.removed.empty());
+}
+
+// Under a virtual mapping to a URL, a result's "__url" names the file with
+// the characters of its path percent-encoded; "__raw_url" is the path.
+TEST_F(DirCrawlerTest, AMappedUrlNamesTheFileItsPathNames) {
+  crawler->SetVirtualMapping(u"http://host/docs/");
+  const struct {
+    const char* name;
+    const char16_t* word;
+    const char* url;
+  } files[] = {
+      {"with space.txt", u"spaceword", "with%20space.txt"},
+      {"hash#frag.txt", u"hashword", "hash%23frag.txt"},
+      {"quest?ion.txt", u"questword", "quest%3Fion.txt"},
+      {"pct%20x.txt", u"percentword", "pct%2520x.txt"},
+      {"dir/caf\xE9.txt", u"latinword", "dir/caf%E9.txt"},
+  };
+  for (const auto& f : files) WriteTreeFile(f.name, ToUtf8String(f.word));
+  CrawlAgain(true);
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(Found(f.word, u"__url"), std::vector<std::string>{std::string("http://host/docs/") + f.url});
+    EXPECT_EQ(Found(f.word, u"__raw_url"), std::vector<std::string>{ToUtf8String(Root() + DecodeSystemName(f.name))});
+  }
+}
+
+// A text file's markup and an HTML page's escaped markup come back in the
+// passages as text, never as markup of their own.
+TEST_F(DirCrawlerTest, PassagesShowADocumentsMarkupAsText) {
+  WriteTreeFile("x.txt", "<script>alert(1)</script> danger zone");
+  WriteTreeFile("y.html", "<html><body>&lt;script&gt;alert(2)&lt;/script&gt; danger zone</body></html>");
+  CrawlAgain(true);
+  collection->Flush(false);
+  QueryRequest request;
+  request.query = u"danger";
+  SearchResultSet results;
+  ASSERT_TRUE(collection->Search(request, 1, 10, results));
+  ASSERT_EQ(results.results.size(), 2u);
+  for (const ResultHit& hit : results.results) {
+    ASSERT_FALSE(hit.passage.empty());
+    const std::string passage = ToUtf8String(hit.passage[0]);
+    EXPECT_NE(passage.find("&lt;script&gt;alert("), std::string::npos) << passage;
+    EXPECT_EQ(passage.find("<script"), std::string::npos) << passage;
+    EXPECT_NE(passage.find("<span class='qword'>danger</span>"), std::string::npos) << passage;
+  }
 }
 
 TEST_F(DirCrawlerTest, AFileIsOpenedByItsRealNameAndItsUrlIsTheRealPath) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -267,8 +268,14 @@ TEST_F(HTTPTransportTest, RedirectLocations) {
 }
 
 TEST_F(HTTPTransportTest, FailedTransfersGiveStatusZeroTellWhetherTheyMayPassAndCacheNothing) {
-  server.Set("/huge", {200, {}, std::string(256 * 1024, 'x')});
+  std::vector<std::string> manyHeaders;
+  for (int i = 0; i < 32; ++i) manyHeaders.push_back("X-Filler-" + std::to_string(i) + ": " + std::string(4096, 'h'));
+  server.Set("/huge", {200, manyHeaders, "small"});
   server.Set("/stall", {200, {}, "", true});
+  HttpResponder::Reply trickle{200, {}, std::string(1000, 'x')};
+  trickle.trickle = std::chrono::milliseconds(100);
+  server.Set("/trickle", trickle);
+  server.Set("/badgzip", {200, {"Content-Encoding: gzip"}, "this is not gzip at all"});
   HttpResponder::Reply reset;
   reset.reset = true;
   server.Set("/reset", reset);
@@ -285,15 +292,17 @@ TEST_F(HTTPTransportTest, FailedTransfersGiveStatusZeroTellWhetherTheyMayPassAnd
   };
   const Case cases[] = {
       {"http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/", 7, true},  // refused
-      {server.Url("/huge"), 23, false},   // beyond the reply limit
+      {server.Url("/huge"), 23, false},   // headers beyond the limit
       {server.Url("/stall"), 28, true},   // nothing arrives
+      {server.Url("/trickle"), 28, true},  // too little arrives
+      {server.Url("/badgzip"), 61, false},  // a body that cannot be decoded
       {server.Url("/reset"), 56, true},   // reset by the server
       {server.Url("/cut"), 18, true},     // cut short
       {"file:///etc/hostname", 1, false},  // not http
   };
   TransferLimits limits;
-  limits.maxReplyBytes = 64 * 1024;
-  limits.stallTime = std::chrono::seconds(1);
+  limits.maxHeaderBytes = 64 * 1024;
+  limits.lowSpeedTime = std::chrono::seconds(1);
   HTTPTransport transport({}, limits);
   ASSERT_TRUE(OpenCrawl(transport));
   for (const Case& c : cases) {
@@ -314,6 +323,48 @@ TEST_F(HTTPTransportTest, FailedTransfersGiveStatusZeroTellWhetherTheyMayPassAnd
   EXPECT_FALSE(Exists("web.crawl.cache.idx"));
   EXPECT_FALSE(Exists("web.crawl.cache.tmp"));
   EXPECT_FALSE(Exists("web.crawl.cache.idx.tmp"));
+}
+
+// A body beyond the limit is the page up to it, told at level 1, and
+// cached as it was taken.
+TEST_F(HTTPTransportTest, ABodyBeyondTheLimitIsTakenUpToIt) {
+  server.Set("/large", {200, {"Content-Type: text/plain"}, std::string(5000, 'x') + "tail"});
+  server.Set("/fits", {200, {}, std::string(1000, 'y')});
+  TransferLimits limits;
+  limits.maxBodyBytes = 1000;
+  HTTPTransport transport({}, limits);
+  ASSERT_TRUE(OpenCrawl(transport));
+  const HttpReply large = transport.Fetch(server.Url("/large"), 0);
+  EXPECT_EQ(large.status, 200);
+  EXPECT_EQ(large.contentType, "text/plain");
+  EXPECT_EQ(large.Body(), std::string(1000, 'x'));
+  EXPECT_TRUE(log.Has(
+      1, "Only the first 1000 bytes of the page <" + server.Url("/large") + "> are indexed: the page is larger"));
+  const HttpReply fits = transport.Fetch(server.Url("/fits"), 0);
+  EXPECT_EQ(fits.Body(), std::string(1000, 'y'));
+  EXPECT_EQ(log.Lines().size(), 1u);
+  transport.Close(true);
+  EXPECT_EQ(CacheIndex().size(), 2u);
+}
+
+// The transport asks for gzip and deflate and hands out the decoded body.
+TEST_F(HTTPTransportTest, GzipAndDeflateAreAskedForAndDecoded) {
+  const std::string page = "<html><body>" + std::string(3000, 'z') + " packed words</body></html>";
+  server.Set("/gzip", {200, {"Content-Type: text/html", "Content-Encoding: gzip"}, HttpResponder::Compressed(page, true)});
+  server.Set("/deflate", {200, {"Content-Type: text/html", "Content-Encoding: deflate"}, HttpResponder::Compressed(page, false)});
+  HTTPTransport transport;
+  ASSERT_TRUE(OpenCrawl(transport));
+  for (const char* path : {"/gzip", "/deflate"}) {
+    const HttpReply reply = transport.Fetch(server.Url(path), 0);
+    EXPECT_EQ(reply.status, 200) << path;
+    EXPECT_EQ(reply.Body(), page) << path;
+  }
+  transport.Close(true);
+  for (const auto& request : server.Requests()) {
+    const std::string accepted = request.Header("Accept-Encoding").value_or("");
+    EXPECT_NE(accepted.find("gzip"), std::string::npos) << accepted;
+    EXPECT_NE(accepted.find("deflate"), std::string::npos) << accepted;
+  }
 }
 
 TEST_F(HTTPTransportTest, StoppingTheCrawlEndsAStalledTransfer) {

@@ -35,6 +35,7 @@ int32_t PageCollection::AddDocument(IDocumentBase* document) {
       page.attributes.emplace_back(ToUtf8String(a->name), ToUtf8String(a->value));
     }
   }
+  if (auto* textDocument = dynamic_cast<IDocument*>(document)) page.text = ToUtf8String(textDocument->GetText());
   document->Release();
   const std::vector<std::string> urls = page.Values("__url");
   const std::string url = urls.empty() ? std::string() : urls.front();

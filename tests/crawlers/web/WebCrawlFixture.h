@@ -25,6 +25,8 @@ namespace Toveld::Testing {
 // One document the crawler handed over: its attributes in order.
 struct AddedPage {
   std::vector<std::pair<std::string, std::string>> attributes;
+  // The document's text, UTF-8.
+  std::string text;
 
   // The values of every attribute of that name, in order.
   std::vector<std::string> Values(const std::string& name) const;

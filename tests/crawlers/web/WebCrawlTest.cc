@@ -203,6 +203,47 @@ TEST_F(WebCrawlTest, APageThatFailsForAWhileIsFetchedAgainByTheNextCrawl) {
   EXPECT_FALSE(state.Contains(UrlFingerprint(server.Url("/gone"))));
 }
 
+// A page reads in the set its Content-Type declares, before the page's
+// own "meta"; a compressed page is decoded and indexed; one that cannot be
+// decoded is an error with its cause.
+TEST_F(WebCrawlTest, PagesReadAsTheirHeadersSayAndCompressedPagesAreIndexed) {
+  const std::string russian = "<html><head><title>\xC7\xE0\xE3\xEE\xEB\xEE\xE2\xEE\xEA</title></head>"
+                              "<body>\xCC\xEE\xF1\xEA\xE2\xE0</body></html>";
+  server.Set("/", Html("<html><body>root words <a href=\"/ru\">r</a> <a href=\"/euro\">e</a>"
+                       " <a href=\"/both\">b</a> <a href=\"/gz\">g</a> <a href=\"/bad\">x</a></body></html>"));
+  server.Set("/ru", {200, {"Content-Type: text/html; charset=windows-1251"}, russian});
+  server.Set("/euro", {200, {"Content-Type: text/html;charset=\"ISO-8859-15\""},
+                       "<title>Preis \xA4" "5</title><body>kostet \xA4" "5</body>"});
+  server.Set("/both", {200, {"Content-Type: text/html; charset=windows-1251"}, "<meta charset=utf-8>" + russian + "2"});
+  server.Set("/gz", {200, {"Content-Type: text/html", "Content-Encoding: gzip"},
+                     HttpResponder::Compressed("<html><head><title>Packed</title></head><body>packed words</body></html>")});
+  server.Set("/bad", {200, {"Content-Type: text/html", "Content-Encoding: gzip"}, "no gzip here"});
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+
+  const std::string title = "\xD0\x97\xD0\xB0\xD0\xB3\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE\xD0\xBA";
+  const std::string moscow = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";
+  auto pages = collection.Pages();
+  EXPECT_EQ(pages[server.Url("/ru")].Values("__title"), std::vector<std::string>{title});
+  EXPECT_EQ(pages[server.Url("/ru")].text, moscow);
+  EXPECT_EQ(pages[server.Url("/both")].Values("__title"), std::vector<std::string>{title});
+  EXPECT_EQ(pages[server.Url("/both")].text, moscow + "2");
+  EXPECT_EQ(pages[server.Url("/euro")].Values("__title"), std::vector<std::string>{"Preis \xE2\x82\xAC" "5"});
+  EXPECT_EQ(pages[server.Url("/euro")].text, "kostet \xE2\x82\xAC" "5");
+  EXPECT_EQ(pages[server.Url("/gz")].Values("__title"), std::vector<std::string>{"Packed"});
+  EXPECT_EQ(pages[server.Url("/gz")].text, "packed words");
+  EXPECT_EQ(pages.count(server.Url("/bad")), 0u);
+  const std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 5);  // the root and four pages
+  EXPECT_EQ(stats[5], 1);  // the page that cannot be decoded
+  bool told = false;
+  for (const auto& line : collection.log.Lines()) {
+    told = told || (line.level == 1 && line.text.rfind("Page Error: <" + server.Url("/bad") + "> (", 0) == 0 &&
+                    line.text.size() > 40);
+  }
+  EXPECT_TRUE(told);
+}
+
 // A linked site that refuses connections is an error each crawl, asked
 // for again each time.
 TEST_F(WebCrawlTest, ALinkToASiteThatRefusesConnectionsIsAskedForAgainEachCrawl) {

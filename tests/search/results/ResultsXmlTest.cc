@@ -45,6 +45,19 @@ TEST_F(ResultsXmlTest, AResultWithoutHitsWritesTheWholeFrame) {
                 kNoWordsNoSpelling + "</Results>");
 }
 
+// A file name that is not UTF-8 leaves as UTF-8, its stray bytes
+// percent-encoded.
+TEST_F(ResultsXmlTest, ANameThatIsNotUtf8IsWrittenPercentEncoded) {
+  SearchResultSet results;
+  ResultHit hit;
+  hit.attributes = {MakeRef<DocAttribute>(u"__url", u"/t/caf\xDCE9.txt", 0),
+                    MakeRef<DocAttribute>(u"__title", u"caf\xDCE9.txt", 0)};
+  results.results.push_back(hit);
+  const std::string xml = WriteResultsXml(results, 1);
+  EXPECT_NE(xml.find("<Attribute Name=\"__url\" Type=\"0\">/t/caf%E9.txt</Attribute>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<Attribute Name=\"__title\" Type=\"0\">caf%E9.txt</Attribute>"), std::string::npos) << xml;
+}
+
 TEST_F(ResultsXmlTest, AHitWritesItsPassagesBeforeItsTypedAttributes) {
   SearchResultSet results;
   results.numberOfResults = 7;
