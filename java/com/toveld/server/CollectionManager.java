@@ -39,7 +39,10 @@ public interface CollectionManager extends Remote {
    */
   void deleteCollection(String name) throws RemoteException, ServerException;
 
-  /** Takes the collection off the list and keeps its folder; {@link #addCollection} lists it again. */
+  /**
+   * Takes the collection off the list and keeps its folder; {@link #addCollection} lists it again.
+   * The general log says "Collection NAME deleted" all the same.
+   */
   void removeCollection(String name) throws RemoteException, ServerException;
 
   /**
