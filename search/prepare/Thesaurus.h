@@ -13,7 +13,7 @@
 //   - a backslash is not kept; it marks the word as continued, and any
 //     byte kept after it clears the mark;
 //   - the word is trimmed of white space at its end, dropped when empty,
-//     cut to its first kMaxWordLength units, and ASCII lower-cased;
+//     cut to its first kMaxWordLength units, and lower-cased;
 //   - after a word, ':' makes the words so far the group's heads (the last
 //     ':' wins) and ',' goes on; a line end ends the group unless the word
 //     was continued (a backslash just before it); so does the end of file.

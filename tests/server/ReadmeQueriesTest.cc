@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "runtime/Format.h"
+#include "search/records/SearchLimits.h"
 #include "tests/server/JavaServerProcess.h"
 #include "tests/support/ServerTree.h"
 #include "tests/support/TempFolder.h"
@@ -141,9 +142,12 @@ TEST(ReadmeQueriesTest, EveryExampleOfTheClientsAndQueriesSectionsPrintsWhatTheG
   ASSERT_NE(guide.examples.front().command.find("QuickStart.java"), std::string::npos);
   // The rules the guide states with an example keep their example: `=` on
   // an untokenized and a tokenized attribute, near beside a quoted text,
-  // the bound of a search's words, queries with no word to search.
+  // the bound of a search's words (by its wildcards and by its own text),
+  // queries with no word to search, a comparison that passes over a page
+  // without the value, a word in capitals outside ASCII.
   for (const char* shown : {"'@section = lib'", "'@keywords = web'", "'data near/3 \"compression\"'",
-                            "<wildcard>s*\"", "-count 0 ''", "'the of and'", "-count 0 '*'"}) {
+                            "<wildcard>s*\"", "seq -f 'w%g' 1001)\"", "-count 0 ''", "'the of and'",
+                            "-count 0 '*'", "'@year != 1997'", "Example ZÜRICH"}) {
     EXPECT_TRUE(std::any_of(guide.examples.begin(), guide.examples.end(),
                             [&](const Example& e) { return e.command.find(shown) != std::string::npos; }))
         << "the guide lost its example " << shown;
@@ -185,6 +189,20 @@ TEST(ReadmeQueriesTest, EveryExampleOfTheClientsAndQueriesSectionsPrintsWhatTheG
     if (std::regex_search(command, std::regex("^\\w+\\(\\) \\{"))) functions += command + "\n";
   }
   EXPECT_EQ(server.Stop(), 0);
+}
+
+// The figures of the guide's rules on counts and query words are the
+// search's own (its examples show the bound's message, not where the
+// count stops being exact): a bound changed without the guide fails here.
+TEST(ReadmeQueriesTest, TheCountRuleAndTheWordBoundNameTheSearchsFigures) {
+  // The guide's prose with every run of white space as one blank.
+  const std::string readme =
+      std::regex_replace(ReadWholeFile((kSource / "README.md").string()), std::regex("\\s+"), " ");
+  for (const std::string& figure : {Format("`start` + `count` + %d (at least %d)", static_cast<int>(kHeapReserve),
+                                           static_cast<int>(kMinHeapSize)),
+                                    Format("A search takes at most %d query words", kMaxQueryWords)}) {
+    EXPECT_NE(readme.find(figure), std::string::npos) << "the guide does not say: " << figure;
+  }
 }
 
 }  // namespace

@@ -65,7 +65,12 @@ public abstract class CustomCrawler {
   /** The crawler's name. */
   public native String getName();
 
-  /** When the crawler's last crawl started; the Date of 0 before its first. */
+  /**
+   * When the crawler's last crawl ended, however it ended (at its end, by a stop, by an
+   * exception); after a restart of the server, when that crawl started; the Date of 0 before its
+   * first. A crawl that selects what changed since this time does not select what a stopped crawl
+   * did not reach.
+   */
   public native Date getLastCrawlTime();
 
   /** The crawler's type, 100 to 199. */

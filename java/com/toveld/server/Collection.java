@@ -286,12 +286,20 @@ public interface Collection extends Remote {
   String[] getWildcards(String prefix, int maximum) throws RemoteException, ServerException;
 
   /**
-   * Whether a search may estimate the number of results past the hits it ranks instead of counting
-   * every match (true by default).
+   * Whether a search may estimate {@link SearchResults#numberOfResults} instead of counting every
+   * match (true by default). The count is exact while each partition holds no more matches than
+   * the hits it keeps ({@code start + count + 400}, at least 500), and always for a search sorted
+   * by an attribute, ascending, or with dimension counts; past that a search by score estimates
+   * it, never above the collection's documents nor below the matches it met, and for a
+   * plain-language or any-word query without filters, selections or a search filter also between
+   * its most frequent word's documents and the sum of its words' documents.
    */
   boolean getAllowEstimatedResultCount() throws RemoteException, ServerException;
 
-  /** See {@link #getAllowEstimatedResultCount}; false gives exact counts. */
+  /**
+   * See {@link #getAllowEstimatedResultCount}; false makes every count exact, at the price of
+   * visiting every match. Kept with the collection.
+   */
   void setAllowEstimatedResultCount(boolean value) throws RemoteException, ServerException;
 
   /**

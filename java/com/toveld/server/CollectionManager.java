@@ -31,12 +31,18 @@ public interface CollectionManager extends Remote {
 
   /**
    * Stops the collection's crawls and waits for them (at most 30 seconds), deletes its documents
-   * and its folder and takes it off the list. A client that still holds the collection can no
-   * longer use it: its calls fail with "The collection NAME has been deleted".
+   * and its folder, takes it off the list and writes "Collection NAME deleted" to the general log;
+   * {@link Collection#deleteCollection} does the same. A client that still holds the collection
+   * can no longer use it: its calls fail with "The collection NAME has been deleted", and its
+   * status reads 3 (disabled). Nothing the deleted collection still held reaches a collection made
+   * later under the same name. Fails when no collection has the name.
    */
   void deleteCollection(String name) throws RemoteException, ServerException;
 
-  /** Takes the collection off the list and keeps its folder; {@link #addCollection} lists it again. */
+  /**
+   * Takes the collection off the list and keeps its folder; {@link #addCollection} lists it again.
+   * The general log says "Collection NAME deleted" all the same.
+   */
   void removeCollection(String name) throws RemoteException, ServerException;
 
   /**

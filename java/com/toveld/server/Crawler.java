@@ -67,8 +67,9 @@ public interface Crawler extends Remote {
   void start(boolean smartRecrawl) throws RemoteException, ServerException;
 
   /**
-   * Asks a running crawl to end at its next check (status 3, then 0); what it added is kept.
-   * Nothing when no crawl runs; a paused crawl must be resumed first.
+   * Asks a running crawl to end at its next check (status 3, then 0); what it added is kept and
+   * written to disk, so that searches find it at once. Nothing when no crawl runs; a paused crawl
+   * must be resumed first.
    */
   void stop() throws RemoteException, ServerException;
 
@@ -102,7 +103,12 @@ public interface Crawler extends Remote {
   /** When the next scheduled crawl starts; the Date of 0 when none is due. */
   Date getNextScheduledTime() throws RemoteException, ServerException;
 
-  /** When the last crawl started; the Date of 0 before the first crawl. */
+  /**
+   * The Date of 0 before the first crawl. A database crawler: when the last crawl that read every
+   * row it selected ended, the time {@code [[LCT]]} stands for (a stopped or failed crawl keeps the
+   * earlier one). Other crawlers: when the last crawl ended, stopped or not; after a restart of the
+   * server, when that crawl started.
+   */
   Date getLastCrawledTime() throws RemoteException, ServerException;
 
   /**

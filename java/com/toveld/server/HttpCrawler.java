@@ -54,7 +54,10 @@ public interface HttpCrawler extends Crawler {
   /** Whether a page's robots meta tag is ignored (false by default). */
   boolean getIgnoreDocumentDirectives() throws RemoteException, ServerException;
 
-  /** Kept and reported only: the crawl fetches no {@code https://} page. */
+  /**
+   * Kept and reported only: the crawl fetches no {@code https://} page, and {@link #setRootURL}
+   * refuses a root of another scheme than {@code http://}.
+   */
   boolean getIndexSSL() throws RemoteException, ServerException;
 
   /** Kept and reported only: the crawl uses no proxy. */
@@ -72,7 +75,11 @@ public interface HttpCrawler extends Crawler {
   /** Kept and reported only. */
   boolean getManuallyDeleteOldDocuments() throws RemoteException, ServerException;
 
-  /** Sets the root page; "http://" is put in front of a URL without a scheme; null changes nothing. */
+  /**
+   * Sets the root page; "http://" is put in front of a URL without a scheme; null changes nothing.
+   * Fails for a URL of another scheme than {@code http://} (such as {@code https://}), with an
+   * error naming the scheme: the crawler fetches only {@code http://} pages.
+   */
   void setRootURL(String value) throws RemoteException, ServerException;
 
   /**

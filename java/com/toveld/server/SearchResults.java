@@ -51,7 +51,11 @@ public class SearchResults implements Serializable {
     public TopicInformation() {}
   }
 
-  /** All documents found, of which {@code results} holds the requested ones. */
+  /**
+   * All documents found, of which {@code results} holds the requested ones; an estimate past the
+   * hits a search keeps, unless the collection counts exactly ({@link
+   * Collection#getAllowEstimatedResultCount}).
+   */
   public int numberOfResults;
   /** The returned documents, from the requested start, best first (or in the requested order). */
   public Result[] results;
