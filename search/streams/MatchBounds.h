@@ -7,8 +7,9 @@
 // reaches but for deleted documents (over an index with D of them it yields
 // at least least - D), `most` a count it never passes. An or yields at
 // least what its largest operand must and at most what all of them may
-// together; an and (a phrase, an and-not) at most what its smallest operand
-// may, and nothing is known below. A stream that no rule covers is Unknown.
+// together; an and (or a phrase) at most what its smallest operand may, an
+// and-not what its first operand may, and below them nothing is known. A
+// stream that no rule covers is Unknown.
 //
 // A value; any thread.
 #pragma once
