@@ -21,6 +21,7 @@
 #include "search/results/RelatedWords.h"
 #include "search/results/ResultClustering.h"
 #include "search/results/ResultSetup.h"
+#include "search/streams/MatchBounds.h"
 #include "search/streams/WordFreqAndStream.h"
 
 namespace Toveld {
@@ -98,34 +99,51 @@ bool PartitionSearch::ScoreCandidates(SearchParameters& p) {
   QueryStreamCompiler compiler(p.index, search_.GetTopics(), request.language, host.GetIndexNoiseWords(),
                                host.GetAttributeManager(), p.documentFilter);
   Ref<WordFreqStreamReader> filterStream;
+  MatchBounds filterBounds;
   if (p.filterTree) {
     try {
-      filterStream = compiler.CompileQueryStream(p.filterTree.get(), kQueryTypeBooleanOr);
+      filterStream = compiler.CompileQueryStream(p.filterTree.get(), kQueryTypeBooleanOr, filterBounds);
     } catch (...) {
       throw ServerRuntimeError(kErrorBadFilterQuery);
     }
   }
   Ref<WordFreqStreamReader> queryStream;
-  if (p.queryTree) queryStream = compiler.CompileQueryStream(p.queryTree.get(), request.queryType);
+  MatchBounds queryBounds;
+  if (p.queryTree) queryStream = compiler.CompileQueryStream(p.queryTree.get(), request.queryType, queryBounds);
 
   const std::vector<WString> noTerms;
   const std::vector<WString>& dimensionTerms = p.dimensionTerms ? *p.dimensionTerms : noTerms;
   Ref<IndexReader> reader = p.index->GetIndexReader();
   Ref<WordFreqStreamReader> restriction;
+  MatchBounds restrictionBounds;
   if (dimensionTerms.size() == 1 && !queryStream && !filterStream) {
     restriction = reader->GetWordFreqStream(dimensionTerms[0], p.documentFilter);
+    restrictionBounds = MatchBounds::Term(reader->GetDocFreq(dimensionTerms[0]));
   } else if (dimensionTerms.empty() && !filterStream) {
     restriction = queryStream;
+    restrictionBounds = queryBounds;
   } else if (!dimensionTerms.empty() || filterStream) {
     Ref<WordFreqAndStream> all = MakeRef<WordFreqAndStream>();
-    if (queryStream) all->AddStream(queryStream);
-    if (filterStream) all->AddStream(filterStream);
-    for (const WString& term : dimensionTerms) all->AddStream(reader->GetWordFreqStream(term, p.documentFilter));
+    std::vector<MatchBounds> parts;
+    if (queryStream) {
+      all->AddStream(queryStream);
+      parts.push_back(queryBounds);
+    }
+    if (filterStream) {
+      all->AddStream(filterStream);
+      parts.push_back(filterBounds);
+    }
+    for (const WString& term : dimensionTerms) {
+      all->AddStream(reader->GetWordFreqStream(term, p.documentFilter));
+      parts.push_back(MatchBounds::Term(reader->GetDocFreq(term)));
+    }
     all->Next();
     restriction = all;
+    restrictionBounds = MatchBounds::AllOf(parts);
   }
 
-  DocumentScoreIterator candidates(p.index, words, restriction, p.index->GetNumberOfDocuments(), p.documentFilter);
+  DocumentScoreIterator candidates(p.index, words, restriction, p.index->GetNumberOfDocuments(), p.documentFilter,
+                                   restrictionBounds);
   p.wordsFound = candidates.wordsFound;
   if (p.wordsFound == 0) return false;
 

@@ -102,10 +102,14 @@ class Preparation {
     if (!request_.IsBooleanQuery()) TokenizeQuery();
     BuildQueryTree();
     CheckQueryWordCount(prepared_.words.size());
-    if (!request_.filters.empty()) ParseFilter();
+    if (!request_.filters.empty()) {
+      ParseFilter();
+      CountFilterWords();
+      CheckQueryWordCount(prepared_.words.size() + filterWords_);
+    }
     if (type == kQueryTypePlainLanguage) {
       ExpandPlainLanguage();
-      CheckQueryWordCount(prepared_.words.size());
+      CheckQueryWordCount(prepared_.words.size() + filterWords_);
     }
     WeighWords();
     return std::move(prepared_);
@@ -263,6 +267,17 @@ class Preparation {
     }
   }
 
+  // The filter's streams are searched as the query's are, so its words,
+  // counted as a boolean query's (its typo, wildcard and related terms
+  // listing theirs), take their part of the same bound.
+  void CountFilterWords() {
+    if (!prepared_.filterTree) return;
+    std::vector<FieldRecord> words;
+    QueryWordMap map;
+    BuildQueryWordRecords(index_, prepared_.filterTree.get(), words, map, request_.language);
+    filterWords_ = words.size();
+  }
+
   // Walks the list by position, so that listed wildcard words are walked
   // too (they are not in the word map and may take synonyms). Only the
   // query's own words are listed: the index may hold words that end in '*'
@@ -314,6 +329,9 @@ class Preparation {
   const WString lowered_;
   SpellingCorrection correction_;
   PreparedQuery prepared_;
+  // The words the filter tree searches, as a boolean query's list counts
+  // them.
+  size_t filterWords_ = 0;
 };
 
 }  // namespace

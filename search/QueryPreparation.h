@@ -32,7 +32,9 @@
 // A query whose words (those of the tokenizer pass or the boolean tree,
 // then with the plain-language listings) are more than kMaxQueryWords fails
 // with kErrorTooManyQueryWords as soon as they are known, before any is
-// counted, suggested or listed further.
+// counted, suggested or listed further. The filter's words, counted as a
+// boolean tree's list counts them, add to the query's once the filter is
+// parsed.
 //
 // Progress is logged at level 3 into the thread's log (the collection's
 // during a search). Runs on the search's thread before the partitions

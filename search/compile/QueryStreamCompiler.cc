@@ -13,6 +13,7 @@
 #include "search/query/QuotedText.h"
 #include "search/records/SearchRecords.h"
 #include "search/streams/FieldStream.h"
+#include "search/streams/MatchBounds.h"
 #include "search/streams/PropStreams.h"
 #include "search/streams/WordFreqAndNotStream.h"
 #include "search/streams/WordFreqAndStream.h"
@@ -78,49 +79,61 @@ QueryStreamCompiler::QueryStreamCompiler(Ref<IIndex> index, Ref<Topics> topics, 
       reader_(index_->GetIndexReader()) {}
 
 Ref<WordFreqStreamReader> QueryStreamCompiler::CompileQueryStream(const QueryNode* node, int32_t queryType) {
+  MatchBounds bounds;
+  return CompileQueryStream(node, queryType, bounds);
+}
+
+Ref<WordFreqStreamReader> QueryStreamCompiler::CompileQueryStream(const QueryNode* node, int32_t queryType,
+                                                                  MatchBounds& bounds) {
   // An index without terms has no documents either.
+  bounds = MatchBounds::Term(0);
   if (!reader_) return Nothing();
-  return Compile(node, WString(), queryType);
+  return Compile(node, WString(), queryType, bounds);
 }
 
 Ref<WordFreqStreamReader> QueryStreamCompiler::Compile(const QueryNode* node, const WString& field,
-                                                       int32_t queryType) {
-  if (node == nullptr) return Nothing();
+                                                       int32_t queryType, MatchBounds& bounds) {
+  bounds = MatchBounds::Unknown();
+  if (node == nullptr) {
+    bounds = MatchBounds::Term(0);
+    return Nothing();
+  }
   switch (node->type) {
     case kQueryBooleanOr:
     case kQueryBooleanAnd: {
       const int32_t groupType = node->type == kQueryBooleanOr ? kQueryTypeBooleanOr : kQueryTypeBooleanAnd;
-      return Compile(node->children.empty() ? nullptr : node->children[0].get(), field, groupType);
+      return Compile(node->children.empty() ? nullptr : node->children[0].get(), field, groupType, bounds);
     }
     case kQueryWord:
-      return Postings(Term(field, ToLower(node->text)));
+      return Postings(Term(field, ToLower(node->text)), bounds);
     case kQueryQuoted:
-      return Quoted(*node, field);
+      return Quoted(*node, field, bounds);
     case kQueryPhrase:
       return Phrase(*node, queryType);
     case kQueryAnd:
-      return Children(MakeRef<WordFreqAndStream>(), *node, field, queryType);
+      return Children(MakeRef<WordFreqAndStream>(), *node, field, queryType, &MatchBounds::AllOf, bounds);
     case kQueryOr:
-      return Children(MakeRef<WordFreqORStream>(), *node, field, queryType);
+      return Children(MakeRef<WordFreqORStream>(), *node, field, queryType, &MatchBounds::AnyOf, bounds);
     case kQueryAndNot:
-      return Children(MakeRef<WordFreqAndNotStream>(), *node, field, queryType);
+      return Children(MakeRef<WordFreqAndNotStream>(), *node, field, queryType, &MatchBounds::FirstWithoutOthers,
+                      bounds);
     case kQueryNear:
       return Near(*node, field);
     case kQueryTerms:
-      return Terms(*node, field, queryType);
+      return Terms(*node, field, queryType, bounds);
     case kQueryComparison:
-      return Comparison(*node, queryType);
+      return Comparison(*node, queryType, bounds);
     case kQueryField:
       return Field(*node, queryType);
     case kQueryTypo: {
       const WString* word = FirstChildText(*node);
       if (word == nullptr) return Nothing();
-      return Enumerated(reader_->GetEDWordStream(*word, node->parameter, EditDistanceCosts{}), field);
+      return Enumerated(reader_->GetEDWordStream(*word, node->parameter, EditDistanceCosts{}), field, bounds);
     }
     case kQueryWildcard: {
       const WString* pattern = FirstChildText(*node);
       if (pattern == nullptr) return Nothing();
-      return Enumerated(reader_->GetWildCardWordStream(*pattern, kWildcardWords), field);
+      return Enumerated(reader_->GetWildCardWordStream(*pattern, kWildcardWords), field, bounds);
     }
     case kQueryRelated:
       return Related(*node);
@@ -138,23 +151,38 @@ Ref<WordFreqStreamReader> QueryStreamCompiler::Postings(const WString& term) {
   return reader_->GetWordFreqStream(term, filter_);
 }
 
-Ref<WordFreqStreamReader> QueryStreamCompiler::Quoted(const QueryNode& node, const WString& field) {
+Ref<WordFreqStreamReader> QueryStreamCompiler::Postings(const WString& term, MatchBounds& bounds) {
+  bounds = MatchBounds::Term(reader_->GetDocFreq(term));
+  return Postings(term);
+}
+
+Ref<WordFreqStreamReader> QueryStreamCompiler::Quoted(const QueryNode& node, const WString& field,
+                                                      MatchBounds& bounds) {
   // The value of an attribute that is not tokenized is indexed whole.
   Ref<AttributeDefinition> definition;
   if (!field.empty() && attributes_.FindAttribute(field, definition) && !definition->tokenized) {
-    return Postings(Term(field, ToLower(node.text)));
+    return Postings(Term(field, ToLower(node.text)), bounds);
   }
   auto phrase = MakeRef<WordFreqPhraseStream>();
+  std::vector<MatchBounds> words;
   for (const WString& word : QuotedTextWords(language_, node.text, !indexNoiseWords_)) {
-    phrase->AddStream(reader_->GetWordPosStream(Term(field, word), filter_));
+    const WString term = Term(field, word);
+    words.push_back(MatchBounds::Term(reader_->GetDocFreq(term)));
+    phrase->AddStream(reader_->GetWordPosStream(term, filter_));
   }
+  bounds = MatchBounds::AllOf(words);
   return Positioned(phrase);
 }
 
 template <typename Composite>
 Ref<WordFreqStreamReader> QueryStreamCompiler::Children(const Ref<Composite>& composite, const QueryNode& node,
-                                                        const WString& field, int32_t queryType) {
-  for (const Ref<QueryNode>& child : node.children) composite->AddStream(Compile(child.get(), field, queryType));
+                                                        const WString& field, int32_t queryType,
+                                                        CombinedBounds combine, MatchBounds& bounds) {
+  std::vector<MatchBounds> operands(node.children.size());
+  for (size_t i = 0; i < node.children.size(); ++i) {
+    composite->AddStream(Compile(node.children[i].get(), field, queryType, operands[i]));
+  }
+  bounds = combine(operands);
   return Positioned(composite);
 }
 
@@ -169,11 +197,13 @@ Ref<WordFreqStreamReader> QueryStreamCompiler::Near(const QueryNode& node, const
 }
 
 Ref<WordFreqStreamReader> QueryStreamCompiler::Terms(const QueryNode& node, const WString& field,
-                                                     int32_t queryType) {
+                                                     int32_t queryType, MatchBounds& bounds) {
   if (queryType == kQueryTypeAllWords || queryType == kQueryTypeBooleanAnd) {
-    return Children(MakeRef<WordFreqAndStream>(), node, field, queryType);
+    return Children(MakeRef<WordFreqAndStream>(), node, field, queryType, &MatchBounds::AllOf, bounds);
   }
-  if (queryType != kQueryTypePhrase) return Children(MakeRef<WordFreqORStream>(), node, field, queryType);
+  if (queryType != kQueryTypePhrase) {
+    return Children(MakeRef<WordFreqORStream>(), node, field, queryType, &MatchBounds::AnyOf, bounds);
+  }
   // The children's texts as written: the index holds words as written too.
   auto phrase = MakeRef<WordFreqPhraseStream>();
   for (const Ref<QueryNode>& child : node.children) {
@@ -182,7 +212,8 @@ Ref<WordFreqStreamReader> QueryStreamCompiler::Terms(const QueryNode& node, cons
   return Positioned(phrase);
 }
 
-Ref<WordFreqStreamReader> QueryStreamCompiler::Comparison(const QueryNode& node, int32_t queryType) {
+Ref<WordFreqStreamReader> QueryStreamCompiler::Comparison(const QueryNode& node, int32_t queryType,
+                                                          MatchBounds& bounds) {
   if (node.children.size() != 3 || !node.children[0] || !node.children[1] || !node.children[2]) return Nothing();
   const WString name = ToLower(node.children[0]->text);
   const WString& op = node.children[1]->text;
@@ -190,11 +221,11 @@ Ref<WordFreqStreamReader> QueryStreamCompiler::Comparison(const QueryNode& node,
   if (op.starts_with(u':')) {
     if (name == u"topic") return TopicRestriction(value, false);
     if (name == u"topice") return TopicRestriction(value, true);
-    return Compile(&value, name, queryType);
+    return Compile(&value, name, queryType, bounds);
   }
   const uint16_t attribute = attributes_.GetAttributeId(name);
   if (attribute != kNoAttributeId) return SortValueComparison(attribute, op, value);
-  if (op.starts_with(u'=')) return Compile(&value, name, queryType);
+  if (op.starts_with(u'=')) return Compile(&value, name, queryType, bounds);
   return ValueTermComparison(name, op, value);
 }
 
@@ -298,9 +329,15 @@ Ref<WordFreqStreamReader> QueryStreamCompiler::Phrase(const QueryNode& node, int
   return Positioned(phrase);
 }
 
-Ref<WordFreqStreamReader> QueryStreamCompiler::Enumerated(Ref<WordStreamReader> words, const WString& field) {
+Ref<WordFreqStreamReader> QueryStreamCompiler::Enumerated(Ref<WordStreamReader> words, const WString& field,
+                                                          MatchBounds& bounds) {
   auto any = MakeRef<WordFreqORStream>();
-  for (; !words->end; words->Next()) any->AddStream(Postings(Term(field, words->GetWord())));
+  std::vector<MatchBounds> terms;
+  for (; !words->end; words->Next()) {
+    terms.emplace_back();
+    any->AddStream(Postings(Term(field, words->GetWord()), terms.back()));
+  }
+  bounds = MatchBounds::AnyOf(terms);
   return Positioned(any);
 }
 

@@ -63,6 +63,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "index/AttributeAndFieldManager.h"
 #include "index/IIndex.h"
@@ -70,6 +71,7 @@
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
 #include "search/query/QueryNode.h"
+#include "search/streams/MatchBounds.h"
 #include "search/topics/Topics.h"
 
 namespace Toveld {
@@ -87,19 +89,34 @@ class QueryStreamCompiler {
   // The stream of `node` compiled under `queryType` (kQueryTypePlainLanguage
   // .. kQueryTypeBooleanAnd), outside any attribute context.
   Ref<WordFreqStreamReader> CompileQueryStream(const QueryNode* node, int32_t queryType);
+  // The same stream, and in `bounds` what the document frequencies of its
+  // terms tell of its documents: words (postings), quoted text, and, or,
+  // and not, terms side by side, typo and wildcard enumerations, and
+  // comparisons that compile their value as terms; every other node is
+  // MatchBounds::Unknown.
+  Ref<WordFreqStreamReader> CompileQueryStream(const QueryNode* node, int32_t queryType, MatchBounds& bounds);
 
  private:
-  Ref<WordFreqStreamReader> Compile(const QueryNode* node, const WString& field, int32_t queryType);
+  using CombinedBounds = MatchBounds (*)(std::span<const MatchBounds>);
+
+  // Each compiling step that takes `bounds` sets it for the stream it
+  // returns.
+  Ref<WordFreqStreamReader> Compile(const QueryNode* node, const WString& field, int32_t queryType,
+                                    MatchBounds& bounds);
   // The term of `word` (already lower-cased) in the attribute context.
   static WString Term(const WString& field, WStringView word);
   Ref<WordFreqStreamReader> Postings(const WString& term);
-  Ref<WordFreqStreamReader> Quoted(const QueryNode& node, const WString& field);
+  Ref<WordFreqStreamReader> Postings(const WString& term, MatchBounds& bounds);
+  Ref<WordFreqStreamReader> Quoted(const QueryNode& node, const WString& field, MatchBounds& bounds);
+  // The composite over the compiled children, its bounds those of the
+  // children combined.
   template <typename Composite>
   Ref<WordFreqStreamReader> Children(const Ref<Composite>& composite, const QueryNode& node, const WString& field,
-                                     int32_t queryType);
+                                     int32_t queryType, CombinedBounds combine, MatchBounds& bounds);
   Ref<WordFreqStreamReader> Near(const QueryNode& node, const WString& field);
-  Ref<WordFreqStreamReader> Terms(const QueryNode& node, const WString& field, int32_t queryType);
-  Ref<WordFreqStreamReader> Comparison(const QueryNode& node, int32_t queryType);
+  Ref<WordFreqStreamReader> Terms(const QueryNode& node, const WString& field, int32_t queryType,
+                                  MatchBounds& bounds);
+  Ref<WordFreqStreamReader> Comparison(const QueryNode& node, int32_t queryType, MatchBounds& bounds);
   Ref<WordFreqStreamReader> SortValueComparison(uint16_t attribute, const WString& op, const QueryNode& value);
   // The comparison stream that `op` names over the sort values; an ended
   // stream for any other text.
@@ -110,7 +127,7 @@ class QueryStreamCompiler {
   Ref<WordFreqStreamReader> Field(const QueryNode& node, int32_t queryType);
   Ref<WordFreqStreamReader> Phrase(const QueryNode& node, int32_t queryType);
   // The or over the words of an enumeration, as terms of the context.
-  Ref<WordFreqStreamReader> Enumerated(Ref<WordStreamReader> words, const WString& field);
+  Ref<WordFreqStreamReader> Enumerated(Ref<WordStreamReader> words, const WString& field, MatchBounds& bounds);
   Ref<WordFreqStreamReader> Related(const QueryNode& node);
 
   const Ref<IIndex> index_;

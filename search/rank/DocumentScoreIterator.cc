@@ -11,11 +11,13 @@ namespace Toveld {
 
 DocumentScoreIterator::DocumentScoreIterator(const Ref<IIndex>& index, const std::vector<FieldRecord>& words,
                                              Ref<WordFreqStreamReader> restriction, int32_t documentCount,
-                                             const Ref<ISearchDocumentFilter>& filter)
+                                             const Ref<ISearchDocumentFilter>& filter,
+                                             MatchBounds restrictionBounds)
     : streams_(words.size()),
       documentCount_(documentCount),
       maxDocument_(index->GetMaxDocument()),
-      restriction_(std::move(restriction)) {
+      restriction_(std::move(restriction)),
+      restrictionBounds_(restriction_ ? restrictionBounds : MatchBounds::Unknown()) {
   active_.Reserve(words.size());
   demoted_.Reserve(words.size());
   Ref<IndexReader> reader = index->GetIndexReader();
@@ -101,10 +103,11 @@ int32_t DocumentScoreIterator::MatchCount(bool callerRefuses) const {
   const int64_t live = std::max(documentCount_, 0);
   int64_t lower = found_;
   int64_t upper = std::min<int64_t>(live, int64_t{counted_} + std::max(maxDocument_ - covered_, 0));
-  if (!restriction_ && !callerRefuses) {
+  upper = std::min({upper, summedFrequencies_, restrictionBounds_.most});
+  if (!callerRefuses) {
     const int64_t deleted = std::max<int64_t>(int64_t{maxDocument_} - live, 0);
-    lower = std::max<int64_t>(lower, largestFrequency_ - deleted);
-    upper = std::min(upper, summedFrequencies_);
+    const int64_t least = restriction_ ? restrictionBounds_.least : int64_t{largestFrequency_};
+    lower = std::max(lower, least - deleted);
   }
   // At document 0 there is nothing to extrapolate from.
   const double extrapolated = covered_ > 0 ? std::floor(static_cast<double>(counted_) * maxDocument_ / covered_)

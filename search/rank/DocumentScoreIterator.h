@@ -26,6 +26,7 @@
 #include "index/PostingsStreams.h"
 #include "runtime/Ref.h"
 #include "search/records/SearchRecords.h"
+#include "search/streams/MatchBounds.h"
 #include "search/streams/OperandHeap.h"
 
 namespace Toveld {
@@ -35,13 +36,15 @@ class DocumentScoreIterator {
   // One stream per word of kind kWordChosen or kWordStem that the partition
   // holds (the word or any of its synonyms), and the match-all stream for
   // kWordMatchAll; other kinds get none. `documentCount` is the partition's
-  // number of live documents. `restriction` may be null. Stands on the first
-  // pair, or has ended (with `wordsFound` 0 when the restriction shares no
+  // number of live documents. `restriction` may be null; `restrictionBounds`
+  // are what its compiler knew of its documents. Stands on the first pair,
+  // or has ended (with `wordsFound` 0 when the restriction shares no
   // document with the words). `words` is only read here; each word's weight
   // is copied. REQUIRES: index and filter not null.
   DocumentScoreIterator(const Ref<IIndex>& index, const std::vector<FieldRecord>& words,
                         Ref<WordFreqStreamReader> restriction, int32_t documentCount,
-                        const Ref<ISearchDocumentFilter>& filter);
+                        const Ref<ISearchDocumentFilter>& filter,
+                        MatchBounds restrictionBounds = MatchBounds::Unknown());
   DocumentScoreIterator(const DocumentScoreIterator&) = delete;
   DocumentScoreIterator& operator=(const DocumentScoreIterator&) = delete;
 
@@ -58,14 +61,16 @@ class DocumentScoreIterator {
   // counted until then, extrapolated over the document numbers, kept
   // within what is known: at least the documents the walk met and at most
   // the live documents (`documentCount`) and those counted plus the
-  // numbers not walked then. Without a restriction every live document
-  // that holds a word matches, so unless `callerRefuses` (the caller
-  // refuses documents the walk never showed it: a search filter) also at
-  // least the live documents any one word or synonym must hold (its
-  // document frequency less the deleted documents) and at most the sum of
-  // their document frequencies: with no deleted documents a single word
-  // counts exactly its documents, and several words never count fewer than
-  // any one of them. Errors of the index files pass to the caller.
+  // numbers not walked then. A match holds a word, so it is also at most
+  // the sum of the words' and synonyms' document frequencies, and at most
+  // the restriction's `most`. Unless `callerRefuses` (the caller refuses
+  // documents the walk never showed it: a search filter) it is at least
+  // what must match less the deleted documents: without a restriction,
+  // every live document of any one word or synonym; with one, its `least`.
+  // With no deleted documents a single word thus counts exactly its
+  // documents, several words or an or over words never count fewer than
+  // any one of them, and an and over words never more. Errors of the index
+  // files pass to the caller.
   int32_t MatchCount(bool callerRefuses) const;
 
   // The current pair, read directly by the caller. Not consulted once `end`
@@ -137,6 +142,7 @@ class DocumentScoreIterator {
   int32_t largestFrequency_ = 0;
   int64_t summedFrequencies_ = 0;
   Ref<WordFreqStreamReader> restriction_;
+  MatchBounds restrictionBounds_;
   bool restrictionEnded_ = false;
 };
 

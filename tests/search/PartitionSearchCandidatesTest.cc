@@ -1,6 +1,7 @@
 // Which candidates a ranked partition search visits and counts: the search
 // filter against the dimension counts, the pruning rule, the estimated
-// count, and a filter query that cannot be used.
+// count of word and boolean queries, and a filter query that cannot be
+// used.
 #include "search/PartitionSearch.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,85 @@ TEST_P(EstimatedCountTest, AnEstimateStaysWithinTheLiveDocumentsAndTheWordsTheyH
 }
 
 INSTANTIATE_TEST_SUITE_P(Partitions, EstimatedCountTest, testing::Values(1, 3));
+
+// Every document holds "common"; documents 0 to 39 also hold "rare", each
+// more often than the one before, so that a heap of 5 hits soon keeps only
+// "rare" documents that score above all that "frequent" can add; 40 to 239
+// hold "filler" and 240 to 399 "frequent". A boolean search keeping 5 hits
+// a partition demotes "common" at once and "frequent" at its first
+// document, and extrapolates from there: "frequent or rare" from the
+// documents before "frequent" began (66, fewer than the 160 of "frequent"
+// alone), "rare and common" from the first few, which all match (400, ten
+// times the 40 of "rare" alone).
+class BooleanEstimateTest : public testing::TestWithParam<int32_t> {
+ protected:
+  static constexpr int32_t kDocuments = 400;
+  static constexpr int32_t kKept = 5;
+
+  void SetUp() override {
+    for (int32_t i = 0; i < kDocuments; ++i) {
+      WString text = u"Common";
+      if (i < 40) {
+        for (int32_t n = 0; n < 3 + i; ++n) text += u" rare";
+      } else {
+        text += i < 240 ? u" filler" : u" frequent";
+      }
+      ASSERT_EQ(host.AddDocument(text + u".", NumberedUrl(i)), 0);
+    }
+    host.Flush();
+  }
+  // The count of a boolean search keeping kKept hits in each partition;
+  // never fewer than the hits it returns.
+  int32_t Count(const char16_t* query) {
+    PartitionSearchRun run(host);
+    run.request.query = query;
+    run.request.queryType = kQueryTypeBooleanOr;
+    run.Prepare();
+    for (int32_t k = 0; k < run.partitions; ++k) run.records[k].heapSize = kKept;
+    EXPECT_TRUE(run.RunPrepared());
+    EXPECT_LE(static_cast<int32_t>(run.results.results.size()), run.results.numberOfResults);
+    return run.results.numberOfResults;
+  }
+
+  TestSearchHost host{GetParam()};
+};
+
+TEST_P(BooleanEstimateTest, AnOrCountsNoFewerAndAnAndNoMoreThanEachOfItsWords) {
+  enum Relation { kOr, kAnd };
+  const struct {
+    const char16_t* query;
+    Relation relation;
+    std::vector<const char16_t*> operands;
+    int32_t matching;
+  } cases[] = {
+      {u"frequent or rare", kOr, {u"frequent", u"rare"}, 200},
+      {u"rare or frequent", kOr, {u"frequent", u"rare"}, 200},
+      {u"frequent or rare or filler", kOr, {u"frequent", u"rare", u"filler"}, 400},
+      {u"rare common", kOr, {u"rare", u"common"}, 400},
+      {u"rare and common", kAnd, {u"rare", u"common"}, 40},
+      {u"common and rare", kAnd, {u"rare", u"common"}, 40},
+      {u"(rare or filler) and common", kAnd, {u"common"}, 240},
+      {u"common not frequent", kAnd, {u"common"}, 240},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8String(c.query));
+    host.options.allowEstimatedResultCount = false;
+    EXPECT_EQ(Count(c.query), c.matching);
+    host.options.allowEstimatedResultCount = true;
+    const int32_t estimate = Count(c.query);
+    EXPECT_LE(estimate, kDocuments);
+    for (const char16_t* operand : c.operands) {
+      SCOPED_TRACE(ToUtf8String(operand));
+      if (c.relation == kOr) {
+        EXPECT_GE(estimate, Count(operand));
+      } else {
+        EXPECT_LE(estimate, Count(operand));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Partitions, BooleanEstimateTest, testing::Values(1, 4));
 
 // No filter text reaches the partition's stream compiler and fails there:
 // the compiler raises nothing of its own for any tree the parser gives. A

@@ -373,29 +373,40 @@ WString DistinctWords(int count, const WString& separator) {
 // A query of more words than a search takes fails with the bound's error,
 // naming its number of words, before a word is counted in the index or
 // weighed; exactly the bound is taken. A boolean chain of 20,000 words
-// meets that bound, not the parser's.
+// meets that bound, not the parser's. The words of the filter, a chain of
+// them joined by "or" and the three index words that "<wildcard>appl*"
+// lists (a stem among them), count with the query's.
 TEST_F(QueryPreparationTest, AQueryOfMoreWordsThanASearchTakesFailsBeforeAnyIsLookedUp) {
   const struct {
     int32_t type;
     int words;
     const char16_t* separator;
+    int filterWords = 0;
+    bool filterPattern = false;
   } cases[] = {
       {kQueryTypePlainLanguage, 150000, u" "}, {kQueryTypeAnyWord, kMaxQueryWords + 1, u" "},
       {kQueryTypeBooleanOr, 20000, u" or "},  {kQueryTypeBooleanOr, 20000, u" | "},
       {kQueryTypeBooleanAnd, 20000, u" "},    {kQueryTypeBooleanOr, 20000, u" and "},
       {kQueryTypePlainLanguage, kMaxQueryWords, u" "},
+      {kQueryTypeAnyWord, 500, u" ", 501},           {kQueryTypeBooleanOr, 10, u" or ", 20000},
+      {kQueryTypePlainLanguage, 998, u" ", 0, true}, {kQueryTypeAnyWord, 997, u" ", 0, true},
+      {kQueryTypeAnyWord, 1, u" ", kMaxQueryWords - 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.type) + ": " + std::to_string(c.words) + " words");
+    SCOPED_TRACE(std::to_string(c.type) + ": " + std::to_string(c.words) + " words, filter " +
+                 std::to_string(c.filterWords) + (c.filterPattern ? " and a pattern" : ""));
     QueryRequest request;
     request.query = DistinctWords(c.words, c.separator);
     request.queryType = c.type;
+    request.filters = DistinctWords(c.filterWords, u" or ");
+    if (c.filterPattern) request.filters += u"<wildcard>appl*";
+    const int total = c.words + c.filterWords + (c.filterPattern ? 3 : 0);
     bool counted = false;
     const DocFreqCounter counter = [&](std::span<const WString* const>, std::span<int32_t>) { counted = true; };
     results = SearchResultSet();
     log.Clear();
     LogSinkScope scope(&log);
-    if (c.words <= kMaxQueryWords) {
+    if (total <= kMaxQueryWords) {
       EXPECT_EQ(PrepareQuery(request, *search_, host_->Index(), results, counter).words.size(),
                 static_cast<size_t>(c.words));
       continue;
@@ -405,9 +416,12 @@ TEST_F(QueryPreparationTest, AQueryOfMoreWordsThanASearchTakesFailsBeforeAnyIsLo
       ADD_FAILURE() << "prepared";
     } catch (const ServerRuntimeError& e) {
       EXPECT_EQ(e.code, kErrorTooManyQueryWords);
-      EXPECT_EQ(e.message, ServerRuntimeError(kErrorTooManyQueryWords, c.words, kMaxQueryWords).message);
+      EXPECT_EQ(e.message, ServerRuntimeError(kErrorTooManyQueryWords, total, kMaxQueryWords).message);
     }
-    EXPECT_FALSE(counted);
+    // The filter is read after the query's words are counted.
+    if (c.words > kMaxQueryWords) {
+      EXPECT_FALSE(counted);
+    }
     EXPECT_FALSE(log.Has(3, "Setting up Word Info"));
   }
 }

@@ -171,9 +171,9 @@ TEST_F(DocumentScoreIteratorTest, ADemotedWordDoesNotMoveTheRestrictionPastTheAc
 
 // b is demoted at document 0, which was counted: one of one document
 // numbers matched, and the extrapolation (10) is held to the words'
-// document frequencies (2 + 2); with a caller that refuses documents the
-// words bound nothing, and the live documents hold it. Never fewer than
-// the two documents the walk met.
+// document frequencies (2 + 2), also for a caller that refuses documents
+// (refusing only takes matches away). Never fewer than the two documents
+// the walk met.
 TEST_F(DocumentScoreIteratorTest, AnEarlyDemotionsEstimateStaysWithinWhatTheWordsHold) {
   AddTerm(u"a", {{0, {0}}, {4, {0}}});
   AddTerm(u"b", {{0, {1}}, {4, {1}}});
@@ -183,7 +183,7 @@ TEST_F(DocumentScoreIteratorTest, AnEarlyDemotionsEstimateStaysWithinWhatTheWord
   it->threshold = 5.0;
   EXPECT_EQ(Walk(*it), (std::vector<Pair>{{0, 0}, {0, 1}, {4, 0}, {4, 1}}));
   EXPECT_EQ(it->MatchCount(false), 4);
-  EXPECT_EQ(it->MatchCount(true), kDocuments);
+  EXPECT_EQ(it->MatchCount(true), 4);
 }
 
 TEST_F(DocumentScoreIteratorTest, WithNoWordInTheIndexItEndsWithNoWordFound) {

@@ -290,9 +290,11 @@ public interface Collection extends Remote {
    * match (true by default). The count is exact while each partition holds no more matches than
    * the hits it keeps ({@code start + count + 400}, at least 500), and always for a search sorted
    * by an attribute, ascending, or with dimension counts; past that a search by score estimates
-   * it, never above the collection's documents nor below the matches it met, and for a
-   * plain-language or any-word query without filters, selections or a search filter also between
-   * its most frequent word's documents and the sum of its words' documents.
+   * it, never above the collection's documents nor below the matches it met, never above the sum
+   * of its words' documents, an or never below the documents of any word it joins and an and never
+   * above them (the words of a plain-language or any-word query without filters or selections are
+   * an or; filters and selections join the query by and). With a search filter only the bounds
+   * from above hold.
    */
   boolean getAllowEstimatedResultCount() throws RemoteException, ServerException;
 
