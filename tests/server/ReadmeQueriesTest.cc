@@ -144,10 +144,13 @@ TEST(ReadmeQueriesTest, EveryExampleOfTheClientsAndQueriesSectionsPrintsWhatTheG
   // an untokenized and a tokenized attribute, near beside a quoted text,
   // the bound of a search's words (by its wildcards and by its own text),
   // queries with no word to search, a comparison that passes over a page
-  // without the value, a word in capitals outside ASCII.
+  // without the value, a word in capitals outside ASCII, a passage that
+  // holds the page's own "<" and quotes, escaped, and the same passage in
+  // the XML, escaped once more.
   for (const char* shown : {"'@section = lib'", "'@keywords = web'", "'data near/3 \"compression\"'",
                             "<wildcard>s*\"", "seq -f 'w%g' 1001)\"", "-count 0 ''", "'the of and'",
-                            "-count 0 '*'", "'@year != 1997'", "Example ZÜRICH"}) {
+                            "-count 0 '*'", "'@year != 1997'", "Example ZÜRICH", "-passages 1 charset",
+                            "-xml -count 1 charset"}) {
     EXPECT_TRUE(std::any_of(guide.examples.begin(), guide.examples.end(),
                             [&](const Example& e) { return e.command.find(shown) != std::string::npos; }))
         << "the guide lost its example " << shown;

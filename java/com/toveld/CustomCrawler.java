@@ -124,7 +124,9 @@ public abstract class CustomCrawler {
 
   /**
    * The bytes parsed by the parser of the MIME type, in the encoding and the language given (<a
-   * href="server/doc-files/codes.html">numeric codes</a>); null when they cannot be parsed.
+   * href="server/doc-files/codes.html">numeric codes</a>); null when they cannot be parsed. The
+   * encoding is a default, as a crawler's is: a byte-order mark, UTF-16 or valid UTF-8 in the
+   * bytes, or an HTML page's own declaration come first. At most the first 32 MiB are parsed.
    */
   public native DocumentBase parseDocument(byte[] data, int characterEncoding, String mimeType, int language);
 }

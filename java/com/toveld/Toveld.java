@@ -40,12 +40,16 @@ public final class Toveld {
     }
   }
 
-  /** Writes the text as one line of the server's general log, {@code logs/Toveld.log}. */
+  /**
+   * Writes the text as one line of the server's general log, {@code logs/Toveld.log}: its control
+   * characters are written percent-encoded (a line feed as "%0A").
+   */
   public static native void outputToGeneralLog(String text);
 
   /**
    * Writes the text at the level to the log of the collection whose crawl runs on the
    * calling thread, when the collection's log level is at least that; nothing on other threads.
+   * As one line, as {@link #outputToGeneralLog} writes it.
    */
   public static native void outputToLog(int level, String text);
 
@@ -56,6 +60,10 @@ public final class Toveld {
    */
   public static native DocumentBase parseDocument(int characterEncoding, String fileName, int language);
 
-  /** The bytes parsed by the parser of the MIME type, in the encoding and language given; null when they cannot be parsed. */
+  /**
+   * The bytes parsed by the parser of the MIME type, in the encoding and language given; null when
+   * they cannot be parsed. The encoding is a default, as {@link
+   * com.toveld.CustomCrawler#parseDocument(byte[], int, String, int)} says.
+   */
   public static native DocumentBase parseDocument(byte[] data, int characterEncoding, String mimeType, int language);
 }

@@ -46,7 +46,8 @@ public interface Crawler extends Remote {
   /**
    * The encoding of documents that declare none and are not valid UTF-8 (<a
    * href="doc-files/codes.html#character-encodings">character encodings</a>; 0 ISO-8859-1 by
-   * default).
+   * default). A byte-order mark, a page's Content-Type charset and an HTML page's own declaration
+   * count as declarations; UTF-16 without a mark is found by its NULs.
    */
   int getDefaultCharacterEncoding() throws RemoteException, ServerException;
 

@@ -24,10 +24,19 @@ public interface DirCrawler extends Crawler {
    */
   void setRootDirectory(String folder) throws RemoteException, ServerException;
 
-  /** What replaces the root directory in the "__url" of the documents (empty: the path itself). */
+  /**
+   * What replaces the root directory in the "__url" of the results (empty: the path itself); the
+   * results' "__raw_url" keeps the path.
+   */
   String getVirtualMapping() throws RemoteException, ServerException;
 
-  /** See {@link #getVirtualMapping}, such as "http://host/docs/"; documents crawled after it get it. */
+  /**
+   * Sets {@link #getVirtualMapping}, such as "http://host/docs/" ('/' is put at its end), for every
+   * search from then on, of the documents crawled before too. A mapping that is a URL (a scheme and
+   * "://") takes the rest of each path percent-encoded as the segments of a URL's path, byte by
+   * byte of its UTF-8 ("with space.txt" as "with%20space.txt", '#' as "%23", '\' as "%5C", a byte of
+   * a name that is not UTF-8 as itself, "%E9"); one that is a path takes the rest as it is.
+   */
   void setVirtualMapping(String mapping) throws RemoteException, ServerException;
 
   /** Whether the crawl goes into subfolders (true by default). */

@@ -4,9 +4,12 @@ import java.rmi.RemoteException;
 
 /**
  * A crawler of a web site (type 0): from its root URL it fetches pages one at a time over
- * {@code http://}, obeys robots.txt and its filter rules, and follows links. Settings marked "kept
- * and reported only" are stored and handed back but change nothing of the crawl. Errors as {@link
- * Crawler} says.
+ * {@code http://}, obeys robots.txt and its filter rules, and follows links. Pages are asked for
+ * with gzip and deflate and decoded, read in the charset of their Content-Type header when it names
+ * one, and taken up to 32 MiB (the rest of a larger page is not indexed). A transfer that receives
+ * fewer than 100 bytes a second for 30 seconds ends, as an error the next crawl asks for again.
+ * Settings marked "kept and reported only" are stored and handed back but change nothing of the
+ * crawl. Errors as {@link Crawler} says.
  */
 public interface HttpCrawler extends Crawler {
   /** Kept and reported only: the crawl never removes the documents of vanished pages. */
@@ -42,7 +45,12 @@ public interface HttpCrawler extends Crawler {
   /** Kept and reported only: the crawl never retries a request. */
   int getNumberOfRetries() throws RemoteException, ServerException;
 
-  /** The seconds a connection may take to open (20 by default). */
+  /**
+   * The seconds a connection may take to open (20 by default; 0: libcurl's own bound, 300 seconds);
+   * one that does not open in time is an error the next crawl asks for again. Once it is open, no
+   * time bounds a transfer but the low-speed limit: one that receives fewer than 100 bytes a second
+   * for 30 seconds ends.
+   */
   int getHTTPConnectionTimeout() throws RemoteException, ServerException;
 
   /** Kept and reported only: the crawl never waits between requests. */

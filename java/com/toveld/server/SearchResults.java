@@ -15,7 +15,12 @@ public class SearchResults implements Serializable {
       private static final long serialVersionUID = 1L;
       /** The attribute's name; reserved ones begin with "__" ("__title", "__url", ...). */
       public String name;
-      /** A String (type 0), an Integer (type 1) or a java.util.Date (type 2). */
+      /**
+       * A String (type 0), an Integer (type 1) or a java.util.Date (type 2). A String is plain data
+       * as the document gave it (a client that shows it in HTML escapes it); in a file's path
+       * ("__url", "__raw_url", a text file's "__title") each byte of the name that is not UTF-8 is
+       * the char U+DC80 + the byte.
+       */
       public Object value;
       /** 0 string, 1 integer, 2 time (<a href="doc-files/codes.html#attribute-types">attribute types</a>). */
       public int type;
@@ -26,7 +31,12 @@ public class SearchResults implements Serializable {
 
     /** The document's score: higher is a better match. */
     public double score;
-    /** The document's best passages, query words marked as {@code <span class='qword'>}. */
+    /**
+     * The document's best passages, as HTML: the text is escaped ({@code &amp;}, {@code &lt;},
+     * {@code &gt;}, {@code &quot;}, {@code &#39;}), and the marks of the query words ({@code <span
+     * class='qword'>}) and, when the query asks for related words, of those ({@code <span
+     * class='rword'>}) are its only markup.
+     */
     public String[] passage;
     /** The attributes returned with results. */
     public DocAttribute[] attributes;
