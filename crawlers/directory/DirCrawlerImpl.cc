@@ -238,7 +238,10 @@ bool DirCrawlerImpl::Crawl(bool smartRecrawl) {
       // says nothing of its files: they stay indexed until a walk sees
       // them gone.
       if (Walk(root, smartRecrawl) && !StopAsked()) {
-        for (; !keys_.Empty(); keys_.Pop()) {
+        // Files gone past the last one walked follow the setting as those
+        // gone between two walked files do.
+        const bool removeVanished = !smartRecrawl || GetDeleteOnMissingSource();
+        for (; !keys_.Empty() && removeVanished; keys_.Pop()) {
           Count(kDeleted);
           RemoveValue(keys_.Front());
         }

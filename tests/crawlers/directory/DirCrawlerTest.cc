@@ -112,13 +112,16 @@ TEST_F(DirCrawlerTest, ATouchedFileReplacesItsOldDocumentAndIsNotCountedAsNew) {
   }
 }
 
-TEST_F(DirCrawlerTest, VanishedFilesFollowDeleteOnMissingSourceUnlessPastTheLastFile) {
+// A vanished file past the last file walked (sub/c.txt sorts after every
+// file of the tree) follows the setting as one between two walked files.
+TEST_F(DirCrawlerTest, VanishedFilesFollowDeleteOnMissingSourceWhereverTheySort) {
   struct Case {
     const char* vanished;
     bool deleteOnMissingSource;
     bool removed;
   };
-  for (const Case& c : {Case{"a.txt", true, true}, Case{"a.txt", false, false}, Case{"sub/c.txt", false, true}}) {
+  for (const Case& c : {Case{"a.txt", true, true}, Case{"a.txt", false, false}, Case{"sub/c.txt", true, true},
+                       Case{"sub/c.txt", false, false}}) {
     SCOPED_TRACE(std::string(c.vanished) + (c.deleteOnMissingSource ? " delete" : " keep"));
     WriteTreeFile(c.vanished, c.vanished);
     CrawlAgain(true);

@@ -9,7 +9,11 @@ import java.rmi.RemoteException;
  * says.
  */
 public interface DirCrawler extends Crawler {
-  /** Kept and reported only: the crawl removes the documents of vanished files whatever it says. */
+  /**
+   * Whether a smart crawl ({@code start(true)}) removes the documents of files that vanished
+   * (true by default); with false they stay. A full crawl parses every file again and keeps no
+   * document of a file it did not find.
+   */
   boolean getDeleteOnMissingSource() throws RemoteException, ServerException;
 
   /** See {@link #getDeleteOnMissingSource}. */
