@@ -258,7 +258,8 @@ void HTMLParser::HandleTag() {
     AppendBytes(open, position_);
     return;
   }
-  while (position_ < inputEnd_ && !IsQuote(*position_) && !EndsWord(*position_)) ++position_;
+  // A '/' ends the name too, so that "<br/>" is the break "<br>" is.
+  while (position_ < inputEnd_ && !IsQuote(*position_) && !EndsWord(*position_) && *position_ != '/') ++position_;
   if (position_ == inputEnd_) return;
   if (const HtmlTag* tag = HtmlTagTable::Find(std::string_view(key, static_cast<size_t>(position_ - key)))) {
     (this->*tag->handler)();

@@ -54,8 +54,11 @@ TEST_F(HtmlParserTest, DocumentsGiveTextTitleAttributesFlagsAndLinks) {
       {"<body>a<script>x<style>y</style>z</script>b", 13, "azb", "", {}, true, true, {}},
       // "pre" keeps white space and adds nothing itself.
       {"<body><pre class=x> a\n  b</pre>  c", 13, " a\n  b c", "", {}, true, true, {}},
-      // Line breaks: one for "br", two for block tags, none for "<br/>".
-      {"<body>a<br>b<P>c</h5>d</h6>e<br/>f<li>g</li>h", 13, "a\nb\n\nc\n\nd\n\nef\n\ngh", "", {}, true, true, {}},
+      // Line breaks: one for "br" (also written "<br/>"), two where a block
+      // begins or ends, so that words either side never run together.
+      {"<body>a<br>b<P>c</h5>d</h6>e<br/>f<li>g</li>h<br />i", 13, "a\nb\n\nc\n\nd\n\ne\nf\n\ng\n\nh\ni", "", {}, true, true, {}},
+      {"<body><p>stolica</p><a>g</a><dt>t</dt><dd>d</dd><td>c</td><th>h</th>.", 13,
+       "\n\nstolica\n\ng\n\nt\n\n\n\nd\n\n\n\nc\n\n\n\nh\n\n.", "", {}, true, true, {}},
       // Named references.
       {"<body>&aacute;&Aacute;&AACUTE;x&nbsp;y&lt;&copy z&bogus; a&b &",
        13,
@@ -364,7 +367,7 @@ TEST_F(HtmlParserTest, ByteOrderMarksAndDeclaredSetsComeBeforeTheDocumentsOwn) {
   const std::string page = "<html><head><meta charset=\"utf-16\"><title>K\xC3\xB6ln &amp; Bonn</title></head>"
                            "<body><p>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" "5</p></body></html>";
   const std::string title = "K\xC3\xB6ln & Bonn";
-  const std::string text = "\n\nGr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" "5";
+  const std::string text = "\n\nGr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" "5\n\n";
   const std::string cyrillic = "<meta charset=utf-8><title>\xC7\xE0\xE3\xEE\xEB\xEE\xE2\xEE\xEA</title><body>\xCC\xEE\xF1\xEA\xE2\xE0";
   const struct {
     const char* what;

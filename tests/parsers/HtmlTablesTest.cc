@@ -18,12 +18,12 @@ std::string Upper(std::string_view s) {
   return upper;
 }
 
-TEST(HtmlTagTableTest, FiftyEightNamesSortedWithClosingNamesFirst) {
+TEST(HtmlTagTableTest, SixtyFourNamesSortedWithClosingNamesFirst) {
   const auto tags = HtmlTagTable::Entries();
-  ASSERT_EQ(tags.size(), 58u);
+  ASSERT_EQ(tags.size(), 64u);
   EXPECT_EQ(tags.front().name, "/a");
-  EXPECT_EQ(tags[21].name, "/ul");
-  EXPECT_EQ(tags[22].name, "a");
+  EXPECT_EQ(tags[27].name, "/ul");
+  EXPECT_EQ(tags[28].name, "a");
   EXPECT_EQ(tags.back().name, "ul");
   for (size_t i = 0; i < tags.size(); ++i) {
     std::string lower(tags[i].name);
@@ -42,7 +42,7 @@ TEST(HtmlTagTableTest, NamesAreFoundWhole) {
     EXPECT_EQ(HtmlTagTable::Find(tag.name), &tag) << tag.name;
     EXPECT_EQ(HtmlTagTable::Find(Upper(tag.name)), &tag) << tag.name;
   }
-  for (const char* name : {"b", "pr", "addres", "h", "/p", "/li", "/body", "tablex", "br/", "", "/"}) {
+  for (const char* name : {"b", "pr", "addres", "h", "/pre/", "/body", "tablex", "br/", "", "/"}) {
     EXPECT_EQ(HtmlTagTable::Find(name), nullptr) << name;
   }
 }
