@@ -1,0 +1,120 @@
+// A second server started on the installed tree of a running one: it must
+// leave every file of that tree as it is (two processes writing one
+// collection corrupt it), and the tree must be free again once the first
+// server is gone, however it ended.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/Format.h"
+#include "server/ProcessEntry.h"
+#include "tests/server/JavaServerProcess.h"
+#include "tests/support/ServerTree.h"
+
+namespace Toveld {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBuild = fs::path(TOVELD_PROGRAM).parent_path().parent_path().string();
+
+// What a file of the tree holds and when it was last written.
+struct FileState {
+  bool directory = false;
+  std::string contents;
+  fs::file_time_type written;
+
+  bool operator==(const FileState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileState& state) {
+  return out << (state.directory ? "folder" : "file of " + std::to_string(state.contents.size()) + " bytes")
+             << " written at " << state.written.time_since_epoch().count();
+}
+
+// Every file and folder under `root`, by its path from there.
+std::map<std::string, FileState> TreeState(const std::string& root) {
+  std::map<std::string, FileState> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_symlink()) continue;
+    FileState state;
+    state.directory = entry.is_directory();
+    if (!state.directory) state.contents = ReadWholeFile(entry.path().string());
+    state.written = entry.last_write_time();
+    files[fs::relative(entry.path(), root).string()] = state;
+  }
+  return files;
+}
+
+TEST(SecondServerTest, ASecondStartOnAHeldTreeTouchesNothingAndTheTreeIsFreeOnceTheFirstEnds) {
+  JavaServerProcess server;
+  server.PlaceParsers();
+  const int registryPort = FreeLoopbackPort();
+  server.WriteServerXml(Format("<ToveldServer><JavaInterfaces><RMIMachineName>127.0.0.1</RMIMachineName>"
+                               "<RMIRegistryPort>%d</RMIRegistryPort><CodeBasePort>%d</CodeBasePort>"
+                               "</JavaInterfaces></ToveldServer>",
+                               registryPort, FreeLoopbackPort()));
+  TempFolder files;
+  WriteWholeFile(files.Child("apples.txt"), "Orchard apples are crisp.");
+  WriteWholeFile(files.Child("plums.txt"), "Orchard plums are purple.");
+  const auto client = [&](const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {TOVELD_JAVA,
+                                     "-cp",
+                                     kBuild + "/lib/ToveldServer.jar:" + kBuild + "/examples/ToveldExamples.jar",
+                                     "com.toveld.examples.ClientExample",
+                                     "127.0.0.1",
+                                     std::to_string(registryPort)};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    int exitCode = -1;
+    std::string output = RunForOutput(argv, exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    return output;
+  };
+  // The new run's log alone tells when it is ready.
+  const auto start = [&] {
+    fs::remove(server.root().Child("logs/Toveld.log"));
+    server.Start();
+    return server.WaitForLogLine("Started Java VM");
+  };
+
+  ASSERT_TRUE(start()) << ReadWholeFile(server.root().Child("logs/Toveld.log"));
+  // A collection with an index, deletions and a crawler on disk: what a
+  // second server used to write to as it ended.
+  EXPECT_EQ(client({"crawl", "Fruit", files.path(), "orchard"}),
+            "crawler files type 1\n"
+            "crawl 1 new 2 unchanged 0 changed 0 deleted 0 errors 0\n"
+            "found 2\n"
+            "crawl 2 new 0 unchanged 2 changed 0 deleted 0 errors 0\n"
+            "found 2\n");
+
+  const std::string tree = fs::canonical(server.root().path()).string();
+  const std::map<std::string, FileState> before = TreeState(tree);
+  int exitCode = -1;
+  const std::string output = RunForOutput({server.root().Child("bin/toveld")}, exitCode);
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_EQ(output, Format("Another server runs on the tree %s (it holds %s/%s), so this one does not start\n", tree,
+                           tree, kTreeLockFile));
+  EXPECT_EQ(TreeState(tree), before);
+  EXPECT_EQ(client({"find", "Fruit", "plums"}), "found 1\n");
+
+  // Killed, the server ends without its stop sequence: nothing of it stays
+  // to hold the tree.
+  ASSERT_EQ(kill(server.pid(), SIGKILL), 0);
+  EXPECT_EQ(server.WaitForExit(), -1);
+  ASSERT_TRUE(start()) << ReadWholeFile(server.root().Child("stdout.stderr"));
+  EXPECT_EQ(client({"find", "Fruit", "apples"}), "found 1\n");
+  EXPECT_EQ(server.Stop(), 0);
+
+  ASSERT_TRUE(start()) << ReadWholeFile(server.root().Child("stdout.stderr"));
+  EXPECT_EQ(client({"find", "Fruit", "orchard"}), "found 2\n");
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace Toveld
