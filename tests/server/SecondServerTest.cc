@@ -33,11 +33,6 @@ struct FileState {
   bool operator==(const FileState&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const FileState& state) {
-  return out << (state.directory ? "folder" : "file of " + std::to_string(state.contents.size()) + " bytes")
-             << " written at " << state.written.time_since_epoch().count();
-}
-
 // Every file and folder under `root`, by its path from there.
 std::map<std::string, FileState> TreeState(const std::string& root) {
   std::map<std::string, FileState> files;
@@ -52,6 +47,21 @@ std::map<std::string, FileState> TreeState(const std::string& root) {
   return files;
 }
 
+// The paths whose file or folder was made, removed or written between the
+// two states.
+std::vector<std::string> ChangedPaths(const std::map<std::string, FileState>& before,
+                                      const std::map<std::string, FileState>& after) {
+  std::vector<std::string> changed;
+  for (const auto& [path, state] : before) {
+    const auto now = after.find(path);
+    if (now == after.end() || !(now->second == state)) changed.push_back(path);
+  }
+  for (const auto& [path, state] : after) {
+    if (before.count(path) == 0) changed.push_back(path);
+  }
+  return changed;
+}
+
 TEST(SecondServerTest, ASecondStartOnAHeldTreeTouchesNothingAndTheTreeIsFreeOnceTheFirstEnds) {
   JavaServerProcess server;
   server.PlaceParsers();
@@ -62,6 +72,7 @@ TEST(SecondServerTest, ASecondStartOnAHeldTreeTouchesNothingAndTheTreeIsFreeOnce
                                registryPort, FreeLoopbackPort()));
   TempFolder files;
   WriteWholeFile(files.Child("apples.txt"), "Orchard apples are crisp.");
+  WriteWholeFile(files.Child("pears.txt"), "Orchard pears are sweet.");
   WriteWholeFile(files.Child("plums.txt"), "Orchard plums are purple.");
   const auto client = [&](const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {TOVELD_JAVA,
@@ -84,11 +95,18 @@ TEST(SecondServerTest, ASecondStartOnAHeldTreeTouchesNothingAndTheTreeIsFreeOnce
   };
 
   ASSERT_TRUE(start()) << ReadWholeFile(server.root().Child("logs/Toveld.log"));
-  // A collection with an index, deletions and a crawler on disk: what a
-  // second server used to write to as it ended.
+  // A collection with an index, a deletion and a crawler on disk, among
+  // the files a second server must leave alone.
   EXPECT_EQ(client({"crawl", "Fruit", files.path(), "orchard"}),
             "crawler files type 1\n"
-            "crawl 1 new 2 unchanged 0 changed 0 deleted 0 errors 0\n"
+            "crawl 1 new 3 unchanged 0 changed 0 deleted 0 errors 0\n"
+            "found 3\n"
+            "crawl 2 new 0 unchanged 3 changed 0 deleted 0 errors 0\n"
+            "found 3\n");
+  fs::remove(files.Child("pears.txt"));
+  EXPECT_EQ(client({"crawl", "Fruit", files.path(), "orchard"}),
+            "crawler files type 1\n"
+            "crawl 1 new 0 unchanged 2 changed 0 deleted 1 errors 0\n"
             "found 2\n"
             "crawl 2 new 0 unchanged 2 changed 0 deleted 0 errors 0\n"
             "found 2\n");
@@ -100,7 +118,7 @@ TEST(SecondServerTest, ASecondStartOnAHeldTreeTouchesNothingAndTheTreeIsFreeOnce
   EXPECT_EQ(exitCode, 1);
   EXPECT_EQ(output, Format("Another server runs on the tree %s (it holds %s/%s), so this one does not start\n", tree,
                            tree, kTreeLockFile));
-  EXPECT_EQ(TreeState(tree), before);
+  EXPECT_EQ(ChangedPaths(before, TreeState(tree)), std::vector<std::string>{});
   EXPECT_EQ(client({"find", "Fruit", "plums"}), "found 1\n");
 
   // Killed, the server ends without its stop sequence: nothing of it stays
