@@ -75,15 +75,9 @@ TEST(SecondServerTest, ASecondStartOnAHeldTreeTouchesNothingAndTheTreeIsFreeOnce
   WriteWholeFile(files.Child("pears.txt"), "Orchard pears are sweet.");
   WriteWholeFile(files.Child("plums.txt"), "Orchard plums are purple.");
   const auto client = [&](const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {TOVELD_JAVA,
-                                     "-cp",
-                                     kBuild + "/lib/ToveldServer.jar:" + kBuild + "/examples/ToveldExamples.jar",
-                                     "com.toveld.examples.ClientExample",
-                                     "127.0.0.1",
-                                     std::to_string(registryPort)};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
     int exitCode = -1;
-    std::string output = RunForOutput(argv, exitCode);
+    std::string output = RunJavaClient(kBuild + "/examples/ToveldExamples.jar", "com.toveld.examples.ClientExample",
+                                       registryPort, arguments, exitCode);
     EXPECT_EQ(exitCode, 0) << output;
     return output;
   };
