@@ -1,10 +1,14 @@
 #include "server/ProcessEntry.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "runtime/FileLock.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
@@ -44,6 +48,22 @@ int ReportUnregistered(int32_t error) {
   return error;
 }
 
+// The lock on the tree could not be taken: the server touches nothing of
+// the tree, not even the general log, and says why on standard error.
+int ReportTreeNotLocked(const std::string& lockFile, int error) {
+  std::string tree = NativePath(ServerDirectories::Instance().GetBaseDir());
+  if (tree.size() > 1 && tree.back() == '/') tree.pop_back();
+  char buffer[256] = {};
+  const std::string line =
+      error == EWOULDBLOCK
+          ? Format("Another server runs on the tree %s (it holds %s), so this one does not start", tree, lockFile)
+          : Format("Can't lock the tree %s (%s: %s), so the server does not start", tree, lockFile,
+                   strerror_r(error, buffer, sizeof buffer));
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  return static_cast<int>(kStartFailedExitCode);
+}
+
 }  // namespace
 
 int WinMain(const std::string& arguments) {
@@ -67,6 +87,11 @@ int WinMain(const std::string& arguments) {
       break;
   }
 
+  // Held to the end of the run, and taken before anything of the tree is
+  // opened or written: two servers writing one collection would corrupt it.
+  const std::string lockFile = NativePath(ServerDirectories::Instance().GetBaseDir()) + kTreeLockFile;
+  const FileLock treeLock(lockFile, LOCK_EX | LOCK_NB, 0644);
+  if (!treeLock.held()) return ReportTreeNotLocked(lockFile, treeLock.error());
   RegistryKey appIds;
   if (const int32_t opened = appIds.Open(ClassesRoot(), "AppID", kKeyRead); opened != ERROR_SUCCESS) {
     return ReportUnregistered(opened);

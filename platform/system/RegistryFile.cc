@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/system/DurableFile.h"
+#include "runtime/FileLock.h"
 
 namespace Toveld {
 namespace {
@@ -121,32 +122,6 @@ std::string Serialize(const RegistryTree& tree) {
   return text;
 }
 
-// Holds a flock on "<file>.lock" for the lifetime of the object.
-class FileLock {
- public:
-  FileLock(const std::string& file, int operation) {
-    fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) return;
-    while (::flock(fd_, operation) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 int32_t ReadUnlocked(const std::string& path, RegistryTree& tree) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -178,13 +153,13 @@ std::string RegistryKeyId(std::string_view path) {
 }
 
 int32_t RegistryFile::Read(RegistryTree& tree) const {
-  FileLock lock(path_, LOCK_SH);
+  FileLock lock(path_ + ".lock", LOCK_SH, 0600);
   if (!lock.held()) return ERROR_ACCESS_DENIED;
   return ReadUnlocked(path_, tree);
 }
 
 int32_t RegistryFile::Update(const std::function<int32_t(RegistryTree&)>& change) {
-  FileLock lock(path_, LOCK_EX);
+  FileLock lock(path_ + ".lock", LOCK_EX, 0600);
   if (!lock.held()) return ERROR_ACCESS_DENIED;
   RegistryTree tree;
   if (const int32_t read = ReadUnlocked(path_, tree); read != ERROR_SUCCESS) return read;

@@ -69,15 +69,9 @@ class JavaExtensionServerTest : public ::testing::Test {
 
   // The probe's output for `arguments` after the host and port.
   std::string Probe(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> argv = {TOVELD_JAVA,
-                                     "-cp",
-                                     kBuild + "/lib/ToveldServer.jar:" + kBuild + "/java/TestClients.jar",
-                                     "com.toveld.test.ExtensionProbe",
-                                     "127.0.0.1",
-                                     std::to_string(registryPort_)};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
     int exitCode = -1;
-    std::string output = RunForOutput(argv, exitCode);
+    std::string output = RunJavaClient(kBuild + "/java/TestClients.jar", "com.toveld.test.ExtensionProbe",
+                                       registryPort_, arguments, exitCode);
     EXPECT_EQ(exitCode, 0) << output;
     return output;
   }

@@ -202,6 +202,15 @@ std::string RunForOutput(const std::vector<std::string>& argv, int& exitCode) {
   return ReadWholeFile(output);
 }
 
+std::string RunJavaClient(const std::string& jar, const std::string& mainClass, int registryPort,
+                          const std::vector<std::string>& arguments, int& exitCode) {
+  const fs::path build = fs::path(TOVELD_PROGRAM).parent_path().parent_path();
+  std::vector<std::string> argv = {TOVELD_JAVA, "-cp", (build / "lib" / "ToveldServer.jar").string() + ":" + jar,
+                                   mainClass,   "127.0.0.1", std::to_string(registryPort)};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunForOutput(argv, exitCode);
+}
+
 std::vector<std::string> ListeningAddresses(pid_t pid) {
   constexpr char kListen[] = "0A";
   const std::set<std::string> inodes = SocketInodes(pid);

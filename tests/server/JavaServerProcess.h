@@ -76,6 +76,13 @@ class TakenLoopbackPort {
 // `exitCode`.
 std::string RunForOutput(const std::vector<std::string>& argv, int& exitCode);
 
+// Runs the Java program `mainClass`, with the build's server jar and `jar`
+// on its class path, for the server whose registry is 127.0.0.1:
+// `registryPort`: its arguments are that host and port, then `arguments`.
+// Its output as RunForOutput gives it; its exit code in `exitCode`.
+std::string RunJavaClient(const std::string& jar, const std::string& mainClass, int registryPort,
+                          const std::vector<std::string>& arguments, int& exitCode);
+
 // The local addresses ("127.0.0.1:2001", "[::ffff:127.0.0.1]:2001") of the
 // TCP sockets the process `pid` listens on.
 std::vector<std::string> ListeningAddresses(pid_t pid);
