@@ -5,7 +5,6 @@
 
 #include "collections/CrawlerTypeHook.h"
 #include "crawlers/base/CrawlLog.h"
-#include "crawlers/base/CrawlTime.h"
 #include "crawlers/base/CrawlerFile.h"
 #include "crawlers/base/CrawlerFilterFile.h"
 #include "crawlers/base/RunningCrawls.h"
@@ -109,6 +108,19 @@ template <typename I>
 void CrawlerImpl<I>::SetLastCrawlTime(int32_t time) {
   MutexGuard guard(lock_);
   lastCrawlTime_ = time;
+}
+
+template <typename I>
+void CrawlerImpl<I>::RecordCompleteCrawl(int32_t start) {
+  MutexGuard guard(lock_);
+  lastCrawlTime_ = start;
+  SaveCrawler();
+}
+
+template <typename I>
+void CrawlerImpl<I>::RestoreLastCrawlTime(int32_t start) {
+  MutexGuard guard(lock_);
+  if (!lastCrawlTimeLoaded_) lastCrawlTime_ = start;
 }
 
 template <typename I>
@@ -353,9 +365,7 @@ void CrawlerImpl<I>::Run(void* argument) {
   try {
     ReloadFilters();
     ReportUnknownEncoding();
-    if (!Crawl(argument != nullptr)) return;
-    MutexGuard guard(lock_);
-    lastCrawlTime_ = CrawlTimeNow();
+    Crawl(argument != nullptr);
   } catch (...) {
     EndFailedCrawl("ended by an error");
   }
@@ -464,6 +474,7 @@ void CrawlerImpl<I>::Load(InputStream& in) {
     defaultLanguage_ = language;
     optimizeAfterCrawl_ = optimize;
     lastCrawlTime_ = lastCrawlTime;
+    lastCrawlTimeLoaded_ = version > 7;
     if (version > 6) documentsRemoved_ = removed;
     try {
       DropScheduleJobs();
