@@ -120,7 +120,9 @@ void CrawlerImpl<I>::RecordCompleteCrawl(int32_t start) {
 template <typename I>
 void CrawlerImpl<I>::RestoreLastCrawlTime(int32_t start) {
   MutexGuard guard(lock_);
-  if (!lastCrawlTimeLoaded_) lastCrawlTime_ = start;
+  if (lastCrawlTimeKnown_) return;
+  lastCrawlTime_ = start;
+  lastCrawlTimeKnown_ = true;
 }
 
 template <typename I>
@@ -474,7 +476,7 @@ void CrawlerImpl<I>::Load(InputStream& in) {
     defaultLanguage_ = language;
     optimizeAfterCrawl_ = optimize;
     lastCrawlTime_ = lastCrawlTime;
-    lastCrawlTimeLoaded_ = version > 7;
+    lastCrawlTimeKnown_ = version > 7;
     if (version > 6) documentsRemoved_ = removed;
     try {
       DropScheduleJobs();

@@ -24,7 +24,7 @@
 // nothing.
 //
 // ".crawler" (the name and ".crawler" in the collection folder), VInts and
-// Strings of OutputStream, version 7:
+// Strings of OutputStream, version 8:
 //   type id, version 8, name, DefaultLanguage, OptimizeAfterCrawl (1/0),
 //   last crawl time, documents removed (1/0), schedule count n,
 //   n x (type, param, hour, minute), DefaultCharacterEncoding,
@@ -216,9 +216,10 @@ class CrawlerImpl : public I, public Thread {
   // saved. Call it before the crawl's status ends, so that a caller who
   // sees it stopped reads the new time. Raises what saving raises.
   void RecordCompleteCrawl(int32_t start);
-  // The start time of the type's statistics file, read when it loads:
-  // the last crawl time unless the ".crawler" file held one (version 8 on;
-  // before, the start of the last crawl, stopped or not, stood for it).
+  // The start time of the type's statistics file, read when it is made
+  // or loaded: the last crawl time the first time, unless the ".crawler"
+  // file held one (version 8 on; before, the start of the last crawl,
+  // stopped or not, stood for it). Later reads keep the crawler's own.
   void RestoreLastCrawlTime(int32_t start);
   // Sets the last crawl time as it stands, unsaved.
   void SetLastCrawlTime(int32_t time);
@@ -246,8 +247,9 @@ class CrawlerImpl : public I, public Thread {
   // Guarded by lock_.
   WString name_;
   int32_t lastCrawlTime_ = 0;
-  // Whether the ".crawler" file read held the last crawl time.
-  bool lastCrawlTimeLoaded_ = false;
+  // Whether the last crawl time is the crawler's own: read from its
+  // ".crawler" file or restored once.
+  bool lastCrawlTimeKnown_ = false;
   int32_t defaultLanguage_ = 0;
   bool documentsRemoved_ = false;
   int32_t defaultCharacterEncoding_ = 0;

@@ -96,8 +96,13 @@ TEST_F(JavaCrawlerFileTest, EverySaveWritesTheWholeFileAndALoadRestoresIt) {
 // (version 7) takes the start time of the statistics file for it, as it did
 // then; a newer one keeps its own, whatever the last crawl's start.
 TEST_F(JavaCrawlerFileTest, AnOlderFileTakesTheLastCrawlTimeFromTheStatisticsAndAShortOneGivesZeros) {
-  Create();
+  Ref<ICrawler> created = Create();
   WriteStats({1234567, 1234600, 1, 2, 3, 4, 5, 6});
+  // Initialized again, a crawler keeps its own (a stopped crawl's start).
+  const JavaCrawlerSettings settings(u"mail", 130, u"mail.jar", u"com.example.Mail");
+  dynamic_cast<IJavaCrawler&>(*created).InitializeJavaCrawler(&settings);
+  EXPECT_EQ(created->GetLastCrawlTime(), 0);
+  created = nullptr;
   Ref<ICrawler> loaded = Load();
   EXPECT_EQ(loaded->GetLastCrawlTime(), 0);
   EXPECT_EQ(Stats(*loaded), (std::vector<int32_t>{1234567, 1234600, 1, 2, 3, 4, 5, 6}));
