@@ -5,7 +5,6 @@
 
 #include "collections/CrawlerTypeHook.h"
 #include "crawlers/base/CrawlLog.h"
-#include "crawlers/base/CrawlTime.h"
 #include "crawlers/base/CrawlerFile.h"
 #include "crawlers/base/CrawlerFilterFile.h"
 #include "crawlers/base/RunningCrawls.h"
@@ -109,6 +108,21 @@ template <typename I>
 void CrawlerImpl<I>::SetLastCrawlTime(int32_t time) {
   MutexGuard guard(lock_);
   lastCrawlTime_ = time;
+}
+
+template <typename I>
+void CrawlerImpl<I>::RecordCompleteCrawl(int32_t start) {
+  MutexGuard guard(lock_);
+  lastCrawlTime_ = start;
+  SaveCrawler();
+}
+
+template <typename I>
+void CrawlerImpl<I>::RestoreLastCrawlTime(int32_t start) {
+  MutexGuard guard(lock_);
+  if (lastCrawlTimeKnown_) return;
+  lastCrawlTime_ = start;
+  lastCrawlTimeKnown_ = true;
 }
 
 template <typename I>
@@ -353,9 +367,7 @@ void CrawlerImpl<I>::Run(void* argument) {
   try {
     ReloadFilters();
     ReportUnknownEncoding();
-    if (!Crawl(argument != nullptr)) return;
-    MutexGuard guard(lock_);
-    lastCrawlTime_ = CrawlTimeNow();
+    Crawl(argument != nullptr);
   } catch (...) {
     EndFailedCrawl("ended by an error");
   }
@@ -464,6 +476,7 @@ void CrawlerImpl<I>::Load(InputStream& in) {
     defaultLanguage_ = language;
     optimizeAfterCrawl_ = optimize;
     lastCrawlTime_ = lastCrawlTime;
+    lastCrawlTimeKnown_ = version > 7;
     if (version > 6) documentsRemoved_ = removed;
     try {
       DropScheduleJobs();

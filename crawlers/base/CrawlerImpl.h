@@ -17,23 +17,29 @@
 //
 // The crawl thread (Run) holds a counted reference to the crawler, makes
 // the collection's log the thread's, takes one use of the collection,
-// re-reads the filter file, crawls, records the last crawl time (unless
-// the type keeps it) and gives the use back. EndCrawlAndWait lets the collection wait for it. Each crawl
+// re-reads the filter file, crawls and gives the use back.
+// EndCrawlAndWait lets the collection wait for it. Each crawl
 // thread is counted in RunningCrawls from Start to its end, so that the
 // server's stop sequence ends every crawl first; once it has, Start does
 // nothing.
 //
 // ".crawler" (the name and ".crawler" in the collection folder), VInts and
-// Strings of OutputStream, version 7:
-//   type id, version 7, name, DefaultLanguage, OptimizeAfterCrawl (1/0),
+// Strings of OutputStream, version 8:
+//   type id, version 8, name, DefaultLanguage, OptimizeAfterCrawl (1/0),
 //   last crawl time, documents removed (1/0), schedule count n,
 //   n x (type, param, hour, minute), DefaultCharacterEncoding,
 //   DeleteOnMissingSource (1/0); then the type's own part.
 // Older versions are read too: before 6 the name is a legacy wide string
 // (before 2 a byte count and UTF-8 bytes); before 7 the documents-removed
 // value means nothing; before 4 there is no DefaultCharacterEncoding and
-// before 5 no DeleteOnMissingSource. Versions above 7 read as 7.
+// before 5 no DeleteOnMissingSource; before 8 the last crawl time is not
+// the crawler's own (RestoreLastCrawlTime). Versions above 8 read as 8.
 // Every file (".crawler", ".conf") is replaced durably (CrawlerFile.h).
+//
+// Last crawl time: the start of the last crawl that ran to its end (the
+// type tells it, RecordCompleteCrawl); a stopped or failed crawl keeps the
+// earlier one, and the ".crawler" file keeps it across a restart. It is 0
+// after RemoveCrawledArticles.
 //
 // Thread-safety: any thread may call any operation. The status lock guards
 // the transitions and the count of crawl threads, and is held while
@@ -75,7 +81,7 @@
 namespace Toveld {
 
 // The version of the common part that Save writes.
-inline constexpr uint32_t kCrawlerFileVersion = 7;
+inline constexpr uint32_t kCrawlerFileVersion = 8;
 
 template <typename I>
 class CrawlerImpl : public I, public Thread {
@@ -105,8 +111,8 @@ class CrawlerImpl : public I, public Thread {
   void Pause() override;
   void Resume() override;
   // Start and RemoveCrawledArticles act only when stopped; a crawl that
-  // has reported stopped may still be writing its statistics and last
-  // crawl time, so both first wait for its thread to end.
+  // has reported stopped may still be writing its statistics, so both
+  // first wait for its thread to end.
   void Start(bool smartRecrawl) override;
   // Only when stopped: marks the documents removed, the last crawl time 0,
   // removes the documents whose "__crawler" is the name, drops the type's
@@ -163,10 +169,9 @@ class CrawlerImpl : public I, public Thread {
   // "</Filters>" (lines ending in CR LF). The base reads and writes none.
   virtual void ReadExtraConfig(const xercesc::DOMDocument& document);
   virtual void WriteExtraConfig(OutputStream& out);
-  // The crawl itself; it ends by calling FinishCrawl. True when its end
-  // becomes the last crawl time; a type that keeps the last crawl time
-  // itself (the database crawler's statement reads it) answers false.
-  virtual bool Crawl(bool smartRecrawl) = 0;
+  // The crawl itself; it ends by calling FinishCrawl. A crawl that ran to
+  // its end calls RecordCompleteCrawl before that.
+  virtual void Crawl(bool smartRecrawl) = 0;
   // Drops the type's own crawl state when its documents are removed; the
   // base has none.
   virtual void RemoveCrawlState();
@@ -206,8 +211,17 @@ class CrawlerImpl : public I, public Thread {
   // counted by its type.
   void ReportUnknownEncoding();
 
-  // Restores the last crawl time a type keeps in its own files (its
-  // statistics file gives the start of the last crawl).
+  // The crawl ran to its end (neither stopped nor failed): `start`, the
+  // time it began, becomes the last crawl time and the ".crawler" file is
+  // saved. Call it before the crawl's status ends, so that a caller who
+  // sees it stopped reads the new time. Raises what saving raises.
+  void RecordCompleteCrawl(int32_t start);
+  // The start time of the type's statistics file, read when it is made
+  // or loaded: the last crawl time the first time, unless the ".crawler"
+  // file held one (version 8 on; before, the start of the last crawl,
+  // stopped or not, stood for it). Later reads keep the crawler's own.
+  void RestoreLastCrawlTime(int32_t start);
+  // Sets the last crawl time as it stands, unsaved.
   void SetLastCrawlTime(int32_t time);
   // Ends a crawl that did no work: STOPPED, the collection untouched.
   void EndEmptyCrawl();
@@ -233,6 +247,9 @@ class CrawlerImpl : public I, public Thread {
   // Guarded by lock_.
   WString name_;
   int32_t lastCrawlTime_ = 0;
+  // Whether the last crawl time is the crawler's own: read from its
+  // ".crawler" file or restored once.
+  bool lastCrawlTimeKnown_ = false;
   int32_t defaultLanguage_ = 0;
   bool documentsRemoved_ = false;
   int32_t defaultCharacterEncoding_ = 0;

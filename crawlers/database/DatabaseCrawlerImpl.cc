@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -383,19 +384,15 @@ WString DatabaseCrawlerImpl::LastErrorText(Connection& connection) {
 
 // The crawl.
 
-bool DatabaseCrawlerImpl::Crawl(bool) {
+void DatabaseCrawlerImpl::Crawl(bool) {
   for (auto& statistic : statistics_) statistic.store(0);
   statistics_[kStartTime].store(CrawlTimeNow());
   LogCrawlStarted(GetName(), statistics_[kStartTime].load());
   try {
     if (GetDeleteBeforeCrawl()) RemoveDocumentsBeforeCrawl();
-    // The time the statement reads moves only when the crawl read every
-    // row it selected: after a stop or a failure the next crawl selects
-    // again what this one did not reach.
-    if (CrawlRows()) {
-      SetLastCrawlTime(CrawlTimeNow());
-      SaveCrawler();
-    }
+    // After a stop or a failure the next crawl selects again what this one
+    // did not reach.
+    if (const std::optional<int32_t> began = CrawlRows()) RecordCompleteCrawl(*began);
   } catch (...) {
     Count(kErrors);
     LogCrawlAborted();
@@ -406,7 +403,6 @@ bool DatabaseCrawlerImpl::Crawl(bool) {
   int32_t ended[kDatabaseCrawlStatistics.count];
   GetCrawlStats(ended);
   LogCrawlEnded(GetName(), ended, kDatabaseCrawlStatistics);
-  return false;
 }
 
 void DatabaseCrawlerImpl::RemoveDocumentsBeforeCrawl() {
@@ -415,35 +411,38 @@ void DatabaseCrawlerImpl::RemoveDocumentsBeforeCrawl() {
   SaveCrawler();
 }
 
-bool DatabaseCrawlerImpl::CrawlRows() {
+std::optional<int32_t> DatabaseCrawlerImpl::CrawlRows() {
   const ComScope com;
   ComPtr<Connection> connection = Connect(true);
-  if (!connection) return false;
+  if (!connection) return std::nullopt;
   const Closing<Connection> closeConnection{connection.get()};
   int32_t since = GetLastCrawlTime();
   for (;;) {
     bool repeat = false;
     const CallText statement(ReplaceLastCrawlTimeMarker(GetSql(), since, &repeat));
+    // Taken before the statement selects: a row changed from now on, even
+    // one this run reads, is newer than it.
+    const int32_t began = CrawlTimeNow();
     ComPtr<Recordset> rows;
     if (FAILED(connection->Execute(statement.get(), nullptr, adCmdText, rows.Out())) || !rows) {
       Count(kErrors);
       ReportCrawlFailure(u"execute its SQL statement", LogErrors(*connection));
-      return false;
+      return std::nullopt;
     }
     const Closing<Recordset> closeRows{rows.get()};
     switch (CrawlRun(*rows)) {
       case RunEnd::kLastRow:
         break;
       case RunEnd::kNoRows:
-        return true;
+        return began;
       case RunEnd::kStopped:
-        return false;
+        return std::nullopt;
       case RunEnd::kFailed:
         Count(kErrors);
-        return false;
+        return std::nullopt;
     }
-    if (!repeat) return true;
-    since = CrawlTimeNow();
+    if (!repeat) return began;
+    since = began;
   }
 }
 

@@ -18,11 +18,14 @@
 // Connections: the connection string is composed as DatabaseConnectionString.h
 // says; log lines show it masked and never carry the password.
 //
-// Last crawl time: the one "[[LCT]]" reads moves only when a crawl read
-// every row its statement selected (the repeated runs of the marker
-// included); a stopped or failed crawl keeps the earlier one, so that the
-// next crawl selects again what it did not reach. The crawl saves the
-// ".crawler" file when it moves it.
+// Last crawl time: the one "[[LCT]]" reads is the time the last run of
+// the statement began selecting, taken before it is executed, so that a
+// row changed while the crawl read on is selected again by the next one
+// (read twice at worst, never lost). A run repeated for the marker reads
+// the time its previous run began. It moves only when a crawl read every
+// row its statement selected (the repeated runs included); a stopped or
+// failed crawl keeps the earlier one, so that the next crawl selects
+// again what it did not reach.
 //
 // Failures (no connection can be made or opened, a statement refused, one
 // whose columns cannot make documents, rows that cannot be read on) are
@@ -55,6 +58,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "crawlers/base/CrawlerImpl.h"
@@ -114,8 +118,7 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
  protected:
   void Save(OutputStream& out) override;
   void Load(InputStream& in) override;
-  // Keeps the last crawl time itself (false).
-  bool Crawl(bool smartRecrawl) override;
+  void Crawl(bool smartRecrawl) override;
   int32_t GetCrawlerType() override { return kDatabaseCrawlerType; }
   void WriteStatistics() override;
 
@@ -141,9 +144,9 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   // Removes the crawler's documents and sets the last crawl time to 0.
   void RemoveDocumentsBeforeCrawl();
   // Connects and runs the statement until a run ends without reaching its
-  // last row or without a marker to repeat it. True when the crawl read
-  // every row its statement selected.
-  bool CrawlRows();
+  // last row or without a marker to repeat it. When the crawl read every
+  // row its statement selected: the time the last run began.
+  std::optional<int32_t> CrawlRows();
   RunEnd CrawlRun(Recordset& rows);
   // The document of the row from its body or file name column; null when
   // it gives none.

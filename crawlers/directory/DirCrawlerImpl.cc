@@ -158,7 +158,7 @@ void DirCrawlerImpl::ReadStatistics() {
     Ref<InputStream> in = collection_->GetDirectory()->OpenInput(GetName() + u".stats", kStatisticsBufferSize);
     for (int i = 0; i < kDirCrawlStatistics; ++i) {
       statistics_[i].store(static_cast<int32_t>(in->ReadVInt()));
-      if (i == kStartTime) SetLastCrawlTime(statistics_[i].load());
+      if (i == kStartTime) RestoreLastCrawlTime(statistics_[i].load());
     }
   } catch (const ServerRuntimeError&) {
     // A missing or short file: what was not read stays 0.
@@ -201,11 +201,11 @@ struct DirCrawlerImpl::AheadStep {
   Ref<FileParse> parse;
 };
 
-bool DirCrawlerImpl::Crawl(bool smartRecrawl) {
+void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   const WString root = GetRootDirectory();
   if (root.empty()) {
     EndEmptyCrawl();
-    return true;
+    return;
   }
   for (auto& statistic : statistics_) statistic.store(0);
   statistics_[kStartTime].store(CrawlTimeNow());
@@ -250,6 +250,7 @@ bool DirCrawlerImpl::Crawl(bool smartRecrawl) {
         if (!walkIncomplete_) {
           for (const auto& [path, value] : longKeys_) PassVanished(value, smartRecrawl);
         }
+        RecordCompleteCrawl(statistics_[kStartTime].load());
       }
     } else {
       // Only a file written by an older release can hold such a root.
@@ -270,7 +271,6 @@ bool DirCrawlerImpl::Crawl(bool smartRecrawl) {
   int32_t ended[kDirCrawlStatistics];
   GetCrawlStats(ended);
   LogCrawlEnded(GetName(), ended, kDirectoryCrawlStatistics);
-  return true;
 }
 
 bool DirCrawlerImpl::Walk(const WString& root, bool smartRecrawl) {

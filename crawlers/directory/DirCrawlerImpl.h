@@ -117,7 +117,7 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   void Load(InputStream& in) override;
   void ReadExtraConfig(const xercesc::DOMDocument& document) override;
   void WriteExtraConfig(OutputStream& out) override;
-  bool Crawl(bool smartRecrawl) override;
+  void Crawl(bool smartRecrawl) override;
   int32_t GetCrawlerType() override { return kDirCrawlerType; }
   void WriteStatistics() override;
 

@@ -471,7 +471,7 @@ void JavaCrawlerImpl::ReadStatistics() {
     read.fill(0);
   }
   for (size_t i = 0; i < read.size(); ++i) statistics_[i].store(read[i]);
-  SetLastCrawlTime(read[kStartTime]);
+  RestoreLastCrawlTime(read[kStartTime]);
 }
 
 void JavaCrawlerImpl::WriteStatistics() {
@@ -482,7 +482,7 @@ void JavaCrawlerImpl::WriteStatistics() {
 
 // The crawl.
 
-bool JavaCrawlerImpl::Crawl(bool smartRecrawl) {
+void JavaCrawlerImpl::Crawl(bool smartRecrawl) {
   ReadGuard java(javaLock_);
   for (auto& statistic : statistics_) statistic.store(0);
   statistics_[kStartTime].store(CrawlTimeNow());
@@ -499,13 +499,15 @@ bool JavaCrawlerImpl::Crawl(bool smartRecrawl) {
                        [](CrawlerHtmlParserControl* control) { control->Release(); });
       }
       env->CallVoidMethod(object.get(), InitJavaExtensionApi()->crawl, static_cast<jboolean>(smartRecrawl));
-      if (env->ExceptionCheck()) {
+      const bool failed = env->ExceptionCheck();
+      if (failed) {
         const std::string cause = TakeJavaExceptionText(env);
         OutputToLog(1, "Crawerl %ls threw an exception: %s", GetName(), cause);
         OutputToGeneralLog("The crawl of %ls in collection %ls ended by an exception: %s", GetName(),
                            collection_->GetName(), cause);
       }
       try {
+        if (!failed && !StopAsked()) RecordCompleteCrawl(statistics_[kStartTime].load());
         IndexAfterCrawl();
       } catch (...) {
         LogCrawlAborted();
@@ -520,7 +522,6 @@ bool JavaCrawlerImpl::Crawl(bool smartRecrawl) {
   int32_t ended[kJavaCrawlStatisticsCount];
   GetCrawlStats(ended);
   LogCrawlEnded(GetName(), ended, kJavaCrawlStatistics);
-  return true;
 }
 
 // Creation.

@@ -19,8 +19,9 @@
 //     is handed to readCrawlerInfo and writeCrawlerInfo.
 //   "<name>.stats": the 8 statistics as VInts: 0 start, 1 end of the last
 //     crawl, 2 new, 3 unchanged, 4 changed, 5 deleted, 6 processed,
-//     7 seen. Reading it sets the last crawl time to entry 0; a missing or
-//     short file gives 8 zeros.
+//     7 seen. A ".crawler" file from before it kept the last crawl time
+//     takes entry 0 for it (CrawlerImpl); a missing or short file gives
+//     8 zeros.
 //   "<name>.conf": the filter rules, with the comment-marker section.
 //
 // The Java object's "peer" holds this crawler's address while the object
@@ -114,7 +115,7 @@ class JavaCrawlerImpl final : public CrawlerImpl<IJavaCrawler> {
  protected:
   void Save(OutputStream& out) override;
   void Load(InputStream& in) override;
-  bool Crawl(bool smartRecrawl) override;
+  void Crawl(bool smartRecrawl) override;
   int32_t GetCrawlerType() override;
   void RemoveCrawlState() override {}
   void WriteStatistics() override;

@@ -255,7 +255,7 @@ void WebCrawlerImpl::ReadStatistics() {
     Ref<InputStream> in = folder->OpenInput(file);
     for (size_t i = 0; i < statistics_.size(); ++i) {
       statistics_[i] = ReadInt(*in);
-      if (i == kStartTime) SetLastCrawlTime(statistics_[i]);
+      if (i == kStartTime) RestoreLastCrawlTime(statistics_[i]);
     }
   } catch (...) {
     // A missing or short file: the statistics not read stay 0.
@@ -357,7 +357,7 @@ void WebCrawlerImpl::LoadWebPart(InputStream& in) {
 
 // The crawl.
 
-bool WebCrawlerImpl::Crawl(bool) {
+void WebCrawlerImpl::Crawl(bool) {
   WebCrawlerTransport* transport;
   std::string agent;
   int32_t timeout;
@@ -369,7 +369,7 @@ bool WebCrawlerImpl::Crawl(bool) {
   }
   if (transport == nullptr || !transport->Open(true, collection_->GetDirectory(), GetName(), agent, timeout)) {
     EndCrawlStatus();
-    return true;
+    return;
   }
   int32_t start;
   {
@@ -379,7 +379,7 @@ bool WebCrawlerImpl::Crawl(bool) {
   }
   LogCrawlStarted(GetName(), start);
   try {
-    CrawlLoop();
+    if (CrawlLoop()) RecordCompleteCrawl(start);
   } catch (...) {
     // Raised before the crawl state existed (robots.txt, the filter rules,
     // the working folder, the state's files): the previous state stays and
@@ -397,7 +397,6 @@ bool WebCrawlerImpl::Crawl(bool) {
   WriteStatistics();
   LogCrawlEnded(GetName(), ended.data(), kWebCrawlStatistics);
   EndCrawlStatus();
-  return true;
 }
 
 void WebCrawlerImpl::DropCrawlState() {
@@ -406,7 +405,7 @@ void WebCrawlerImpl::DropCrawlState() {
   crawlState_.reset();
 }
 
-void WebCrawlerImpl::CrawlLoop() {
+bool WebCrawlerImpl::CrawlLoop() {
   Ref<Directory> directory = collection_->GetDirectory();
   std::string root;
   std::string agent;
@@ -452,8 +451,10 @@ void WebCrawlerImpl::CrawlLoop() {
     state = crawlState_.get();
   }
 
+  bool complete = false;
   try {
     CrawlRecord record;
+    bool rootReached = true;
     for (;;) {
       if (!ShouldContinue()) {
         {
@@ -469,9 +470,10 @@ void WebCrawlerImpl::CrawlLoop() {
           RefreshStatistics();
         }
         state->Commit();
+        complete = rootReached;
         break;
       }
-      CrawlPage(*state, record, ignoreDirectives, filters);
+      if (!CrawlPage(*state, record, ignoreDirectives, filters)) rootReached = false;
     }
   } catch (...) {
     OutputToLog(1, "An exception was caught during a Web crawl: %ls", DescribeCurrentException());
@@ -486,9 +488,10 @@ void WebCrawlerImpl::CrawlLoop() {
     }
   }
   DropCrawlState();
+  return complete;
 }
 
-void WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool ignoreDirectives,
+bool WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool ignoreDirectives,
                                UrlFilterList& filters) {
   const HttpReply reply = Get(transport_)->Fetch(record.url, record.fileTime);
   const int32_t status = reply.status;
@@ -496,12 +499,13 @@ void WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool igno
     // Cut short by the stop, the page keeps its place for the next crawl.
     if (StopAsked()) {
       state.RecordUnfetched(record);
-      return;
+      return true;
     }
     state.RecordFailure(record, status, reply.failure, reply.failureMayPass);
     // The root's failure leaves the crawl nothing to go on with.
-    if (record.hops == 0) ReportUnreachableRoot(UTF8ToWide(record.url), UTF8ToWide(reply.failure));
-    return;
+    if (record.hops != 0) return true;
+    ReportUnreachableRoot(UTF8ToWide(record.url), UTF8ToWide(reply.failure));
+    return false;
   }
   if (status == 204) {
     OutputToLog(3, "204 Received for <%s>", record.url);
@@ -519,6 +523,7 @@ void WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool igno
     // would come again.
     state.RecordFailure(record, status, "HTTP status " + std::to_string(status), status >= 500);
   }
+  return true;
 }
 
 void WebCrawlerImpl::IndexPage(CrawlState& state, CrawlRecord& record, const HttpReply& reply, bool ignoreDirectives,

@@ -120,7 +120,7 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
  protected:
   void Save(OutputStream& out) override;
   void Load(InputStream& in) override;
-  bool Crawl(bool smartRecrawl) override;
+  void Crawl(bool smartRecrawl) override;
   // Deletes the crawl state's files and the working folder; the crawl
   // database and the page cache stay.
   void RemoveCrawlState() override;
@@ -145,9 +145,12 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
   // collection does not keep its files in a folder.
   WString CollectionPath();
 
-  void CrawlLoop();
-  // Fetches and handles one page of the crawl.
-  void CrawlPage(CrawlState& state, CrawlRecord& record, bool ignoreDirectives, UrlFilterList& filters);
+  // True when the crawl ran to its end: every page fetched, the root
+  // reached, neither stopped nor ended by an error.
+  bool CrawlLoop();
+  // Fetches and handles one page of the crawl; false when it is the root
+  // and it could not be fetched.
+  bool CrawlPage(CrawlState& state, CrawlRecord& record, bool ignoreDirectives, UrlFilterList& filters);
   // The page path of a fetched page (status 2xx but 204).
   void IndexPage(CrawlState& state, CrawlRecord& record, const HttpReply& reply, bool ignoreDirectives,
                  UrlFilterList& filters);

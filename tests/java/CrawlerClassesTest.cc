@@ -388,10 +388,16 @@ TEST_F(CrawlerClassesTest, JavaCrawlerPausesAndIsRecreatedAfterItsCrawl) {
   EXPECT_NE(endOnReturn, 0);
   EXPECT_FALSE(env_->IsSameObject(before, after));
 
-  // Dates in milliseconds, past what 32 bits hold; the Java column.
+  EXPECT_EQ(Counters(java), (std::vector<jint>{2, 1, 1, 1, 2, 20, kUnset, kUnset, kUnset, kUnset, kUnset, kUnset}));
+  // The stopped crawl did not run to its end: no last crawl time yet. One
+  // that does gives it; dates in milliseconds, past what 32 bits hold.
+  EXPECT_EQ(*java_.Milliseconds(java, "getLastCrawledTime"), 0);
+  java_.Void(java, "setParameterValues", "([Ljava/lang/String;[Ljava/lang/Object;)V", Strings({u"mode"}),
+             Strings({u"normal"}));
+  java_.Void(java, "start", "(Z)V", jboolean{0});
+  WaitForStatus(java, CRAWLER_STOPPED);
   EXPECT_EQ(java_.Milliseconds(java, "getLastCrawledTime"), jlong{core->GetLastCrawlTime()} * 1000);
   EXPECT_GT(*java_.Milliseconds(java, "getLastCrawledTime"), jlong{1000000000} * 1000);
-  EXPECT_EQ(Counters(java), (std::vector<jint>{2, 1, 1, 1, 2, 20, kUnset, kUnset, kUnset, kUnset, kUnset, kUnset}));
   for (jobject global : {before, after, shared}) env_->DeleteGlobalRef(global);
 }
 

@@ -27,6 +27,7 @@
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/CollectionFixture.h"
 #include "tests/support/ErrorCodeOf.h"
+#include "tests/support/LastCrawlTimeRule.h"
 #include "tests/support/TestAttributeManager.h"
 #include "tests/support/TimeOfDayAwayFromNow.h"
 
@@ -389,6 +390,36 @@ TEST_F(JavaCrawlerTest, SaveAndLoadCarryTheJavaStateAndTheLastCrawlTime) {
   EXPECT_EQ(Parameters(loaded)["documents"], "1");
   EXPECT_EQ(loaded->GetLastCrawlTime(), started);
   EXPECT_NE(CrawlerFile("java.crawler.properties").find("crawls=1"), std::string::npos);
+}
+
+TEST_F(JavaCrawlerTest, TheLastCrawlTimeIsTheStartOfTheLastCrawlThatRanToItsEnd) {
+  Ref<ICrawler> crawler = Create();
+  CrawlerSteps steps;
+  steps.lastCrawlTime = [&] { return crawler->GetLastCrawlTime(); };
+  steps.lastCrawl = [&] {
+    const std::vector<int32_t> statistics = Stats(crawler);
+    return std::pair(statistics[0], statistics[1]);
+  };
+  steps.crawlToEnd = [&] {
+    Set(crawler, u"mode", u"normal");
+    Crawl(crawler);
+  };
+  steps.crawlStopped = [&] {
+    Set(crawler, u"mode", u"wait");
+    crawler->Start(true);
+    recording.WaitForEvents(2);
+    crawler->Stop();
+    recording.WaitForCrawlEnd();
+  };
+  steps.crawlFailed = [&] {
+    Set(crawler, u"mode", u"throw");
+    Crawl(crawler);
+  };
+  steps.reload = [&] {
+    crawler = nullptr;
+    crawler = CrawlerManager::Instance().LoadCrawler(news->GetDirectory(), u"java", &recording);
+  };
+  ExpectTheLastCrawlTimeRule(steps);
 }
 
 TEST_F(JavaCrawlerTest, ReinitializeWaitsForTheCrawlAndKeepsSchedulesAndState) {

@@ -66,10 +66,10 @@ public abstract class CustomCrawler {
   public native String getName();
 
   /**
-   * When the crawler's last crawl ended, however it ended (at its end, by a stop, by an
-   * exception); after a restart of the server, when that crawl started; the Date of 0 before its
-   * first. A crawl that selects what changed since this time does not select what a stopped crawl
-   * did not reach.
+   * When the crawler's last crawl that ran to its end started, the same after a restart of the
+   * server; a crawl ended by a stop or by an exception keeps the earlier one; the Date of 0 before
+   * the first. A crawl that selects what changed since this time selects what changed while that
+   * crawl ran and what a stopped crawl did not reach.
    */
   public native Date getLastCrawlTime();
 

@@ -67,7 +67,8 @@ TEST_F(CrawlerStatusTest, TransitionsActOnlyFromTheirState) {
   EXPECT_EQ(collection.flushes, 1);
   EXPECT_EQ(collection.acquires, 1);
   EXPECT_EQ(collection.releases, 1);
-  EXPECT_GT(crawler->GetLastCrawlTime(), 0);
+  // It did not run to its end: the last crawl time stays.
+  EXPECT_EQ(crawler->GetLastCrawlTime(), 0);
 }
 
 TEST_F(CrawlerStatusTest, ConcurrentStartsStartOneThread) {
@@ -159,6 +160,10 @@ TEST_F(CrawlerStatusTest, RemoveCrawledArticlesActsOnlyWhenStopped) {
   EXPECT_TRUE(collection.Removals().empty());
   crawler->Stop();
   EXPECT_FALSE(crawler->Step());
+  ASSERT_TRUE(crawler->WaitStopped());
+  crawler->freeRunning = true;
+  crawler->unitsOfWork = 1;
+  crawler->Start(false);
   ASSERT_TRUE(crawler->WaitStopped());
   ASSERT_GT(crawler->GetLastCrawlTime(), 0);
   EXPECT_FALSE(crawler->GetDocumentsRemoved());

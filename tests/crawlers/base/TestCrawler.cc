@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "crawlers/base/CrawlTime.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/ServerRuntimeError.h"
@@ -58,9 +59,10 @@ bool TestCrawler::StartCrawlThread(bool smartRecrawl) {
   return !failThreadStart && CrawlerImpl::StartCrawlThread(smartRecrawl);
 }
 
-bool TestCrawler::Crawl(bool smartRecrawl) {
+void TestCrawler::Crawl(bool smartRecrawl) {
   ++crawls;
   lastSmartRecrawl = smartRecrawl;
+  const int32_t start = CrawlTimeNow();
   if (crawlThrows) throw ServerRuntimeError(kErrorFileNotFound, u"root");
   for (int done = 0, more = 1; more; ++done) {
     if (freeRunning) {
@@ -73,12 +75,12 @@ bool TestCrawler::Crawl(bool smartRecrawl) {
     stepAnswer_ = more != 0;
     stepDone_.Set();
   }
+  if (!StopAsked()) RecordCompleteCrawl(start);
   FinishCrawl();
   if (holdTail) {
     tailReached.Set();
     tailRelease.Wait();
   }
-  return true;
 }
 
 }  // namespace Toveld::Testing

@@ -108,7 +108,8 @@ class TestCrawler final : public CrawlerImpl<ICrawler> {
   // one after another without waiting for steps, until told to stop.
   std::atomic<bool> freeRunning{false};
   // With freeRunning: the crawl runs out of work after that many units
-  // (negative: never).
+  // (negative: never); a crawl that runs out of work unstopped ran to its
+  // end, and its start becomes the last crawl time.
   std::atomic<int> unitsOfWork{-1};
   // Set by the test before Start: once the crawl has ended (stopped), its
   // thread signals `tailReached` and waits for `tailRelease` before
@@ -127,7 +128,7 @@ class TestCrawler final : public CrawlerImpl<ICrawler> {
  protected:
   void Run(void* argument) override;
   bool StartCrawlThread(bool smartRecrawl) override;
-  bool Crawl(bool smartRecrawl) override;
+  void Crawl(bool smartRecrawl) override;
   void RemoveCrawlState() override { ++crawlStateRemovals; }
   int32_t GetCrawlerType() override { return kType; }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "runtime/Utf8.h"
 #include "tests/crawlers/database/DatabaseCrawlerFixture.h"
 #include "tests/crawlers/database/FakeAdoConnection.h"
+#include "tests/support/LastCrawlTimeRule.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -244,6 +246,69 @@ TEST_F(DatabaseCrawlTest, AStoppedCrawlKeepsTheLastCrawlTimeSoTheNextOneFindsEve
     Crawl(*crawler, recording);
     EXPECT_TRUE(recording.offered.empty());
   }
+}
+
+// A row changed while the crawl reads on, after the statement has read
+// past it, is newer than the time the statement began: the marker's next
+// run selects it again, and its change is indexed.
+TEST_F(DatabaseCrawlTest, ARowChangedAfterTheStatementReadItIsSelectedAgain) {
+  Sql({u"create table items(__url varchar(50), __body varchar(50), modified varchar(30))",
+       u"insert into items values('http://r/1', 'one', '2001-01-01 00:00:00')",
+       u"insert into items values('http://r/2', 'two', '2002-01-01 00:00:00')",
+       u"insert into items values('http://r/3', 'three', '2003-01-01 00:00:00')"});
+  Ref<DatabaseCrawlerImpl> crawler =
+      MakeCrawler(u"select __url, __body from items where modified > [[LCT]] order by __url", recording);
+  recording.afterAdd = [&] {
+    if (recording.offered.size() != 1) return;
+    // The statement began before the first row came; the change is made in
+    // a later second, as the table's times count them.
+    const time_t seen = time(nullptr);
+    while (time(nullptr) == seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Sql({u"update items set __body = 'one changed', modified = datetime('now') where __url = 'http://r/1'"});
+  };
+  Crawl(*crawler, recording);
+  recording.afterAdd = nullptr;
+  EXPECT_EQ(Statistics(*crawler)[7], 0);
+  Crawl(*crawler, recording);
+  std::vector<std::string> first;
+  for (OfferedDocument& document : recording.offered) {
+    if (document.attributes["__url"] == "http://r/1") first.push_back(document.text);
+  }
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.back(), "one changed");
+  EXPECT_EQ(first.front(), "one");
+}
+
+TEST_F(DatabaseCrawlTest, TheLastCrawlTimeIsWhenTheStatementOfTheLastCompleteCrawlBegan) {
+  const WString sql = u"select __url, __body from docs order by __url";
+  Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(sql, recording);
+  CrawlerSteps steps;
+  steps.exactStart = false;
+  steps.lastCrawlTime = [&] { return crawler->GetLastCrawlTime(); };
+  steps.lastCrawl = [&] {
+    const std::vector<int32_t> statistics = Statistics(*crawler);
+    return std::pair(statistics[0], statistics[1]);
+  };
+  steps.crawlToEnd = [&] { Crawl(*crawler, recording); };
+  steps.crawlStopped = [&] {
+    recording.offered.clear();
+    recording.afterAdd = [&] { crawler->Stop(); };
+    Crawl(*crawler, recording);
+    recording.afterAdd = nullptr;
+    EXPECT_EQ(recording.offered.size(), 1u);
+  };
+  steps.crawlFailed = [&] {
+    crawler->SetSql(u"select __url, __body from missing");
+    Crawl(*crawler, recording);
+    EXPECT_EQ(Statistics(*crawler)[7], 1);
+    crawler->SetSql(sql);
+  };
+  steps.reload = [&] {
+    int32_t type = 0;
+    crawler = Ref<DatabaseCrawlerImpl>(static_cast<DatabaseCrawlerImpl*>(
+        LoadDatabaseCrawler(OpenCrawlerFile(collection->GetDirectory(), u"rows", type), &recording).get()));
+  };
+  ExpectTheLastCrawlTimeRule(steps);
 }
 
 TEST_F(DatabaseCrawlTest, OnlyALongUnicodeBodyWithABodyTypeIsParsedAsHtml) {

@@ -14,6 +14,7 @@
 #include "runtime/SortableNumbers.h"
 #include "runtime/Utf8.h"
 #include "tests/crawlers/directory/DirCrawlerFixture.h"
+#include "tests/support/LastCrawlTimeRule.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -640,6 +641,33 @@ TEST_F(DirCrawlerTest, AStoppedCrawlRemovesNothingAfterTheStopAndWritesItsStatis
   // The next crawl takes a fresh range and removes the vanished files.
   CrawlAgain(true);
   EXPECT_EQ(Statistics(*crawler)[kDeleted], 2);
+}
+
+TEST_F(DirCrawlerTest, TheLastCrawlTimeIsTheStartOfTheLastCrawlThatRanToItsEnd) {
+  CrawlerSteps steps;
+  steps.lastCrawlTime = [this] { return crawler->GetLastCrawlTime(); };
+  steps.lastCrawl = [this] {
+    const std::vector<int32_t> statistics = Statistics(*crawler);
+    return std::pair(statistics[0], statistics[1]);
+  };
+  steps.crawlToEnd = [this] { CrawlAgain(false); };
+  steps.crawlStopped = [this] {
+    observed.afterAdd = [this] { crawler->Stop(); };
+    CrawlAgain(false);
+    observed.afterAdd = nullptr;
+    EXPECT_EQ(observed.added.size(), 1u);
+  };
+  steps.crawlFailed = [this] {
+    crawler->SetRootDirectory(Root() + u"missing/");
+    CrawlAgain(false);
+    crawler->SetRootDirectory(Root());
+  };
+  steps.reload = [this] {
+    int32_t type = 0;
+    crawler = Ref<DirCrawlerImpl>(static_cast<DirCrawlerImpl*>(
+        LoadDirCrawler(OpenCrawlerFile(collection->GetDirectory(), u"docs", type), &observed).get()));
+  };
+  ExpectTheLastCrawlTimeRule(steps);
 }
 
 }  // namespace

@@ -92,10 +92,27 @@ TEST_F(JavaCrawlerFileTest, EverySaveWritesTheWholeFileAndALoadRestoresIt) {
   EXPECT_EQ(CrawlerFile(), saved);
 }
 
-TEST_F(JavaCrawlerFileTest, TheStatisticsFileGivesTheLastCrawlTimeAndAShortOneGivesZeros) {
-  Create();
+// A ".crawler" file from before the crawler kept its own last crawl time
+// (version 7) takes the start time of the statistics file for it, as it did
+// then; a newer one keeps its own, whatever the last crawl's start.
+TEST_F(JavaCrawlerFileTest, AnOlderFileTakesTheLastCrawlTimeFromTheStatisticsAndAShortOneGivesZeros) {
+  Ref<ICrawler> created = Create();
   WriteStats({1234567, 1234600, 1, 2, 3, 4, 5, 6});
+  // Initialized again, a crawler keeps its own (a stopped crawl's start).
+  const JavaCrawlerSettings settings(u"mail", 130, u"mail.jar", u"com.example.Mail");
+  dynamic_cast<IJavaCrawler&>(*created).InitializeJavaCrawler(&settings);
+  EXPECT_EQ(created->GetLastCrawlTime(), 0);
+  created = nullptr;
   Ref<ICrawler> loaded = Load();
+  EXPECT_EQ(loaded->GetLastCrawlTime(), 0);
+  EXPECT_EQ(Stats(*loaded), (std::vector<int32_t>{1234567, 1234600, 1, 2, 3, 4, 5, 6}));
+
+  // The common part's version follows the two bytes of the type id.
+  std::string older = CrawlerFile();
+  ASSERT_EQ(older[2], '\x08');
+  older[2] = '\x07';
+  WriteWholeFile(ToUtf8String(FolderOf(u"News")) + "/mail.crawler", older);
+  loaded = Load();
   EXPECT_EQ(loaded->GetLastCrawlTime(), 1234567);
   EXPECT_EQ(Stats(*loaded), (std::vector<int32_t>{1234567, 1234600, 1, 2, 3, 4, 5, 6}));
 

@@ -13,6 +13,7 @@
 #include "crawlers/web/CrawlStateFile.h"
 #include "runtime/Utf8.h"
 #include "tests/crawlers/web/WebCrawlFixture.h"
+#include "tests/support/LastCrawlTimeRule.h"
 
 namespace Toveld {
 namespace {
@@ -466,6 +467,44 @@ TEST_F(WebCrawlTest, RemovedArticlesMakeTheNextCrawlFindEveryPageNew) {
   }
   CrawlToEnd(*crawler);
   EXPECT_EQ(Stats(*crawler)[2], 2);
+}
+
+TEST_F(WebCrawlTest, TheLastCrawlTimeIsTheStartOfTheLastCrawlThatRanToItsEnd) {
+  const HttpResponder::Reply page = Html("<html><body>slow words</body></html>");
+  HttpResponder::Reply stalled = Html("");
+  stalled.stall = true;
+  const HttpResponder::Reply root = Html("<html><body>root words <a href=\"/slow\">s</a></body></html>");
+  HttpResponder::Reply reset;
+  reset.reset = true;
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  Testing::CrawlerSteps steps;
+  steps.lastCrawlTime = [&] { return crawler->GetLastCrawlTime(); };
+  steps.lastCrawl = [&] {
+    const std::vector<int32_t> statistics = Stats(*crawler);
+    return std::pair(statistics[0], statistics[1]);
+  };
+  server.Set("/", root);
+  steps.crawlToEnd = [&] {
+    server.Set("/slow", page);
+    CrawlToEnd(*crawler);
+  };
+  steps.crawlStopped = [&] {
+    server.Set("/slow", stalled);
+    StopWhileFetching(*crawler, "/slow");
+  };
+  steps.crawlFailed = [&] {
+    server.Set("/", reset);
+    CrawlToEnd(*crawler);
+    EXPECT_GT(Stats(*crawler)[5], 0);
+    server.Set("/", root);
+  };
+  steps.reload = [&] {
+    Ref<InputStream> in = collection.directory->OpenInput(u"web.crawler");
+    in->ReadVInt();
+    crawler = MakeRef<WebCrawlerImpl>(&collection);
+    crawler->InitializeFromStream(in);
+  };
+  Testing::ExpectTheLastCrawlTimeRule(steps);
 }
 
 }  // namespace

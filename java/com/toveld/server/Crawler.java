@@ -105,10 +105,11 @@ public interface Crawler extends Remote {
   Date getNextScheduledTime() throws RemoteException, ServerException;
 
   /**
-   * The Date of 0 before the first crawl. A database crawler: when the last crawl that read every
-   * row it selected ended, the time {@code [[LCT]]} stands for (a stopped or failed crawl keeps the
-   * earlier one). Other crawlers: when the last crawl ended, stopped or not; after a restart of the
-   * server, when that crawl started.
+   * When the last crawl that ran to its end started, the same after a restart of the server; a
+   * stopped or failed crawl keeps the earlier one; the Date of 0 before the first such crawl and
+   * after {@link #removeAllCrawledDocuments}. A database crawler: when the statement of that crawl
+   * began selecting, the time {@code [[LCT]]} stands for. The statistics keep the start and end of
+   * the last crawl, however it ended.
    */
   Date getLastCrawledTime() throws RemoteException, ServerException;
 
