@@ -186,6 +186,8 @@ void CollectionImpl::SetAllowDuplicateDocuments(bool value) {
 void CollectionImpl::SetIndexNoiseWords(bool value) { SaveIfChanged(settings_.Index.IndexNoiseWords, value); }
 void CollectionImpl::SetMaxSearchThreads(int32_t value) {
   SaveIfChanged(settings_.MaxSearchThreads, std::max(value, 1));
+  // A search waiting under the old limit must not keep it.
+  search_->MaxSearchThreadsChanged();
 }
 void CollectionImpl::SetWantRelatedWords(bool value) { SaveIfChanged(settings_.Index.WantRelatedWords, value); }
 void CollectionImpl::SetAutoRelatedFeedback(bool value) { SaveIfChanged(settings_.AutoRelatedFeedback, value); }
