@@ -24,6 +24,7 @@
 #include "search/records/SearchFilterSource.h"
 #include "tests/support/InstalledSearchFilterSource.h"
 #include "tests/support/ManagerTree.h"
+#include "tests/support/Reaches.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -179,18 +180,6 @@ class HeldSearchSource final : public SearchFilterSource {
     HeldSearchSource& source_;
   };
 };
-
-// Yields until `done` holds; false after a minute (the search would wait
-// for ever: the test fails rather than hangs).
-template <typename Done>
-bool Reaches(Done done) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 // A search that waits for a place under the collection's limit goes in as
 // soon as the limit is raised, while the search ahead of it still runs.

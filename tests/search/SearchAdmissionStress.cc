@@ -7,30 +7,19 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <semaphore>
 #include <thread>
 #include <vector>
 
 #include "search/SearchAdmission.h"
+#include "tests/support/Reaches.h"
 
 namespace Toveld {
 namespace {
 
-constexpr int kSearchers = 8;
+using Testing::Reaches;
 
-// Yields until `done` holds; false when it still does not after a minute
-// (the admission would keep a search waiting for ever: the test fails
-// rather than hangs).
-template <typename Done>
-bool Reaches(Done done) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+constexpr int kSearchers = 8;
 
 class Searchers {
  public:
