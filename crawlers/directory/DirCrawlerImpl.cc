@@ -12,6 +12,7 @@
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/SharedPoolScope.h"
+#include "runtime/ClientText.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -20,6 +21,7 @@ namespace {
 constexpr int32_t kStatisticsBufferSize = 1024;
 
 void RequireUsableRoot(const WString& root) {
+  RequireNoControlCharacter(root, u"root directory");
   if (!root.empty() && !IsAbsolutePath(root)) throw ServerRuntimeError(kErrorRelativeCrawlRoot, root);
 }
 
@@ -80,6 +82,7 @@ void DirCrawlerImpl::SetRootDirectory(const WString& folder) {
 }
 
 void DirCrawlerImpl::SetVirtualMapping(const WString& mapping) {
+  RequireNoNul(mapping, u"virtual mapping");
   MutexGuard guard(lock_);
   if (mapping == mapping_) return;
   mapping_ = WithTrailingSeparator(mapping);

@@ -10,6 +10,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "tests/crawlers/base/TestCrawler.h"
 #include "tests/support/CollectionFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -68,8 +69,9 @@ TEST_F(CrawlerInCollectionTest, DeletingARunningCrawlerEndsItsCrawlFirst) {
   EXPECT_EQ(status, CRAWLER_STOPPED);
   EXPECT_TRUE(crawler->WaitStopped());
   EXPECT_TRUE(collection->GetCrawlerNames().empty());
-  // The deleted crawler starts no crawl on the collection any more.
-  crawler->Start(false);
+  // The deleted crawler starts no crawl on the collection any more: it is
+  // no crawler of it.
+  EXPECT_EQ(ErrorCodeOf([&] { crawler->Start(false); }), kErrorNoSuchCrawler);
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   EXPECT_EQ(crawler->crawls, 1);
 }
