@@ -20,14 +20,17 @@ public interface DirCrawler extends Crawler {
 
   /**
    * Sets the folder the crawl starts from, an absolute path; null or empty clears it. Fails for a
-   * relative path.
+   * relative path and one with a control character.
    */
   void setRootDirectory(String folder) throws RemoteException, ServerException;
 
   /** What replaces the root directory in the "__url" of the documents (empty: the path itself). */
   String getVirtualMapping() throws RemoteException, ServerException;
 
-  /** See {@link #getVirtualMapping}, such as "http://host/docs/"; documents crawled after it get it. */
+  /**
+   * See {@link #getVirtualMapping}, such as "http://host/docs/"; documents crawled after it get it.
+   * Fails for a mapping that holds the character U+0000.
+   */
   void setVirtualMapping(String mapping) throws RemoteException, ServerException;
 
   /** Whether the crawl goes into subfolders (true by default). */
