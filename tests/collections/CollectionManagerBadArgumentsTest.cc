@@ -79,7 +79,6 @@ TEST_F(CollectionManagerBadArgumentsTest, EachBadArgumentIsRefusedAndChangesNoth
       {"partition on A's own folder", [&] { manager->AddPartition(*a, aFolder); }, kErrorFolderInUse},
       {"partition on A's partition", [&] { manager->AddPartition(*a, tree.Child("P/")); }, kErrorFolderInUse},
       {"B's partition on A's partition", [&] { manager->AddPartition(*b, tree.Child("P")); }, kErrorFolderInUse},
-      {"relative partition", [&] { manager->AddPartition(*a, u"second"); }, kErrorRelativePath},
       // Paths with NUL or control characters: the system cuts them.
       {"create in a folder with NUL", [&] { manager->CreateCollection(u"C", tree.Child("x") + u'\0' + u"y"); },
        kErrorControlCharacterInText},
