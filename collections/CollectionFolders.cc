@@ -22,6 +22,11 @@ std::filesystem::path ComparableFolder(WStringView folder) {
   return path;
 }
 
+void CheckClientFolder(WStringView path, WStringView what) {
+  RequireNoControlCharacter(path, what);
+  if (!IsAbsolutePath(path)) throw ServerRuntimeError(kErrorRelativePath, what, WString(path));
+}
+
 }  // namespace
 
 void CheckCollectionName(WStringView name) {
@@ -34,10 +39,9 @@ void CheckListedCollectionName(WStringView name) {
   if (!IsPlainFileName(name)) throw ServerRuntimeError(kErrorBadCollectionName, WString(name));
 }
 
-void CheckPartitionFolder(WStringView path) {
-  RequireNoControlCharacter(path, u"partition folder");
-  if (!IsAbsolutePath(path)) throw ServerRuntimeError(kErrorRelativePath, u"partition folder", WString(path));
-}
+void CheckCollectionFolder(WStringView path) { CheckClientFolder(path, u"collection folder"); }
+
+void CheckPartitionFolder(WStringView path) { CheckClientFolder(path, u"partition folder"); }
 
 bool IsSameFolder(WStringView a, WStringView b) { return ComparableFolder(a) == ComparableFolder(b); }
 

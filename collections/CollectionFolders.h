@@ -24,9 +24,11 @@ void CheckCollectionName(WStringView name);
 // unpaired surrogates: a name listed before is opened as it was.
 void CheckListedCollectionName(WStringView name);
 
-// Raises 87 when the partition folder `path` holds a control character, 82
-// when it is not absolute (it would be found from whatever the server's
-// working directory happens to be).
+// Raise 87 when the folder `path` a client gives for a collection or a
+// partition holds a control character, 82 when it is not absolute (it
+// would be found from whatever the server's working directory happens to
+// be).
+void CheckCollectionFolder(WStringView path);
 void CheckPartitionFolder(WStringView path);
 
 // Whether the folders `a` and `b` (each with or without a trailing '/' or

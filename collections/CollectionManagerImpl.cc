@@ -11,7 +11,6 @@
 #include "collections/remote/RemoteCollectionImpl.h"
 #include "collections/remote/RemoteEndpoint.h"
 #include "collections/remote/RemoteOperationCodes.h"
-#include "runtime/ClientText.h"
 #include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
@@ -195,7 +194,7 @@ Ref<Collection> CollectionManagerImpl::ListNew(const WString& name, const std::f
 
 Ref<Collection> CollectionManagerImpl::CreateCollection(const WString& name, const WString& folder) {
   CheckCollectionName(name);
-  RequireNoControlCharacter(folder, u"collection folder");
+  if (!folder.empty()) CheckCollectionFolder(folder);
   Ref<Collection> collection = ListNew(name, [&] {
     if (folder.empty()) return FreeCollectionFolder(name);
     WString chosen = NewCollectionFolder(folder, defaultPath_, name);
@@ -210,7 +209,7 @@ Ref<Collection> CollectionManagerImpl::AddCollection(const WString& name, const 
   CheckCollectionName(name);
   // An empty folder would become the root folder.
   if (folder.empty()) throw ServerRuntimeError(kErrorNotAFolder, folder);
-  RequireNoControlCharacter(folder, u"collection folder");
+  CheckCollectionFolder(folder);
   Ref<Collection> collection = ListNew(name, [&] {
     WString chosen = WithTrailingSeparator(folder);
     RequireUnusedFolder(chosen);

@@ -69,8 +69,8 @@ class CollectionManagerImpl final : public Thread {
   // path, unless a listed collection uses it (one renamed since keeps its
   // folder): then in the first "name-2", "name-3"... that does not exist.
   // 64 for a bad name, 0 (the name) for a listed one, 87 for a folder with
-  // a control character; what opening the folder raises. Logs "Collection
-  // %ls created".
+  // a control character, 82 for a relative one; what opening the folder
+  // raises. Logs "Collection %ls created".
   Ref<Collection> CreateCollection(const WString& name, const WString& folder);
   // Lists the collection in `folder` itself under `name`, with the next id.
   // As create; 20 for an empty folder. Logs "Collection %ls added".

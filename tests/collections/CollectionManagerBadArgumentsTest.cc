@@ -79,6 +79,9 @@ TEST_F(CollectionManagerBadArgumentsTest, EachBadArgumentIsRefusedAndChangesNoth
       {"partition on A's own folder", [&] { manager->AddPartition(*a, aFolder); }, kErrorFolderInUse},
       {"partition on A's partition", [&] { manager->AddPartition(*a, tree.Child("P/")); }, kErrorFolderInUse},
       {"B's partition on A's partition", [&] { manager->AddPartition(*b, tree.Child("P")); }, kErrorFolderInUse},
+      // A relative folder would be found from the server's working directory.
+      {"create in a relative folder", [&] { manager->CreateCollection(u"C", u"relative"); }, kErrorRelativePath},
+      {"add a relative folder", [&] { manager->AddCollection(u"C", u"../escape"); }, kErrorRelativePath},
       // Paths with NUL or control characters: the system cuts them.
       {"create in a folder with NUL", [&] { manager->CreateCollection(u"C", tree.Child("x") + u'\0' + u"y"); },
        kErrorControlCharacterInText},

@@ -19,7 +19,7 @@ public interface CollectionManager extends Remote {
    * server's {@code collections/} when {@code path} is null or empty (where a collection renamed
    * since keeps that folder, the new one gets "NAME-2", "NAME-3"...). Fails when a collection of
    * that name exists, when another collection or one of its partitions uses the folder, for a
-   * {@code path} with a control character, and for a name that is empty, "." or "..", or holds
+   * {@code path} that is relative or holds a control character, and for a name that is empty, "." or "..", or holds
    * '/', a control character or an unpaired surrogate.
    */
   Collection createCollection(String name, String path) throws RemoteException, ServerException;
@@ -27,8 +27,8 @@ public interface CollectionManager extends Remote {
   /**
    * Lists under {@code name} the collection that lies in the folder {@code path} (one removed
    * with {@link #removeCollection}, or copied from another server). Fails when a collection of
-   * that name exists, the folder does not exist, or another collection or one of its partitions
-   * uses it.
+   * that name exists, the folder does not exist or is given as a relative path, or another
+   * collection or one of its partitions uses it.
    */
   Collection addCollection(String name, String path) throws RemoteException, ServerException;
 
