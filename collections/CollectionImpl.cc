@@ -121,7 +121,7 @@ CollectionImpl::CollectionImpl(const WString& path, const WString& name, int32_t
 }
 
 CollectionImpl::~CollectionImpl() {
-  EndCrawls();
+  DetachCrawlers();
   if (GetThreadLogSink() == static_cast<LogSink*>(this)) SetThreadLogSink(nullptr);
   search_.reset();
   {
@@ -142,9 +142,9 @@ std::vector<Ref<ICrawler>> CollectionImpl::LiveCrawlers() {
   return crawlers;
 }
 
-void CollectionImpl::EndCrawls() {
+void CollectionImpl::DetachCrawlers() {
   // Without the settings lock: a crawl's last steps may still need it.
-  for (const Ref<ICrawler>& crawler : LiveCrawlers()) crawler->EndCrawlAndWait();
+  for (const Ref<ICrawler>& crawler : LiveCrawlers()) crawler->MarkDeleted();
 }
 
 void CollectionImpl::DefineReservedAttributes() {
@@ -339,7 +339,7 @@ void CollectionImpl::DeleteCrawler(const WString& name) {
       }
       crawler = found->second;
     }
-    // Without the settings lock, as EndCrawls: a crawl's last steps may
+    // Without the settings lock, as DetachCrawlers: a crawl's last steps may
     // still need it. The entry is looked up again, in case another crawler
     // took the name meanwhile. From here whoever holds the crawler changes
     // nothing of it, and its schedules start nothing.
@@ -616,7 +616,7 @@ void CollectionImpl::DeleteCollection() {
   CollectionUse use(*this);
   RequireWritable();
   const auto deadline = std::chrono::steady_clock::now() + kCrawlStopLimit;
-  // Without the settings lock, as EndCrawls. Whoever holds the collection,
+  // Without the settings lock, as DetachCrawlers. Whoever holds the collection,
   // none of its crawlers crawls again.
   const std::vector<Ref<ICrawler>> crawlers = LiveCrawlers();
   for (const Ref<ICrawler>& crawler : crawlers) crawler->EndCrawl();
@@ -642,6 +642,8 @@ void CollectionImpl::DeleteCollection() {
   // What the collection still holds (its index, a late crawl) can write
   // nothing more, in this folder or any other of its own.
   folders_.CloseAndDelete(*directory_);
+  // A crawl that did not stop is waited for when the collection goes.
+  if (ended) DetachCrawlers();
   ReturnFreedMemory();
 }
 

@@ -143,7 +143,8 @@ class CollectionImpl final : public Collection,
   // same limit for the uses under way, closes the log for good, closes
   // every folder of the collection (ClosableFolders.h: whatever it still
   // holds writes nothing more) and deletes the folder's files and the
-  // folder. 84 when it was deleted already.
+  // folder; its crawlers are then deleted crawlers to whoever holds them.
+  // 84 when it was deleted already.
   void DeleteCollection() override;
   CollectionStatus DisableCollection() override { return state_.Disable(); }
   CollectionStatus EnableCollection() override { return state_.Enable(); }
@@ -276,9 +277,12 @@ class CollectionImpl final : public Collection,
   void DefineReservedAttributes();
   // The crawlers of the table that are loaded.
   std::vector<Ref<ICrawler>> LiveCrawlers();
-  // Stops every running crawl of the collection's crawlers and waits for
-  // their crawl threads, which use the collection until they end.
-  void EndCrawls();
+  // Marks every crawler of the collection deleted (ICrawler::MarkDeleted:
+  // its running crawl ends and its crawl threads, which use the collection
+  // until they end, are waited for). A client that still holds one of them
+  // gets the unknown crawler's error instead of reaching a collection that
+  // is deleted or gone.
+  void DetachCrawlers();
   // Runs `work` on the shared pool as a job group of one, with the
   // collection as log sink and a reference to it until the work has run.
   void RunInBackground(std::function<void()> work);

@@ -211,5 +211,35 @@ TEST_F(CrawlerBadArgumentsTest, ADeletedCrawlersObjectChangesNothing) {
   EXPECT_EQ(ErrorCodeOf([&] { collection->GetCrawler(u"gone"); }), kErrorNoSuchCrawler);
 }
 
+
+// A crawler whose collection is deleted, or whose collection object is
+// gone, is a deleted crawler to whoever still holds it: each call that
+// would reach the collection is the unknown crawler's error.
+TEST_F(CrawlerBadArgumentsTest, ACrawlerOfADeletedOrFreedCollectionChangesNothing) {
+  for (const bool freed : {false, true}) {
+    SCOPED_TRACE(freed ? "collection object freed" : "collection deleted");
+    Ref<CollectionImpl> own = Open(freed ? u"Freed" : u"Deleted", 2);
+    Ref<IDirCrawler> held(static_cast<IDirCrawler*>(own->CreateCrawler(1, u"held").get()));
+    if (freed) {
+      own = nullptr;
+    } else {
+      own->DeleteCollection();
+    }
+    EXPECT_TRUE(held->IsDeleted());
+    const Row rows[] = {
+        {"schedule", [&] { held->AddCrawlSchedule(0, 0, 3, 0); }, kErrorNoSuchCrawler},
+        {"root", [&] { held->SetRootDirectory(FolderOf(u"tree")); }, kErrorNoSuchCrawler},
+        {"start", [&] { held->Start(false); }, kErrorNoSuchCrawler},
+        {"rules", [&] { held->SetURLFilters({"allow:*"}); }, kErrorNoSuchCrawler},
+        {"documents removed", [&] { held->RemoveCrawledArticles(); }, kErrorNoSuchCrawler},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      EXPECT_EQ(ErrorCodeOf(row.call), row.code);
+    }
+    EXPECT_EQ(held->GetNextScheduledTime(), 0) << "no schedule's job was made";
+  }
+}
+
 }  // namespace
 }  // namespace Toveld::Testing

@@ -54,8 +54,9 @@ TEST_F(CrawlerInCollectionTest, DestroyingTheCollectionEndsARunningCrawlFirst) {
   collection = nullptr;
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   EXPECT_TRUE(crawler->WaitStopped());
-  // The crawler outlives the collection but starts no crawl on it.
-  crawler->Start(false);
+  // The crawler outlives the collection but starts no crawl on it: it is
+  // no crawler of any collection.
+  EXPECT_EQ(ErrorCodeOf([&] { crawler->Start(false); }), kErrorNoSuchCrawler);
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
 }
 
@@ -86,7 +87,7 @@ TEST_F(CrawlerInCollectionTest, DeletingTheCollectionEndsItsCrawlsForGoodAndWait
   collection->DeleteCollection();
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   EXPECT_TRUE(crawler->WaitForCrawlThreads(std::chrono::steady_clock::now()));
-  crawler->Start(false);
+  EXPECT_EQ(ErrorCodeOf([&] { crawler->Start(false); }), kErrorNoSuchCrawler);
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   EXPECT_EQ(crawler->crawls, 1);
   EXPECT_TRUE(crawler->WaitStopped());
