@@ -30,8 +30,13 @@ bool HasControlCharacter(WStringView text) {
   return std::any_of(text.begin(), text.end(), [](WChar c) { return IsControl(c); });
 }
 
+// A Java client's 8-bit text is its modified UTF-8, where NUL is the two
+// bytes C0 80 (an overlong form that standard UTF-8 does not allow).
+constexpr std::string_view kJavaNul = "\xC0\x80";
+
 bool HasControlCharacter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return IsControl(c); });
+  return std::any_of(text.begin(), text.end(), [](char c) { return IsControl(c); }) ||
+         text.find(kJavaNul) != std::string_view::npos;
 }
 
 bool HasUnpairedSurrogate(WStringView text) {
@@ -50,7 +55,10 @@ void RequireNoNul(WStringView text, WStringView what) {
 
 void RequireNoControlCharacter(WStringView text, WStringView what) { RequireNoControl(text, what); }
 
-void RequireNoControlCharacter(std::string_view text, WStringView what) { RequireNoControl(text, what); }
+void RequireNoControlCharacter(std::string_view text, WStringView what) {
+  RequireNoControl(text, what);
+  if (text.find(kJavaNul) != std::string_view::npos) throw ServerRuntimeError(kErrorControlCharacterInText, what, 0);
+}
 
 void RequireInRange(WStringView what, int32_t value, int32_t lowest, int32_t highest) {
   if (value < lowest || value > highest) throw ServerRuntimeError(kErrorSettingOutOfRange, what, value, lowest, highest);

@@ -13,7 +13,8 @@
 //   character: the system cuts a path at a NUL, and a line break would add
 //   a header of the client's own.
 //
-// Control characters are U+0000 to U+001F and U+007F. Pure functions;
+// Control characters are U+0000 to U+001F and U+007F; in 8-bit text also
+// the bytes C0 80, a Java client's form of U+0000. Pure functions;
 // callable from any thread.
 #pragma once
 

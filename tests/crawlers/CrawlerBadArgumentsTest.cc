@@ -141,6 +141,10 @@ TEST_F(CrawlerBadArgumentsTest, WebCrawler) {
        kErrorControlCharacterInText},
       {"root with NUL", [&] { site->SetRootURL(std::string("http://docs.example/\0x", 22)); },
        kErrorControlCharacterInText},
+      // A Java client's NUL arrives in its two-byte form.
+      {"root with a Java NUL", [&] { site->SetRootURL("http://docs.example/a\xC0\x80" "b"); },
+       kErrorControlCharacterInText},
+      {"agent with a Java NUL", [&] { site->SetAgentName("agent\xC0\x80"); }, kErrorControlCharacterInText},
       {"proxy with a line feed", [&] { site->SetProxyName("proxy\n"); }, kErrorControlCharacterInText},
       {"proxy user with CR", [&] { site->SetProxyUserName(u"user\r"); }, kErrorControlCharacterInText},
       {"proxy password with a tab", [&] { site->SetProxyPassword(u"pass\tword"); }, kErrorControlCharacterInText},
