@@ -14,8 +14,9 @@ import java.util.Date;
  * <p>Errors: every method throws {@link RemoteException} when the server cannot be reached, and
  * {@link ServerException} with the server's message when it refuses the call ("The server is
  * stopping; the request was not carried out" while it stops, "The collection has no crawler named
- * NAME" for every call once the crawler is deleted, and the errors named with each method). The
- * numbers it takes and gives are listed in <a href="doc-files/codes.html">Numeric codes</a>.
+ * NAME" for every call once the crawler or its collection is deleted, and the errors named with
+ * each method). The numbers it takes and gives are listed in <a
+ * href="doc-files/codes.html">Numeric codes</a>.
  */
 public interface Crawler extends Remote {
   /** The crawler's name, unique in its collection in any letter case. */
