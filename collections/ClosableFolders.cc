@@ -23,13 +23,17 @@ struct ClosableFolders::Gate {
     ++operations;
     return true;
   }
+  WString Name() {
+    std::lock_guard guard(mutex);
+    return collectionName;
+  }
   void Leave() {
     std::lock_guard guard(mutex);
     if (--operations == 0) idle.notify_all();
   }
 
-  const WString collectionName;
   std::mutex mutex;
+  WString collectionName;  // guarded by mutex
   std::condition_variable idle;
   bool closed = false;     // guarded by mutex
   int32_t operations = 0;  // guarded by mutex
@@ -89,7 +93,7 @@ class ClosableFolders::Folder final : public FSDirectory {
   // when the close came between them.)
   template <typename Result, typename Operation>
   Result Raising(Operation operation) {
-    if (!gate_->Enter()) throw ServerRuntimeError(kErrorCollectionDeleted, gate_->collectionName);
+    if (!gate_->Enter()) throw ServerRuntimeError(kErrorCollectionDeleted, gate_->Name());
     const Operating operating{*gate_};
     return operation();
   }
@@ -112,6 +116,11 @@ Ref<Directory> ClosableFolders::Open(const WString& path, bool createEmpty) {
   std::lock_guard guard(gate_->mutex);
   if (gate_->closed) throw ServerRuntimeError(kErrorCollectionDeleted, gate_->collectionName);
   return MakeRef<Folder>(path, createEmpty, gate_);
+}
+
+void ClosableFolders::Rename(const WString& collectionName) {
+  std::lock_guard guard(gate_->mutex);
+  gate_->collectionName = collectionName;
 }
 
 bool ClosableFolders::CloseAndDelete(Directory& folder) {

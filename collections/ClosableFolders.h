@@ -38,6 +38,9 @@ class ClosableFolders final : public SystemServices {
   // raises); 84 once closed.
   Ref<Directory> Open(const WString& path, bool createEmpty);
 
+  // The refusals name the collection `collectionName` from now on.
+  void Rename(const WString& collectionName);
+
   // SystemServices: the index's folders through Open; the clock and the
   // free space are the system's.
   Ref<Directory> OpenDirectory(const WString& path) override { return Open(path, false); }

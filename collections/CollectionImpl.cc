@@ -4,10 +4,10 @@
 #include <chrono>
 #include <ctime>
 #include <exception>
-#include <filesystem>
-#include <system_error>
+#include <limits>
 #include <utility>
 
+#include "collections/CollectionFolders.h"
 #include "collections/CrawlerTypeHook.h"
 #include "collections/interfaces/CollectionUse.h"
 #include "collections/packages/CollectionDelta.h"
@@ -16,6 +16,7 @@
 #include "index/DocumentFilter.h"
 #include "index/ReservedTerms.h"
 #include "index/UrlLookup.h"
+#include "runtime/ClientText.h"
 #include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
@@ -43,17 +44,28 @@ WString FolderName(const WString& folder) {
   return slash == WString::npos ? folder.substr(0, end) : folder.substr(slash + 1, end - slash - 1);
 }
 
-// Whether two existing folder paths name one folder.
-bool IsSameFolder(const WString& a, const WString& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(NativePath(a), NativePath(b), error);
-}
-
 // The folder, opened when it exists, created (one level) when it does not.
 Ref<Directory> OpenOrCreateFolder(ClosableFolders& folders, const WString& path) {
   FileInfo info;
   const bool exists = GetFileInfo(path, info) == 0 && info.mode == FileInfo::kFolder;
   return folders.Open(path, !exists);
+}
+
+// Raises 88 for an attribute name a client may not define: an empty one,
+// or one that would not read back as given (a NUL ends it in the settings
+// file) or not fold and compare as text.
+void RequireAttributeName(const WString& name) {
+  if (name.empty() || HasControlCharacter(name) || HasUnpairedSurrogate(name)) {
+    throw ServerRuntimeError(kErrorBadAttributeName, name);
+  }
+}
+
+// Raises 87 for a package path with a control character (the system would
+// cut it at a NUL), 82 for a relative one (it would be found from whatever
+// the server's working directory happens to be).
+void RequirePackagePath(const WString& path) {
+  RequireNoControlCharacter(path, u"package path");
+  if (!IsAbsolutePath(path)) throw ServerRuntimeError(kErrorRelativePath, u"package", path);
 }
 
 // A job that runs collection work on the shared pool.
@@ -97,7 +109,7 @@ CollectionImpl::CollectionImpl(const WString& path, const WString& name, int32_t
 }
 
 CollectionImpl::~CollectionImpl() {
-  EndCrawls();
+  DetachCrawlers();
   if (GetThreadLogSink() == static_cast<LogSink*>(this)) SetThreadLogSink(nullptr);
   search_.reset();
   {
@@ -118,9 +130,9 @@ std::vector<Ref<ICrawler>> CollectionImpl::LiveCrawlers() {
   return crawlers;
 }
 
-void CollectionImpl::EndCrawls() {
+void CollectionImpl::DetachCrawlers() {
   // Without the settings lock: a crawl's last steps may still need it.
-  for (const Ref<ICrawler>& crawler : LiveCrawlers()) crawler->EndCrawlAndWait();
+  for (const Ref<ICrawler>& crawler : LiveCrawlers()) crawler->MarkDeleted();
 }
 
 void CollectionImpl::DefineReservedAttributes() {
@@ -143,6 +155,32 @@ void CollectionImpl::DefineReservedAttributes() {
   }
 }
 
+// Name and folders.
+
+WString CollectionImpl::GetName() {
+  std::lock_guard guard(nameLock_);
+  return name_;
+}
+
+void CollectionImpl::Rename(const WString& name) {
+  {
+    std::lock_guard guard(nameLock_);
+    name_ = name;
+  }
+  state_.Rename(name);
+  folders_.Rename(name);
+  log_.MoveTo(path_ + name + u".log");
+  for (const Ref<ICrawler>& crawler : LiveCrawlers()) crawler->CollectionRenamed();
+}
+
+bool CollectionImpl::UsesFolder(const WString& folder) {
+  if (IsSameFolder(path_, folder)) return true;
+  std::vector<PartitionInformation> partitions;
+  index_->GetPartitionInformation(partitions);
+  return std::any_of(partitions.begin(), partitions.end(),
+                     [&](const PartitionInformation& partition) { return IsSameFolder(partition.location, folder); });
+}
+
 // Settings.
 
 template <typename Field, typename Value>
@@ -159,6 +197,7 @@ WString CollectionImpl::GetDescription() {
 }
 
 void CollectionImpl::SetDescription(const WString& description) {
+  RequireNoNul(description, u"description");
   MutexGuard guard(settingsLock_);
   settings_.Description = description;
   SaveSettings();
@@ -174,13 +213,23 @@ void CollectionImpl::SetAllowDuplicateDocuments(bool value) {
 void CollectionImpl::SetIndexNoiseWords(bool value) { SaveIfChanged(settings_.Index.IndexNoiseWords, value); }
 void CollectionImpl::SetMaxSearchThreads(int32_t value) {
   SaveIfChanged(settings_.MaxSearchThreads, std::max(value, 1));
+  // A search waiting under the old limit must not keep it.
+  search_->MaxSearchThreadsChanged();
 }
 void CollectionImpl::SetWantRelatedWords(bool value) { SaveIfChanged(settings_.Index.WantRelatedWords, value); }
 void CollectionImpl::SetAutoRelatedFeedback(bool value) { SaveIfChanged(settings_.AutoRelatedFeedback, value); }
 void CollectionImpl::SetUsesSentences(bool value) { SaveIfChanged(settings_.Index.UsesSentences, value); }
 void CollectionImpl::SetExtraDataSize(int32_t value) { SaveIfChanged(settings_.Index.ExtraDataSize, value); }
-void CollectionImpl::SetMinPassageLength(int32_t value) { SaveIfChanged(settings_.MinPassageLength, value); }
-void CollectionImpl::SetMaxPassageLength(int32_t value) { SaveIfChanged(settings_.MaxPassageLength, value); }
+void CollectionImpl::SetMinPassageLength(int32_t value) {
+  MutexGuard guard(settingsLock_);
+  RequireInRange(u"minimum passage length", value, 0, settings_.MaxPassageLength);
+  SaveIfChanged(settings_.MinPassageLength, value);
+}
+void CollectionImpl::SetMaxPassageLength(int32_t value) {
+  MutexGuard guard(settingsLock_);
+  RequireInRange(u"maximum passage length", value, settings_.MinPassageLength, std::numeric_limits<int32_t>::max());
+  SaveIfChanged(settings_.MaxPassageLength, value);
+}
 void CollectionImpl::SetSaveDeltaInformation(bool value) {
   SaveIfChanged(settings_.Index.SaveDeltaInformation, value);
 }
@@ -196,6 +245,12 @@ void CollectionImpl::SetReadOnly(bool value) {
   CollectionUse use(*this);
   index_->ReleaseReaders();
   index_->SetReadOnly(value);
+}
+
+void CollectionImpl::RequireWritable() {
+  // Read without the settings lock: crawl threads ask while holding their
+  // crawler's lock.
+  if (settings_.Index.ReadOnly) throw ServerRuntimeError(kErrorCollectionReadOnly, GetName());
 }
 
 void CollectionImpl::SaveSettings() { settingsFile_->Save(); }
@@ -272,10 +327,11 @@ void CollectionImpl::DeleteCrawler(const WString& name) {
       }
       crawler = found->second;
     }
-    // Without the settings lock, as EndCrawls: a crawl's last steps may
+    // Without the settings lock, as DetachCrawlers: a crawl's last steps may
     // still need it. The entry is looked up again, in case another crawler
-    // took the name meanwhile.
-    crawler->EndCrawlAndWait();
+    // took the name meanwhile. From here whoever holds the crawler changes
+    // nothing of it, and its schedules start nothing.
+    crawler->MarkDeleted();
     ended = std::move(crawler);
   }
 }
@@ -316,10 +372,18 @@ void CollectionImpl::CreateFirstReleaseCrawler(const FirstReleaseCrawler& crawle
 
 // Attributes.
 
-void CollectionImpl::AddAttribute(const WString& name) { registry_.AddAttribute(name, kAttributeString, kUserOwner); }
+void CollectionImpl::AddAttribute(const WString& name) {
+  RequireAttributeName(name);
+  RequireWritable();
+  registry_.AddAttribute(name, kAttributeString, kUserOwner);
+}
 
 void CollectionImpl::AddAttribute2(const WString& name, const WString& searchName, bool returnedWithResults,
                                    bool sortable, bool tokenized, int32_t type, bool isDimension) {
+  RequireAttributeName(name);
+  if (!searchName.empty()) RequireAttributeName(searchName);
+  RequireInRange(u"attribute type", type, kAttributeString, kAttributeTime);
+  RequireWritable();
   registry_.AddAttributeExclusive(name, searchName, returnedWithResults, sortable, tokenized, type, isDimension,
                                   kUserOwner);
 }
@@ -330,7 +394,10 @@ void CollectionImpl::GetAllAttributes(std::vector<Ref<AttributeDefinition>>& def
 
 Ref<AttributeDefinition> CollectionImpl::GetAttribute(WStringView name) { return registry_.GetAttribute(name); }
 
-void CollectionImpl::DeleteAttribute(const WString& name) { registry_.RemoveAttribute(name, kUserOwner); }
+void CollectionImpl::DeleteAttribute(const WString& name) {
+  RequireWritable();
+  registry_.RemoveAttribute(name, kUserOwner);
+}
 
 void CollectionImpl::GetValuesForAttribute(const WString& name, std::vector<WString>& values) {
   registry_.GetValuesForAttribute(name, values);
@@ -339,6 +406,8 @@ void CollectionImpl::GetValuesForAttribute(const WString& name, std::vector<WStr
 // Tags and URL mapping.
 
 void CollectionImpl::AddStartEnd(const WString& start, const WString& end) {
+  RequireNoNul(start, u"start tag");
+  RequireNoNul(end, u"end tag");
   if (tags_.Add(start, end)) SaveSettings();
 }
 
@@ -405,17 +474,20 @@ void CollectionImpl::GetWildcards(const WString& pattern, int32_t maximum, std::
 
 int32_t CollectionImpl::AddDocument(IDocumentBase* document) {
   CollectionUse use(*this);
+  RequireWritable();
   return index_->AddDocument(document);
 }
 
 void CollectionImpl::RemoveDocument(const WString& url) {
   CollectionUse use(*this);
+  RequireWritable();
   index_->RemoveDocument(url);
 }
 
 void CollectionImpl::RemoveDocumentsByAttribute(const WString& name, const WString& value) {
   const WString term = AttributeTermPrefix(name) + value;
   CollectionUse use(*this);
+  RequireWritable();
   index_->RemoveDocumentsByTerm(ToLower(term));
   if (const WString legacy = LegacyLowerCased(term); !legacy.empty()) index_->RemoveDocumentsByTerm(legacy);
 }
@@ -472,9 +544,9 @@ void CollectionImpl::GetListOfPartitions(std::vector<PartitionInformation>& part
 }
 
 void CollectionImpl::AddPartition(const WString& path) {
-  // A relative folder would be resolved against whatever the server's
-  // working directory happens to be, and stored so.
-  if (!IsAbsolutePath(path)) throw ServerRuntimeError(kErrorRelativePartitionFolder, path);
+  CheckPartitionFolder(path);
+  // Two partitions in one folder would write the same segment files.
+  if (UsesFolder(path)) throw ServerRuntimeError(kErrorFolderInUse, path, GetName());
   index_->AddPartition(path);
   SaveSettings();
 }
@@ -504,6 +576,7 @@ void CollectionImpl::DeletePartitions(const std::vector<int32_t>& ids, bool inBa
 
 void CollectionImpl::PurgeCollection() {
   CollectionUse use(*this);
+  RequireWritable();
   try {
     OutputToLog(1, "Collection Purged");
     index_->Purge();
@@ -522,15 +595,16 @@ void CollectionImpl::PurgeCollection() {
       SaveSettings();
     }
   } catch (...) {
-    OutputToLog(1, "Purging collection %ls failed: %ls", name_, DescribeCurrentException());
+    OutputToLog(1, "Purging collection %ls failed: %ls", GetName(), DescribeCurrentException());
     throw;
   }
 }
 
 void CollectionImpl::DeleteCollection() {
   CollectionUse use(*this);
+  RequireWritable();
   const auto deadline = std::chrono::steady_clock::now() + kCrawlStopLimit;
-  // Without the settings lock, as EndCrawls. Whoever holds the collection,
+  // Without the settings lock, as DetachCrawlers. Whoever holds the collection,
   // none of its crawlers crawls again.
   const std::vector<Ref<ICrawler>> crawlers = LiveCrawlers();
   for (const Ref<ICrawler>& crawler : crawlers) crawler->EndCrawl();
@@ -539,7 +613,7 @@ void CollectionImpl::DeleteCollection() {
   if (!ended) {
     OutputToGeneralLog("Collection %ls is deleted while a crawl of it still runs %d seconds after it was told to stop; "
                        "the crawl can no longer change it",
-                       name_, static_cast<int>(kCrawlStopLimit.count()));
+                       GetName(), static_cast<int>(kCrawlStopLimit.count()));
   }
   index_->Purge();
   {
@@ -556,6 +630,8 @@ void CollectionImpl::DeleteCollection() {
   // What the collection still holds (its index, a late crawl) can write
   // nothing more, in this folder or any other of its own.
   folders_.CloseAndDelete(*directory_);
+  // A crawl that did not stop is waited for when the collection goes.
+  if (ended) DetachCrawlers();
   ReturnFreedMemory();
 }
 
@@ -587,22 +663,27 @@ StringArrayRange CollectionImpl::GetDocumentsWithAttribute(const WString& name, 
 
 void CollectionImpl::RemoveExpiredDocuments() {
   CollectionUse use(*this);
+  RequireWritable();
   const int32_t days = settings_.MaxDocumentAge;
   if (days != 0) index_->PurgeOlderThan(days);
 }
 
 int32_t CollectionImpl::BuildCollectionDelta(int32_t since, const WString& path) {
+  RequirePackagePath(path);
   CollectionUse use(*this);
   return Toveld::BuildCollectionDelta(*this, since, path);
 }
 
 void CollectionImpl::ApplyCollectionDelta(const WString& path) {
+  RequirePackagePath(path);
   CollectionUse use(*this);
+  RequireWritable();
   Toveld::ApplyCollectionDelta(*this, path);
 }
 
 void CollectionImpl::MergeCollection(const WString& path) {
   CollectionUse use(*this);
+  RequireWritable();
   const WString folder = FolderPath(path);
   FileInfo info;
   if (folder.empty() || GetFileInfo(folder, info) != 0 || info.mode != FileInfo::kFolder)

@@ -42,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,7 @@ class CollectionImpl final : public Collection,
   ~CollectionImpl() override;
 
   // Collection.
-  WString GetName() override { return name_; }
+  WString GetName() override;
   WString GetPath() override { return path_; }
   WString GetDescription() override;
   int32_t GetId() override { return id_; }
@@ -142,7 +143,8 @@ class CollectionImpl final : public Collection,
   // same limit for the uses under way, closes the log for good, closes
   // every folder of the collection (ClosableFolders.h: whatever it still
   // holds writes nothing more) and deletes the folder's files and the
-  // folder. 84 when it was deleted already.
+  // folder; its crawlers are then deleted crawlers to whoever holds them.
+  // 84 when it was deleted already.
   void DeleteCollection() override;
   CollectionStatus DisableCollection() override { return state_.Disable(); }
   CollectionStatus EnableCollection() override { return state_.Enable(); }
@@ -150,9 +152,10 @@ class CollectionImpl final : public Collection,
   CollectionStatus GetStatus() override { return state_.GetStatus(); }
   Ref<ICrawler> CreateCrawler(int32_t type, const WString& name) override;
   Ref<ICrawler> GetCrawler(const WString& name) override;
-  // Stops the crawler's running crawl and waits for its thread (without
-  // the settings lock) before the entry goes; the crawler starts no crawl
-  // on this collection afterwards. Its files stay.
+  // Marks the crawler deleted (ICrawler::MarkDeleted: its running crawl
+  // ends and its thread is waited for, without the settings lock; its
+  // schedules go) before the entry goes: whoever still holds it is refused
+  // every crawl and every change with 7. Its files stay.
   void DeleteCrawler(const WString& name) override;
   void GetAllCrawlerStatus(std::vector<CrawlerInfo>& crawlers) override;
   void AddAttribute(const WString& name) override;
@@ -198,6 +201,14 @@ class CollectionImpl final : public Collection,
   // One use; with a maximum document age, removes the documents older than
   // that many days.
   void RemoveExpiredDocuments();
+  // The collection is listed under `name` from now on (the manager's
+  // rename): GetName, its errors and its log (whose file takes the new
+  // name) say it, and its crawlers' schedules start them under it. Its
+  // folder stays.
+  void Rename(const WString& name);
+  // Whether `folder` is the collection's folder or the folder of one of
+  // its partitions (IsSameFolder).
+  bool UsesFolder(const WString& folder);
 
   // CrawlerCollectionInterface.
   void RemoveDocumentsByAttribute(const WString& name, const WString& value) override;
@@ -209,6 +220,11 @@ class CollectionImpl final : public Collection,
   LogSink* GetLogSink() override { return this; }
   AttributeAndFieldManager* GetAttributeAndFieldManager() override { return &registry_; }
   void AddCrawler(Ref<ICrawler> crawler) override;
+  // 90 (the name) while the collection is read-only. Every change to its
+  // documents (adds, removals, a purge, a package applied, a merge into
+  // it, its deletion), to its attributes and every crawl's start and
+  // removal of its documents asks it first.
+  void RequireWritable() override;
 
   // HTMLParserCollectionInterface.
   bool IsStartTag(const WChar* text, int32_t length) override;
@@ -261,9 +277,12 @@ class CollectionImpl final : public Collection,
   void DefineReservedAttributes();
   // The crawlers of the table that are loaded.
   std::vector<Ref<ICrawler>> LiveCrawlers();
-  // Stops every running crawl of the collection's crawlers and waits for
-  // their crawl threads, which use the collection until they end.
-  void EndCrawls();
+  // Marks every crawler of the collection deleted (ICrawler::MarkDeleted:
+  // its running crawl ends and its crawl threads, which use the collection
+  // until they end, are waited for). A client that still holds one of them
+  // gets the unknown crawler's error instead of reaching a collection that
+  // is deleted or gone.
+  void DetachCrawlers();
   // Runs `work` on the shared pool as a job group of one, with the
   // collection as log sink and a reference to it until the work has run.
   void RunInBackground(std::function<void()> work);
@@ -275,7 +294,9 @@ class CollectionImpl final : public Collection,
   void EnterCrawler(const WString& name, Ref<ICrawler> crawler);
 
   const WString path_;
-  const WString name_;
+  // Guarded by nameLock_.
+  WString name_;
+  std::mutex nameLock_;
   const int32_t id_;
   SharedThreadPool& pool_;
   // The collection folder and every folder of the index come from here

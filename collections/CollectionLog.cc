@@ -1,5 +1,7 @@
 #include "collections/CollectionLog.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -54,6 +56,19 @@ void CollectionLog::Write(int level, std::string_view format, FormatArgs args) {
   std::fwrite(message.data(), 1, message.size(), file_);
   std::fputc('\n', file_);
   std::fflush(file_);
+}
+
+void CollectionLog::MoveTo(const WString& filePath) {
+  const std::string target = NativePath(filePath);
+  std::lock_guard guard(lock_);
+  if (closedForGood_ || target == filePath_) return;
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  // The lines so far go with it, unless a file of that name is there
+  // already (a collection listed under that name before): then the next
+  // line is appended to that one.
+  ::renameat2(AT_FDCWD, filePath_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+  filePath_ = target;
 }
 
 void CollectionLog::CloseForGood() {

@@ -35,6 +35,9 @@ class CollectionLog {
   CollectionLog& operator=(const CollectionLog&) = delete;
 
   void Write(int level, std::string_view format, FormatArgs args);
+  // The log's file is `filePath` from now on: the file so far is renamed
+  // so, unless one of that name exists, and the next line opens it.
+  void MoveTo(const WString& filePath);
   // Closes the file for good: its folder is being deleted, and no later
   // line may create a file in it again.
   void CloseForGood();
@@ -44,7 +47,7 @@ class CollectionLog {
   static size_t CutOnSequenceBoundary(std::string_view text, size_t limit);
 
  private:
-  const std::string filePath_;
+  std::string filePath_;  // guarded by lock_
   const std::atomic<int32_t>& level_;
   std::mutex lock_;
   FILE* file_ = nullptr;

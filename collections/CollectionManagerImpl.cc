@@ -1,6 +1,7 @@
 #include "collections/CollectionManagerImpl.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -92,7 +93,7 @@ void CollectionManagerImpl::Load() {
     try {
       // The name becomes the collection's log file name: a damaged list
       // must not point it elsewhere.
-      CheckCollectionName(entry.name);
+      CheckListedCollectionName(entry.name);
       if (IsListed(entry.name)) throw ServerRuntimeError(kErrorCollectionExists, entry.name);
       Ref<Collection> collection(new CollectionImpl(entry.folder, entry.name, static_cast<int32_t>(entry.id)));
       Insert(entry.name, collection);
@@ -153,9 +154,36 @@ void CollectionManagerImpl::Insert(const WString& name, const Ref<Collection>& c
   byId_.emplace(collection->GetId(), collection);
 }
 
-Ref<Collection> CollectionManagerImpl::ListNew(const WString& name, const WString& folder) {
+WString CollectionManagerImpl::FolderUser(const WString& folder) {
+  for (const auto& [name, collection] : collections_) {
+    auto* local = dynamic_cast<CollectionImpl*>(collection.get());
+    if (local == nullptr) continue;
+    if (local->UsesFolder(folder)) return name;
+  }
+  return WString();
+}
+
+void CollectionManagerImpl::RequireUnusedFolder(const WString& folder) {
+  const WString user = FolderUser(folder);
+  if (!user.empty()) throw ServerRuntimeError(kErrorFolderInUse, folder, user);
+}
+
+WString CollectionManagerImpl::FreeCollectionFolder(const WString& name) {
+  const WString folder = NewCollectionFolder(u"", defaultPath_, name);
+  if (FolderUser(folder).empty()) return folder;
+  // Taken by a collection renamed since: a folder of no collection at all,
+  // which no earlier collection left behind either.
+  for (int32_t suffix = 2;; ++suffix) {
+    const WString other = NewCollectionFolder(u"", defaultPath_, name + u"-" + WidenLatin1(std::to_string(suffix)));
+    FileInfo info;
+    if (GetFileInfo(other, info) != 0 && FolderUser(other).empty()) return other;
+  }
+}
+
+Ref<Collection> CollectionManagerImpl::ListNew(const WString& name, const std::function<WString()>& chooseFolder) {
   MutexGuard guard(lock_);
   if (IsListed(name)) throw ServerRuntimeError(kErrorCollectionExists, name);
+  const WString folder = chooseFolder();
   while (byId_.contains(static_cast<int32_t>(nextId_))) ++nextId_;
   Ref<Collection> collection(new CollectionImpl(folder, name, static_cast<int32_t>(nextId_)));
   Insert(name, collection);
@@ -166,7 +194,13 @@ Ref<Collection> CollectionManagerImpl::ListNew(const WString& name, const WStrin
 
 Ref<Collection> CollectionManagerImpl::CreateCollection(const WString& name, const WString& folder) {
   CheckCollectionName(name);
-  Ref<Collection> collection = ListNew(name, NewCollectionFolder(folder, defaultPath_, name));
+  if (!folder.empty()) CheckCollectionFolder(folder);
+  Ref<Collection> collection = ListNew(name, [&] {
+    if (folder.empty()) return FreeCollectionFolder(name);
+    WString chosen = NewCollectionFolder(folder, defaultPath_, name);
+    RequireUnusedFolder(chosen);
+    return chosen;
+  });
   OutputToGeneralLog("Collection %ls created", name);
   return collection;
 }
@@ -175,9 +209,26 @@ Ref<Collection> CollectionManagerImpl::AddCollection(const WString& name, const 
   CheckCollectionName(name);
   // An empty folder would become the root folder.
   if (folder.empty()) throw ServerRuntimeError(kErrorNotAFolder, folder);
-  Ref<Collection> collection = ListNew(name, WithTrailingSeparator(folder));
+  CheckCollectionFolder(folder);
+  Ref<Collection> collection = ListNew(name, [&] {
+    WString chosen = WithTrailingSeparator(folder);
+    RequireUnusedFolder(chosen);
+    return chosen;
+  });
   OutputToGeneralLog("Collection %ls added", name);
   return collection;
+}
+
+void CollectionManagerImpl::AddPartition(Collection& collection, const WString& path) {
+  if (dynamic_cast<CollectionImpl*>(&collection) == nullptr) {
+    // The folder is one of the other server's.
+    collection.AddPartition(path);
+    return;
+  }
+  CheckPartitionFolder(path);
+  MutexGuard guard(lock_);
+  RequireUnusedFolder(path);
+  collection.AddPartition(path);
 }
 
 Ref<Collection> CollectionManagerImpl::AddRemoteCollection(const WString& name, const WString& host, int32_t port) {
@@ -317,6 +368,9 @@ bool CollectionManagerImpl::RenameCollection(const WString& oldName, const WStri
   const Ref<Collection> collection = entry->second;
   collections_.erase(entry);
   collections_.emplace(newName, collection);
+  // A local collection answers its new name (a remote one keeps the name
+  // its own server knows it by).
+  if (auto* local = dynamic_cast<CollectionImpl*>(collection.get())) local->Rename(newName);
   Save();
   return true;
 }
@@ -326,6 +380,9 @@ void CollectionManagerImpl::MergeCollections(const WString& name1, const WString
   MutexGuard guard(lock_);
   const Ref<Collection> into = Find(name1)->second;
   const auto merged = Find(name2);
+  // Both change: one takes documents in, the other is deleted.
+  if (into->GetReadOnly()) throw ServerRuntimeError(kErrorCollectionReadOnly, name1);
+  if (merged->second->GetReadOnly()) throw ServerRuntimeError(kErrorCollectionReadOnly, merged->first);
   auto job = std::make_unique<MergeJob>(MergeJob{into, merged->second, merged->first});
   job->merged->CloseCollection();
   Unlist(merged);

@@ -12,7 +12,8 @@
 // (by name only, not in the id index) without contacting that server.
 //
 // Names compare without regard to letter case; the list is kept in that
-// order. A name must be one plain file name (CheckCollectionName, 64).
+// order. A name must be one plain file name (CheckCollectionName, 64). No
+// two listed collections share a folder, nor a folder with a partition.
 // Every by-name operation raises 1 (the name) for a name not listed.
 // collection.dat is written after create, add, remote add, delete, remove, disable,
 // enable, merge and rename; a collection is written as disabled only when
@@ -30,6 +31,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -61,14 +63,23 @@ class CollectionManagerImpl final : public Thread {
   CollectionManagerImpl();
   ~CollectionManagerImpl() override;
 
-  // A new collection in the sub-folder `name` of `folder`, or of the
-  // default path when `folder` is empty, with the next id. 64 for a bad
-  // name, 0 (the name) for a listed one; what opening the folder raises.
-  // Logs "Collection %ls created".
+  // A new collection in the sub-folder `name` of `folder`, with the next
+  // id; 89 (the folder, the collection) when a listed collection uses that
+  // folder. With `folder` empty, in the sub-folder `name` of the default
+  // path, unless a listed collection uses it (one renamed since keeps its
+  // folder): then in the first "name-2", "name-3"... that does not exist.
+  // 64 for a bad name, 0 (the name) for a listed one, 87 for a folder with
+  // a control character, 82 for a relative one; what opening the folder
+  // raises. Logs "Collection %ls created".
   Ref<Collection> CreateCollection(const WString& name, const WString& folder);
   // Lists the collection in `folder` itself under `name`, with the next id.
   // As create; 20 for an empty folder. Logs "Collection %ls added".
   Ref<Collection> AddCollection(const WString& name, const WString& folder);
+  // The collection's AddPartition, refused with 89 when the folder is one
+  // that a listed collection or one of its partitions uses (the folder of
+  // another server's collection is its own). 87 and 82 as
+  // CheckPartitionFolder.
+  void AddPartition(Collection& collection, const WString& path);
 
   // Lists the collection `name` of the server at host:port: asks that
   // server for the collection's id (before the lock is taken), then lists a
@@ -109,8 +120,9 @@ class CollectionManagerImpl final : public Thread {
   // Unlists the collection; its folder stays. All three log "Collection
   // %ls deleted" (the name given, or the one it is listed under).
   void RemoveCollection(const WString& name);
-  // Lists the collection under `newName` (its folder and its own name stay).
-  // 64 for a bad new name, 0 when another collection has it. True.
+  // Lists the collection under `newName`, which a local collection then
+  // answers as its name (CollectionImpl::Rename); its folder stays. 64 for
+  // a bad new name, 0 when another collection has it. True.
   bool RenameCollection(const WString& oldName, const WString& newName);
   // Brings the documents of `name2` into `name1` and deletes `name2`. 11
   // for one name (in any case). `name2` is closed and unlisted first; then
@@ -143,8 +155,18 @@ class CollectionManagerImpl final : public Thread {
   // Lists the remote collection of a "host:port" entry of the list, by
   // name only (not in the id index), without contacting its server.
   void ListRemote(const CollectionListFile::Entry& entry);
-  // Opens the collection in `folder`, lists it with the next id and saves.
-  Ref<Collection> ListNew(const WString& name, const WString& folder);
+  // Opens the collection in the folder `chooseFolder` gives (under the
+  // lock), lists it with the next id and saves.
+  Ref<Collection> ListNew(const WString& name, const std::function<WString()>& chooseFolder);
+  // REQUIRES: the lock. The name of the listed local collection whose
+  // folder, or one of whose partitions' folders, is `folder`; empty when
+  // none.
+  WString FolderUser(const WString& folder);
+  // REQUIRES: the lock. 89 when FolderUser names a collection.
+  void RequireUnusedFolder(const WString& folder);
+  // REQUIRES: the lock. The folder of a new collection `name` in the
+  // default path (see CreateCollection).
+  WString FreeCollectionFolder(const WString& name);
   // Unlists the collection at `entry` (its id only when the index holds it
   // under that id) and saves.
   void Unlist(NameMap::iterator entry);

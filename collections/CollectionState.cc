@@ -11,6 +11,11 @@ namespace Toveld {
 CollectionState::CollectionState(WString name, std::function<void()> firstUse)
     : name_(std::move(name)), firstUse_(std::move(firstUse)) {}
 
+void CollectionState::Rename(const WString& name) {
+  std::lock_guard guard(lock_);
+  name_ = name;
+}
+
 void CollectionState::Acquire() {
   std::lock_guard guard(lock_);
   if (deleted_) throw ServerRuntimeError(kErrorCollectionDeleted, name_);

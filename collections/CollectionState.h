@@ -57,12 +57,14 @@ class CollectionState {
   int32_t GetUsers();
   // Refuses every use from now on.
   void Delete();
+  // The errors name the collection `name` from now on.
+  void Rename(const WString& name);
   // Waits until at most `users` uses remain, at most until `deadline`;
   // false when more remain then.
   bool WaitForUsers(int32_t users, std::chrono::steady_clock::time_point deadline);
 
  private:
-  const WString name_;
+  WString name_;  // guarded by lock_
   const std::function<void()> firstUse_;
   // Re-entrant: firstUse may use the collection again.
   std::recursive_mutex lock_;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "runtime/ClientText.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Log.h"
@@ -47,6 +48,9 @@ CrawlerTypeHookScope::~CrawlerTypeHookScope() {
 
 Ref<ICrawler> CreateCrawlerOfType(int32_t type, const WString& name, CrawlerCollectionInterface* collection) {
   RequirePlainCrawlerName(name);
+  // A name on disk lists back as it was only without lone surrogates:
+  // deleting the collection would leave the crawler's files behind.
+  if (HasUnpairedSurrogate(name)) throw ServerRuntimeError(kErrorBadCrawlerName, name);
   CrawlerTypeHook* hook = currentHook.load(std::memory_order_acquire);
   if (hook == nullptr) RaiseUnknownCrawlerType(type, name, collection);
   return hook->CreateCrawler(type, name, collection);

@@ -10,7 +10,8 @@
 //
 // Crawler names become file names in the collection folder: a name that is
 // not a plain file name (IsPlainFileName) is refused with 66 before any file
-// is touched.
+// is touched, and so is a new crawler's name with an unpaired surrogate (a
+// name read from a file is taken as it was).
 //
 // Hooks nest (as tests may): the newest scope's hook is the one used, and
 // ending the scope brings back the one before (REQUIRES: scopes end in the
@@ -69,8 +70,8 @@ void RequirePlainCrawlerName(const WString& name);
 // missing or short file.
 Ref<InputStream> OpenCrawlerFile(const Ref<Directory>& folder, const WString& name, int32_t& type);
 
-// A new crawler through the hook (66 for a name that is not plain); 10 when
-// no hook is installed.
+// A new crawler through the hook (66 for a name that is not plain or holds
+// an unpaired surrogate); 10 when no hook is installed.
 Ref<ICrawler> CreateCrawlerOfType(int32_t type, const WString& name, CrawlerCollectionInterface* collection);
 // Reads the type id of the crawler's file (OpenCrawlerFile) and restores
 // the crawler through the hook; 10 when no hook is installed.

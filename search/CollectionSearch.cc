@@ -166,7 +166,7 @@ bool CollectionSearch::Search(const QueryRequest& request, int32_t start, int32_
   MethodTrace trace(u"CollectionImpl::Search");
   if (start < 1) start = 1;
   if (count < 0) count = 10;
-  const SearchAdmission::Ticket admitted = admission_.Enter(host_.GetMaxSearchThreads());
+  const SearchAdmission::Ticket admitted = admission_.Enter([this] { return host_.GetMaxSearchThreads(); });
   return SearchDriver(*this, request, start, count, results).Run();
 }
 

@@ -63,6 +63,9 @@ class CollectionSearch {
   // collection's log, and waits while GetMaxSearchThreads searches run
   // (SearchDriver.h). A start below 1 means 1; a negative count means 10.
   bool Search(const QueryRequest& request, int32_t start, int32_t count, SearchResultSet& results);
+  // The host's GetMaxSearchThreads changed: the searches waiting for a
+  // slot go by the new limit.
+  void MaxSearchThreadsChanged() { admission_.LimitChanged(); }
   // Runs Search and writes its results as one XML document in UTF-8
   // (ResultsXml.h); the empty text when the search answers false. Errors
   // of the search and of the XML builder pass to the caller.

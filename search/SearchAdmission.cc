@@ -4,14 +4,18 @@
 
 namespace Toveld {
 
-SearchAdmission::Ticket SearchAdmission::Enter(int32_t limit) {
-  limit = std::max(limit, 1);
+SearchAdmission::Ticket SearchAdmission::Enter(const Limit& limit) {
   MutexGuard guard(mutex_);
   ++waiting_;
-  while (running_ >= limit) condition_.Wait(mutex_);
+  while (running_ >= std::max(limit(), 1)) condition_.Wait(mutex_);
   --waiting_;
   ++running_;
   return Ticket(*this);
+}
+
+void SearchAdmission::LimitChanged() {
+  MutexGuard guard(mutex_);
+  condition_.Broadcast();
 }
 
 void SearchAdmission::Leave() {

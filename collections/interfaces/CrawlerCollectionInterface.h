@@ -47,6 +47,9 @@ class CrawlerCollectionInterface {
   // Enters an existing crawler in the table and saves the settings; raises
   // 6 when the table holds its name (any case).
   virtual void AddCrawler(Ref<ICrawler> crawler) = 0;
+  // Raises when the collection takes no change to its documents (90 for a
+  // read-only one), so that a crawl is refused before it starts.
+  virtual void RequireWritable() {}
 
  protected:
   ~CrawlerCollectionInterface() = default;

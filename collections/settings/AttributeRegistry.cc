@@ -222,8 +222,9 @@ void AttributeRegistry::ListSorted(std::map<WString, uint16_t>& sorted) {
 }
 
 uint16_t AttributeRegistry::GetAttributeId(WStringView name) {
+  const WString lower = ToLower(name);
   MutexGuard guard(lock_);
-  const Ref<AttributeDefinition> definition = Lookup(name);
+  const Ref<AttributeDefinition> definition = Lookup(lower);
   return definition && definition->sortable ? definition->sortKey : kNoAttributeId;
 }
 
@@ -295,8 +296,9 @@ int32_t AttributeRegistry::InternIdList(int32_t dimension, const int32_t* values
 IdList AttributeRegistry::GetIdList(int32_t list) { return dimensions_.GetIdList(list); }
 
 Ref<AttributeDefinition> AttributeRegistry::GetAttribute(WStringView name) {
+  const WString lower = ToLower(name);
   MutexGuard guard(lock_);
-  Ref<AttributeDefinition> definition = Lookup(name);
+  Ref<AttributeDefinition> definition = Lookup(lower);
   if (!definition) throw ServerRuntimeError(kErrorNoSuchAttribute, name);
   return definition;
 }

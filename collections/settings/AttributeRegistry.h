@@ -122,14 +122,14 @@ class AttributeRegistry : public AttributeAndFieldManager {
 
   // The collection's own operations on the registry.
   //
-  // The definition of `name` exactly as passed (names are stored lower-
-  // cased); raises 44 (the name) when there is none.
+  // The definition of `name` in any letter case (names are stored lower-
+  // cased, and looked up so); raises 44 (the name) when there is none.
   Ref<AttributeDefinition> GetAttribute(WStringView name);
   // Replaces the vector's content by every definition that is searchable or
   // returned with results, in ascending order of names.
   void GetAllAttributes(std::vector<Ref<AttributeDefinition>>& definitions);
   // Replaces the vector's content by the texts of the dimension values of
-  // the attribute `name` (as passed), in number order. Raises 44 when it is
+  // the attribute `name` (in any letter case), in number order. Raises 44 when it is
   // not defined, 56 (the name) when it is no dimension.
   void GetValuesForAttribute(WStringView name, std::vector<WString>& values);
   // For a purge: forgets every value, dimension value and id list, keeps

@@ -24,6 +24,15 @@ namespace Toveld {
 
 inline constexpr char kFilterFileLineEnd[] = "\r\n";
 
+// Raises 92 (the rule's number from 1, why) for the first of `rules` that
+// the filter file would not carry back as it is or that a crawl could not
+// use: one with none of the four prefixes (it is never written), one that
+// holds a control character or an unpaired surrogate or is no UTF-8 (the
+// file is UTF-8 XML; a Java string's pair in two 3-byte sequences is
+// UTF-8 here), one whose pattern is no expression (the crawl would not
+// start). ASCII capitals pass: the file reads them back small.
+void RequireLoadableFilterRules(const std::vector<std::string>& rules);
+
 // "<Filters>", one line per rule whose prefix (any letter case) is one of
 // the four, in list order, its pattern escaped as XML text, "</Filters>".
 // A rule with none of the prefixes is left out.

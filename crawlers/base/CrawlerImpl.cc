@@ -10,7 +10,9 @@
 #include "crawlers/base/RunningCrawls.h"
 #include "crawlers/schedule/CrawlScheduleJobs.h"
 #include "crawlers/schedule/Scheduler.h"
+#include "index/analysis/LanguageProcessorTable.h"
 #include "parsers/ParserContract.h"
+#include "runtime/ClientText.h"
 #include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
@@ -158,11 +160,16 @@ void CrawlerImpl<I>::SetOptimizeAfterCrawl(bool value) {
 
 template <typename I>
 void CrawlerImpl<I>::SetDefaultLanguage(int32_t language) {
+  // Documents of another number would be analysed as English and counted
+  // under a language nobody can ask for.
+  RequireInRange(u"default language", language, 0, LanguageProcessorTable::kLanguageCount - 1);
   Change(defaultLanguage_, language);
 }
 
 template <typename I>
 void CrawlerImpl<I>::SetDefaultCharacterEncoding(int32_t encoding) {
+  // Every file of another number would fail to parse.
+  RequireInRange(u"default character encoding", encoding, 0, kCharsetCount - 1);
   Change(defaultCharacterEncoding_, encoding);
 }
 
@@ -194,9 +201,13 @@ void CrawlerImpl<I>::Resume() {
 
 template <typename I>
 void CrawlerImpl<I>::Start(bool smartRecrawl) {
+  RequireNotDeleted();
   std::unique_lock guard(statusLock_);
   WaitForFinishingCrawl(guard);
   if (collectionGone_ || status_.load() != CRAWLER_STOPPED) return;
+  // The collection is there: its destruction would have ended the crawls
+  // (collectionGone_) under this lock.
+  collection_->RequireWritable();
   status_.store(CRAWLER_RUNNING);
   ++crawlThreads_;
   // The server is stopping: its stop sequence has ended the crawls.
@@ -375,17 +386,18 @@ void CrawlerImpl<I>::Run(void* argument) {
 
 template <typename I>
 void CrawlerImpl<I>::RemoveCrawledArticles() {
+  RequireNotDeleted();
   std::unique_lock status(statusLock_);
   WaitForFinishingCrawl(status);
   if (status_.load() != CRAWLER_STOPPED) return;
-  WString name;
+  // First, so that a refusal (a read-only collection) leaves the crawler as
+  // it was.
+  collection_->RemoveDocumentsByAttribute(u"__crawler", GetName());
   {
     MutexGuard guard(lock_);
     documentsRemoved_ = true;
     lastCrawlTime_ = 0;
-    name = name_;
   }
-  collection_->RemoveDocumentsByAttribute(u"__crawler", name);
   RemoveCrawlState();
   SaveCrawler();
 }
@@ -418,7 +430,21 @@ void CrawlerImpl<I>::WriteStatisticsFile(const int32_t* statistics, size_t count
 // The ".crawler" file.
 
 template <typename I>
+void CrawlerImpl<I>::RequireNotDeleted() {
+  if (deleted_.load()) throw ServerRuntimeError(kErrorNoSuchCrawler, GetName());
+}
+
+template <typename I>
+void CrawlerImpl<I>::MarkDeleted() {
+  EndCrawlAndWait();
+  deleted_.store(true);
+  MutexGuard guard(lock_);
+  DropScheduleJobs();
+}
+
+template <typename I>
 void CrawlerImpl<I>::SaveCrawler() {
+  RequireNotDeleted();
   MutexGuard guard(lock_);
   ReplaceCrawlerFile(*collection_->GetDirectory(), CrawlerFileName(name_), [this](OutputStream& out) { Save(out); });
 }
@@ -446,6 +472,8 @@ void CrawlerImpl<I>::Save(OutputStream& out) {
 
 template <typename I>
 void CrawlerImpl<I>::Load(InputStream& in) {
+  // Its schedules would get jobs again.
+  RequireNotDeleted();
   const uint32_t version = in.ReadVInt();
   WString name;
   if (version >= 6) {
@@ -531,6 +559,7 @@ void CrawlerImpl<I>::ReloadFilters() {
 
 template <typename I>
 void CrawlerImpl<I>::WriteFilters() {
+  RequireNotDeleted();
   Ref<Directory> folder = collection_->GetDirectory();
   MutexGuard guard(lock_);
   ReplaceCrawlerFile(*folder, FilterFileName(name_), [this](OutputStream& out) {
@@ -555,6 +584,13 @@ std::vector<std::string> CrawlerImpl<I>::GetURLFilters() {
 
 template <typename I>
 void CrawlerImpl<I>::SetURLFilters(const std::vector<std::string>& rules) {
+  RequireLoadableFilterRules(rules);
+  ReplaceFilterRules(rules);
+}
+
+template <typename I>
+void CrawlerImpl<I>::ReplaceFilterRules(const std::vector<std::string>& rules) {
+  RequireNotDeleted();
   MutexGuard guard(lock_);
   filterRules_ = rules;
   WriteFilters();
@@ -578,6 +614,7 @@ void CrawlerImpl<I>::GetScheduledTimes(std::vector<CrawlSchedule>& schedules) {
 
 template <typename I>
 int32_t CrawlerImpl<I>::AddCrawlSchedule(int32_t type, int32_t param, int32_t hour, int32_t minute) {
+  RequireNotDeleted();
   CrawlSchedule schedule{type, param, hour, minute, 0};
   const WString collectionName = collection_->GetName();
   MutexGuard guard(lock_);
@@ -589,6 +626,7 @@ int32_t CrawlerImpl<I>::AddCrawlSchedule(int32_t type, int32_t param, int32_t ho
 
 template <typename I>
 bool CrawlerImpl<I>::RemoveCrawlSchedule(int32_t scheduleId) {
+  RequireNotDeleted();
   MutexGuard guard(lock_);
   const auto found = std::find_if(schedules_.begin(), schedules_.end(),
                                   [scheduleId](const CrawlSchedule& s) { return s.scheduleId == scheduleId; });
@@ -601,9 +639,20 @@ bool CrawlerImpl<I>::RemoveCrawlSchedule(int32_t scheduleId) {
 
 template <typename I>
 void CrawlerImpl<I>::RemoveAllSchedules() {
+  RequireNotDeleted();
   MutexGuard guard(lock_);
   DropScheduleJobs();
   SaveCrawler();
+}
+
+template <typename I>
+void CrawlerImpl<I>::CollectionRenamed() {
+  const WString collectionName = collection_->GetName();
+  MutexGuard guard(lock_);
+  for (const CrawlSchedule& schedule : schedules_) {
+    if (schedule.scheduleId != kNoScheduleJob)
+      RenameCrawlScheduleJob(Scheduler::Instance(), schedule.scheduleId, collectionName, name_);
+  }
 }
 
 template <typename I>

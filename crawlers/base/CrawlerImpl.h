@@ -104,28 +104,34 @@ class CrawlerImpl : public I, public Thread {
   bool GetDeleteOnMissingSource() override;
   void SetDeleteOnMissingSource(bool value) override;
   void SetOptimizeAfterCrawl(bool value) override;
+  // 91 for a language the index has no processor for (0 to 7).
   void SetDefaultLanguage(int32_t language) override;
+  // 91 for a number outside the parsers' charset table.
   void SetDefaultCharacterEncoding(int32_t encoding) override;
 
   void Stop() override;
   void Pause() override;
   void Resume() override;
   // Start and RemoveCrawledArticles act only when stopped; a crawl that
-  // has reported stopped may still be writing its statistics, so both
-  // first wait for its thread to end.
+  // has reported stopped may still be writing its statistics and last
+  // crawl time, so both first wait for its thread to end. Both raise what
+  // the collection's RequireWritable raises (90 for a read-only one).
   void Start(bool smartRecrawl) override;
-  // Only when stopped: marks the documents removed, the last crawl time 0,
-  // removes the documents whose "__crawler" is the name, drops the type's
-  // crawl state and saves.
+  // Only when stopped: removes the documents whose "__crawler" is the
+  // name, then marks the documents removed, the last crawl time 0, drops
+  // the type's crawl state and saves.
   void RemoveCrawledArticles() override;
   // Re-reads the filter file when its modification time is later than the
   // filter file time (a missing file keeps the rules held).
   void ReloadFilters() override;
   std::vector<std::string> GetURLFilters() override;
+  // Raises 92, keeping the rules held, for a rule the filter file would
+  // not carry back or a crawl could not use (RequireLoadableFilterRules).
   void SetURLFilters(const std::vector<std::string>& rules) override;
 
   void GetScheduledTimes(std::vector<CrawlSchedule>& schedules) override;
-  // Raises 65 for a schedule that cannot run (nothing kept).
+  // Raises 65 or 91 for a schedule that cannot run (nothing kept;
+  // RequireRunnableCrawlSchedule).
   int32_t AddCrawlSchedule(int32_t type, int32_t param, int32_t hour, int32_t minute) override;
   bool RemoveCrawlSchedule(int32_t scheduleId) override;
   void RemoveAllSchedules() override;
@@ -137,6 +143,9 @@ class CrawlerImpl : public I, public Thread {
   void EndCrawlAndWait() override;
   bool WaitForCrawlThreads(std::chrono::steady_clock::time_point deadline) override;
   void SaveCrawlStatistics() override;
+  void CollectionRenamed() override;
+  void MarkDeleted() override;
+  bool IsDeleted() override { return deleted_.load(); }
 
   // The continuation test a crawl polls between units of work: blocks while
   // the crawler is paused; then false when it is stopped or stopping.
@@ -151,8 +160,12 @@ class CrawlerImpl : public I, public Thread {
   // The crawl thread's body; `argument` is 0 or 1, the smartRecrawl flag.
   void Run(void* argument) override;
   // Writes the ".crawler" file (Save into a replacement). The stream's
-  // errors pass to the caller; the old file then stays.
+  // errors pass to the caller; the old file then stays. 7 once deleted.
   virtual void SaveCrawler();
+  // Raises 7 (the name) once the collection deleted the crawler.
+  void RequireNotDeleted();
+  // Replaces the filter rules, as they are, and writes the filter file.
+  void ReplaceFilterRules(const std::vector<std::string>& rules);
   // Writes the common part; an override calls it first, then writes its
   // own part. Called with the crawler lock held.
   virtual void Save(OutputStream& out);
@@ -272,6 +285,8 @@ class CrawlerImpl : public I, public Thread {
   void EndCrawlLocked();
   // Set by EndCrawl; no crawl starts after it.
   bool collectionGone_ = false;
+  // Set by MarkDeleted.
+  std::atomic<bool> deleted_{false};
   // Keeps writers of the statistics file apart.
   std::mutex statisticsFileLock_;
 };

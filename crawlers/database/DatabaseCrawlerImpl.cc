@@ -21,6 +21,7 @@
 #include "platform/automation/ScopedVariant.h"
 #include "platform/com/ComApartment.h"
 #include "platform/com/ComPtr.h"
+#include "runtime/ClientText.h"
 #include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FileSystem.h"
@@ -183,20 +184,29 @@ void DatabaseCrawlerImpl::Store(T& field, const T& value) {
   SaveCrawler();
 }
 
-void DatabaseCrawlerImpl::SetUserName(const WString& user) { Store(userName_, user); }
+void DatabaseCrawlerImpl::SetUserName(const WString& user) {
+  RequireNoNul(user, u"user name");
+  Store(userName_, user);
+}
 
 void DatabaseCrawlerImpl::SetPassword(const WString& password) {
   if (password == kPasswordPlaceholder) return;
+  RequireNoNul(password, u"password");
   Store(password_, password);
 }
 
 void DatabaseCrawlerImpl::SetConnectionString(const WString& connection) {
+  RequireNoNul(connection, u"connection string");
   Store(connectionString_, connection);
 }
 
-void DatabaseCrawlerImpl::SetSql(const WString& sql) { Store(sql_, sql); }
+void DatabaseCrawlerImpl::SetSql(const WString& sql) {
+  RequireNoNul(sql, u"SQL statement");
+  Store(sql_, sql);
+}
 
 void DatabaseCrawlerImpl::SetRootDirectory(const WString& folder) {
+  RequireNoControlCharacter(folder, u"root directory");
   MutexGuard guard(lock_);
   if (folder == root_) return;
   root_ = WithTrailingSeparator(folder);

@@ -13,6 +13,7 @@
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/SharedPoolScope.h"
+#include "runtime/ClientText.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -21,6 +22,7 @@ namespace {
 constexpr int32_t kStatisticsBufferSize = 1024;
 
 void RequireUsableRoot(const WString& root) {
+  RequireNoControlCharacter(root, u"root directory");
   if (!root.empty() && !IsAbsolutePath(root)) throw ServerRuntimeError(kErrorRelativeCrawlRoot, root);
 }
 
@@ -81,6 +83,7 @@ void DirCrawlerImpl::SetRootDirectory(const WString& folder) {
 }
 
 void DirCrawlerImpl::SetVirtualMapping(const WString& mapping) {
+  RequireNoNul(mapping, u"virtual mapping");
   MutexGuard guard(lock_);
   if (mapping == mapping_) return;
   mapping_ = WithTrailingSeparator(mapping);

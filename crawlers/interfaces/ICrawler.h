@@ -104,6 +104,17 @@ class ICrawler : public Referable<AtomicCounter> {
   // it cannot wait for any longer. Raises nothing (a failure goes to the
   // general log). A crawler without a statistics file has nothing to do.
   virtual void SaveCrawlStatistics() {}
+  // The collection is listed under a new name (GetName of the collection
+  // says it): the jobs of the schedules start the crawler under it. A
+  // crawler without schedules of its own has nothing to do.
+  virtual void CollectionRenamed() {}
+  // The collection deletes the crawler: its crawl ends (EndCrawlAndWait),
+  // its schedules' jobs go, and from now on every operation that would
+  // crawl or write one of its files raises 7 (its name), so that whoever
+  // still holds it changes nothing. A crawler without a crawl thread or
+  // files of its own has nothing to do.
+  virtual void MarkDeleted() {}
+  virtual bool IsDeleted() { return false; }
 };
 
 // The longest a stop waits for crawls to end: the server's stop sequence

@@ -306,6 +306,7 @@ void JavaCrawlerImpl::GetCrawlStats(int32_t* statistics) {
 }
 
 void JavaCrawlerImpl::ReinitializeCrawler() {
+  RequireNotDeleted();
   JavaVM* vm = g_javaVM.load();
   if (vm == nullptr) return;
   WriteGuard java(javaLock_);

@@ -3,9 +3,13 @@
 //
 // Only the types 0 to 3 can run, and type 3 only every 1 minute or more: a
 // job of any other type would have no interval, and one every 0 minutes
-// would be due again at once after each run. A client's new schedule of
-// that kind is refused; one read back from a crawler's file (written before
-// such schedules were refused) is kept by the crawler but gets no job.
+// would be due again at once after each run. The day of a weekly schedule
+// is 0 (Sunday) to 6, of a monthly one 1 to 31, and the hour and minute of
+// every schedule 0 to 23 and 0 to 59: the calendar would carry any other
+// into another day or month than the one meant. A client's new schedule
+// of another kind is refused; one read back from a crawler's file (written
+// before such schedules were refused) is kept by the crawler but gets no
+// job.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +23,13 @@ namespace Toveld {
 // The id a schedule that has no job keeps.
 inline constexpr int32_t kNoScheduleJob = -1;
 
-bool IsRunnableCrawlSchedule(int32_t type, int32_t param);
-
-// Raises 65 (type, param) for a schedule that cannot run.
-void RequireRunnableCrawlSchedule(int32_t type, int32_t param);
+// Raises 65 (type, param) for a type or an interval that cannot run, 91
+// for a day, an hour or a minute outside its range.
+void RequireRunnableCrawlSchedule(const CrawlSchedule& schedule);
 
 // Registers the job of a new schedule of crawler `crawlerName` of
-// collection `collectionName`; its id. Raises 65 (registering nothing) for
-// a schedule that cannot run.
+// collection `collectionName`; its id. Raises as RequireRunnableCrawl-
+// Schedule, registering nothing, for a schedule that cannot run.
 int32_t AddCrawlScheduleJob(Scheduler& scheduler, const CrawlSchedule& schedule, const WString& collectionName,
                             const WString& crawlerName);
 
@@ -35,5 +38,10 @@ int32_t AddCrawlScheduleJob(Scheduler& scheduler, const CrawlSchedule& schedule,
 // kNoScheduleJob.
 int32_t RestoreCrawlScheduleJob(Scheduler& scheduler, const CrawlSchedule& schedule,
                                 const WString& collectionName, const WString& crawlerName);
+
+// Has the job `jobId` start crawler `crawlerName` of the collection now
+// named `collectionName`.
+void RenameCrawlScheduleJob(Scheduler& scheduler, int32_t jobId, const WString& collectionName,
+                            const WString& crawlerName);
 
 }  // namespace Toveld

@@ -21,17 +21,27 @@ ScheduledCollectionLookupScope::Lookup& CurrentLookup() {
 }  // namespace
 
 void ScheduledCrawlTrigger(const WString& collectionName, const WString& crawlerName) {
+  Ref<ICrawler> crawler;
   try {
     Ref<Collection> collection = CurrentLookup()(collectionName);
-    Ref<ICrawler> crawler = collection ? collection->GetCrawler(crawlerName) : Ref<ICrawler>();
-    if (crawler) {
-      crawler->Start(true);
-      return;
-    }
+    if (collection) crawler = collection->GetCrawler(crawlerName);
   } catch (...) {
     // Reported below, as a crawler that cannot be found.
   }
-  OutputToGeneralLog("Can't find crawler %ls in collection %ls to start scheduled crawl", crawlerName, collectionName);
+  if (!crawler) {
+    OutputToGeneralLog("Can't find crawler %ls in collection %ls to start scheduled crawl", crawlerName,
+                       collectionName);
+    return;
+  }
+  try {
+    crawler->Start(true);
+  } catch (const ServerRuntimeError& e) {
+    OutputToGeneralLog("The scheduled crawl of crawler %ls in collection %ls did not start: %ls", crawlerName,
+                       collectionName, e.message);
+  } catch (...) {
+    OutputToGeneralLog("The scheduled crawl of crawler %ls in collection %ls did not start", crawlerName,
+                       collectionName);
+  }
 }
 
 ScheduledCollectionLookupScope::ScheduledCollectionLookupScope(Lookup lookup)

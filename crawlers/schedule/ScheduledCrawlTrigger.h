@@ -1,9 +1,11 @@
 // ScheduledCrawlTrigger: the work item of every crawl schedule. It finds
 // the collection by name, the crawler by name in it, and starts a smart
 // re-crawl (a crawler that is not stopped is left as it is). When either
-// cannot be found, or anything else fails, it writes "Can't find crawler
-// <crawler> in collection <collection> to start scheduled crawl" to the
-// general log; it never throws.
+// cannot be found it writes "Can't find crawler <crawler> in collection
+// <collection> to start scheduled crawl" to the general log; when the
+// crawler refuses to start (its collection is read-only), "The scheduled
+// crawl of crawler <crawler> in collection <collection> did not start:
+// <why>". It never throws.
 //
 // ScheduledCollectionLookupScope replaces how the trigger finds a
 // collection for the lifetime of a scope (for tests; scopes end in the

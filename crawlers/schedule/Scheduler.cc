@@ -63,6 +63,13 @@ void Scheduler::RemoveJob(int32_t jobId) {
   wake_.Signal();
 }
 
+void Scheduler::ReplaceWork(int32_t jobId, Ref<ThreadInfoImplBase> work) {
+  MutexGuard guard(lock_);
+  for (ScheduledJob& job : jobs_) {
+    if (job.jobId == jobId) job.work = std::move(work);
+  }
+}
+
 int32_t Scheduler::GetNextRunTime(int32_t jobId) {
   MutexGuard guard(lock_);
   for (const ScheduledJob& job : jobs_) {

@@ -63,6 +63,9 @@ class Scheduler {
   int32_t AddJob(ScheduledJob& job);
   // Removes the job with that id; an unknown id does nothing.
   void RemoveJob(int32_t jobId);
+  // Gives the job with that id `work` as its work item from its next run
+  // on; its times stay. An unknown id does nothing.
+  void ReplaceWork(int32_t jobId, Ref<ThreadInfoImplBase> work);
   // The job's next run time; 0 when no job has the id.
   int32_t GetNextRunTime(int32_t jobId);
 

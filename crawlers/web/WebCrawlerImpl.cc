@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "index/AttributeAndFieldManager.h"
 #include "index/DocumentInterfaces.h"
 #include "parsers/DocParser.h"
+#include "runtime/ClientText.h"
 #include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
@@ -204,6 +206,7 @@ int32_t WebCrawlerImpl::GetMaxHopsFromRoot() { return Get(maxHopsFromRoot_); }
 bool WebCrawlerImpl::GetManuallyDeleteOldDocuments() { return Get(manuallyDeleteOldDocuments_); }
 
 void WebCrawlerImpl::SetRootURL(const std::string& url) {
+  RequireNoControlCharacter(url, u"root URL");
   MutexGuard guard(lock_);
   if (url == rootUrl_) return;
   rootUrl_ = UsableRoot(url);
@@ -214,20 +217,40 @@ void WebCrawlerImpl::SetDisallowURLsToCGI(bool value) { Set(disallowUrlsToCgi_, 
 void WebCrawlerImpl::SetDisallowURLsWithQuery(bool value) { Set(disallowUrlsWithQuery_, value); }
 void WebCrawlerImpl::SetDisallowFrontPageDirs(bool value) { Set(disallowFrontPageDirs_, value); }
 void WebCrawlerImpl::SetFilterLotusDominoLinks(bool value) { Set(filterLotusDominoLinks_, value); }
-void WebCrawlerImpl::SetAgentName(const std::string& agent) { Set(agentName_, agent); }
+// The texts below go into requests (a header line each, or the proxy's
+// login): a control character would end a line there and begin another.
+void WebCrawlerImpl::SetAgentName(const std::string& agent) {
+  RequireNoControlCharacter(agent, u"agent name");
+  Set(agentName_, agent);
+}
 void WebCrawlerImpl::SetMaxSimultaneousConnections(int32_t connections) {
   Set(maxSimultaneousConnections_, connections);
 }
 void WebCrawlerImpl::SetNumberOfRetries(int32_t retries) { Set(numberOfRetries_, retries); }
-void WebCrawlerImpl::SetHTTPConnectionTimeout(int32_t timeout) { Set(httpConnectionTimeout_, timeout); }
+void WebCrawlerImpl::SetHTTPConnectionTimeout(int32_t timeout) {
+  RequireInRange(u"HTTP connection timeout", timeout, 0, std::numeric_limits<int32_t>::max());
+  Set(httpConnectionTimeout_, timeout);
+}
 void WebCrawlerImpl::SetSleepTimeBetweenRequests(int32_t sleep) { Set(sleepTimeBetweenRequests_, sleep); }
 void WebCrawlerImpl::SetIgnoreRobotsTxt(bool value) { Set(ignoreRobotsTxt_, value); }
 void WebCrawlerImpl::SetIgnoreDocumentDirectives(bool value) { Set(ignoreDocumentDirectives_, value); }
 void WebCrawlerImpl::SetIndexSSL(bool value) { Set(indexSsl_, value); }
-void WebCrawlerImpl::SetProxyName(const std::string& proxy) { Set(proxyName_, proxy); }
-void WebCrawlerImpl::SetProxyUserName(const WString& user) { Set(proxyUserName_, user); }
-void WebCrawlerImpl::SetProxyPassword(const WString& password) { Set(proxyPassword_, password); }
-void WebCrawlerImpl::SetMaxHopsFromRoot(int32_t hops) { Set(maxHopsFromRoot_, hops); }
+void WebCrawlerImpl::SetProxyName(const std::string& proxy) {
+  RequireNoControlCharacter(proxy, u"proxy name");
+  Set(proxyName_, proxy);
+}
+void WebCrawlerImpl::SetProxyUserName(const WString& user) {
+  RequireNoControlCharacter(user, u"proxy user name");
+  Set(proxyUserName_, user);
+}
+void WebCrawlerImpl::SetProxyPassword(const WString& password) {
+  RequireNoControlCharacter(password, u"proxy password");
+  Set(proxyPassword_, password);
+}
+void WebCrawlerImpl::SetMaxHopsFromRoot(int32_t hops) {
+  RequireInRange(u"number of hops from the root", hops, 0, std::numeric_limits<int32_t>::max());
+  Set(maxHopsFromRoot_, hops);
+}
 void WebCrawlerImpl::SetManuallyDeleteOldDocuments(bool value) { Set(manuallyDeleteOldDocuments_, value); }
 
 // Statistics.
@@ -332,7 +355,8 @@ void WebCrawlerImpl::LoadWebPart(InputStream& in) {
   if (version < 5) {
     std::vector<std::string> rules(in.ReadVInt());
     for (std::string& rule : rules) rule = ReadBytes(in);
-    SetURLFilters(rules);
+    // As they were kept: a file written before is read as it is.
+    ReplaceFilterRules(rules);
   }
   disallowUrlsToCgi_ = ReadBool(in);
   disallowUrlsWithQuery_ = ReadBool(in);

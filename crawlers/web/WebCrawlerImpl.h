@@ -21,7 +21,11 @@
 //
 // The root: "http://" goes in front of one that names no scheme; the crawl
 // fetches http pages only, so one of another scheme ("https://") is
-// refused (84), changing nothing.
+// refused (84), changing nothing. The texts that go into requests (the
+// root URL, the agent name, the proxy's name, user and password) hold no
+// control character (87: a line break would add a header of the client's
+// own), and the connection timeout and the hops from the root are not
+// negative (91); a setter refuses the rest, changing nothing.
 //
 // Failures: a page that answers 400 to 499 is an error (CrawlState); so is
 // one whose fetch fails otherwise (no answer, a status from 500 up or

@@ -462,7 +462,8 @@ HRESULT CollectionObject::CreateCategorizationModel(int32_t language) {
 
 HRESULT CollectionObject::AddPartition(BSTR location) {
   return Run([&] {
-    collection_->AddPartition(BstrText(location));
+    // The manager knows which folders the other collections use.
+    CollectionManager::Instance().AddPartition(*collection_, BstrText(location));
     return S_OK;
   });
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "collections/CollectionManager.h"
 #include "runtime/java/JavaStrings.h"
 #include "server/java/CollectionNatives.h"
 #include "server/java/JavaRecordArrays.h"
@@ -17,7 +18,10 @@ JNIEXPORT void JNICALL Java_com_toveld_server_CollectionImpl_removeDocument(JNIE
 
 JNIEXPORT void JNICALL Java_com_toveld_server_CollectionImpl_addPartition(JNIEnv* env, jobject self, jstring path) {
   WithCollection(env, self, "CollectionImpl.addPartition",
-                 [&](Collection& collection) { collection.AddPartition(JStringToWString(env, path)); });
+                 [&](Collection& collection) {
+                   // The manager knows which folders the other collections use.
+                   CollectionManager::Instance().AddPartition(collection, JStringToWString(env, path));
+                 });
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_toveld_server_CollectionImpl_getWildcards(JNIEnv* env, jobject self,

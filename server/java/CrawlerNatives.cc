@@ -67,6 +67,9 @@ jobject NewJavaCrawlerWrapper(JNIEnv* env, const JavaCrawlerClass& javaClass, Re
 Ref<ICrawler> CrawlerOfWrapper(JNIEnv* env, jobject wrapper, const JavaCrawlerClass& javaClass) {
   Ref<ICrawler> crawler = ReadJavaPeer<ICrawler>(env, wrapper, javaClass.peer);
   if (!crawler) throw ServerRuntimeError(kErrorUnboundJavaCrawler);
+  // The client's object of a crawler its collection deleted: as for any
+  // crawler the collection does not have.
+  if (crawler->IsDeleted()) throw ServerRuntimeError(kErrorNoSuchCrawler, crawler->GetName());
   return crawler;
 }
 

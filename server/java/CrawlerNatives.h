@@ -58,7 +58,7 @@ bool TryCacheJavaCrawlerClass(JNIEnv* env, JavaCrawlerClass& javaClass, const ch
 jobject NewJavaCrawlerWrapper(JNIEnv* env, const JavaCrawlerClass& javaClass, Ref<ICrawler> crawler);
 
 // The crawler of `wrapper`, as a reference of the caller's own; raises 78
-// when its "peer" is 0.
+// when its "peer" is 0, 7 (its name) when its collection deleted it.
 Ref<ICrawler> CrawlerOfWrapper(JNIEnv* env, jobject wrapper, const JavaCrawlerClass& javaClass);
 
 // `body(crawler)` with the crawler of `wrapper` as a `Kind`, guarded as the

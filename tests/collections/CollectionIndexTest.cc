@@ -226,7 +226,7 @@ TEST_F(CollectionIndexTest, ARelativePartitionFolderIsRefusedAndNothingIsAdded) 
   for (const WString& path : {WString(u"../../x"), WString(u"second"), WString(u"./second/"), WString(u""),
                               WString(u"\\server\\share"), WString(u"C:\\partitions")}) {
     WString message;
-    EXPECT_EQ(ErrorCodeOf([&] { c->AddPartition(path); }, &message), kErrorRelativePartitionFolder)
+    EXPECT_EQ(ErrorCodeOf([&] { c->AddPartition(path); }, &message), kErrorRelativePath)
         << ToUtf8String(path);
     EXPECT_NE(message.find(u"not an absolute path"), WString::npos) << ToUtf8String(message);
     EXPECT_NE(message.find(path), WString::npos) << ToUtf8String(message);

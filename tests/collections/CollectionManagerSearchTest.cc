@@ -7,14 +7,24 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <optional>
+#include <semaphore>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "collections/CollectionManagerImpl.h"
 #include "index/partition/IndexManager.h"
 #include "runtime/Utf8.h"
+#include "search/records/SearchFilter.h"
+#include "search/records/SearchFilterSource.h"
+#include "tests/support/InstalledSearchFilterSource.h"
 #include "tests/support/ManagerTree.h"
+#include "tests/support/Reaches.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -140,6 +150,86 @@ TEST(ManagerExitTest, JobsQueuedAtDestructionFinishAndTheirDocumentsStay) {
   manager.emplace();
   EXPECT_EQ(accepted, 120);
   EXPECT_EQ(manager->GetNumDocsInAllCollections(), accepted);
+}
+
+// A search filter whose searches of context 1 and 2 hold their place among
+// the collection's searches until the test lets them go.
+class HeldSearchSource final : public SearchFilterSource {
+ public:
+  static constexpr int32_t kId = 5;
+
+  std::shared_ptr<ISearchFilter> GetFilter(int32_t id) override {
+    return id == kId ? ShareSearchFilter(new Held(*this)) : nullptr;
+  }
+
+  std::atomic<int> entered[3] = {0, 0, 0};
+  std::counting_semaphore<> release{0};
+
+ private:
+  class Held final : public ISearchFilter {
+   public:
+    explicit Held(HeldSearchSource& source) : source_(source) {}
+    void Release() override { delete this; }
+    void SetQueryContext(int32_t context) override {
+      ++source_.entered[context];
+      source_.release.acquire();
+    }
+    bool AllowDocument(int32_t) override { return true; }
+
+   private:
+    HeldSearchSource& source_;
+  };
+};
+
+// A search that waits for a place under the collection's limit goes in as
+// soon as the limit is raised, while the search ahead of it still runs.
+TEST(CollectionSearchLimitTest, RaisingTheLimitLetsASearchWaitingUnderTheOldOneIn) {
+  ManagerTree tree;
+  std::optional<CollectionManagerImpl> manager(std::in_place);
+  Ref<Collection> c = manager->CreateCollection(u"Limits", u"");
+  Document* document = NewDocument(u"An apple.", UrlOf(0));
+  document->AddIntegerAttribute(u"__context", 1);
+  ASSERT_EQ(AddTo(*c, document), IndexManager::kAddAccepted);
+  c->Flush(false);
+  c->SetMaxSearchThreads(1);
+  c->SetLogLevel(3);
+  HeldSearchSource source;
+  InstalledSearchFilterSource installed(&source);
+  const auto search = [&](int32_t context) {
+    QueryRequest request;
+    request.query = u"apple";
+    request.filterID = HeldSearchSource::kId;
+    request.filterContext = context;
+    SearchResultSet results;
+    c->Search(request, 1, 10, results);
+  };
+  const std::string log = tree.BinDir() + "Limits/Limits.log";
+  const auto searchesBegun = [&] {
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    int begun = 0;
+    for (size_t at = lines.find("Entering CollectionImpl::Search"); at != std::string::npos;
+         at = lines.find("Entering CollectionImpl::Search", at + 1)) {
+      ++begun;
+    }
+    return begun;
+  };
+
+  std::thread first(search, 1);
+  ASSERT_TRUE(Reaches([&] { return source.entered[1] == 1; }));
+  std::thread second(search, 2);
+  // At the admission, behind the first search.
+  ASSERT_TRUE(Reaches([&] { return searchesBegun() == 2; }));
+  EXPECT_EQ(source.entered[2], 0);
+  c->SetMaxSearchThreads(2);
+  const bool admitted = Reaches([&] { return source.entered[2] == 1; });
+  EXPECT_TRUE(admitted) << "the second search still waits under the limit of 1";
+  source.release.release(2);
+  first.join();
+  second.join();
+  c->SetLogLevel(0);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(CollectionManagerTest, CollectionsLiveInTheDefaultFolderOrASubFolderOfThe
   EXPECT_TRUE(manager->RenameCollection(u"Plain", u"Renamed"));
   EXPECT_EQ(ErrorCodeOf([&] { manager->RenameCollection(u"Renamed", u"PLACED"); }), kErrorCollectionExists);
   EXPECT_TRUE(manager->RenameCollection(u"Renamed", u"RENAMED")) << "its own name in another case";
-  EXPECT_EQ(plain->GetName(), u"Plain") << "only the listed name changed";
+  EXPECT_EQ(plain->GetName(), u"RENAMED") << "it answers the name it is listed under";
   const CollectionListFile::List afterRename = tree.Listed();
   const CollectionListFile::Entry* renamed = ListedEntry(afterRename, u"RENAMED");
   ASSERT_NE(renamed, nullptr);

@@ -304,7 +304,7 @@ TEST_F(CollectionNativesTest, DeleteThroughTheCollectionUnlistsItAsTheManagersDe
   EXPECT_NE(tree_.GeneralLogLines().find("Collection EmptyT deleted\n"), std::string::npos)
       << tree_.GeneralLogLines();
   CallVoid(wrapper_, "deleteCollection");
-  EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(kErrorCollectionDeleted, u"Books").message));
+  EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(kErrorCollectionDeleted, u"EmptyT").message));
   EXPECT_EQ(CallInt(wrapper_, "getStatus"), COLLECTION_DISABLED);
 
   // The next start.

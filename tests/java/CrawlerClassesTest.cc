@@ -194,10 +194,10 @@ TEST_F(CrawlerClassesTest, WebCrawlerSettingsRoundTrip) {
 
   // Filter rules: a null element is skipped, a null array removes them all.
   java_.Void(web, "setURLFilters", "([Ljava/lang/String;)V",
-             Strings({u"+example.org", std::nullopt, u"-\u00e9t\u00e9"}));
+             Strings({u"allow:*example.org*", std::nullopt, u"disallow:*\u00e9t\u00e9*"}));
   EXPECT_FALSE(java_.thrown);
   EXPECT_EQ(java_.Strings(java_.Object(web, "getURLFilters", "()[Ljava/lang/String;")),
-            (std::vector<WString>{u"+example.org", u"-\u00e9t\u00e9"}));
+            (std::vector<WString>{u"allow:*example.org*", u"disallow:*\u00e9t\u00e9*"}));
   java_.Void(web, "setURLFilters", "([Ljava/lang/String;)V", jobjectArray{});
   EXPECT_TRUE(core.GetURLFilters().empty());
   jobject none = java_.Object(web, "getURLFilters", "()[Ljava/lang/String;");

@@ -225,13 +225,23 @@ TEST_F(CrawlerNativesTest, CollectionHandsOutWrappersOfItsCrawlers) {
     EXPECT_EQ(java_.thrown, "com.toveld.server.ServerException: Unknown crawler type");
   }
 
-  // Deleting the crawler leaves the wrappers made before working.
+  // Deleting the crawler leaves the wrappers made before without it: every
+  // call is that of a crawler the collection does not have.
   java_.Void(wrapper_, "deleteCrawler", kSetText, java_.String(u"Docs"));
   EXPECT_FALSE(java_.thrown);
+  const std::string gone = JavaCalls::ServerException(ServerRuntimeError(kErrorNoSuchCrawler, u"docs").message);
   EXPECT_EQ(GetCrawler(u"docs"), nullptr);
-  EXPECT_EQ(java_.thrown, JavaCalls::ServerException(ServerRuntimeError(kErrorNoSuchCrawler, u"docs").message));
-  EXPECT_EQ(java_.Text(created, "getName"), u"docs");
-  EXPECT_EQ(java_.Text(found, "getRootDirectory"), files_.WidePath() + u"/");
+  EXPECT_EQ(java_.thrown, gone);
+  EXPECT_EQ(java_.Text(created, "getName"), std::nullopt);
+  EXPECT_EQ(java_.thrown, gone);
+  EXPECT_EQ(java_.Text(found, "getRootDirectory"), std::nullopt);
+  EXPECT_EQ(java_.thrown, gone);
+  SetText(found, "setRootDirectory", files_.WidePath());
+  EXPECT_EQ(java_.thrown, gone);
+  java_.Void(created, "start", "(Z)V", jboolean{0});
+  EXPECT_EQ(java_.thrown, gone);
+  EXPECT_EQ(java_.Int(created, "addCrawlSchedule", "(IIII)I", jint{3}, jint{5}, jint{0}, jint{0}), 0);
+  EXPECT_EQ(java_.thrown, gone);
   java_.Void(wrapper_, "deleteCrawler", kSetText, java_.String(u"docs"));
   EXPECT_EQ(java_.thrown, JavaCalls::ServerException(ServerRuntimeError(kErrorNoSuchCrawler, u"docs").message));
 }
@@ -280,11 +290,11 @@ TEST_F(CrawlerNativesTest, SchedulesDatesSettingsAndACrawl) {
   // The settings every crawler class has.
   const jint encoding = java_.Int(crawler, "getDefaultCharacterEncoding", "()I");
   java_.Void(crawler, "setDefaultLanguage", "(I)V", jint{3});
-  java_.Void(crawler, "setDefaultCharacterEncoding", "(I)V", jint{65001});
+  java_.Void(crawler, "setDefaultCharacterEncoding", "(I)V", jint{45});
   java_.Void(crawler, "setOptimizeAfterCrawl", "(Z)V", jboolean{1});
   java_.Void(crawler, "setDeleteOnMissingSource", "(Z)V", jboolean{0});
   EXPECT_EQ(java_.Int(crawler, "getDefaultLanguage", "()I"), 3);
-  EXPECT_EQ(java_.Int(crawler, "getDefaultCharacterEncoding", "()I"), 65001);
+  EXPECT_EQ(java_.Int(crawler, "getDefaultCharacterEncoding", "()I"), 45);
   EXPECT_TRUE(java_.Bool(crawler, "getOptimizeAfterCrawl", "()Z"));
   EXPECT_FALSE(java_.Bool(crawler, "getDeleteOnMissingSource", "()Z"));
   EXPECT_FALSE(Core(u"docs").GetDeleteOnMissingSource());

@@ -49,7 +49,9 @@ constexpr std::string_view kArguments[] = {
     /* 65 */ "ii", /* 66 */ "w",  /* 67 */ "wi", /* 68 */ "w",  /* 69 */ "",
     /* 70 */ "w",  /* 71 */ "",   /* 72 */ "",   /* 73 */ "wn", /* 74 */ "w", /* 75 */ "w",
     /* 76 */ "ii", /* 77 */ "",   /* 78 */ "",   /* 79 */ "",   /* 80 */ "ii",
-    /* 81 */ "i",  /* 82 */ "w",  /* 83 */ "iw", /* 84 */ "nn", /* 85 */ "w",
+    /* 81 */ "i",  /* 82 */ "ww",  /* 83 */ "iw", /* 84 */ "nn", /* 85 */ "w",
+    /* 86 */ "w",  /* 87 */ "wi", /* 88 */ "w",  /* 89 */ "ww", /* 90 */ "w",
+    /* 91 */ "wiii", /* 92 */ "iw",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -153,12 +155,14 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
             u"The dimension selection cannot use dimension colour: a selection names at most 128 values of each of "
             u"dimensions 1 to 32");
   EXPECT_EQ(ServerRuntimeError(64, u"../x").message,
-            u"The collection name \"../x\" is empty, \".\" or \"..\", or holds a separator or a control character");
+            u"The collection name \"../x\" is empty, \".\" or \"..\", or holds a separator, a control character or an "
+            u"unpaired surrogate");
   EXPECT_EQ(ServerRuntimeError(65, 3, 0).message,
             u"The crawl schedule type 3 with parameter 0 cannot run: the type is 0 to 3, and a schedule every N "
             u"minutes needs N of at least 1");
   EXPECT_EQ(ServerRuntimeError(66, u"a/b").message,
-            u"The crawler name \"a/b\" is empty, \".\" or \"..\", or holds a separator or a control character");
+            u"The crawler name \"a/b\" is empty, \".\" or \"..\", or holds a separator, a control character or an "
+            u"unpaired surrogate");
   EXPECT_EQ(ServerRuntimeError(67, u"/c/other/", 2).message,
             u"The collection in /c/other/ has 2 partitions; only a collection with one partition can be merged into "
             u"another");
@@ -181,14 +185,18 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(79).message, u"The crawler of this Java crawler object no longer exists");
   EXPECT_EQ(ServerRuntimeError(80, 5, 2).message, u"Field index 5 is outside the document's 2 fields");
   EXPECT_EQ(ServerRuntimeError(81, 2).message, u"Parameter value 2 is not a String");
-  EXPECT_EQ(ServerRuntimeError(82, u"../part").message, u"The partition folder ../part is not an absolute path");
+  EXPECT_EQ(ServerRuntimeError(82, u"partition folder", u"../part").message,
+            u"The partition folder ../part is not an absolute path");
   EXPECT_EQ(ServerRuntimeError(83, 8, u"no Java VM runs").message, u"The search filter 8 cannot be used: no Java VM runs");
   EXPECT_EQ(ServerRuntimeError(84, std::string("https://example.org/"), std::string("https")).message,
             u"The root URL https://example.org/ cannot be crawled: its scheme is https, and the web crawler fetches "
             u"only http:// pages");
   EXPECT_EQ(ServerRuntimeError(85, u"Old").message, u"The collection Old has been deleted");
-  // The highest code is 85; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(86).message, u"An Unknown error occured (id=86)");
+  EXPECT_EQ(ServerRuntimeError(87, u"agent name", 13).message, u"The agent name holds a control character (code 13)");
+  EXPECT_EQ(ServerRuntimeError(91, u"schedule hour", 24, 0, 23).message,
+            u"The schedule hour 24 is outside its range, 0 to 23");
+  // The highest code is 92; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(93).message, u"An Unknown error occured (id=93)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

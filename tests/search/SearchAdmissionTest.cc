@@ -10,17 +10,19 @@
 namespace Toveld {
 namespace {
 
+int32_t One() { return 1; }
+
 TEST(SearchAdmissionTest, ASecondSearchWaitsUntilTheFirstLeaves) {
   SearchAdmission admission;
   std::atomic<bool> leave{false};
   std::thread first([&] {
-    const SearchAdmission::Ticket ticket = admission.Enter(1);
+    const SearchAdmission::Ticket ticket = admission.Enter(One);
     while (!leave) std::this_thread::yield();
   });
   while (admission.Running() == 0) std::this_thread::yield();
   std::atomic<bool> admitted{false};
   std::thread second([&] {
-    const SearchAdmission::Ticket ticket = admission.Enter(1);
+    const SearchAdmission::Ticket ticket = admission.Enter(One);
     admitted = true;
   });
   while (admission.Waiting() == 0) std::this_thread::yield();
@@ -37,11 +39,11 @@ TEST(SearchAdmissionTest, ASecondSearchWaitsUntilTheFirstLeaves) {
 TEST(SearchAdmissionTest, EachCallerReadsTheLimitAndBelowOneMeansOne) {
   SearchAdmission admission;
   {
-    const SearchAdmission::Ticket a = admission.Enter(2);
-    const SearchAdmission::Ticket b = admission.Enter(2);
+    const SearchAdmission::Ticket a = admission.Enter([] { return 2; });
+    const SearchAdmission::Ticket b = admission.Enter([] { return 2; });
     EXPECT_EQ(admission.Running(), 2);
   }
-  const SearchAdmission::Ticket c = admission.Enter(0);
+  const SearchAdmission::Ticket c = admission.Enter([] { return 0; });
   EXPECT_EQ(admission.Running(), 1);
 }
 

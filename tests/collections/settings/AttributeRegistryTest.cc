@@ -78,7 +78,7 @@ class AttributeRegistryTest : public testing::Test {
   AttributeRegistry registry{host};
 };
 
-TEST_F(AttributeRegistryTest, NamesAreStoredLowerCasedAndLookedUpAsEachOperationSays) {
+TEST_F(AttributeRegistryTest, NamesAreStoredLowerCasedAndLookedUpInAnyCase) {
   registry.AddAttributeExclusive(u"Price", u"Cost", true, true, false, kAttributeInteger, false, kUserOwner);
   Ref<AttributeDefinition> definition = Find(u"Price");
   ASSERT_TRUE(definition);
@@ -88,9 +88,10 @@ TEST_F(AttributeRegistryTest, NamesAreStoredLowerCasedAndLookedUpAsEachOperation
   EXPECT_EQ(definition->owners, std::vector<WString>{u"__user"});
   EXPECT_TRUE(Find(u"price"));
   EXPECT_EQ(registry.GetAttribute(u"price"), definition);
-  EXPECT_EQ(ErrorCodeOf([&] { registry.GetAttribute(u"Price"); }), kErrorNoSuchAttribute);
+  EXPECT_EQ(registry.GetAttribute(u"Price"), definition);
+  EXPECT_EQ(registry.GetAttribute(u"PRICE"), definition);
   EXPECT_EQ(registry.GetAttributeId(u"price"), 0);
-  EXPECT_EQ(registry.GetAttributeId(u"Price"), kNoAttributeId);
+  EXPECT_EQ(registry.GetAttributeId(u"Price"), 0);
   int32_t field = 7;
   EXPECT_FALSE(registry.FindField(u"price", field));
   EXPECT_EQ(field, 0);
@@ -352,7 +353,10 @@ TEST_F(AttributeRegistryTest, ValuesOfADimensionAttribute) {
   EXPECT_EQ(values, (std::vector<WString>{u"red", u"blue"}));
   EXPECT_EQ(registry.GetDimensionName(2), u"size");
   EXPECT_EQ(ErrorCodeOf([&] { registry.GetValuesForAttribute(u"plain", values); }), kErrorNotADimension);
-  EXPECT_EQ(ErrorCodeOf([&] { registry.GetValuesForAttribute(u"Color", values); }), kErrorNoSuchAttribute);
+  values.clear();
+  registry.GetValuesForAttribute(u"Color", values);
+  EXPECT_EQ(values, (std::vector<WString>{u"red", u"blue"}));
+  EXPECT_EQ(ErrorCodeOf([&] { registry.GetValuesForAttribute(u"colour", values); }), kErrorNoSuchAttribute);
 }
 
 TEST_F(AttributeRegistryTest, ClearingKeepsOnlyUserAttributesRenumbered) {

@@ -41,7 +41,8 @@ class CrawlerFilterFileTest : public ::testing::Test {
 };
 
 TEST_F(CrawlerFilterFileTest, WritesEachRuleAsItsElementWithCrLf) {
-  crawler->SetURLFilters({"NoFollow:A&B<C", "allow:*.html", "other:x", "DISALLOW:a]]>b\x01", "noindex:"});
+  // Two of them the setter refuses; kept from an earlier version.
+  crawler->ReplaceFilterRules({"NoFollow:A&B<C", "allow:*.html", "other:x", "DISALLOW:a]]>b\x01", "noindex:"});
   EXPECT_EQ(ReadConf(),
             "<Filters>\r\n"
             "<nofollow>A&amp;B&lt;C</nofollow>\r\n"

@@ -10,6 +10,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "tests/crawlers/base/TestCrawler.h"
 #include "tests/support/CollectionFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 
 namespace Toveld::Testing {
 namespace {
@@ -53,8 +54,9 @@ TEST_F(CrawlerInCollectionTest, DestroyingTheCollectionEndsARunningCrawlFirst) {
   collection = nullptr;
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   EXPECT_TRUE(crawler->WaitStopped());
-  // The crawler outlives the collection but starts no crawl on it.
-  crawler->Start(false);
+  // The crawler outlives the collection but starts no crawl on it: it is
+  // no crawler of any collection.
+  EXPECT_EQ(ErrorCodeOf([&] { crawler->Start(false); }), kErrorNoSuchCrawler);
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
 }
 
@@ -68,8 +70,9 @@ TEST_F(CrawlerInCollectionTest, DeletingARunningCrawlerEndsItsCrawlFirst) {
   EXPECT_EQ(status, CRAWLER_STOPPED);
   EXPECT_TRUE(crawler->WaitStopped());
   EXPECT_TRUE(collection->GetCrawlerNames().empty());
-  // The deleted crawler starts no crawl on the collection any more.
-  crawler->Start(false);
+  // The deleted crawler starts no crawl on the collection any more: it is
+  // no crawler of it.
+  EXPECT_EQ(ErrorCodeOf([&] { crawler->Start(false); }), kErrorNoSuchCrawler);
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   EXPECT_EQ(crawler->crawls, 1);
 }
@@ -84,7 +87,7 @@ TEST_F(CrawlerInCollectionTest, DeletingTheCollectionEndsItsCrawlsForGoodAndWait
   collection->DeleteCollection();
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   EXPECT_TRUE(crawler->WaitForCrawlThreads(std::chrono::steady_clock::now()));
-  crawler->Start(false);
+  EXPECT_EQ(ErrorCodeOf([&] { crawler->Start(false); }), kErrorNoSuchCrawler);
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   EXPECT_EQ(crawler->crawls, 1);
   EXPECT_TRUE(crawler->WaitStopped());

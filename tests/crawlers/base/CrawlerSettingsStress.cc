@@ -22,7 +22,7 @@ TEST(CrawlerSettingsStress, GettersSeeWholeValuesWhileSettersReplaceThem) {
   std::thread setter([&] {
     for (int i = 0; i < 40; ++i) {
       crawler->SetURLFilters(i % 2 ? one : other);
-      crawler->SetDefaultLanguage(i);
+      crawler->SetDefaultLanguage(i % 8);
       crawler->ReloadFilters();
     }
     done = true;

@@ -124,6 +124,9 @@ class TestCrawler final : public CrawlerImpl<ICrawler> {
   std::atomic<int> threadsEnded{0};
 
   using CrawlerImpl::GetDocumentsRemoved;
+  // Rules as a file of an earlier version kept them, past the setter's
+  // checks.
+  using CrawlerImpl::ReplaceFilterRules;
 
  protected:
   void Run(void* argument) override;

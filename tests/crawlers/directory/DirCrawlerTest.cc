@@ -11,9 +11,11 @@
 
 #include "collections/CrawlerTypeHook.h"
 #include "crawlers/directory/DirWalk.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/SortableNumbers.h"
 #include "runtime/Utf8.h"
 #include "tests/crawlers/directory/DirCrawlerFixture.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/LastCrawlTimeRule.h"
 
 namespace Toveld::Testing {
@@ -509,11 +511,16 @@ TEST_F(DirCrawlerTest, ARootThatCannotBeOpenedIsAnErrorInTheGeneralLog) {
   }
 }
 
-// 65001, the Windows code page of UTF-8, is no number of the table: every
-// file fails to parse, and the crawl says why once, in the general log and
-// in the collection's log.
+// 65001, the Windows code page of UTF-8, is no number of the table: the
+// setter refuses it, and a crawler that holds it from a file written before
+// fails to parse every file and says why once, in the general log and in
+// the collection's log.
 TEST_F(DirCrawlerTest, AnEncodingNumberOutsideTheTableIsReportedOnceAndEveryFileIsAnError) {
-  crawler->SetDefaultCharacterEncoding(65001);
+  EXPECT_EQ(ErrorCodeOf([&] { crawler->SetDefaultCharacterEncoding(65001); }), kErrorSettingOutOfRange);
+  DirCrawlerSettings settings(u"docs");
+  settings.rootDirectory = Root();
+  settings.DefaultCharacterEncoding = 65001;
+  crawler = Ref<DirCrawlerImpl>(static_cast<DirCrawlerImpl*>(CreateDirCrawlerWithSettings(&settings, &observed).get()));
   CrawlAgain(true);
   const std::vector<int32_t> statistics = Statistics(*crawler);
   EXPECT_EQ(statistics[kParseErrors], 3);

@@ -2,7 +2,9 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "crawlers/schedule/Scheduler.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/ErrorCodeOf.h"
 
@@ -124,13 +127,51 @@ TEST(SchedulerTest, RemovingTheAwaitedJobWakesTheThread) {
   EXPECT_TRUE(Eventually([&] { return clockReads > reads; }));
 }
 
+// A crawl schedule of a collection renamed since starts the crawler of the
+// collection under its new name from its next run on, at the times it had.
+TEST(CrawlScheduleJobsTest, ARenamedJobStartsTheCrawlerOfTheNewName) {
+  std::mutex lock;
+  std::vector<WString> asked;
+  ScheduledCollectionLookupScope lookup{[&](const WString& name) -> Ref<Collection> {
+    std::lock_guard guard(lock);
+    asked.push_back(name);
+    throw ServerRuntimeError(kErrorNoSuchCollection, name);
+  }};
+  const auto askedFor = [&] {
+    std::lock_guard guard(lock);
+    return asked;
+  };
+  std::atomic<int64_t> now{Now()};
+  Scheduler scheduler([&] { return now.load(); });
+  // Every minute, the first run at once.
+  const int32_t id = AddCrawlScheduleJob(scheduler, CrawlSchedule{3, 1, 0, 0, 0}, u"News", u"web");
+  ASSERT_TRUE(Eventually([&] { return askedFor().size() == 1; }));
+  const int32_t next = scheduler.GetNextRunTime(id);
+  RenameCrawlScheduleJob(scheduler, id, u"Daily", u"web");
+  EXPECT_EQ(scheduler.GetNextRunTime(id), next);
+  now = next;
+  // A change of the job set wakes the thread to look at the clock.
+  ScheduledJob far = GivenTimes(next + 86400, 60);
+  scheduler.AddJob(far);
+  ASSERT_TRUE(Eventually([&] { return askedFor().size() == 2; }));
+  EXPECT_EQ(askedFor(), (std::vector<WString>{u"News", u"Daily"}));
+}
+
 TEST(CrawlScheduleJobsTest, SchedulesThatCannotRunAreRefusedOrKeptWithoutAJob) {
   struct Case {
-    int32_t type, param;
-    bool runnable;
+    int32_t type, param, hour, minute;
+    int32_t refusal;  // 0: runnable
   };
-  const Case cases[] = {{0, 0, true},  {1, 6, true},  {2, 31, true}, {3, 1, true},
-                        {3, 0, false}, {3, -2, false}, {4, 0, false}, {-1, 0, false}};
+  const Case cases[] = {
+      {0, 0, 23, 0, 0},   {1, 6, 23, 0, 0},   {2, 31, 0, 59, 0},  {3, 1, 23, 0, 0},   {1, 0, 0, 0, 0},
+      {2, 1, 23, 59, 0},  {3, 0, 23, 0, kErrorBadCrawlSchedule}, {3, -2, 23, 0, kErrorBadCrawlSchedule},
+      {4, 0, 23, 0, kErrorBadCrawlSchedule}, {-1, 0, 23, 0, kErrorBadCrawlSchedule},
+      // The calendar would carry these into another day, week or month.
+      {0, 0, 24, 0, kErrorSettingOutOfRange}, {0, 0, -1, 0, kErrorSettingOutOfRange},
+      {0, 0, 12, 60, kErrorSettingOutOfRange}, {3, 5, 0, -1, kErrorSettingOutOfRange},
+      {1, 7, 12, 0, kErrorSettingOutOfRange}, {1, -1, 12, 0, kErrorSettingOutOfRange},
+      {2, 0, 12, 0, kErrorSettingOutOfRange}, {2, 32, 12, 0, kErrorSettingOutOfRange},
+  };
   // The every-minute schedule is due at once: its trigger finds no
   // collection, rather than starting the process's collection manager.
   ScheduledCollectionLookupScope noCollections{
@@ -140,18 +181,18 @@ TEST(CrawlScheduleJobsTest, SchedulesThatCannotRunAreRefusedOrKeptWithoutAJob) {
   LogSinkScope sink(&log);
   int32_t expectedId = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.type << "/" << c.param);
-    CrawlSchedule schedule{c.type, c.param, 23, 0, 0};
-    if (c.runnable) {
+    SCOPED_TRACE(testing::Message() << c.type << "/" << c.param << " at " << c.hour << ":" << c.minute);
+    CrawlSchedule schedule{c.type, c.param, c.hour, c.minute, 0};
+    if (c.refusal == 0) {
       EXPECT_EQ(AddCrawlScheduleJob(scheduler, schedule, u"News", u"web"), expectedId++);
       EXPECT_EQ(RestoreCrawlScheduleJob(scheduler, schedule, u"News", u"web"), expectedId++);
       continue;
     }
-    EXPECT_EQ(ErrorCodeOf([&] { AddCrawlScheduleJob(scheduler, schedule, u"News", u"web"); }),
-              kErrorBadCrawlSchedule);
+    WString message;
+    EXPECT_EQ(ErrorCodeOf([&] { AddCrawlScheduleJob(scheduler, schedule, u"News", u"web"); }, &message), c.refusal);
     EXPECT_EQ(RestoreCrawlScheduleJob(scheduler, schedule, u"News", u"web"), kNoScheduleJob);
-    EXPECT_TRUE(log.Has(1, "Crawler web keeps a schedule of type " + std::to_string(c.type) + " with parameter " +
-                               std::to_string(c.param) + " that cannot run; it will not start crawls"));
+    EXPECT_TRUE(log.Has(1, "Crawler web keeps a schedule that cannot run; it will not start crawls: " +
+                               ToUtf8String(message)));
   }
   // Refused schedules took no ids.
   ScheduledJob next = GivenTimes(Now() + 86400, 60);

@@ -150,7 +150,7 @@ TEST_F(CollectionObjectTest, FailuresFollowEachMembersConvention) {
 
   // The core's refusal of a relative partition folder, with its text.
   SetErrorInfo(0, nullptr);
-  EXPECT_EQ(object->AddPartition(Arg(u"../../x")), ServerErrorResult(kErrorRelativePartitionFolder));
+  EXPECT_EQ(object->AddPartition(Arg(u"../../x")), ServerErrorResult(kErrorRelativePath));
   EXPECT_EQ(TakenDescription(), u"The partition folder ../../x is not an absolute path");
   EXPECT_EQ(collection->GetNumberOfPartitions(), 1);
 

@@ -11,9 +11,11 @@
 #include "platform/com/ConnectionPoints.h"
 #include "platform/com/SupportErrorInfo.h"
 #include "platform/com/ToveldGuids.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
 #include "server/com/ComTime.h"
+#include "server/com/MemberFrame.h"
 #include "tests/server/com/ComArguments.h"
 #include "tests/server/com/CrawlerObjectsFixture.h"
 #include "tests/server/com/RecordsetView.h"
@@ -134,7 +136,7 @@ TEST_F(CrawlerObjectsFixture, SharedSettingsPassThroughAndTwoObjectsShareThem) {
     SCOPED_TRACE(crawler->GetType());
     ComPtr<ICrawler> first = ObjectOf(crawler);
     ComPtr<ICrawler> second = ObjectOf(crawler);
-    ASSERT_EQ(first->put_DefaultCharacterEncoding(-3), S_OK);
+    ASSERT_EQ(first->put_DefaultCharacterEncoding(45), S_OK);
     ASSERT_EQ(first->put_DefaultLanguage(6), S_OK);
     ASSERT_EQ(first->put_OptimizeAfterCrawl(1), S_OK);
     ASSERT_EQ(first->put_DeleteOnMissingSource(VARIANT_FALSE), S_OK);
@@ -146,8 +148,8 @@ TEST_F(CrawlerObjectsFixture, SharedSettingsPassThroughAndTwoObjectsShareThem) {
     ASSERT_EQ(second->get_DefaultLanguage(&language), S_OK);
     ASSERT_EQ(second->get_OptimizeAfterCrawl(&optimize), S_OK);
     ASSERT_EQ(second->get_DeleteOnMissingSource(&remove), S_OK);
-    EXPECT_EQ(encoding, -3);
-    EXPECT_EQ(crawler->GetDefaultCharacterEncoding(), -3);
+    EXPECT_EQ(encoding, 45);
+    EXPECT_EQ(crawler->GetDefaultCharacterEncoding(), 45);
     EXPECT_EQ(language, 6);
     EXPECT_EQ(optimize, VARIANT_TRUE);
     EXPECT_EQ(remove, VARIANT_FALSE);
@@ -164,6 +166,9 @@ TEST_F(CrawlerObjectsFixture, SharedSettingsPassThroughAndTwoObjectsShareThem) {
   EXPECT_EQ(type, 100);
   ASSERT_EQ(ObjectOf(database)->get_type(&type), S_OK);
   EXPECT_EQ(type, 2);
+  // Sign-extended, and no number of the charset table: the core's refusal.
+  EXPECT_EQ(ObjectOf(web)->put_DefaultCharacterEncoding(-3), ServerErrorResult(kErrorSettingOutOfRange));
+  EXPECT_EQ(web->GetDefaultCharacterEncoding(), 45);
 }
 
 TEST_F(CrawlerObjectsFixture, StatusMembersActOnlyWhereTheCrawlerMoves) {

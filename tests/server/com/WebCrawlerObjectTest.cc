@@ -14,8 +14,10 @@
 #include "parsers/DocParser.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ToveldGuids.h"
+#include "runtime/ErrorCodes.h"
 #include "runtime/Utf8.h"
 #include "server/com/CrawlerFaces.h"
+#include "server/com/MemberFrame.h"
 #include "tests/server/com/ComArguments.h"
 #include "tests/server/com/CrawlerObjectsFixture.h"
 #include "tests/server/com/RecordsetView.h"
@@ -63,31 +65,36 @@ TEST_F(WebCrawlerObjectTest, FilterTextSplitsIntoRulesAndJoinsBack) {
     const char16_t* shown;
   };
   const Case cases[] = {
-      {u"+http://a/*;-*.gif", {"+http://a/*", "-*.gif"}, u"+http://a/*;-*.gif"},
-      {u"+a ; -b", {"+a ", "-b"}, u"+a ;-b"},
-      {u" \t+a\r\n;\n\v\f-b c ", {"+a\r\n", "-b c "}, u"+a\r\n;-b c "},
-      {u"+a;;-b", {"+a", "", "-b"}, u"+a;;-b"},
-      {u";+a", {"", "+a"}, u";+a"},
-      {u"+a;-b;", {"+a", "-b"}, u"+a;-b"},
-      {u"+a;  ", {"+a"}, u"+a"},
+      {u"allow:http://a/*;disallow:*.gif", {"allow:http://a/*", "disallow:*.gif"}, u"allow:http://a/*;disallow:*.gif"},
+      {u"allow:a ; disallow:b", {"allow:a ", "disallow:b"}, u"allow:a ;disallow:b"},
+      {u" \t\r\nallow:a ;\n\v\fdisallow:b c ", {"allow:a ", "disallow:b c "}, u"allow:a ;disallow:b c "},
+      {u"allow:a;disallow:b;", {"allow:a", "disallow:b"}, u"allow:a;disallow:b"},
+      {u"allow:a;  ", {"allow:a"}, u"allow:a"},
       {u" \r\n ", {}, u""},
       {u"", {}, u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8String(c.put));
-    ASSERT_EQ(site->put_URLFilters(BstrArg(u"+before")), S_OK);
+    ASSERT_EQ(site->put_URLFilters(BstrArg(u"allow:before")), S_OK);
     ASSERT_EQ(site->put_URLFilters(BstrArg(c.put)), S_OK);
     EXPECT_EQ(Core().GetURLFilters(), c.rules);
     EXPECT_EQ(Get(&IWebCrawler::get_URLFilters), c.shown);
   }
-  ASSERT_EQ(site->put_URLFilters(BstrArg(u"+before")), S_OK);
+  ASSERT_EQ(site->put_URLFilters(BstrArg(u"allow:before")), S_OK);
   ASSERT_EQ(site->put_URLFilters(nullptr), S_OK);
   EXPECT_TRUE(Core().GetURLFilters().empty());
   // The text ends at its first NUL.
-  BSTR cut = SysAllocStringLen(u"+a;-b\0;-c", 9);
+  BSTR cut = SysAllocStringLen(u"allow:a;disallow:b\0;disallow:c", 30);
   ASSERT_EQ(site->put_URLFilters(cut), S_OK);
   SysFreeString(cut);
-  EXPECT_EQ(Core().GetURLFilters(), (std::vector<std::string>{"+a", "-b"}));
+  EXPECT_EQ(Core().GetURLFilters(), (std::vector<std::string>{"allow:a", "disallow:b"}));
+  // An empty rule between two ";", or a line break inside one, would not
+  // come back from the filter file: refused, the rules stay.
+  for (const char16_t* refused : {u"allow:a;;disallow:b", u";allow:a", u"allow:a\r\n;disallow:b"}) {
+    SCOPED_TRACE(ToUtf8String(refused));
+    EXPECT_EQ(site->put_URLFilters(BstrArg(refused)), ServerErrorResult(kErrorBadFilterRule));
+    EXPECT_EQ(Core().GetURLFilters(), (std::vector<std::string>{"allow:a", "disallow:b"}));
+  }
 }
 
 TEST_F(WebCrawlerObjectTest, TextsOutsideAsciiRoundTripAndThePasswordIsNeverReadBack) {

@@ -24,7 +24,8 @@ public interface Collection extends Remote {
   /**
    * Defines a string attribute returned with results, neither searchable, sortable nor tokenized.
    * Define attributes before the first crawl: a document keeps only the attributes its collection
-   * defines when it is indexed.
+   * defines when it is indexed. Names are kept in lower case and found in any case. Fails for a
+   * name that is empty or holds a control character or an unpaired surrogate.
    */
   void addAttribute(String name) throws RemoteException, ServerException;
 
@@ -34,7 +35,8 @@ public interface Collection extends Remote {
    * searched as {@code @searchName} ({@code name} when {@code searchName} is empty); a sortable
    * one can be sorted by and compared with {@code <} and {@code >}; a tokenized one is cut into
    * words; a dimension counts its documents per value. Fails when the collection has as many
-   * sortable attributes or dimensions as a segment holds.
+   * sortable attributes or dimensions as a segment holds, for another {@code type}, and for names
+   * as {@link #addAttribute(String)} says.
    */
   void addAttribute(
       String name,
@@ -55,7 +57,7 @@ public interface Collection extends Remote {
    * and the name, of the class its type gives ({@link HttpCrawler}, {@link DirCrawler}, {@link
    * DatabaseCrawler}, {@link JavaCrawler}). Fails when the collection has a crawler of that name
    * (in any letter case), when no such type is registered, and for a name that is empty, "." or
-   * "..", or holds '/' or a control character.
+   * "..", or holds '/', a control character or an unpaired surrogate.
    */
   Crawler createCrawler(int type, String name) throws RemoteException, ServerException;
 
@@ -69,8 +71,9 @@ public interface Collection extends Remote {
   void deleteCollection() throws RemoteException, ServerException;
 
   /**
-   * Stops the crawler's crawl, waits for it, and deletes the crawler with its files (the
-   * documents it added stay). Fails when the collection has no crawler of that name.
+   * Stops the crawler's crawl, waits for it, and deletes the crawler (the documents it added and
+   * its files stay), with its schedules. Every later call on an object of it fails as for a
+   * crawler the collection does not have. Fails when the collection has no crawler of that name.
    */
   void deleteCrawler(String name) throws RemoteException, ServerException;
 
@@ -92,7 +95,10 @@ public interface Collection extends Remote {
   /** Every crawler of the collection with its status, type and times. */
   CrawlerInfo[] getAllCrawlerStatus() throws RemoteException, ServerException;
 
-  /** The attribute's definition; fails when the collection has no attribute of that name. */
+  /**
+   * The attribute's definition, by its name in any letter case; fails when the collection has no
+   * attribute of that name.
+   */
   AttributeInformation getAttribute(String name) throws RemoteException, ServerException;
 
   /** Whether searches also search the related words of their best results (true by default). */
@@ -180,7 +186,7 @@ public interface Collection extends Remote {
   /** See {@link #getAutoRelatedFeedback}. */
   void setAutoRelatedFeedback(boolean value) throws RemoteException, ServerException;
 
-  /** Sets the collection's description. */
+  /** Sets the collection's description; fails for one that holds the character U+0000. */
   void setDescription(String description) throws RemoteException, ServerException;
 
   /** See {@link #getExtraDataSize}. */
@@ -219,13 +225,17 @@ public interface Collection extends Remote {
   /** The length, in characters, a passage is cut at (300 by default). */
   int getMaxPassageLength() throws RemoteException, ServerException;
 
-  /** See {@link #getMinPassageLength}. */
+  /** See {@link #getMinPassageLength}; fails below 0 and above the maximum. */
   void setMinPassageLength(int value) throws RemoteException, ServerException;
 
-  /** See {@link #getMaxPassageLength}. */
+  /** See {@link #getMaxPassageLength}; fails below the minimum. */
   void setMaxPassageLength(int value) throws RemoteException, ServerException;
 
-  /** Whether the collection is marked read-only. */
+  /**
+   * Whether the collection is read-only: it then refuses every change of its documents (adds,
+   * removals, purges, packages applied, merges, its deletion), of its attributes and every
+   * crawl's start and removal of documents, with "The collection NAME is read-only: ...".
+   */
   boolean getReadOnly() throws RemoteException, ServerException;
 
   /** See {@link #getReadOnly}. */
@@ -236,7 +246,8 @@ public interface Collection extends Remote {
 
   /**
    * A new, empty partition in the folder {@code path}, which must be an absolute path; new
-   * documents are spread over every partition. Fails for a relative path.
+   * documents are spread over every partition. Fails for a relative path, one with a control
+   * character, and a folder that a collection or one of its partitions uses.
    */
   void addPartition(String path) throws RemoteException, ServerException;
 
@@ -261,7 +272,8 @@ public interface Collection extends Remote {
    * {@link #setSaveDeltaInformation}), the settings. When {@code since} lies at or before the
    * collection's last purge, the package holds every document and purges the receiver first.
    * Returns 0 when it wrote the package, 1 when nothing changed (no file is written), 2 on any
-   * failure (nothing is thrown).
+   * failure (nothing is thrown), a {@code path} that is not absolute or holds a control character
+   * among them.
    */
   int buildCollectionDelta(Date since, String path) throws RemoteException, ServerException;
 
@@ -269,7 +281,8 @@ public interface Collection extends Remote {
    * Applies a package of {@link #buildCollectionDelta}: checks it whole, then removes the URLs it
    * lists, adds its documents and takes its attributes. Fails, leaving the collection as it was,
    * for a package that is damaged, holds files outside its own, or would unpack beyond the free
-   * space of the collection's disk.
+   * space of the collection's disk, and for a {@code path} that is not absolute or holds a control
+   * character.
    */
   void applyCollectionDelta(String path) throws RemoteException, ServerException;
 

@@ -16,16 +16,19 @@ import java.rmi.RemoteException;
 public interface CollectionManager extends Remote {
   /**
    * A new, empty collection in the folder {@code path}, or in a folder of its name under the
-   * server's {@code collections/} when {@code path} is null or empty. Fails when a collection of
-   * that name exists and for a name that is empty, "." or "..", or holds '/' or a control
-   * character.
+   * server's {@code collections/} when {@code path} is null or empty (where a collection renamed
+   * since keeps that folder, the new one gets "NAME-2", "NAME-3"...). Fails when a collection of
+   * that name exists, when another collection or one of its partitions uses the folder, for a
+   * {@code path} that is relative or holds a control character, and for a name that is empty, "." or "..", or holds
+   * '/', a control character or an unpaired surrogate.
    */
   Collection createCollection(String name, String path) throws RemoteException, ServerException;
 
   /**
    * Lists under {@code name} the collection that lies in the folder {@code path} (one removed
    * with {@link #removeCollection}, or copied from another server). Fails when a collection of
-   * that name exists or the folder does not exist.
+   * that name exists, the folder does not exist or is given as a relative path, or another
+   * collection or one of its partitions uses it.
    */
   Collection addCollection(String name, String path) throws RemoteException, ServerException;
 
@@ -85,8 +88,9 @@ public interface CollectionManager extends Remote {
   Collection getCollection(String name) throws RemoteException, ServerException;
 
   /**
-   * Lists the collection under the new name; its folder and its log keep the old name. Fails when
-   * a collection of the new name exists.
+   * Lists the collection under the new name, which it answers from then on ({@link
+   * Collection#getName}, its errors, its log file); its folder keeps the old name and is given to
+   * no other collection. Fails when a collection of the new name exists.
    */
   void renameCollection(String oldName, String newName) throws RemoteException, ServerException;
 

@@ -13,9 +13,10 @@ import java.util.Date;
  *
  * <p>Errors: every method throws {@link RemoteException} when the server cannot be reached, and
  * {@link ServerException} with the server's message when it refuses the call ("The server is
- * stopping; the request was not carried out" while it stops, and the errors named with each
- * method). The numbers it takes and gives are listed in <a href="doc-files/codes.html">Numeric
- * codes</a>.
+ * stopping; the request was not carried out" while it stops, "The collection has no crawler named
+ * NAME" for every call once the crawler or its collection is deleted, and the errors named with
+ * each method). The numbers it takes and gives are listed in <a
+ * href="doc-files/codes.html">Numeric codes</a>.
  */
 public interface Crawler extends Remote {
   /** The crawler's name, unique in its collection in any letter case. */
@@ -40,7 +41,10 @@ public interface Crawler extends Remote {
    */
   int getDefaultLanguage() throws RemoteException, ServerException;
 
-  /** See {@link #getDefaultLanguage}; a query finds the documents' words in the same language. */
+  /**
+   * See {@link #getDefaultLanguage}; a query finds the documents' words in the same language.
+   * Fails for a number outside 0 to 7.
+   */
   void setDefaultLanguage(int language) throws RemoteException, ServerException;
 
   /**
@@ -51,7 +55,7 @@ public interface Crawler extends Remote {
    */
   int getDefaultCharacterEncoding() throws RemoteException, ServerException;
 
-  /** See {@link #getDefaultCharacterEncoding}. */
+  /** See {@link #getDefaultCharacterEncoding}; fails for a number outside 0 to 62. */
   void setDefaultCharacterEncoding(int encoding) throws RemoteException, ServerException;
 
   /** Whether the collection is optimized after each crawl of this crawler. */
@@ -64,6 +68,7 @@ public interface Crawler extends Remote {
    * Starts a crawl on a thread of the server and returns; nothing when a crawl runs already.
    * {@code smartRecrawl} crawls only what changed since the last crawl; false crawls everything
    * again. The crawl ends by itself, or by {@link #stop}; poll {@link #getStatus} for its end.
+   * Fails when the collection is read-only.
    */
   void start(boolean smartRecrawl) throws RemoteException, ServerException;
 
@@ -80,7 +85,7 @@ public interface Crawler extends Remote {
   /** Lets a paused crawl go on. */
   void resume() throws RemoteException, ServerException;
 
-  /** Removes from the collection every document this crawler added. */
+  /** Removes from the collection every document this crawler added; fails when it is read-only. */
   void removeAllCrawledDocuments() throws RemoteException, ServerException;
 
   /**
@@ -88,7 +93,9 @@ public interface Crawler extends Remote {
    * href="doc-files/codes.html#crawl-schedules">crawl schedules</a>): 0 daily, 1 weekly ({@code
    * param} the day of the week, 0 Sunday), 2 monthly ({@code param} the day of the month) at
    * {@code hour}:{@code minute} local time, or 3 every {@code param} minutes. Returns the
-   * schedule's id. Fails for a type outside 0 to 3 and for type 3 with {@code param} below 1.
+   * schedule's id. Fails for a type outside 0 to 3, for type 3 with {@code param} below 1, a day of
+   * the week outside 0 to 6, a day of the month outside 1 to 31, an hour outside 0 to 23 and a
+   * minute outside 0 to 59.
    */
   int addCrawlSchedule(int type, int param, int hour, int minute) throws RemoteException, ServerException;
 

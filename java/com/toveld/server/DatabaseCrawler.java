@@ -21,7 +21,7 @@ public interface DatabaseCrawler extends Crawler {
   /** The user name, appended to the connection string as its UID. */
   String getUserName() throws RemoteException, ServerException;
 
-  /** See {@link #getUserName}. */
+  /** See {@link #getUserName}; fails for a name that holds the character U+0000. */
   void setUserName(String value) throws RemoteException, ServerException;
 
   /** Always empty: the stored password is never handed out. */
@@ -29,20 +29,24 @@ public interface DatabaseCrawler extends Crawler {
 
   /**
    * The password, appended to the connection string as its PWD and stored encrypted with the
-   * installation's key. Fails when the key cannot be read or made.
+   * installation's key. Fails when the key cannot be read or made and for a password that holds
+   * the character U+0000.
    */
   void setPassword(String value) throws RemoteException, ServerException;
 
   /** The ODBC connection string, such as "Driver=SQLite3;Database=/tmp/packages.db;". */
   String getConnectionString() throws RemoteException, ServerException;
 
-  /** See {@link #getConnectionString}; end it with ";" so that the user name and password can follow. */
+  /**
+   * See {@link #getConnectionString}; end it with ";" so that the user name and password can
+   * follow. Fails for a text that holds the character U+0000.
+   */
   void setConnectionString(String value) throws RemoteException, ServerException;
 
   /** The SQL statement whose rows are crawled. */
   String getSql() throws RemoteException, ServerException;
 
-  /** See {@link #getSql}. */
+  /** See {@link #getSql}; fails for a statement that holds the character U+0000. */
   void setSql(String value) throws RemoteException, ServerException;
 
   /** Kept and reported only: a crawl removes nothing before it starts. */
@@ -54,7 +58,7 @@ public interface DatabaseCrawler extends Crawler {
   /** The folder the rows' "__filename" values are put behind; a file outside it is not read. */
   String getRootDirectory() throws RemoteException, ServerException;
 
-  /** See {@link #getRootDirectory}. */
+  /** See {@link #getRootDirectory}; fails for a folder with a control character. */
   void setRootDirectory(String value) throws RemoteException, ServerException;
 
   /**

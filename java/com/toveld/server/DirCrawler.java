@@ -24,7 +24,7 @@ public interface DirCrawler extends Crawler {
 
   /**
    * Sets the folder the crawl starts from, an absolute path; null or empty clears it. Fails for a
-   * relative path.
+   * relative path and one with a control character.
    */
   void setRootDirectory(String folder) throws RemoteException, ServerException;
 
@@ -40,6 +40,7 @@ public interface DirCrawler extends Crawler {
    * "://") takes the rest of each path percent-encoded as the segments of a URL's path, byte by
    * byte of its UTF-8 ("with space.txt" as "with%20space.txt", '#' as "%23", '\' as "%5C", a byte of
    * a name that is not UTF-8 as itself, "%E9"); one that is a path takes the rest as it is.
+   * Fails for a mapping that holds the character U+0000.
    */
   void setVirtualMapping(String mapping) throws RemoteException, ServerException;
 

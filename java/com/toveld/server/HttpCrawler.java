@@ -86,14 +86,18 @@ public interface HttpCrawler extends Crawler {
   /**
    * Sets the root page; "http://" is put in front of a URL without a scheme; null changes nothing.
    * Fails for a URL of another scheme than {@code http://} (such as {@code https://}), with an
-   * error naming the scheme: the crawler fetches only {@code http://} pages.
+   * error naming the scheme: the crawler fetches only {@code http://} pages; and for a URL with a
+   * control character.
    */
   void setRootURL(String value) throws RemoteException, ServerException;
 
   /**
    * Replaces the filter rules, tried in order (the first that matches decides; a URL that no rule
    * matches is not fetched; with no rules the root's site is allowed); null removes them all, a
-   * null element is skipped.
+   * null element is skipped. Fails, keeping the rules held, for a rule that begins with none of
+   * "disallow:", "allow:", "noindex:" and "nofollow:" (in any letter case), holds a control
+   * character or an unpaired surrogate, or whose pattern is no expression a crawl can use. The
+   * rules are kept in the crawler's filter file, which gives their ASCII capitals back small.
    */
   void setURLFilters(String[] rules) throws RemoteException, ServerException;
 
@@ -109,7 +113,7 @@ public interface HttpCrawler extends Crawler {
   /** See {@link #getFilterLotusDominoLinks}. */
   void setFilterLotusDominoLinks(boolean value) throws RemoteException, ServerException;
 
-  /** See {@link #getAgentName}. */
+  /** See {@link #getAgentName}; fails for a name with a control character. */
   void setAgentName(String value) throws RemoteException, ServerException;
 
   /** Kept and reported only. */
@@ -118,7 +122,7 @@ public interface HttpCrawler extends Crawler {
   /** Kept and reported only. */
   void setNumberOfRetries(int value) throws RemoteException, ServerException;
 
-  /** See {@link #getHTTPConnectionTimeout}. */
+  /** See {@link #getHTTPConnectionTimeout}; fails below 0. */
   void setHTTPConnectionTimeout(int value) throws RemoteException, ServerException;
 
   /** Kept and reported only. */
@@ -133,16 +137,19 @@ public interface HttpCrawler extends Crawler {
   /** Kept and reported only. */
   void setIndexSSL(boolean value) throws RemoteException, ServerException;
 
-  /** Kept and reported only. */
+  /** Kept and reported only; fails for a name with a control character. */
   void setProxyName(String value) throws RemoteException, ServerException;
 
-  /** Kept and reported only. */
+  /** Kept and reported only; fails for a name with a control character. */
   void setProxyUserName(String value) throws RemoteException, ServerException;
 
-  /** Kept only, encrypted with the installation's key; never handed back. */
+  /**
+   * Kept only, encrypted with the installation's key; never handed back. Fails for a password with
+   * a control character.
+   */
   void setProxyPassword(String value) throws RemoteException, ServerException;
 
-  /** See {@link #getMaxHopsFromRoot}. */
+  /** See {@link #getMaxHopsFromRoot}; fails below 0. */
   void setMaxHopsFromRoot(int value) throws RemoteException, ServerException;
 
   /** Kept and reported only. */
