@@ -1,11 +1,14 @@
 #include "collections/CollectionImpl.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <exception>
 #include <limits>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "collections/CollectionFolders.h"
 #include "collections/CrawlerTypeHook.h"
@@ -547,6 +550,11 @@ void CollectionImpl::AddPartition(const WString& path) {
   CheckPartitionFolder(path);
   // Two partitions in one folder would write the same segment files.
   if (UsesFolder(path)) throw ServerRuntimeError(kErrorFolderInUse, path, GetName());
+  // A missing folder is made (its parent must exist), as a new
+  // collection's is; one that still cannot be opened is refused by the index.
+  if (::mkdir(NativePath(path).c_str(), 0777) != 0 && errno != EEXIST) {
+    throw ServerRuntimeError(kErrorCreateFolder, path);
+  }
   index_->AddPartition(path);
   SaveSettings();
 }

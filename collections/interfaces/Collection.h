@@ -185,8 +185,10 @@ class Collection : public Referable<AtomicCounter> {
   virtual void MergeCollection(const WString& path) = 0;
   // Appends one record per partition, in partition order.
   virtual void GetListOfPartitions(std::vector<PartitionInformation>& partitions) = 0;
-  // A new partition in the folder `path`, an absolute path (82 for a
-  // relative one, nothing added); always saves the settings file.
+  // A new partition in the folder `path`, an absolute path, made when
+  // missing (82 for a relative one, 89 for one in use, 19 when it cannot be
+  // made, 20 when it is no folder: nothing added); always saves the
+  // settings file.
   virtual void AddPartition(const WString& path) = 0;
   // Evens out the partitions; with `inBackground` queued on the pool.
   virtual void Rebalance(bool inBackground) = 0;

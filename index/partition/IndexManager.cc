@@ -552,8 +552,8 @@ void IndexManager::AddPartition(const WString& path) {
     record.directoryPath = path;
     try {
       Ref<Directory> directory = settings_->System->OpenDirectory(path);
-      if (key == 0) firstDirectory_ = directory;
       Ref<PartitionManager> partition = MakeRef<PartitionManager>(directory, prefix_, settings_, key, false);
+      if (key == 0) firstDirectory_ = directory;
       partition->AddChangeListener(this);
       record.partition = partition;
       record.active = true;
@@ -564,8 +564,12 @@ void IndexManager::AddPartition(const WString& path) {
       }
       const auto minMergeDocs = static_cast<int32_t>(static_cast<uint32_t>(mergeBudget_) / partitions_.size());
       for (const auto& [k, opened] : OpenedPartitions()) opened->SetMinMergeDocs(minMergeDocs);
-    } catch (const ServerRuntimeError& e) {
-      OutputToLog(1, "The partition in %ls cannot be opened.  (%ls[%d])", path, e.message, e.code);
+    } catch (const ServerRuntimeError&) {
+      // A partition asked for now must open: listed inactive, it would take
+      // no document and read as added.
+      partitions_.erase(key);
+      --nextKey_;
+      throw;
     }
   }
   DropCombinedIndex();

@@ -178,9 +178,9 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // Opens the folder `path` as a new partition under a key never used
   // before (the first key's folder becomes the collection's index folder)
   // and gives every partition the merge threshold for the new number of
-  // partitions. A folder or partition that cannot be opened becomes an
-  // inactive record (logged). Raises 3, adding nothing, when kMaxPartitions
-  // partitions are open.
+  // partitions. Raises what opening the folder or partition raises (20 for
+  // a folder that does not exist), and 3 when kMaxPartitions partitions are
+  // open, adding nothing.
   void AddPartition(const WString& path);
   // Moves the documents of the listed partitions (map keys; others are
   // ignored) to the other partitions (ReBalance) and removes them from the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +57,7 @@ TEST_F(CollectionManagerBadArgumentsTest, EachBadArgumentIsRefusedAndChangesNoth
   // A's second partition, in the tree's folder "P".
   manager->AddPartition(*a, tree.Child("P"));
   std::filesystem::create_symlink(ToUtf8String(a->GetPath()), ToUtf8String(tree.Child("link-to-A")));
+  std::ofstream(ToUtf8String(tree.Child("a-file"))) << "not a folder";
   const WString aFolder = a->GetPath();
   const WString outside = tree.Child("");
 
@@ -79,6 +81,10 @@ TEST_F(CollectionManagerBadArgumentsTest, EachBadArgumentIsRefusedAndChangesNoth
       {"partition on A's own folder", [&] { manager->AddPartition(*a, aFolder); }, kErrorFolderInUse},
       {"partition on A's partition", [&] { manager->AddPartition(*a, tree.Child("P/")); }, kErrorFolderInUse},
       {"B's partition on A's partition", [&] { manager->AddPartition(*b, tree.Child("P")); }, kErrorFolderInUse},
+      // A partition that cannot open would be listed dead, taking nothing.
+      {"partition in a folder that cannot be made", [&] { manager->AddPartition(*a, tree.Child("no/such")); },
+       kErrorCreateFolder},
+      {"partition on a file", [&] { manager->AddPartition(*a, tree.Child("a-file")); }, kErrorNotAFolder},
       // A relative folder would be found from the server's working directory.
       {"create in a relative folder", [&] { manager->CreateCollection(u"C", u"relative"); }, kErrorRelativePath},
       {"add a relative folder", [&] { manager->AddCollection(u"C", u"../escape"); }, kErrorRelativePath},
@@ -175,6 +181,23 @@ TEST_F(CollectionManagerBadArgumentsTest, ARenamedCollectionAnswersItsNameAndKee
   EXPECT_EQ(again->GetPath(), folder);
   EXPECT_EQ(again->GetNumberOfDocuments(kLanguageAll), 3);
   EXPECT_EQ(Listed(), std::vector<WString>{u"rB"});
+}
+
+// A partition asked for in a folder that does not exist yet gets it, and
+// takes documents: it was listed as one that could not be opened.
+TEST_F(CollectionManagerBadArgumentsTest, APartitionInAMissingFolderIsMadeAndTakesDocuments) {
+  Ref<Collection> a = Filled(u"A", 0);
+  manager->AddPartition(*a, tree.Child("new-partition"));
+  EXPECT_TRUE(Exists(tree.Child("new-partition")));
+  for (int i = 0; i < 40; ++i) AddTo(*a, NewDocument(Text(i), Url(i)));
+  a->Flush(false);
+  std::vector<PartitionInformation> partitions;
+  a->GetListOfPartitions(partitions);
+  ASSERT_EQ(partitions.size(), 2u);
+  for (const PartitionInformation& partition : partitions) {
+    EXPECT_EQ(partition.status, 0) << ToUtf8String(partition.location);
+    EXPECT_GT(partition.numberOfDocuments, 0) << ToUtf8String(partition.location);
+  }
 }
 
 }  // namespace

@@ -245,9 +245,11 @@ public interface Collection extends Remote {
   PartitionInformation[] getListOfPartitions() throws RemoteException, ServerException;
 
   /**
-   * A new, empty partition in the folder {@code path}, which must be an absolute path; new
-   * documents are spread over every partition. Fails for a relative path, one with a control
-   * character, and a folder that a collection or one of its partitions uses.
+   * A new, empty partition in the folder {@code path}, which must be an absolute path (the folder
+   * is made when it does not exist); new documents are spread over every partition. Fails for a
+   * relative path, one with a control character, a folder that a collection or one of its
+   * partitions uses, a folder that cannot be made (its parent missing) and a path that is no
+   * folder.
    */
   void addPartition(String path) throws RemoteException, ServerException;
 
