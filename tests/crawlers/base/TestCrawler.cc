@@ -44,6 +44,11 @@ Ref<TestCrawler> TestCrawler::Load(TestCrawlerCollection& collection, const WStr
   return crawler;
 }
 
+void TestCrawler::RemoveCrawledArticles() {
+  removal.Arrive();
+  CrawlerImpl::RemoveCrawledArticles();
+}
+
 bool TestCrawler::Answer(uint32_t waitMs) { return stepDone_.Wait(waitMs) && stepAnswer_; }
 
 bool TestCrawler::WaitStopped() { return threadEnded_.Wait(kLongWaitMs); }

@@ -25,6 +25,7 @@
 #include "runtime/Directory.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/TestAttributeManager.h"
+#include "tests/support/ThreadProbe.h"
 
 namespace Toveld::Testing {
 
@@ -98,6 +99,9 @@ class TestCrawler final : public CrawlerImpl<ICrawler> {
   bool WaitStopped();
 
   void DeclareAttributes(AttributeAndFieldManager*) override {}
+  // Arrives at `removal` first, so that a test sees a caller wait there
+  // for a finishing crawl.
+  void RemoveCrawledArticles() override;
 
   static constexpr uint32_t kLongWaitMs = 20000;
 
@@ -117,6 +121,8 @@ class TestCrawler final : public CrawlerImpl<ICrawler> {
   std::atomic<bool> holdTail{false};
   Event tailReached{EventReset::Auto};
   Event tailRelease{EventReset::Auto};
+  // The thread that called RemoveCrawledArticles last.
+  ThreadProbe removal;
   // What the crawler saw.
   std::atomic<int> crawls{0};
   std::atomic<bool> lastSmartRecrawl{false};
