@@ -1,11 +1,14 @@
 // A local collection that waits for one of its crawlers while other threads
-// call it: a purge waiting for a crawl that has reported stopped but whose
-// thread still runs holds none of the collection's locks, so whatever that
-// thread waits for may still save the collection's settings, and a crawler
-// deleted meanwhile is passed over.
+// call it: a purge or a deletion waiting for a crawl that has reported
+// stopped but whose thread still runs holds none of the collection's locks,
+// so whatever that thread waits for may still save the collection's
+// settings, and a crawler deleted meanwhile is passed over.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "runtime/ErrorCodes.h"
+#include "runtime/Utf8.h"
 #include "tests/crawlers/base/TestCrawler.h"
 #include "tests/support/CollectionFixture.h"
 #include "tests/support/ErrorCodeOf.h"
@@ -36,6 +39,26 @@ class CrawlerInCollectionStress : public CollectionFixture {
     ASSERT_EQ(crawler.GetStatus(), CRAWLER_STOPPED);
   }
 
+  // What the held crawl waits for (a Java crawler's reinitialization, which
+  // holds the lock the crawl needs) declares the crawler's attributes, which
+  // saves the collection's settings, and then lets the crawl go on. False
+  // when the declaration failed or could not get the settings lock: the
+  // crawl is let go all the same, which ends the deadlock, so that the test
+  // can end.
+  bool ReinitializeHoldingTheCrawl(TestCrawler& crawler) {
+    int32_t error = -1;
+    TestThread reinitialize([&] {
+      error = ErrorCodeOf([&] {
+        collection->GetAttributeAndFieldManager()->AddAttributeExclusive(
+            u"__crawler", u"__crawler", false, false, false, kAttributeString, false, crawler.GetName());
+      });
+      crawler.tailRelease.Set();
+    });
+    const bool declared = reinitialize.WaitDone();
+    if (!declared) crawler.tailRelease.Set();
+    return declared && error == kNoError;
+  }
+
   Ref<CollectionImpl> collection = Open(u"News");
 };
 
@@ -47,19 +70,9 @@ TEST_F(CrawlerInCollectionStress, APurgeWaitingForAFinishingCrawlLeavesTheSettin
 
   int32_t purged = -1;
   TestThread purge([&] { purged = ErrorCodeOf([&] { collection->PurgeCollection(); }); });
-  ASSERT_TRUE(crawler->removal.WaitUntilBlocked());
-  // What the crawl's thread waits for (a Java crawler's reinitialization,
-  // which holds the lock the crawl needs) declares the crawler's attributes,
-  // which saves the collection's settings, before the crawl can go on.
-  TestThread reinitialize([&] {
-    collection->GetAttributeAndFieldManager()->AddAttributeExclusive(u"__crawler", u"__crawler", false, false, false,
-                                                                     kAttributeString, false, u"web");
-    crawler->tailRelease.Set();
-  });
-  const bool declared = reinitialize.WaitDone();
-  // Ends a deadlock, so that the test can end.
-  if (!declared) crawler->tailRelease.Set();
-  EXPECT_TRUE(declared) << "the declaration waited for the settings lock that the waiting purge held";
+  ASSERT_TRUE(crawler->waiter.WaitUntilBlocked());
+  EXPECT_TRUE(ReinitializeHoldingTheCrawl(*crawler))
+      << "the declaration waited for the settings lock that the waiting purge held";
   ASSERT_TRUE(purge.WaitDone());
   EXPECT_EQ(purged, kNoError);
   EXPECT_TRUE(crawler->WaitStopped());
@@ -77,7 +90,7 @@ TEST_F(CrawlerInCollectionStress, ACrawlerDeletedWhileAPurgeWaitsForAnotherIsPas
 
   int32_t purged = -1;
   TestThread purge([&] { purged = ErrorCodeOf([&] { collection->PurgeCollection(); }); });
-  ASSERT_TRUE(first->removal.WaitUntilBlocked());
+  ASSERT_TRUE(first->waiter.WaitUntilBlocked());
   TestThread deletion([&] { collection->DeleteCrawler(u"b"); });
   const bool deleted = deletion.WaitDone();
   first->tailRelease.Set();
@@ -90,6 +103,31 @@ TEST_F(CrawlerInCollectionStress, ACrawlerDeletedWhileAPurgeWaitsForAnotherIsPas
   EXPECT_TRUE(first->GetDocumentsRemoved());
   EXPECT_FALSE(second->GetDocumentsRemoved());
   EXPECT_NE(collection->GetLastPurgeTime(), 0);
+}
+
+// The deletion ends the crawls of the crawlers it found and waits for
+// them; a crawler added meanwhile has its documents removed with the rest,
+// and its finishing crawl is waited for in the same way.
+TEST_F(CrawlerInCollectionStress, ADeletionWaitingForAFinishingCrawlLeavesTheSettingsToWhatTheCrawlWaitsFor) {
+  Ref<TestCrawler> first = AddCrawler(u"a");
+  StartFinishingCrawl(*first);
+  int32_t deleted = -1;
+  TestThread deletion([&] { deleted = ErrorCodeOf([&] { collection->DeleteCollection(); }); });
+  ASSERT_TRUE(first->waiter.WaitUntilBlocked());
+  Ref<TestCrawler> second = AddCrawler(u"b");
+  StartFinishingCrawl(*second);
+  first->tailRelease.Set();
+  ASSERT_TRUE(second->waiter.WaitUntilBlocked());
+  EXPECT_TRUE(ReinitializeHoldingTheCrawl(*second))
+      << "the declaration waited for the settings lock that the waiting deletion held";
+  ASSERT_TRUE(deletion.WaitDone());
+  EXPECT_EQ(deleted, kNoError);
+  EXPECT_TRUE(first->WaitStopped());
+  EXPECT_TRUE(second->WaitStopped());
+
+  EXPECT_TRUE(second->GetDocumentsRemoved());
+  EXPECT_FALSE(std::filesystem::exists(ToUtf8String(FolderOf(u"News"))));
+  EXPECT_EQ(ErrorCodeOf([&] { second->Start(false); }), kErrorNoSuchCrawler);
 }
 
 }  // namespace

@@ -45,8 +45,13 @@ Ref<TestCrawler> TestCrawler::Load(TestCrawlerCollection& collection, const WStr
 }
 
 void TestCrawler::RemoveCrawledArticles() {
-  removal.Arrive();
+  waiter.Arrive();
   CrawlerImpl::RemoveCrawledArticles();
+}
+
+bool TestCrawler::WaitForCrawlThreads(std::chrono::steady_clock::time_point deadline) {
+  waiter.Arrive();
+  return CrawlerImpl::WaitForCrawlThreads(deadline);
 }
 
 bool TestCrawler::Answer(uint32_t waitMs) { return stepDone_.Wait(waitMs) && stepAnswer_; }
