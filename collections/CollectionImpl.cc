@@ -71,6 +71,18 @@ void RequirePackagePath(const WString& path) {
   if (!IsAbsolutePath(path)) throw ServerRuntimeError(kErrorRelativePath, u"package", path);
 }
 
+// Has `crawler` remove its documents; false, with nothing done, when the
+// collection deleted the crawler since the caller listed it.
+bool RemoveCrawledArticlesOf(ICrawler& crawler) {
+  try {
+    crawler.RemoveCrawledArticles();
+    return true;
+  } catch (const ServerRuntimeError& e) {
+    if (e.code == kErrorNoSuchCrawler && crawler.IsDeleted()) return false;
+    throw;
+  }
+}
+
 // A job that runs collection work on the shared pool.
 class CollectionJob final : public ThreadInfoImplBase {
  public:
@@ -115,10 +127,14 @@ CollectionImpl::~CollectionImpl() {
   DetachCrawlers();
   if (GetThreadLogSink() == static_cast<LogSink*>(this)) SetThreadLogSink(nullptr);
   search_.reset();
+  // Destroyed without the settings lock: a crawler's end takes its own
+  // locks and waits for the Java calls inside it.
+  std::map<WString, Ref<ICrawler>, NoCaseLess> crawlers;
   {
     MutexGuard guard(settingsLock_);
-    crawlers_.clear();
+    crawlers.swap(crawlers_);
   }
+  crawlers.clear();
   index_.reset();
   // The index's memory is the bulk of a collection's.
   ReturnFreedMemory();
@@ -303,8 +319,9 @@ Ref<ICrawler> CollectionImpl::CreateCrawler(int32_t type, const WString& name) {
 
 void CollectionImpl::AddCrawler(Ref<ICrawler> crawler) {
   if (!crawler) throw ServerRuntimeError(kErrorNullArgument, u"AddCrawler");
+  const WString name = crawler->GetName();
   MutexGuard guard(settingsLock_);
-  EnterCrawler(crawler->GetName(), crawler);
+  EnterCrawler(name, crawler);
   SaveSettings();
 }
 
@@ -340,8 +357,12 @@ void CollectionImpl::DeleteCrawler(const WString& name) {
 }
 
 void CollectionImpl::GetAllCrawlerStatus(std::vector<CrawlerInfo>& crawlers) {
-  MutexGuard guard(settingsLock_);
-  for (const auto& [name, crawler] : crawlers_) {
+  std::vector<std::pair<WString, Ref<ICrawler>>> entries;
+  {
+    MutexGuard guard(settingsLock_);
+    entries.assign(crawlers_.begin(), crawlers_.end());
+  }
+  for (const auto& [name, crawler] : entries) {
     if (!crawler) {
       crawlers.push_back({name, CRAWLER_STOPPED, -1, 0, 0});
       continue;
@@ -590,15 +611,16 @@ void CollectionImpl::PurgeCollection() {
     index_->Purge();
     registry_.ClearAttributes();
     DefineReservedAttributes();
+    // Without the settings lock: a removal waits for a finishing crawl,
+    // which may wait for what needs the settings lock (a declaration of
+    // attributes saves them).
+    for (const Ref<ICrawler>& crawler : LiveCrawlers()) {
+      if (!RemoveCrawledArticlesOf(*crawler)) continue;
+      registry_.RemoveOwnerAttributes(crawler->GetName());
+      crawler->DeclareAttributes(&registry_);
+    }
     {
       MutexGuard guard(settingsLock_);
-      for (const auto& entry : crawlers_) {
-        const Ref<ICrawler>& crawler = entry.second;
-        if (!crawler) continue;
-        crawler->RemoveCrawledArticles();
-        registry_.RemoveOwnerAttributes(crawler->GetName());
-        crawler->DeclareAttributes(&registry_);
-      }
       settings_.LastPurgeTime = static_cast<int32_t>(std::time(nullptr));
       SaveSettings();
     }
@@ -624,12 +646,7 @@ void CollectionImpl::DeleteCollection() {
                        GetName(), static_cast<int>(kCrawlStopLimit.count()));
   }
   index_->Purge();
-  {
-    MutexGuard guard(settingsLock_);
-    for (const auto& entry : crawlers_) {
-      if (entry.second) entry.second->RemoveCrawledArticles();
-    }
-  }
+  for (const Ref<ICrawler>& crawler : LiveCrawlers()) RemoveCrawledArticlesOf(*crawler);
   // From here the collection refuses every use; those under way end first
   // (within the same limit: a crawl that did not stop keeps its use).
   state_.Delete();

@@ -27,8 +27,14 @@
 // Locks: the settings lock guards the crawler table, the description and
 // every read and write of the settings file (CollectionSettingsFile.h
 // gives the order below it); the state, tag, URL-mapping and log locks are
-// taken alone. A purge and a deletion call the crawlers holding the
-// settings lock.
+// taken alone. A crawler's own locks come before all of these: a crawler
+// calls its collection holding them (a Java crawler's reinitialization
+// declares its attributes, which saves the settings, holding the lock its
+// crawl waits for). So the collection never calls into a crawler, nor
+// waits for one, while it holds the settings lock: it copies the table
+// under the lock and calls the crawlers (removals, stops, waits, getters)
+// after it. A crawler being made or loaded, which no other thread can
+// reach yet, is the one exception.
 //
 // Ownership: counted (Collection). The shared pool current at construction
 // (SharedPoolScope) must outlive the collection. Destruction first stops
@@ -131,8 +137,9 @@ class CollectionImpl final : public Collection,
   void CreateCategorizationModel(int32_t language) override;
   // Writes "Collection Purged" at level 1, empties the index, keeps only
   // the "__user" attributes and defines the reserved ones again, has every
-  // crawler remove its documents and declare its attributes anew, and
-  // saves with the last purge time set to now. A failure is written to the
+  // crawler remove its documents and declare its attributes anew (one
+  // deleted meanwhile is passed over), and saves with the last purge time
+  // set to now. A failure is written to the
   // log at level 1 and passes on (the use ends).
   void PurgeCollection() override;
   // One use: ends every crawl of its crawlers for good and waits for their
@@ -275,7 +282,8 @@ class CollectionImpl final : public Collection,
   void SaveIfChanged(Field& field, Value value);
   // Defines the reserved attributes that are missing.
   void DefineReservedAttributes();
-  // The crawlers of the table that are loaded.
+  // The crawlers of the table that are loaded, copied under the settings
+  // lock for the caller to call without it.
   std::vector<Ref<ICrawler>> LiveCrawlers();
   // Marks every crawler of the collection deleted (ICrawler::MarkDeleted:
   // its running crawl ends and its crawl threads, which use the collection

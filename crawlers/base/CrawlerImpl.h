@@ -47,7 +47,10 @@
 // crawler lock (re-entrant) guards the settings, the rules, the filter
 // file time and the schedules, and is held while the crawler's files are
 // written. Lock order: status lock, crawler lock, the Scheduler's lock.
-// Getters return copies.
+// The crawler's locks come before its collection's (CollectionImpl.h): it
+// calls the collection holding them and waits for its crawl thread, which
+// calls the collection too, so the collection calls no crawler while it
+// holds its settings lock. Getters return copies.
 #pragma once
 
 #include <atomic>

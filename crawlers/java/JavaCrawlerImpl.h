@@ -33,7 +33,9 @@
 // Thread-safety: as CrawlerImpl. The Java lock is held exclusively while
 // the Java object is made or replaced and shared by a crawl (from start to
 // end), by GetParameterInfo and by SetParameterValues, so
-// ReinitializeCrawler waits for a running crawl. Saves and the attribute
+// ReinitializeCrawler waits for a running crawl; it holds the Java lock
+// while it declares the attributes, which saves the collection's settings
+// (the lock order of CrawlerImpl.h). Saves and the attribute
 // declaration use the object of the moment without the Java lock (a save
 // runs with the crawler lock held, which a crawl's natives take). Natives
 // run on Java threads without the Java lock; the counters are atomic.

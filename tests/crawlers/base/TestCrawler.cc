@@ -44,6 +44,16 @@ Ref<TestCrawler> TestCrawler::Load(TestCrawlerCollection& collection, const WStr
   return crawler;
 }
 
+void TestCrawler::RemoveCrawledArticles() {
+  waiter.Arrive();
+  CrawlerImpl::RemoveCrawledArticles();
+}
+
+bool TestCrawler::WaitForCrawlThreads(std::chrono::steady_clock::time_point deadline) {
+  waiter.Arrive();
+  return CrawlerImpl::WaitForCrawlThreads(deadline);
+}
+
 bool TestCrawler::Answer(uint32_t waitMs) { return stepDone_.Wait(waitMs) && stepAnswer_; }
 
 bool TestCrawler::WaitStopped() { return threadEnded_.Wait(kLongWaitMs); }

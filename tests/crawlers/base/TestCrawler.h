@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 #include "runtime/Directory.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/TestAttributeManager.h"
+#include "tests/support/ThreadProbe.h"
 
 namespace Toveld::Testing {
 
@@ -98,6 +100,9 @@ class TestCrawler final : public CrawlerImpl<ICrawler> {
   bool WaitStopped();
 
   void DeclareAttributes(AttributeAndFieldManager*) override {}
+  // Both arrive at `waiter` first.
+  void RemoveCrawledArticles() override;
+  bool WaitForCrawlThreads(std::chrono::steady_clock::time_point deadline) override;
 
   static constexpr uint32_t kLongWaitMs = 20000;
 
@@ -117,6 +122,10 @@ class TestCrawler final : public CrawlerImpl<ICrawler> {
   std::atomic<bool> holdTail{false};
   Event tailReached{EventReset::Auto};
   Event tailRelease{EventReset::Auto};
+  // The last thread that called RemoveCrawledArticles or
+  // WaitForCrawlThreads, which wait for a crawl thread that still runs:
+  // a test sees it wait there.
+  ThreadProbe waiter;
   // What the crawler saw.
   std::atomic<int> crawls{0};
   std::atomic<bool> lastSmartRecrawl{false};
