@@ -89,7 +89,14 @@ int32_t RegisterServerFromCommandLine(const char* fromSwitch, bool registerTypeL
   if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return E_FAIL;
   AccountAndPassword credentials = ParseAccountAndPassword(fromSwitch);
   HRESULT result = S_OK;
-  if (const std::string refusal = Refusal(credentials, service); !refusal.empty()) {
+  RegistryTree registry;
+  if (ServerRegistryFile().Read(registry) == ERROR_BADDB) {
+    // Nothing could be written over it; deleting it is the user's choice.
+    const std::string line = DamagedRegistryLine();
+    OutputToGeneralLog("%s.  Nothing was registered", line);
+    MessageBox(kServiceName, line + ".  Nothing was registered");
+    result = E_FAIL;
+  } else if (const std::string refusal = Refusal(credentials, service); !refusal.empty()) {
     OutputToGeneralLog("%s.  Nothing was registered", refusal);
     MessageBox(kServiceName, refusal + ".  Nothing was registered");
     result = E_FAIL;

@@ -1,6 +1,7 @@
 #include "server/ServerRegistry.h"
 
 #include "runtime/FileSystem.h"
+#include "runtime/Format.h"
 #include "runtime/ServerDirectories.h"
 #include "runtime/Utf8.h"
 #include "server/typelib/ServerIdentity.h"
@@ -13,7 +14,14 @@ std::string BaseFolder() { return NativePath(WString(ServerDirectories::Instance
 
 }  // namespace
 
-RegistryKey ClassesRoot() { return RegistryKey::Root(RegistryFile(BaseFolder() + "registry.dat"), "HKEY_CLASSES_ROOT"); }
+RegistryFile ServerRegistryFile() { return RegistryFile(BaseFolder() + "registry.dat"); }
+
+RegistryKey ClassesRoot() { return RegistryKey::Root(ServerRegistryFile(), "HKEY_CLASSES_ROOT"); }
+
+std::string DamagedRegistryLine() {
+  return Format("The registry file %s is damaged: delete it and run \"%s -RegServer\" again", ServerRegistryFile().path(),
+                CurrentProgramPath());
+}
 
 ServiceManager InstalledServices() { return ServiceManager(BaseFolder()); }
 

@@ -14,8 +14,13 @@
 
 namespace Toveld {
 
-// HKEY_CLASSES_ROOT of the server's registry.
+// The file of the server's registry, and its HKEY_CLASSES_ROOT.
+RegistryFile ServerRegistryFile();
 RegistryKey ClassesRoot();
+
+// What to tell the user when the registry file is damaged (not one the
+// registry wrote): which file, and what to do.
+std::string DamagedRegistryLine();
 
 // The service manager of the server's services.
 ServiceManager InstalledServices();

@@ -119,6 +119,23 @@ TEST_F(ServerRunTest, WithoutTheAppIdKeyNothingStartsAndTheUserIsToldToRegister)
   EXPECT_TRUE(ReportedServiceStates().empty());
 }
 
+// A registry file the registry did not write is not taken for an empty
+// one: neither a start nor a registration goes on, and both name the file
+// and what to do, instead of "not registered" and a silent failure.
+TEST_F(ServerRunTest, ADamagedRegistryFileIsNamedByTheStartAndByTheRegistration) {
+  const std::string path = ServerRegistryFile().path();
+  WriteWholeFile(path, "not a registry\n");
+  const std::string told = "The registry file " + path + " is damaged: delete it and run \"" + CurrentProgramPath() +
+                           " -RegServer\" again";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(""), ERROR_BADDB);
+  EXPECT_EQ(WinMain("-RegServer"), E_FAIL);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            told + "\n" + std::string(kServiceName) + ": " + told + ".  Nothing was registered\n");
+  EXPECT_EQ(Lines(tree_.GeneralLogLines()), (std::vector<std::string>{told, told + ".  Nothing was registered"}));
+  EXPECT_EQ(ReadWholeFile(path), "not a registry\n");
+}
+
 // Any string in "LocalService" selects the service, which runs under the
 // service manager and falls back to a local server from a console; any
 // other type selects the local server.
