@@ -255,7 +255,8 @@ class CollectionImpl final : public Collection,
   void AddTagPair(const WString& start, const WString& end) override { tags_.AddLoaded(start, end); }
 
   // CollectionDeltaHost.
-  void OptimizeAndWait() override { Optimize(false); }
+  // Within the package operation's use (CollectionDeltaHost.h).
+  void OptimizeAndWait() override { index_->Optimize(false); }
   uint16_t GetInsertedSortKey() override;
   int32_t GetLastPurgeTime() override { return settings_.LastPurgeTime; }
   IndexManager& GetIndexManager() override { return *index_; }

@@ -89,9 +89,8 @@ void ApplyCollectionDelta(CollectionDeltaHost& collection, const WString& packag
   if (folder.FileExists(kPurgeEntry)) collection.PurgeCollection();
   index.ImportDeletedUrls(working.directory());
   // The settings go in before the segments: the segments' value numbers are
-  // those of the package's tables, and once the index lists segments of the
-  // working folder, nothing but the optimization that moves them out may
-  // fail before the folder goes.
+  // those of the package's tables. The index takes the segments' documents
+  // into its own folder, or none of them, before the working folder goes.
   if (hasSettings) collection.ReplaceSettingsFile(folder, kSettingsEntry);
   index.ReloadSegments(working.path());
   collection.OptimizeAndWait();

@@ -13,9 +13,11 @@
 // folder (DeltaWorkingFolder), gone when they return or raise. An error
 // ends the operation; an apply checks the package before it changes
 // anything, and what it had already changed when a later step failed
-// (purge, deletions, settings, segments) stays. The index side allows packages of a
-// collection with one open partition only (IndexManager::WriteMergedCopy
-// raises 3 otherwise).
+// (purge, deletions, settings) stays. The package's documents go into the
+// collection's own folder whole or not at all: the index never lists a
+// segment of the working folder once that folder is gone. The index side
+// allows packages of a collection with one open partition only
+// (IndexManager::WriteMergedCopy raises 3 otherwise).
 #pragma once
 
 #include <cstdint>
@@ -48,7 +50,9 @@ int32_t BuildCollectionDelta(CollectionDeltaHost& collection, int32_t since, con
 // package, removes the URLs it lists, takes the attribute tables of its
 // settings file into the settings (CollectionSettingsFile::ReplaceFrom;
 // the partition list and every other setting stay the collection's), takes
-// its segments into the first partition and optimizes the collection.
+// its segments into the first partition (IndexManager::ReloadSegments,
+// which moves their documents into its folder) and optimizes the
+// collection.
 // Raises the errors of each step; a package that fails its checks leaves
 // the collection as it was.
 void ApplyCollectionDelta(CollectionDeltaHost& collection, const WString& packagePath);

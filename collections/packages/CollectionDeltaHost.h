@@ -1,7 +1,10 @@
 // CollectionDeltaHost: what building and applying a delta package ask of the
 // collection they work on (CollectionDelta.h). The local collection
-// implements it; each operation runs as the collection's own operation of
-// that name does (as one use of the collection, with its log).
+// implements it; the package operation holds one use of the collection
+// from its start to its end. The purge runs as the collection's own purge
+// does (a use of its own); the optimization runs within the package
+// operation's use, so that a disable that comes meanwhile waits for the
+// operation to end instead of refusing its last step.
 #pragma once
 
 #include <cstdint>

@@ -735,11 +735,25 @@ Ref<PartitionManager> IndexManager::PackageTaker() {
 }
 
 void IndexManager::ReloadSegments(const WString& path) {
+  // While the list names segments of the package's folder, no add, flush,
+  // merge or rebalance may write it: the folder goes once the segments'
+  // documents are in the partition's own folder, or they are out of the
+  // list again.
+  ExclusiveGuard gate(addGate_);
+  Ref<PartitionManager> taker;
   {
     ReadGuard guard(partitionLock_);
-    PackageTaker()->ReloadSegments(path);
+    taker = PackageTaker();
   }
+  const std::vector<Ref<Segment>> reloaded = taker->ReloadSegments(path);
   DropCombinedIndex();
+  try {
+    taker->Optimize();
+  } catch (...) {
+    taker->DropReloadedSegments(reloaded);
+    DropCombinedIndex();
+    throw;
+  }
 }
 
 void IndexManager::CheckSegments(const WString& path) {

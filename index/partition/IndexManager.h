@@ -221,8 +221,15 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // have ended.
   void ImportDeletedUrls(const Ref<Directory>& source);
   // The first open partition takes the segments listed in the folder
-  // `path` (PartitionManager::ReloadSegments, whose errors pass on);
-  // raises 3 when no partition is open.
+  // `path` (PartitionManager::ReloadSegments, whose errors pass on) and
+  // optimizes, so that their documents are in its own folder when this
+  // returns and the caller may delete `path`. Waits, as a waited Optimize
+  // does, until every accepted add has ended, and new adds, flushes,
+  // optimizations and rebalances wait until it is done: nothing writes the
+  // partition's list while it names segments of `path`. When the
+  // optimization fails, the segments taken leave the list again (the
+  // partition is as it was) and its error passes on. Raises 3 when no
+  // partition is open.
   void ReloadSegments(const WString& path);
   // Raises what ReloadSegments would raise for the folder `path` before it
   // changes anything (3, and the errors of reading the list and of opening
@@ -313,7 +320,8 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   const int32_t mergeBudget_ = kMergeBudget;
 
   // Taken shared by every accepted add until its job ends, exclusively by
-  // a waited Flush or Optimize, DeletePartitions and ReBalance.
+  // a waited Flush or Optimize, DeletePartitions, ReBalance and
+  // ReloadSegments.
   SharedExclusiveLock addGate_;
 
   ReaderWriterLock partitionLock_;

@@ -430,9 +430,9 @@ std::vector<Ref<Segment>> PartitionManager::OpenPackageSegments(const WString& p
   return opened;
 }
 
-void PartitionManager::ReloadSegments(const WString& path) {
-  const std::vector<Ref<Segment>> reloaded = OpenPackageSegments(path);
-  if (reloaded.empty()) return;
+std::vector<Ref<Segment>> PartitionManager::ReloadSegments(const WString& path) {
+  std::vector<Ref<Segment>> reloaded = OpenPackageSegments(path);
+  if (reloaded.empty()) return reloaded;
 
   LockScope lock(*this, kReadListBit);
   MutexGuard listGuard(listLock_);
@@ -441,6 +441,22 @@ void PartitionManager::ReloadSegments(const WString& path) {
     // The segments still in memory stay at the end of the list, where the
     // next flush finds them.
     segments_.insert(segments_.end() - static_cast<ptrdiff_t>(addedSegments_), reloaded.begin(), reloaded.end());
+    RecountDocuments();
+  }
+  DropCachedIndex();
+  return reloaded;
+}
+
+void PartitionManager::DropReloadedSegments(const std::vector<Ref<Segment>>& segments) {
+  if (segments.empty()) return;
+  LockScope lock(*this, kReadListBit);
+  MutexGuard listGuard(listLock_);
+  {
+    ExclusiveHold exclusive(operationLock_);
+    std::erase_if(segments_, [&segments](const Ref<Segment>& listed) {
+      return std::any_of(segments.begin(), segments.end(),
+                         [&listed](const Ref<Segment>& dropped) { return dropped.get() == listed.get(); });
+    });
     RecountDocuments();
   }
   DropCachedIndex();

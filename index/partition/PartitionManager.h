@@ -205,8 +205,14 @@ class PartitionManager : public Referable<AtomicCounter> {
   // folder that does not exist, 12 for a listed name that is not a plain
   // file name (empty, "." or "..", a separator or a control character), 15
   // for a list that cannot be read whole (ReadSegmentsFile), and the errors
-  // of opening a listed segment.
-  void ReloadSegments(const WString& path);
+  // of opening a listed segment. Answers the segments taken.
+  std::vector<Ref<Segment>> ReloadSegments(const WString& path);
+  // Takes `segments`, taken by ReloadSegments, out of the list again where
+  // they still are (a merge that moves their documents into the partition's
+  // folder failed, and their folder is about to go). The segments file is
+  // not rewritten; the document count is recounted and the cached index
+  // dropped.
+  void DropReloadedSegments(const std::vector<Ref<Segment>>& segments);
   // The segments ReloadSegments would take from the folder `path`, opened
   // (none for a folder without a segments file), with its errors; the
   // partition does not change.

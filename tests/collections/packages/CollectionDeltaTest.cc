@@ -26,6 +26,7 @@
 #include "runtime/Utf8.h"
 #include "tests/support/DeltaTestCollection.h"
 #include "tests/support/ErrorCodeOf.h"
+#include "tests/support/FaultyDirectory.h"
 #include "tests/support/ServerTree.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ZipFiles.h"
@@ -35,6 +36,8 @@ namespace {
 
 using Testing::DeltaTestCollection;
 using Testing::ErrorCodeOf;
+using Testing::Fault;
+using Testing::FaultyDirectory;
 using Testing::ListZip;
 using Testing::TestSystem;
 
@@ -381,6 +384,51 @@ TEST_F(CollectionDeltaTest, NoWorkingFolderOutlivesAFailure) {
   a->registry.RemoveAttribute(u"__inserted", kInternalOwner);
   EXPECT_EQ(ErrorCodeOf([&] { BuildCollectionDelta(*a, 0, WidePackage()); }), kErrorNoInsertedSortKey);
   EXPECT_TRUE(NoWorkingFolder("a"));
+}
+
+// The merge that takes a package's documents into the receiver's folder
+// fails (a full disk). The receiver keeps its own documents and none of the
+// package's: no segment of the working folder stays listed once that
+// folder is gone, so searches and merges that open the segments' files
+// again find every one, also after a reopening.
+TEST_F(CollectionDeltaTest, AnApplyWhoseMergeFailsKeepsNoSegmentOfItsWorkingFolder) {
+  auto a = Open("a");
+  Add(*a, 0, 1000, u"Ann", u"red");
+  Add(*a, 1, 1001, u"Bob", u"blue");
+
+  const WString receiverFolder = WidenLatin1(folder.Child("b"));
+  Ref<FaultyDirectory> faulty;
+  system.openDirectory = [&](const WString& path) -> Ref<Directory> {
+    Ref<Directory> directory = MakeFSDirectory(path, false);
+    if (path != receiverFolder) return directory;
+    faulty = MakeRef<FaultyDirectory>(directory);
+    return faulty;
+  };
+  auto b = Open("b", false);
+  system.openDirectory = nullptr;
+  ASSERT_TRUE(faulty);
+  // B is a copy of A; A's next package brings a document of known values.
+  ASSERT_EQ(BuildCollectionDelta(*a, 500, WidePackage()), kDeltaWritten);
+  ApplyCollectionDelta(*b, WidePackage());
+  Add(*a, 2, 3001, u"Ann", u"red");
+  ASSERT_EQ(BuildCollectionDelta(*a, 2500, WidePackage()), kDeltaWritten);
+  const std::vector<std::string> before = Snapshot(*b);
+  ASSERT_EQ(before.size(), 2u);
+
+  faulty->FailAt(Fault::Create, 1, u".frq");
+  EXPECT_EQ(ErrorCodeOf([&] { ApplyCollectionDelta(*b, WidePackage()); }), kErrorWriteBytes);
+  EXPECT_TRUE(faulty->Fired());
+  faulty->Heal();
+  EXPECT_TRUE(NoWorkingFolder("b"));
+
+  b->index->ReleaseReaders();
+  std::vector<std::string> after;
+  EXPECT_EQ(ErrorCodeOf([&] { after = Snapshot(*b); }), Testing::kNoError);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ErrorCodeOf([&] { b->index->Optimize(false); }), Testing::kNoError);
+  b.reset();
+  auto reopened = Open("b", false);
+  EXPECT_EQ(Snapshot(*reopened), before);
 }
 
 }  // namespace
