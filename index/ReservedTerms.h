@@ -24,14 +24,16 @@
 // Attribute names are the lower-cased names of the definitions. No term is
 // longer than kMaxTermLength units; longer ones are cut.
 //
-// Lower-cased means LowerCaseUnit. Before it lower-cased letters of every
-// script, terms had only 'A'..'Z' lower-cased, and an index written then
-// keeps such terms until its documents are indexed again: what finds or
-// removes a document by its URL or by an attribute's value also looks for
-// that form (LegacyLowerCased), so such a document can still be replaced.
+// Lower-cased means ToLower (every character, a surrogate pair as one).
+// Before it lower-cased letters of every script, terms had only 'A'..'Z'
+// lower-cased, and an index written then keeps such terms until its
+// documents are indexed again: what finds or removes a document by its URL
+// or by an attribute's value also looks for that form (LegacyLowerCased),
+// so such a document can still be replaced. Letters beyond U+FFFF were
+// lower-cased last; a text whose only capitals outside ASCII are such
+// letters had this same older form in between.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -63,9 +65,8 @@ inline WString AttributeTermPrefix(WStringView attributeName) {
 // from its lower-cased form (it holds a capital outside ASCII); empty when
 // the two forms are one.
 inline WString LegacyLowerCased(WStringView text) {
-  const bool differs =
-      std::any_of(text.begin(), text.end(), [](WChar c) { return c >= 0x80 && LowerCaseUnit(c) != c; });
-  return differs ? ToLowerAscii(text) : WString();
+  WString legacy = ToLowerAscii(text);
+  return HasCapitals(legacy) ? legacy : WString();
 }
 
 // `term` cut to kMaxTermLength units.

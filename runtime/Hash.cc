@@ -16,7 +16,7 @@ uint32_t HashWideCString(const WChar* s) {
 
 uint32_t CaseInsensitiveHash(WStringView s) {
   uint32_t h = 0;
-  for (WChar c : s) h = RotateLeft4(h) ^ LowerCaseUnit(c);
+  for (size_t i = 0; i < s.size(); ++i) h = RotateLeft4(h) ^ LoweredUnitAt(s, i);
   return h;
 }
 

@@ -17,8 +17,8 @@ inline constexpr uint32_t RotateLeft4(uint32_t h) { return (h << 4) ^ (h >> 28);
 
 uint32_t HashWideString(WStringView s);
 uint32_t HashWideCString(const WChar* s);
-// Each unit folded through LowerCaseUnit, for keys compared with
-// CompareNoCase.
+// Each unit of the lower-cased text (LoweredUnitAt), for keys compared
+// with CompareNoCase.
 uint32_t CaseInsensitiveHash(WStringView s);
 // Each unit folded as 8-bit text is ('A'..'Z' only), for keys compared that
 // way.

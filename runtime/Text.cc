@@ -23,22 +23,46 @@ int WCompare(const WChar* a, const WChar* b) {
 
 WChar LowerCaseNonAscii(WChar c) {
   if (U16_IS_SURROGATE(c)) return c;
-  const UChar32 lower = u_tolower(c);
-  // Simple mappings never leave the Basic Multilingual Plane; one that did
-  // would not fit in a unit.
-  return lower <= 0xFFFF ? static_cast<WChar>(lower) : c;
+  return static_cast<WChar>(LowerCaseCodePoint(c));
 }
 
-void ToLowerInPlace(WString& s) {
-  for (WChar& c : s) c = LowerCaseUnit(c);
+char32_t LowerCaseCodePoint(char32_t c) {
+  if (c < 0x80) return static_cast<char32_t>(AsciiToLower(static_cast<char>(c)));
+  const UChar32 lower = u_tolower(static_cast<UChar32>(c));
+  // Simple mappings never cross the 16-bit boundary, so a lowered text keeps
+  // its length; one that did is not taken.
+  return (lower <= 0xFFFF) == (c <= 0xFFFF) ? static_cast<char32_t>(lower) : c;
 }
+
+WChar LoweredUnitAt(WStringView s, size_t i) {
+  const WChar c = s[i];
+  if (U16_IS_LEAD(c) && i + 1 < s.size() && U16_IS_TRAIL(s[i + 1])) {
+    return U16_LEAD(LowerCaseCodePoint(U16_GET_SUPPLEMENTARY(c, s[i + 1])));
+  }
+  if (U16_IS_TRAIL(c) && i > 0 && U16_IS_LEAD(s[i - 1])) {
+    return U16_TRAIL(LowerCaseCodePoint(U16_GET_SUPPLEMENTARY(s[i - 1], c)));
+  }
+  return LowerCaseUnit(c);
+}
+
+void ToLowerInPlace(WString& s) { ToLowerCopy(s.data(), s.size(), s.data()); }
 
 void ToLowerInPlace(std::string& s) {
   for (char& c : s) c = AsciiToLower(c);
 }
 
 void ToLowerCopy(const WChar* from, size_t length, WChar* to) {
-  for (size_t i = 0; i < length; ++i) to[i] = LowerCaseUnit(from[i]);
+  for (size_t i = 0; i < length; ++i) {
+    const WChar c = from[i];
+    if (U16_IS_LEAD(c) && i + 1 < length && U16_IS_TRAIL(from[i + 1])) {
+      const char32_t lower = LowerCaseCodePoint(U16_GET_SUPPLEMENTARY(c, from[i + 1]));
+      to[i] = U16_LEAD(lower);
+      to[i + 1] = U16_TRAIL(lower);
+      ++i;
+    } else {
+      to[i] = LowerCaseUnit(c);
+    }
+  }
 }
 
 WString ToLower(WStringView s) {
@@ -53,11 +77,18 @@ WString ToLowerAscii(WStringView s) {
   return out;
 }
 
+bool HasCapitals(WStringView s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (LoweredUnitAt(s, i) != s[i]) return true;
+  }
+  return false;
+}
+
 int CompareNoCase(WStringView a, WStringView b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    const int ca = LowerCaseUnit(a[i]);
-    const int cb = LowerCaseUnit(b[i]);
+    const int ca = LoweredUnitAt(a, i);
+    const int cb = LoweredUnitAt(b, i);
     if (ca != cb) return ca - cb;
   }
   if (a.size() == b.size()) return 0;

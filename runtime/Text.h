@@ -1,9 +1,12 @@
 // Text: the system's one wide-string type and the locale-free helpers on it.
 //
 // Text inside the server is UTF-16 in 16-bit units. Wide text is lower-cased
-// unit by unit with Unicode's simple lower-case mapping (LowerCaseUnit), so
-// "Ärger", "ÉCOLE" and "Москва" fold as a reader expects; a surrogate unit is
-// left as it is. 8-bit text here is only ever ASCII keywords (tag, charset
+// character by character with Unicode's simple lower-case mapping, so
+// "Ärger", "ÉCOLE", "Москва" and Deseret "𐐀" fold as a reader expects: a
+// surrogate pair is one character, a surrogate without its partner is left
+// as it is. A character's lower case has as many units as the character
+// (simple mappings never cross the 16-bit boundary), so lowering keeps every
+// offset into a text. 8-bit text here is only ever ASCII keywords (tag, charset
 // and option names), and its lower-casing touches only 'A'..'Z'. Nothing
 // here depends on the process locale, so an embedded JVM changing it can
 // never change what we index or compare.
@@ -34,14 +37,18 @@ inline constexpr char AsciiToLower(char c) {
 }
 
 // The one lower-casing of the system's text: Unicode's simple lower-case
-// mapping of the unit ('A' to 'a', 'Ä' to 'ä', 'İ' to 'i', 'Σ' to 'σ'); a
-// surrogate unit, and a unit without a lower-case form, is returned as it is.
+// mapping of the character ('A' to 'a', 'Ä' to 'ä', 'İ' to 'i', 'Σ' to 'σ',
+// U+10400 to U+10428); a character without a lower-case form is returned as
+// it is. LowerCaseUnit is the same for a character of one unit: a surrogate
+// unit, half of a character, is returned as it is, so text is lowered with
+// ToLower, ToLowerInPlace or ToLowerCopy, which read pairs whole.
+char32_t LowerCaseCodePoint(char32_t c);
 inline WChar LowerCaseUnit(WChar c);
 // LowerCaseUnit of a unit from U+0080 on (through ICU).
 WChar LowerCaseNonAscii(WChar c);
 inline WChar LowerCaseUnit(WChar c) { return c < 0x80 ? AsciiToLower(c) : LowerCaseNonAscii(c); }
 
-// Every unit through LowerCaseUnit.
+// Every character lower-cased (LowerCaseCodePoint); the length is kept.
 void ToLowerInPlace(WString& s);
 // 'A'..'Z' only: 8-bit text is ASCII keywords.
 void ToLowerInPlace(std::string& s);
@@ -51,8 +58,13 @@ WString ToLower(WStringView s);
 // 'A'..'Z' only, as the system's text was lower-cased before every script
 // was: the form of what was stored then.
 WString ToLowerAscii(WStringView s);
+// The unit at `i` of ToLower(s), without lowering the rest. REQUIRES:
+// i < s.size().
+WChar LoweredUnitAt(WStringView s, size_t i);
+// Whether lower-casing changes `s`.
+bool HasCapitals(WStringView s);
 
-// Unit-wise comparison after LowerCaseUnit: <0, 0 or >0.
+// Unit-wise comparison of the lower-cased texts: <0, 0 or >0.
 int CompareNoCase(WStringView a, WStringView b);
 inline bool EqualsNoCase(WStringView a, WStringView b) {
   return a.size() == b.size() && CompareNoCase(a, b) == 0;

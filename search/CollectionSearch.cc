@@ -156,7 +156,7 @@ bool CollectionSearch::CategorizeDocument(IDocumentBase& document, std::vector<C
   }
   std::vector<FieldRecord> words;
   QueryWordMap map;
-  AppendTokenWords(text, document.GetLanguage(), ChooseDocumentVariant, words, map);
+  AppendTokenWords(text, TokenText::kDocument, document.GetLanguage(), ChooseDocumentVariant, words, map);
   return CategorizeBySearch(words, categories);
 }
 

@@ -1,5 +1,6 @@
 #include "search/QueryPreparation.h"
 
+#include <optional>
 #include <string_view>
 
 #include "index/analysis/LanguageProcessing.h"
@@ -8,8 +9,10 @@
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
+#include "search/prepare/JoinedPieces.h"
 #include "search/prepare/QueryWordList.h"
 #include "search/prepare/SpellingSuggestion.h"
+#include "search/prepare/WordsAsIndexed.h"
 #include "search/query/QueryLexer.h"
 #include "search/query/QueryParser.h"
 #include "search/rank/RelevanceScoring.h"
@@ -133,15 +136,24 @@ class Preparation {
   // misspelled: as a term it is held by no document, and a suggestion
   // would replace the pattern by a word close to its spelling ("zeta*" by
   // "beta*", "comprehen?ion" by "comprehend?Don").
+  //
+  // Where the tokenizer cuts words into pieces, the query words that the
+  // passages mark are the query's words as written, joined from their
+  // pieces (JoinedPieces).
   void TokenizeQuery() {
     OutputToLog(3, "Tokenizing Query");
     const LanguageProcessing* processor = LanguageProcessorTable::Get(request_.language);
     Ref<Token> token = processor->BeginTokens(lowered_.c_str(), -1);
     std::vector<NewWord> met;
-    while (processor->NextToken(*token)) {
+    if (processor->CutsWordsIntoPieces()) joined_.emplace(lowered_, writtenWords_);
+    while (processor->NextQueryToken(*token)) {
       bool stem = false;
       const Token::Variant* chosen = ChooseVariant(*processor, *token, stem);
       if (chosen != nullptr) AddTokenWord(*token, WString(chosen->text, static_cast<size_t>(chosen->length)), stem, met);
+    }
+    if (joined_) {
+      joined_->Finish();
+      results_.queryWords.insert(results_.queryWords.end(), writtenWords_.begin(), writtenWords_.end());
     }
     CheckQueryWordCount(prepared_.words.size());
     CountNewWords(met);
@@ -169,7 +181,8 @@ class Preparation {
 
   // The variant a token searches (null for none); `stem` tells whether it
   // is a plain-language stem. Words as written and stems that are not stop
-  // words are listed in the result's query words as they are met.
+  // words are listed in the result's query words as they are met (or
+  // joined, for a tokenizer that cuts words into pieces).
   const Token::Variant* ChooseVariant(const LanguageProcessing& processor, const Token& token, bool& stem) {
     const int32_t type = request_.queryType;
     const Token::Variant* chosen = nullptr;
@@ -185,7 +198,7 @@ class Preparation {
           if (chosen != nullptr) break;
           chosen = &variant;
           stem = false;
-          ListQueryWord(processor, variant);
+          ListQueryWord(processor, token, variant);
           break;
         case LanguageProcessing::kWordForm:
           chosen = &variant;
@@ -195,15 +208,22 @@ class Preparation {
           if (type != kQueryTypePlainLanguage || stem) break;
           chosen = &variant;
           stem = true;
-          ListQueryWord(processor, variant);
+          ListQueryWord(processor, token, variant);
           break;
       }
     }
     return chosen;
   }
 
-  void ListQueryWord(const LanguageProcessing& processor, const Token::Variant& variant) {
-    if (!processor.IsStopWord(variant.text, -1)) results_.queryWords.emplace_back(variant.text, variant.length);
+  void ListQueryWord(const LanguageProcessing& processor, const Token& token, const Token::Variant& variant) {
+    const bool listed = !processor.IsStopWord(variant.text, -1);
+    if (!joined_) {
+      if (listed) results_.queryWords.emplace_back(variant.text, variant.length);
+    } else if (listed) {
+      joined_->Add(token);
+    } else {
+      joined_->Break();
+    }
   }
 
   void AddTokenWord(const Token& token, const WString& word, bool stem, std::vector<NewWord>& met) {
@@ -227,11 +247,19 @@ class Preparation {
     switch (request_.queryType) {
       case kQueryTypeAllWords: {
         if (words.empty()) return;
+        // Where words are cut into pieces, each word as written is required
+        // whole, as the sequence of its pieces.
         auto all = MakeRef<QueryNode>(kQueryAnd, 0);
-        for (const FieldRecord& record : words) {
+        const auto require = [&all](const WString& word) {
           auto term = MakeRef<QueryNode>(kQueryWord, 0);
-          term->text = record.word;
+          term->text = word;
           all->children.push_back(std::move(term));
+        };
+        if (joined_ && !writtenWords_.empty()) {
+          for (const WString& word : writtenWords_) require(word);
+          SearchWordsAsIndexed(all.get(), request_.language);
+        } else {
+          for (const FieldRecord& record : words) require(record.word);
         }
         prepared_.queryTree = std::move(all);
         return;
@@ -247,7 +275,10 @@ class Preparation {
       case kQueryTypeBooleanAnd: {
         QueryLexer lexer(request_.language, lowered_.c_str());
         prepared_.queryTree = QueryParser::Parse(lexer);
+        // The words are listed as written, before they are cut into the
+        // pieces the index holds.
         CollectQueryWords(reader_.get(), prepared_.queryTree.get(), results_.queryWords, request_.language);
+        SearchWordsAsIndexed(prepared_.queryTree.get(), request_.language);
         if (prepared_.queryTree) {
           BuildQueryWordRecords(index_, prepared_.queryTree.get(), words, prepared_.wordMap, request_.language);
         }
@@ -262,6 +293,7 @@ class Preparation {
     try {
       QueryLexer lexer(request_.language, request_.filters.c_str());
       prepared_.filterTree = QueryParser::Parse(lexer);
+      SearchWordsAsIndexed(prepared_.filterTree.get(), request_.language);
     } catch (const ServerRuntimeError&) {
       throw ServerRuntimeError(kErrorBadFilterQuery);
     }
@@ -327,6 +359,10 @@ class Preparation {
   const DocFreqCounter& countDocuments_;
   SearchResultSet& results_;
   const WString lowered_;
+  // The joiner of the query words, when the tokenizer cuts words into
+  // pieces, and the words as written that it joined.
+  std::optional<JoinedPieces> joined_;
+  std::vector<WString> writtenWords_;
   SpellingCorrection correction_;
   PreparedQuery prepared_;
   // The words the filter tree searches, as a boolean query's list counts

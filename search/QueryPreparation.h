@@ -5,7 +5,8 @@
 // By query type:
 //   plain language, any word, all words, phrase
 //       the words come from the language's tokenizer over the lower-cased
-//       query: per token a wildcard form ("word*") when it has one, else its
+//       query (the tokens a query searches, NextQueryToken): per token a
+//       wildcard form ("word*") when it has one, else its
 //       further word form or its word as written; stop words end the token
 //       (except in a phrase, where they count like any word); plain
 //       language searches a word's stem instead (kind kWordStem). Words as
@@ -15,13 +16,18 @@
 //       (languages 0 to 4), which replaces it at its first place in
 //       `spellCorrected` (marked) and `spellCorrectedNoMarkup`.
 //       All words: an and-tree of the words; phrase: one quoted-text node of
-//       the query as given; the others no tree.
+//       the query as given; the others no tree. Where the tokenizer cuts
+//       words into pieces (CJK), `queryWords` holds the words as written,
+//       joined from their pieces (JoinedPieces), and all words needs each
+//       of them whole (SearchWordsAsIndexed).
 //   boolean (or, and)
 //       the lower-cased query is parsed (code 8 on a syntax error); its
-//       words go to `queryWords` (CollectQueryWords) and the list
-//       (BuildQueryWordRecords).
-// Every type: a filter text is parsed as given into the filter tree; any
-// failure there is code 9 (kErrorBadFilterQuery).
+//       words go to `queryWords` (CollectQueryWords), are made to search
+//       what the index holds for them (SearchWordsAsIndexed) and go to the
+//       list (BuildQueryWordRecords).
+// Every type: a filter text is parsed as given into the filter tree, whose
+// words search what the index holds for them; any failure there is code 9
+// (kErrorBadFilterQuery).
 // Plain language then lists the words of every "prefix*" word of the
 // query (the word's own record stays; listed words are never listed in
 // turn, though the index may hold words ending in '*') and, when the request uses the thesaurus, gives every

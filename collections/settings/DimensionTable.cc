@@ -118,8 +118,9 @@ WString DimensionTable::NormalisedText(WStringView text) {
     }
     if (blank) normal.push_back(u' ');
     blank = false;
-    normal.push_back(LowerCaseUnit(c));
+    normal.push_back(c);
   }
+  ToLowerInPlace(normal);
   return normal;
 }
 

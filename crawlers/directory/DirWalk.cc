@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <openssl/evp.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <new>
@@ -44,17 +45,31 @@ bool NeedsMarkedKeyName(WStringView name) {
 // Hexadecimal digits in the case the index keeps them.
 constexpr char kHex[] = "0123456789abcdef";
 
+// Whether lower-casing changes the character that the unit at `i` is
+// part of (both units of a surrogate pair answer for the pair).
+bool InCapital(WStringView name, size_t i) {
+  size_t first = i;
+  size_t last = i;
+  if (U16_IS_TRAIL(name[i]) && i > 0 && U16_IS_LEAD(name[i - 1])) first = i - 1;
+  if (U16_IS_LEAD(name[i]) && i + 1 < name.size() && U16_IS_TRAIL(name[i + 1])) last = i + 1;
+  for (size_t j = first; j <= last; ++j) {
+    if (LoweredUnitAt(name, j) != name[j]) return true;
+  }
+  return false;
+}
+
 // `name` as a part of a marked key name, which the index keeps
 // lower-cased: '\\', '%' and control characters as "%" and two hexadecimal
-// digits, every unit that lower-casing changes as "%u" and four, so that
-// names that differ in any unit stay apart.
+// digits, every unit of a character that lower-casing changes as "%u" and
+// four, so that names that differ in any unit stay apart.
 WString Encoded(WStringView name) {
   WString out;
   out.reserve(name.size());
-  for (const WChar c : name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const WChar c = name[i];
     if (c == u'\\' || c == u'%' || c < 0x20 || c == 0x7F) {
       out += {u'%', static_cast<WChar>(kHex[c >> 4]), static_cast<WChar>(kHex[c & 0xF])};
-    } else if (LowerCaseUnit(c) != c) {
+    } else if (InCapital(name, i)) {
       out += {u'%', u'u', static_cast<WChar>(kHex[c >> 12]), static_cast<WChar>(kHex[(c >> 8) & 0xF]),
               static_cast<WChar>(kHex[(c >> 4) & 0xF]), static_cast<WChar>(kHex[c & 0xF])};
     } else {

@@ -13,7 +13,12 @@ constexpr int32_t kMaxLength = LanguageProcessing::Token::kMaxVariantLength;
 // other unit.
 inline char32_t ReadChar(const WChar*& cursor, const WChar* end) {
   if (cursor == end) return 0;
-  if (*cursor == u'\n' && cursor + 1 != end && cursor[1] == u'\n') {
+  const WChar unit = *cursor;
+  if (unit != u'\n' && !U16_IS_SURROGATE(unit)) {
+    ++cursor;
+    return unit;
+  }
+  if (unit == u'\n' && cursor + 1 != end && cursor[1] == u'\n') {
     cursor += 2;
     return 0x2029;
   }
@@ -28,18 +33,30 @@ inline char32_t ReadChar(const WChar*& cursor, const WChar* end) {
 // fullwidth signs) keep their own value.
 inline char32_t FoldWidth(char32_t c) { return (c >= 0xFF01 && c <= 0xFF5E) ? c - 0xFEE0 : c; }
 
-// Appends the letter `c` lower-cased: one unit, or the two of a pair.
-inline void AppendLetter(char32_t c, WChar* out, int32_t& n) {
+// Appends the character `c`, of the classes `classes`, lower-cased: one
+// unit, or the two of a pair. Ideographs, kana and hangul have no case, and
+// their classes say so: only a character that lower-casing changes is
+// mapped.
+inline void AppendLetter(char32_t c, uint8_t classes, WChar* out, int32_t& n) {
+  if (classes & CharacterClassTable::kLowerable) c = LowerCaseCodePoint(c);
   if (c <= 0xFFFF) {
-    out[n++] = LowerCaseUnit(static_cast<WChar>(c));
+    out[n++] = static_cast<WChar>(c);
   } else {
     out[n++] = U16_LEAD(c);
     out[n++] = U16_TRAIL(c);
   }
 }
 
-inline bool IsAsciiWordChar(char32_t c) {
-  return (c <= kLastAscii && IsLetterOrDigit(c)) || c == u'_' || c == u'+' || c == u'#';
+// The classes of `c` from `table`, the table of the 16-bit range, which
+// the caller fetched once.
+inline uint8_t ClassesFrom(const CharacterClassTable& table, char32_t c) {
+  return c <= 0xFFFF ? table.bits[c] : SupplementaryClasses(c);
+}
+
+// REQUIRES: c <= kLastAscii.
+inline bool IsAsciiWordChar(char32_t c, uint8_t classes) {
+  return (classes & (CharacterClassTable::kLetter | CharacterClassTable::kDigit)) || c == u'_' || c == u'+' ||
+         c == u'#';
 }
 
 // The units of a sentence end right at `p`: U+2028, U+2029 or two LFs;
@@ -52,6 +69,11 @@ inline const WChar* HardBreakAt(const WChar* p, const WChar* end) {
 }
 
 }  // namespace
+
+bool CJKProcessing::CutsIntoPairs(char32_t c) {
+  const char32_t f = FoldWidth(c);
+  return f > kLastAscii && IsLetter(f);
+}
 
 CJKProcessing::CJKProcessing(WStringView directory) {
   LoadStopWords(directory, "stopwords_en.txt", false);
@@ -79,6 +101,7 @@ bool CJKProcessing::NextToken(Token& base) const {
   const WChar* const end = token.textEnd;
   const WChar* cursor = token.carry ? token.savedCursor : token.cursor;
 
+  const CharacterClassTable& table = CharacterClasses();
   // Find the first character that can start a token.
   const WChar* cPos;
   char32_t c;
@@ -89,7 +112,7 @@ bool CJKProcessing::NextToken(Token& base) const {
       token.cursor = cursor;
       return false;
     }
-    if (IsLetterOrDigit(c)) break;
+    if (ClassesFrom(table, c) & (CharacterClassTable::kLetter | CharacterClassTable::kDigit)) break;
     if ((c == u'.' || c == u'-') && IsDigit(PeekCodePoint(cursor, end))) break;
   }
 
@@ -100,9 +123,10 @@ bool CJKProcessing::NextToken(Token& base) const {
   const WChar* breakAfter = nullptr;  // set when a hard break ends the token
   for (;;) {
     const char32_t f = FoldWidth(c);
+    const uint8_t classes = ClassesFrom(table, f);
     bool taken = false;
     bool ends = false;
-    if (f <= kLastAscii && IsAsciiWordChar(f)) {
+    if (f <= kLastAscii && IsAsciiWordChar(f, classes)) {
       if (n > 0 && bigram) {
         if (!token.carry) {
           // A lone ideograph ends here; the ASCII word starts the next token.
@@ -115,17 +139,17 @@ bool CJKProcessing::NextToken(Token& base) const {
         bigram = false;
       }
       if (n == 0) token.startOffset = token.Offset(cPos + 1);
-      AppendLetter(f, out, n);
+      AppendLetter(f, classes, out, n);
       taken = true;
       ends = n == kMaxLength;
-    } else if (f > kLastAscii && IsLetter(f)) {
+    } else if (f > kLastAscii && (classes & CharacterClassTable::kLetter)) {
       if (n == 0) {
         token.startOffset = token.Offset(cPos + 1);
-        AppendLetter(f, out, n);
+        AppendLetter(f, classes, out, n);
         bigram = true;
         taken = true;
       } else if (bigram) {
-        AppendLetter(f, out, n);
+        AppendLetter(f, classes, out, n);
         token.carry = true;
         tokenEnd = cursor;
         // A hard break right after a bigram ends the sentence there.

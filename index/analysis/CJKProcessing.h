@@ -4,9 +4,10 @@
 // other non-ASCII letters are cut into overlapping pairs of characters
 // (bigrams: ABCD gives AB, BC, CD), while runs of ASCII letters and digits
 // (with '_', '+' and '#') become words; fullwidth ASCII forms count as ASCII.
-// Every letter is lower-cased (LowerCaseUnit), as the query text it is
-// searched with is; a surrogate pair is one character, kept whole (so a
-// bigram may hold up to four units). Every token has exactly one variant
+// Every letter is lower-cased (LowerCaseCodePoint), as the query text it is
+// searched with is; letters without case (ideographs, kana, hangul) cost no
+// case mapping. A surrogate pair is one character, kept whole (so a bigram
+// may hold up to four units). Every token has exactly one variant
 // (type 0, flags 2, part 0) of at most 511 units; ASCII words longer than
 // that come in pieces.
 // A character that ends a token without joining it (an ideograph right after
@@ -43,6 +44,12 @@ class CJKProcessing : public LanguageProcessing {
   // Also clears the carry, so the new text starts from its own first token.
   void ResetTokens(Token& token, const WChar* text, int32_t length) const override;
   bool NextToken(Token& token) const override;
+  bool CutsWordsIntoPieces() const override { return true; }
+
+  // Whether the tokenizer cuts runs of `c` into pairs: a letter above the
+  // ASCII range once a fullwidth form reads as ASCII. Every pair of such
+  // letters is a token, so a word of them is found wherever it stands.
+  static bool CutsIntoPairs(char32_t c);
 };
 
 }  // namespace Toveld

@@ -38,6 +38,7 @@ uint8_t SupplementaryClasses(char32_t c) {
   if (u_isalpha(cp)) b |= CharacterClassTable::kLetter;
   if (u_charType(cp) == U_DECIMAL_DIGIT_NUMBER) b |= CharacterClassTable::kDigit;
   if (u_isupper(cp)) b |= CharacterClassTable::kUpper;
+  if (LowerCaseCodePoint(c) != c) b |= CharacterClassTable::kLowerable;
   if (b & (CharacterClassTable::kLetter | CharacterClassTable::kDigit)) b |= CharacterClassTable::kWordChar;
   return b;
 }

@@ -29,7 +29,7 @@ struct CharacterClassTable {
     kUpper = 4,
     kWhiteSpace = 8,
     kWordChar = 16,  // letter, digit or '_'
-    kLowerable = 32,  // LowerCaseUnit changes it
+    kLowerable = 32,  // lower-casing changes it (LowerCaseCodePoint)
   };
   CharacterClassTable();
   uint8_t bits[0x10000];
@@ -40,8 +40,7 @@ inline const CharacterClassTable& CharacterClasses() {
   return table;
 }
 
-// The classes of a code point above U+FFFF (never white space, never
-// lowerable: lower-casing leaves surrogate units as they are).
+// The classes of a code point above U+FFFF (never white space).
 uint8_t SupplementaryClasses(char32_t c);
 
 inline uint8_t ClassesOf(char32_t c) {

@@ -20,6 +20,16 @@ bool LanguageProcessing::Lookup(const StopWordSet& set, const WChar* word, int32
   return set.Contains(WStringView(lowered, size));
 }
 
+bool LanguageProcessing::NextQueryToken(Token& token) const {
+  for (;;) {
+    // Before the first token the end offset is 0, which no token has.
+    const int32_t start = token.startOffset;
+    const int32_t end = token.endOffset;
+    if (!NextToken(token)) return false;
+    if (token.startOffset < start || token.endOffset > end) return true;
+  }
+}
+
 bool LanguageProcessing::IsStopWord(const WChar* word, int32_t length) const {
   return Lookup(stopWords_, word, length);
 }

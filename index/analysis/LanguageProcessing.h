@@ -62,6 +62,19 @@ class LanguageProcessing {
   // processor.
   virtual bool NextToken(Token& token) const = 0;
 
+  // NextToken for the text of a query: a token whose units all lie within
+  // those of the token before it is passed over. The CJK tokenizer gives the
+  // last character of a run once more, alone, when the text ends right
+  // after the run's last pair; a document holds that token only where one
+  // of its texts ends, so a query that searched it too would find the run
+  // only there.
+  bool NextQueryToken(Token& token) const;
+
+  // Whether the tokenizer cuts words into pieces that the index holds in
+  // their place (pairs of characters in Chinese, Japanese and Korean
+  // text), so that a query's word is found as the sequence of its pieces.
+  virtual bool CutsWordsIntoPieces() const { return false; }
+
   // Whether `word` (`length` units, or up to its 0 when negative) is an entry
   // of the stop-word list once lower-cased. A word longer than
   // every entry is refused without a lookup; a null word is not a stop word.

@@ -28,12 +28,8 @@ inline void Commit(Token& token, int32_t length, int32_t type, int32_t flags,
 // commits it when `always` or when it differs. REQUIRES: a free slot.
 inline bool AddLowerCopy(Token& token, const Token::Variant& from, bool always) {
   WChar* out = token.variants[token.variantCount].text;
-  bool differs = false;
-  for (int32_t i = 0; i < from.length; ++i) {
-    const WChar c = LowerCaseUnit(from.text[i]);
-    differs |= c != from.text[i];
-    out[i] = c;
-  }
+  ToLowerCopy(from.text, static_cast<size_t>(from.length), out);
+  const bool differs = !std::equal(out, out + from.length, from.text);
   if (!differs && !always) return false;
   Commit(token, from.length, from.type, LanguageProcessing::kLowerCaseFlag, from.partNumber);
   return true;

@@ -22,7 +22,7 @@ double CountTerm(double x, double n) { return x > 0.0 ? x * std::log(x / n) : 0.
 bool IsCandidate(const LanguageProcessing& processor, const WString& word) {
   if (word.empty() || (word[0] >= u'0' && word[0] <= u'9')) return false;
   // A word as written with capitals; its lower-cased copy is the candidate.
-  if (std::any_of(word.begin(), word.end(), [](WChar c) { return LowerCaseUnit(c) != c; })) return false;
+  if (HasCapitals(word)) return false;
   return !processor.IsStopWord(word.c_str(), -1);
 }
 

@@ -1,8 +1,11 @@
 #include "search/prepare/QueryWordList.h"
 
+#include <optional>
+
 #include "index/EditDistanceCosts.h"
 #include "index/analysis/LanguageProcessing.h"
 #include "index/analysis/LanguageProcessorTable.h"
+#include "search/prepare/JoinedPieces.h"
 
 namespace Toveld {
 namespace {
@@ -11,21 +14,31 @@ namespace {
 // every match whatever it is.
 constexpr int32_t kWildcardWords = 20;
 
+// Per token the text of its first variant as written, unless a further
+// word form comes before it; joined from their pieces where the tokenizer
+// cuts words into pieces.
 void AppendQuotedWords(WStringView text, std::vector<WString>& words, int32_t language) {
   const LanguageProcessing* processor = LanguageProcessorTable::Get(language);
   const WString lowered = ToLower(text);
   Ref<LanguageProcessing::Token> token =
       processor->BeginTokens(lowered.c_str(), static_cast<int32_t>(lowered.size()));
-  while (processor->NextToken(*token)) {
+  std::optional<JoinedPieces> joined;
+  if (processor->CutsWordsIntoPieces()) joined.emplace(lowered, words);
+  while (processor->NextQueryToken(*token)) {
     for (int32_t i = 0; i < token->variantCount; ++i) {
       const LanguageProcessing::Token::Variant& variant = token->variants[i];
       if (variant.type == LanguageProcessing::kAsWritten) {
-        words.emplace_back(variant.text, static_cast<size_t>(variant.length));
+        if (joined) {
+          joined->Add(*token);
+        } else {
+          words.emplace_back(variant.text, static_cast<size_t>(variant.length));
+        }
         break;
       }
       if (variant.type == LanguageProcessing::kWordForm) break;
     }
   }
+  if (joined) joined->Finish();
 }
 
 void AppendEnumerated(Ref<WordStreamReader> enumeration, std::vector<WString>& words) {

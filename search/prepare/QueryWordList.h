@@ -6,7 +6,10 @@
 //   quoted text             per token of the lower-cased text (the
 //                           language's processor), its first variant as
 //                           written, unless a further word form comes before
-//                           it (then nothing); stop words are kept;
+//                           it (then nothing); stop words are kept; where
+//                           the tokenizer cuts words into pieces, the
+//                           pieces joined into the words as written
+//                           (JoinedPieces);
 //   and, and not (both sides), or, near, terms side by side
 //                           the words of every child;
 //   typo, wildcard          every index word the edit-distance or wildcard

@@ -80,7 +80,7 @@ class RecordBuilder {
   void AddQuotedWords(const WString& text) {
     const LanguageProcessing* processor = LanguageProcessorTable::Get(language_);
     Ref<LanguageProcessing::Token> token = processor->BeginTokens(text.c_str(), static_cast<int32_t>(text.size()));
-    while (processor->NextToken(*token)) {
+    while (processor->NextQueryToken(*token)) {
       const LanguageProcessing::Token::Variant* chosen = nullptr;
       for (int32_t i = 0; i < token->variantCount; ++i) {
         const LanguageProcessing::Token::Variant& variant = token->variants[i];

@@ -22,11 +22,17 @@ namespace Toveld {
 using VariantChoice =
     std::function<const LanguageProcessing::Token::Variant*(const LanguageProcessing::Token& token, bool& stem)>;
 
+// What a text is, which decides how it is cut.
+enum class TokenText {
+  kDocument,  // every token (NextToken)
+  kQuery,     // the tokens a query searches (NextQueryToken)
+};
+
 // Cuts `text` with the processor of `language` (numbers outside 0..7 take
 // English) and appends one record per distinct chosen word to `words`, in
 // order of first appearance (kind kWordStem for a stem, else kWordChosen;
 // counted); a word met again counts one more extra occurrence.
-void AppendTokenWords(const WString& text, int32_t language, const VariantChoice& choose,
+void AppendTokenWords(const WString& text, TokenText kind, int32_t language, const VariantChoice& choose,
                       std::vector<FieldRecord>& words, QueryWordMap& map);
 
 }  // namespace Toveld

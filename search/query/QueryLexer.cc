@@ -245,7 +245,7 @@ void QueryLexer::ReadArgumentOpen() {
 }
 
 void QueryLexer::ReadArgumentWord() {
-  while (processor_->NextToken(*argument_)) {
+  while (processor_->NextQueryToken(*argument_)) {
     const int32_t chosen = ChooseArgumentVariant(*argument_);
     if (chosen < 0) continue;
     const LanguageProcessing::Token::Variant& variant = argument_->variants[chosen];

@@ -32,7 +32,7 @@ std::vector<WString> QuotedTextWords(int32_t language, WStringView text, bool dr
   const WString lowered = ToLower(text);
   Ref<Token> token = processor->BeginTokens(lowered.c_str(), static_cast<int32_t>(lowered.size()));
   std::vector<WString> words;
-  while (processor->NextToken(*token)) {
+  while (processor->NextQueryToken(*token)) {
     if (const Token::Variant* variant = ChosenVariant(*token, dropStopWords)) {
       words.emplace_back(variant->text, static_cast<size_t>(variant->length));
     }

@@ -7,6 +7,8 @@
 
 #include <boost/regex/icu.hpp>
 
+#include "index/analysis/CJKProcessing.h"
+
 namespace Toveld {
 namespace {
 
@@ -30,10 +32,9 @@ const WordCharacters& WordCharacterClass() {
   return characters;
 }
 
-// The system's lower-casing; beyond the Basic Multilingual Plane, where it
-// keeps the units as they are, the code point's, as the expression's
+// The system's lower-casing of a character, as the expression's
 // case-insensitive match has it.
-UChar32 Lower(UChar32 c) { return c <= 0xFFFF ? LowerCaseUnit(static_cast<WChar>(c)) : u_tolower(c); }
+UChar32 Lower(UChar32 c) { return static_cast<UChar32>(LowerCaseCodePoint(static_cast<char32_t>(c))); }
 
 // The character at `i`, which moves past it.
 UChar32 NextCharacter(const WString& text, size_t& i) {
@@ -42,24 +43,20 @@ UChar32 NextCharacter(const WString& text, size_t& i) {
   return c;
 }
 
-// Whether a word boundary lies before the character at `at`: one of the
-// characters on either side is a word character and the other is not (or
-// is missing).
-bool IsBoundary(const WString& text, size_t at) {
-  const WordCharacters& word = WordCharacterClass();
-  bool before = false;
+// The characters on either side of `at`; 0 for a side that is missing
+// (0 is no word character and no letter).
+std::pair<UChar32, UChar32> CharactersAround(const WString& text, size_t at) {
+  UChar32 before = 0;
   if (at > 0) {
     size_t i = at;
-    UChar32 c;
-    U16_PREV(text.data(), 0, i, c);
-    before = word.Holds(c);
+    U16_PREV(text.data(), 0, i, before);
   }
-  bool after = false;
+  UChar32 after = 0;
   if (at < text.size()) {
     size_t i = at;
-    after = word.Holds(NextCharacter(text, i));
+    after = NextCharacter(text, i);
   }
-  return before != after;
+  return {before, after};
 }
 
 bool HasUnpairedSurrogate(const WString& text) {
@@ -71,7 +68,8 @@ bool HasUnpairedSurrogate(const WString& text) {
 
 }  // namespace
 
-Highlighter::Highlighter(const std::vector<WString>& words, const WString& format) {
+Highlighter::Highlighter(const std::vector<WString>& words, const WString& format, Boundaries boundaries)
+    : boundaries_(boundaries) {
   for (size_t i = 0; i < words.size() && i < kMaxHighlightedWords; ++i) {
     if (HasUnpairedSurrogate(words[i])) continue;
     std::vector<UChar32>& lowered = words_.emplace_back();
@@ -88,6 +86,19 @@ Highlighter::Highlighter(const std::vector<WString>& words, const WString& forma
   keepsMatch_ = match != WString::npos;
   before_ = format.substr(0, match);
   if (keepsMatch_) after_ = format.substr(match + 2);
+}
+
+// A word boundary: one of the characters on either side is a word
+// character and the other is not (or is missing).
+bool Highlighter::IsBoundary(const WString& text, size_t at) const {
+  const auto [before, after] = CharactersAround(text, at);
+  if (boundaries_ == Boundaries::kPieces &&
+      (CJKProcessing::CutsIntoPairs(static_cast<char32_t>(before)) ||
+       CJKProcessing::CutsIntoPairs(static_cast<char32_t>(after)))) {
+    return true;
+  }
+  const WordCharacters& word = WordCharacterClass();
+  return (before != 0 && word.Holds(before)) != (after != 0 && word.Holds(after));
 }
 
 bool Highlighter::MatchAt(const WString& text, size_t at, bool emptyAllowed, size_t& end) const {

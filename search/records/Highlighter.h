@@ -11,8 +11,16 @@
 // the last match was empty). Characters compare by their simple lower case
 // (u_tolower); a surrogate pair is one character, and a surrogate without
 // its partner is a character that is no letter and that no word holds (a
-// word that holds one is left out). Made once per search; Mark may be called
-// from several threads at once.
+// word that holds one is left out).
+//
+// Text that the CJK tokenizer cuts has boundaries of its own
+// (Boundaries::kPieces): every pair of letters above the ASCII range is
+// indexed wherever it stands in a run of them, so a boundary also lies on
+// either side of each such letter (CJKProcessing::CutsIntoPairs). A word of
+// them is then marked wherever it stands ("東京" in "今日の東京は"), and a
+// word of ASCII letters where it stands between such letters ("linux" in
+// "はLinuxです"; "kältewelle" in "のKältewelleが"). Made once per search;
+// Mark may be called from several threads at once.
 #pragma once
 
 #include <unicode/umachine.h>
@@ -30,10 +38,17 @@ class Highlighter {
  public:
   static constexpr size_t kMaxHighlightedWords = 8;
 
+  // Where a word's match may begin and end.
+  enum class Boundaries {
+    kWords,   // at a word boundary ("\b")
+    kPieces,  // also on either side of a letter cut into pairs
+  };
+
   // Marks the first kMaxHighlightedWords of `words`, each match replaced by
   // `format` in which "$1" stands for the matched text. No word marks
   // nothing.
-  Highlighter(const std::vector<WString>& words, const WString& format);
+  Highlighter(const std::vector<WString>& words, const WString& format,
+              Boundaries boundaries = Boundaries::kWords);
 
   // `text` with every match replaced.
   WString Mark(const WString& text) const;
@@ -48,6 +63,10 @@ class Highlighter {
   // when one does; an empty word only when `emptyAllowed`.
   bool MatchAt(const WString& text, size_t at, bool emptyAllowed, size_t& end) const;
 
+  // Whether a boundary lies before the character at `at`.
+  bool IsBoundary(const WString& text, size_t at) const;
+
+  Boundaries boundaries_;
   // Each word's characters, lower-cased.
   std::vector<std::vector<UChar32>> words_;
   // The lower-cased first characters of the words, those in ASCII by

@@ -29,11 +29,12 @@ WString HtmlEscaped(WStringView text) {
   return out;
 }
 
-ResultMarks::ResultMarks(const std::vector<WString>& queryWords, const std::vector<WString>& relatedWords)
+ResultMarks::ResultMarks(const std::vector<WString>& queryWords, const std::vector<WString>& relatedWords,
+                         Highlighter::Boundaries boundaries)
     : hasQueryWords_(!queryWords.empty()),
       hasRelatedWords_(!relatedWords.empty()),
-      queryWords_(queryWords, WString(kQueryWordOpen) + u"$1" + WString(kMarkClose)),
-      relatedWords_(relatedWords, WString(kRelatedWordOpen) + u"$1" + WString(kMarkClose)) {}
+      queryWords_(queryWords, WString(kQueryWordOpen) + u"$1" + WString(kMarkClose), boundaries),
+      relatedWords_(relatedWords, WString(kRelatedWordOpen) + u"$1" + WString(kMarkClose), boundaries) {}
 
 WString ResultMarks::Mark(const WString& text) const {
   WString out;

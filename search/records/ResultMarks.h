@@ -2,7 +2,8 @@
 // passage text escaped (HtmlEscaped) and its query words and related words
 // marked, each with a class of its own ("qword", "rword"); the marks are
 // the only markup. A related word inside a query word is marked inside its
-// mark.
+// mark. Both kinds of word match within the boundaries given (Highlighter):
+// those of the text that the search's language cuts.
 //
 // Made once per search from the result set's word lists; Mark may then be
 // called from several threads at once.
@@ -21,7 +22,8 @@ WString HtmlEscaped(WStringView text);
 
 class ResultMarks {
  public:
-  ResultMarks(const std::vector<WString>& queryWords, const std::vector<WString>& relatedWords);
+  ResultMarks(const std::vector<WString>& queryWords, const std::vector<WString>& relatedWords,
+              Highlighter::Boundaries boundaries = Highlighter::Boundaries::kWords);
   ResultMarks(const ResultMarks&) = delete;
   ResultMarks& operator=(const ResultMarks&) = delete;
 

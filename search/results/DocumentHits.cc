@@ -7,6 +7,7 @@
 #include "runtime/ServerRuntimeError.h"
 #include "search/compile/PositionStreamCompiler.h"
 #include "search/prepare/TokenWords.h"
+#include "search/prepare/WordsAsIndexed.h"
 #include "search/query/QueryLexer.h"
 #include "search/query/QueryParser.h"
 
@@ -49,7 +50,7 @@ const Variant* ChooseQueryVariant(const LanguageProcessing::Token& token, int32_
 Ref<QueryNode> TokenizedQueryTree(const QueryRequest& request, const WString& lowered) {
   std::vector<FieldRecord> records;
   QueryWordMap map;
-  AppendTokenWords(lowered, request.language,
+  AppendTokenWords(lowered, TokenText::kQuery, request.language,
                    [&request](const LanguageProcessing::Token& token, bool& stem) {
                      return ChooseQueryVariant(token, request.queryType, stem);
                    },
@@ -79,6 +80,7 @@ void CollectDocumentHits(IndexReader& reader, int32_t extraDataSize, const Query
     QueryLexer lexer(request.language, lowered.c_str());
     tree = QueryParser::Parse(lexer);
     if (!tree) throw ServerRuntimeError(kErrorQuerySyntax);
+    SearchWordsAsIndexed(tree.get(), request.language);
   } else {
     tree = TokenizedQueryTree(request, lowered);
   }

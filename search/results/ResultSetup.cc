@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "index/DocAttribute.h"
+#include "index/analysis/LanguageProcessorTable.h"
 #include "runtime/Log.h"
 #include "runtime/Utf8.h"
 
@@ -61,7 +62,13 @@ WString MapUrl(WString url, const std::vector<UrlMapping>& mappings) {
 }
 
 void MakeResultMarks(SearchParameters& p) {
-  p.context->marks = std::make_shared<const ResultMarks>(p.results->queryWords, p.results->relatedWords);
+  // Text of a language whose tokenizer cuts words into pieces is marked
+  // within the boundaries of its pieces.
+  const LanguageProcessing* processor = LanguageProcessorTable::Get(p.context->request->language);
+  const bool pieces = processor != nullptr && processor->CutsWordsIntoPieces();
+  p.context->marks = std::make_shared<const ResultMarks>(
+      p.results->queryWords, p.results->relatedWords,
+      pieces ? Highlighter::Boundaries::kPieces : Highlighter::Boundaries::kWords);
 }
 
 bool SetupSearchResults(SearchHost& host, SearchParameters& p) {

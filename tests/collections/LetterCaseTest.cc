@@ -81,9 +81,16 @@ TEST_F(LetterCaseTest, WordsOfEveryScriptAreFoundInTheOtherCase) {
       {kEnglish, u"Ελλάδα", u"ΕΛΛΆΔΑ"},
       {kEnglish, u"Москва", u"москва"},
       {kEnglish, u"ёлка", u"ЁЛКА"},
+      // Beyond the 16-bit range: Deseret, Osage and Adlam, capitals and
+      // small letters.
+      {kEnglish, u"\U00010400\U00010401\U00010402", u"\U00010428\U00010429\U0001042A"},
+      {kEnglish, u"\U000104D8\U000104D9", u"\U000104B0\U000104B1"},
+      {kGerman, u"\U0001E900\U0001E923", u"\U0001E922\U0001E901"},
       // Cut into pairs of letters, the same in either case.
       {kJapanese, u"Ленинград", u"ЛЕНИНГРАД"},
       {kJapanese, u"ÉTÉ", u"été"},
+      {kJapanese, u"\U00010400\U00010401", u"\U00010428\U00010429"},
+      {kJapanese, u"\U0001E927\U0001E928\U0001E929", u"\U0001E905\U0001E906\U0001E907"},
   };
   collection_ = Open();
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -97,10 +104,7 @@ TEST_F(LetterCaseTest, WordsOfEveryScriptAreFoundInTheOtherCase) {
     const std::set<std::string> expected{ToUtf8String(UrlOf(i))};
     EXPECT_EQ(UrlsFound(row.searched, kQueryTypePlainLanguage, row.language), expected);
     EXPECT_EQ(UrlsFound(row.searched + u" filler", kQueryTypePhrase, row.language), expected);
-    // A boolean word is a term as it stands, which pairs of letters are not.
-    if (row.language != kJapanese) {
-      EXPECT_EQ(UrlsFound(row.searched, kQueryTypeBooleanOr, row.language), expected);
-    }
+    EXPECT_EQ(UrlsFound(row.searched, kQueryTypeBooleanOr, row.language), expected);
   }
   // A word the index holds is no misspelling of its capitalised form.
   const SearchResultSet found = Search(u"ärger", kQueryTypePlainLanguage, kGerman);

@@ -221,6 +221,37 @@ TEST(HighlighterTest, UnpairedSurrogatesStayAndSeparateWords) {
   EXPECT_EQ(Highlighter({low}, u"[$1]").Mark(low), low);
 }
 
+// In text cut into pairs of letters, a word of such letters is marked
+// wherever it stands, and a word of other characters where such a letter,
+// or a word boundary, stands on either side. Elsewhere the word boundaries
+// alone decide.
+TEST(HighlighterTest, TextCutIntoPairsIsMarkedWithinItsPieces) {
+  const std::vector<WString> words{u"東京", u"名古屋城", u"kältewelle", u"linux", u"𐐨"};
+  const Highlighter pieces(words, u"[$1]", Highlighter::Boundaries::kPieces);
+  const Highlighter plain(words, u"[$1]");
+  const struct {
+    WString text;
+    WString withPieces;
+    WString withWords;
+  } cases[] = {
+      {u"今日の東京は晴れ", u"今日の[東京]は晴れ", u"今日の東京は晴れ"},
+      {u"名古屋城へ", u"[名古屋城]へ", u"名古屋城へ"},
+      {u"東京", u"[東京]", u"[東京]"},
+      {u"独語でKältewelleと言う", u"独語で[Kältewelle]と言う", u"独語でKältewelleと言う"},
+      {u"Kältewellen Kältewelle.", u"Kältewellen [Kältewelle].", u"Kältewellen [Kältewelle]."},
+      {u"はLinuxです xlinux", u"は[Linux]です xlinux", u"はLinuxです xlinux"},
+      // Fullwidth letters read as ASCII; a letter beyond 16 bits is a
+      // letter like any other.
+      {u"ｌｉｎｕｘです", u"ｌｉｎｕｘです", u"ｌｉｎｕｘです"},
+      {u"の𐐀の", u"の[𐐀]の", u"の𐐀の"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8String(c.text));
+    EXPECT_EQ(pieces.Mark(c.text), c.withPieces);
+    EXPECT_EQ(plain.Mark(c.text), c.withWords);
+  }
+}
+
 TEST(HighlighterTest, OnlyTheFirstEightWords) {
   std::vector<WString> words{u"w1", u"w2", u"w3", u"w4", u"w5", u"w6", u"w7", u"w8", u"w9"};
   Highlighter marks(words, u"[$1]");

@@ -100,6 +100,18 @@ inline std::vector<std::string> Words(const LanguageProcessing& processor, WStri
   return out;
 }
 
+// The text of every token of `text` that a query searches
+// (NextQueryToken).
+inline std::vector<std::string> QueryWords(const LanguageProcessing& processor, WStringView text) {
+  std::vector<std::string> out;
+  Ref<LanguageProcessing::Token> token =
+      processor.BeginTokens(text.data(), static_cast<int32_t>(text.size()));
+  while (processor.NextQueryToken(*token)) {
+    out.push_back(Readable(WStringView(token->variants[0].text, token->variants[0].length)));
+  }
+  return out;
+}
+
 using Strings = std::vector<std::string>;
 
 }  // namespace Toveld::AnalysisTest

@@ -57,6 +57,8 @@ TEST_F(CJKTokenizerTest, CutsTextIntoBigramsAndWords) {
       {u"café", {"caf", "é@4"}},
       {u"ÉCOLE", {"é", "cole@5"}},
       {u"МОСКВА", {"мо", "ос", "ск", "кв", "ва", "а@6"}},
+      // Beyond the 16-bit range too (Deseret, Osage, Adlam capitals).
+      {u"\U00010400\U000104B0\U0001E900", {"\U00010428\U000104D8", "\U000104D8\U0001E922", "\U0001E922@6"}},
       // A surrogate pair is one character of a bigram; a lone surrogate
       // separates tokens.
       {u"\U00020000中\U00020001", {"\U00020000中", "中\U00020001", "\U00020001@5"}},
@@ -91,6 +93,32 @@ TEST_F(CJKTokenizerTest, CharacterEndingAMixedRunIsNotLost) {
   EXPECT_EQ(Words(cjk_, u"中abc"), (Strings{"中", "abc"}));
   EXPECT_EQ(Words(cjk_, u"用Python编程"), (Strings{"用", "python", "编程", "程"}));
   EXPECT_EQ(Words(cjk_, u"2024年"), (Strings{"2024", "年"}));
+}
+
+// A query searches the pairs of a run, not its last character alone, which
+// a document holds only where one of its texts ends; a character that is
+// a token of its own is searched.
+TEST_F(CJKTokenizerTest, AQueryEndingInARunSearchesItsPairsOnly) {
+  const struct {
+    WStringView text;
+    Strings words;
+  } cases[] = {
+      {u"東京", {"東京"}},
+      {u"名古屋城", {"名古", "古屋", "屋城"}},
+      {u"京", {"京"}},
+      {u"東京 大阪", {"東京", "大阪"}},
+      {u"東京。", {"東京"}},
+      {u"abc中", {"abc", "中"}},
+      {u"用Python编程", {"用", "python", "编程"}},
+      {u"kältewelle", {"k", "ä", "ltewelle"}},
+      {u"서울의", {"서울", "울의"}},
+      {u"\U00020000中", {"\U00020000中"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnalysisTest::QueryWords(cjk_, c.text), c.words) << ToUtf8String(c.text);
+  }
+  // A document's text keeps every token.
+  EXPECT_EQ(Words(cjk_, u"東京"), (Strings{"東京", "京"}));
 }
 
 // Only U+FF01..U+FF5E fold to ASCII: halfwidth katakana stay letters.

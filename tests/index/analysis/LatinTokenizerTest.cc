@@ -82,9 +82,10 @@ TEST_F(LatinTokenizerTest, VariantsOfEdgeCases) {
       {u"Москва", {"Москва москва/f2"}},
       {u"İzmir", {"İzmir izmir/f2"}},
       {u"ǅungla", {"ǅungla ǆungla/f2"}},
-      // A surrogate pair of a letter or digit is one character of a word;
-      // its units are never lower-cased.
-      {u"𠀀 𝐀𝐁𝐂 𐐀", {"𠀀/f2", "𝐀𝐁𝐂", "𐐀"}},
+      // A surrogate pair of a letter or digit is one character of a word,
+      // lower-cased as one (Deseret 𐐀 to 𐐨; mathematical capitals have no
+      // lower case).
+      {u"𠀀 𝐀𝐁𝐂 𐐀 𐐨", {"𠀀/f2", "𝐀𝐁𝐂", "𐐀 𐐨/f2", "𐐨/f2"}},
       {u"a𝐀b x𝟎", {"a𝐀b", "x𝟎/f2"}},
       {u"𠀀-𠀁", {"𠀀-𠀁/f2 𠀀/t1f2 𠀁/t1f2p1 𠀀𠀁/t1f2"}},
       // A lone surrogate belongs to no class: it parts words.
