@@ -205,8 +205,8 @@ inline constexpr char kUnloadDLLExport[] = "UnloadDLL";
 // and HTML parsers read at most this many bytes of a file or a buffer, and
 // the web crawler takes at most this many of a page's body. Of a larger
 // document the first this many are indexed, and the log says so at level
-// 1. No parser makes more than one unit of text of a byte, so this bounds
-// a document's text too.
+// 1. No parser makes more than four units of text of a byte (TSCII's
+// syllables; one in most sets), so this bounds a document's text too.
 inline constexpr int64_t kDocumentBytesBound = int64_t{32} << 20;
 
 // Character sets cross the boundary as an index into this table of
@@ -288,14 +288,15 @@ constexpr const char* NameOfCharset(int charset) {
 // that pages labelled "gb2312" hold; Shift_JIS as windows-31j, whose bytes
 // 0x5C and 0x7E are ASCII's and which has the vendor characters Japanese
 // pages use; EUC-KR and KS_C_5601-1987 as the unified Hangul code (all
-// 11,172 syllables). Null for a number that names no set and for the sets
+// 11,172 syllables); UCS-4 as UTF-32BE, which refuses a value beyond
+// U+10FFFF at once. Null for a number that names no set and for the sets
 // glibc cannot convert (HZ-GB-2312, ISO-2022, SCSU).
 constexpr const char* IconvCharsetName(int charset) {
   switch (CharsetNumber(charset)) {
     case 0:
     case 7: return "WINDOWS-1252";
     case 8: return "UCS-2BE";
-    case 9: return "UCS-4";
+    case 9: return "UTF-32BE";
     case 15: return "GB18030";
     case 19: return "CP932";
     case 25:

@@ -11,8 +11,10 @@
 // element declares, in the http-equiv form («content="text/html;
 // charset=..."») or the short one («charset="..."»), from that element on
 // (a "meta" naming UTF-16 means UTF-8, as in browsers); elsewhere the set
-// DocumentEncoding finds for a document that declares none. A document in
-// UTF-16 (or another set wider than a byte) is scanned in UTF-8.
+// DocumentEncoding finds for a document that declares none. Names are read
+// by the rule of CharsetLabels.h, and failing that as glibc's names. A
+// document in UTF-16 (or another set wider than a byte) is converted to
+// UTF-8 before it is scanned.
 //
 // The parser is one forward scan over the bytes: it builds no tree, knows
 // the tags of HtmlTagTable and the references of HtmlEntityTable, and
@@ -24,10 +26,9 @@
 // line feeds and "br" one. Links, the base URL, robots permissions and
 // "meta" attributes are taken wherever they stand.
 //
-// One object serves one parse and is used by one thread. The text has at
-// most one UTF-16 unit per input byte, and a NUL in it is a space. Of a
-// document larger than kDocumentBytesBound only the first that many bytes
-// are read (logged at level 1). Failures:
+// One object serves one parse and is used by one thread. A NUL in the text
+// is a space. Of a document larger than kDocumentBytesBound only the first
+// that many bytes are read (logged at level 1). Failures:
 // - a character set without converter: no document, logged at level 2
 //   "Couldn't initialze converter for %s";
 // - a "meta" naming a set without converter: logged at level 2 "Couldn't
@@ -41,7 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -86,6 +87,16 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   // The parse of `bytes` (at most the bound), `cut` when the document goes
   // on beyond them.
   IDocument* Scan(std::string_view bytes, int charset, bool cut, IParserControl* control);
+  // Makes the parser ready to scan `bytes` for `control`.
+  void Begin(std::string_view bytes, IParserControl* control);
+  // The scan from the position to the input's end.
+  void Run();
+  // The document of what the scan gathered.
+  IDocument* Finish();
+  // Converts the input from the position on to UTF-8, which the rest of
+  // the scan reads; the bytes before stay as they are.
+  void ConvertTheRest();
+  void SetConverter(std::unique_ptr<CharsetConverter> converter);
 
   // The scanner's steps; each starts at the position and moves it on.
   void HandleTag();
@@ -118,6 +129,7 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   void AddLinkFrom(std::string_view attribute);
 
   bool EmitsText() const { return (flags_ & kNoText) == 0; }
+
   void AppendChar(char byte);
   // AppendChar for each byte of [from, to).
   void AppendBytes(const char* from, const char* to);
@@ -127,8 +139,9 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   // start of a character that the chunk's end cuts stays for the bytes
   // that follow.
   void FlushChunk(bool more);
-  // Replaces the converter with that of the set named `name`, or of the
-  // parse's own set when `name` has none (logged).
+  // Reads the rest in the set named `name` (or UTF-8 for a set wider than
+  // a byte, or the parse's own set when `name` has no converter, logged),
+  // unless the set is settled.
   void SwitchConverter(std::string_view name);
   // `bytes` converted; as in the document's text, a byte that starts no
   // character is U+FFFD.
@@ -152,14 +165,18 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   const char* inputStart_ = nullptr;
   const char* inputEnd_ = nullptr;
   char lastCharacter_ = 0;
-  WChar* outputPosition_ = nullptr;
-  std::unique_ptr<WChar[]> output_;
-  // The output's room in units, the terminator excluded.
-  size_t capacity_ = 0;
+  // The document's text.
+  WString output_;
   int charset_ = 0;
   // No "meta" changes the set (DocumentEncoding).
   bool settled_ = false;
-  std::optional<CharsetConverter> converter_;
+  bool cut_ = false;
+  std::unique_ptr<CharsetConverter> converter_;
+  // A converter of the same set for titles and attribute values, which
+  // must not share the text's shift state.
+  std::unique_ptr<CharsetConverter> values_;
+  // The input converted to UTF-8 (ConvertTheRest), which the scan reads.
+  std::string converted_;
   IHtmlParserControl* html_ = nullptr;
   bool startSeen_ = true;
   TitleRange titleRange_;

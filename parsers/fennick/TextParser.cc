@@ -1,6 +1,6 @@
 #include "parsers/fennick/TextParser.h"
 
-#include <memory>
+#include <string>
 #include <string_view>
 
 #include "parsers/fennick/CharsetConverter.h"
@@ -31,12 +31,11 @@ IDocument* TextDocument(const char* data, size_t size, int charset, bool cut) {
   }
   const char* text = data + encoding.textStart;
   size_t left = size - encoding.textStart;
-  // No set of the table makes more than one unit of a byte.
-  const size_t capacity = left;
-  const std::unique_ptr<WChar[]> units(new WChar[capacity + 1]);
-  units[converter.Decode(&text, &left, units.get(), capacity, cut)] = 0;
+  WString units;
+  units.reserve(left + 1);
+  converter.Decode(&text, &left, units, cut);
   IDocument* document = CreateHostDocument();
-  if (document) document->SetText(units.get());
+  if (document) document->SetText(units.c_str());
   return document;
 }
 

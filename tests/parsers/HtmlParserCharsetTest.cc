@@ -1,5 +1,5 @@
 // The HTML parser and the character sets of pages: sets named by the web's
-// labels.
+// labels and sets that make more characters than bytes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,6 +64,21 @@ TEST_F(HtmlParserCharsetTest, ALabelOfTheWebNamesTheSameSetInAMetaAsInAHeader) {
   EXPECT_TRUE(log_.Lines().empty());
   // A web-only set is no number of a caller's own.
   EXPECT_FALSE(ParseHtml("<body>x", CharsetOfLabel("tis-620")).made);
+}
+
+// A set may make more characters than it has bytes (TSCII: 0x82 is the
+// four characters of "ஸ்ரீ"): the text and the title read whole.
+TEST_F(HtmlParserCharsetTest, TextWithMoreCharactersThanBytesReadsWhole) {
+  const std::string sri = "\xE0\xAE\xB8\xE0\xAF\x8D\xE0\xAE\xB0\xE0\xAF\x80";
+  std::string bytes;
+  std::string text;
+  for (int i = 0; i < 600; ++i) {
+    bytes += "\x82 ";
+    text += sri + " ";
+  }
+  const HtmlParse parse = ParseHtml("<meta charset=TSCII><title>\x82\x82</title><body>" + bytes + "after", 13);
+  EXPECT_EQ(parse.title, sri + sri);
+  EXPECT_EQ(parse.text, text + "after");
 }
 
 }  // namespace
