@@ -290,7 +290,8 @@ constexpr const char* NameOfCharset(int charset) {
 // pages use; EUC-KR and KS_C_5601-1987 as the unified Hangul code (all
 // 11,172 syllables); UCS-4 as UTF-32BE, which refuses a value beyond
 // U+10FFFF at once. Null for a number that names no set and for the sets
-// glibc cannot convert (HZ-GB-2312, ISO-2022, SCSU).
+// glibc cannot convert (HZ-GB-2312, which CharsetConverter reads itself,
+// ISO-2022, SCSU).
 constexpr const char* IconvCharsetName(int charset) {
   switch (CharsetNumber(charset)) {
     case 0:

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,9 @@ static_assert(std::endian::native == std::endian::little, "the converter writes 
 constexpr char kUtf16[] = "UTF-16LE";
 
 constexpr WChar kReplacementCharacter = 0xFFFD;
+
+constexpr int kHzGb2312 = 16;
+constexpr int kGb2312 = 15;
 
 // The bytes iconv is handed after one it could not read; twice as many
 // after each stretch it reads whole. A set whose converter works ahead of
@@ -35,6 +39,12 @@ constexpr size_t kLargestWindow = 64 * 1024;
 constexpr size_t kUnitsOfAByteInANumberedSet = 1;
 constexpr size_t kUnitsOfAByteInANamedSet = 4;
 
+// Markup and white space as ASCII writes them; and the escapes and shifts
+// of the 7-bit sets, which a set that reads ASCII everywhere reads as the
+// characters they are made of.
+constexpr std::string_view kMarkupSample = "<a href='x' b=\"y\">&#1;&amp;</a><!-- -->\t\r\n /=;#!?:.09AZaz";
+constexpr std::string_view kShiftSample = "\x1B$B\x1B(B\x1B$)C\x0E\x0F~{~}+AGE-";
+
 // The units of a set of fixed units wider than a byte.
 size_t UnitBytesOf(int number) {
   switch (number) {
@@ -45,6 +55,10 @@ size_t UnitBytesOf(int number) {
     default: return 1;
   }
 }
+
+// How the markup of the table's and the web-only sets reads, found once per
+// set: 0 not yet, else the MarkupBytes value plus 1.
+std::atomic<int> markupOfSet[kCharsetCount + kWebOnlyCharsetCount];
 
 }  // namespace
 
@@ -61,7 +75,14 @@ CharsetConverter::CharsetConverter(std::string_view name) {
   Open(-1, name.empty() ? nullptr : std::string(name).c_str());
 }
 
-void CharsetConverter::OpenSet(int number) { Open(number, IconvCharsetName(number)); }
+void CharsetConverter::OpenSet(int number) {
+  if (number == kHzGb2312) {
+    hz_ = std::make_unique<HzDecoder>();
+    Open(number, IconvCharsetName(kGb2312));
+  } else {
+    Open(number, IconvCharsetName(number));
+  }
+}
 
 void CharsetConverter::Open(int number, const char* iconvName) {
   iconv_t converter = iconvName ? ::iconv_open(kUtf16, iconvName) : reinterpret_cast<iconv_t>(-1);
@@ -77,6 +98,27 @@ CharsetConverter::~CharsetConverter() {
   if (open_) ::iconv_close(static_cast<iconv_t>(converter_));
 }
 
+CharsetConverter::MarkupBytes CharsetConverter::HowMarkupReads() const {
+  const bool numbered = number_ >= 0 && number_ < kCharsetCount + kWebOnlyCharsetCount;
+  if (numbered) {
+    const int known = markupOfSet[number_].load(std::memory_order_relaxed);
+    if (known != 0) return static_cast<MarkupBytes>(known - 1);
+  }
+  const auto readsAsItself = [this](std::string_view sample) {
+    // A converter of its own: this one's shift state stays as it is.
+    const std::unique_ptr<CharsetConverter> fresh = Fresh();
+    WString text;
+    if (fresh->IsOpen()) fresh->Convert(sample.data(), sample.size(), text);
+    return std::equal(text.begin(), text.end(), sample.begin(), sample.end(),
+                      [](WChar unit, char byte) { return unit == static_cast<unsigned char>(byte); });
+  };
+  const MarkupBytes markup = !readsAsItself(kMarkupSample)  ? MarkupBytes::kOther
+                             : !readsAsItself(kShiftSample) ? MarkupBytes::kAsciiUntilShifted
+                                                            : MarkupBytes::kAscii;
+  if (numbered) markupOfSet[number_].store(static_cast<int>(markup) + 1, std::memory_order_relaxed);
+  return markup;
+}
+
 std::unique_ptr<CharsetConverter> CharsetConverter::Fresh() const {
   return number_ >= 0 ? std::make_unique<CharsetConverter>(number_)
                       : std::make_unique<CharsetConverter>(std::string_view(iconvName_));
@@ -86,6 +128,18 @@ void CharsetConverter::Convert(const char* data, size_t length, WString& text) {
   Decode(&data, &length, text, false);
 }
 
+void CharsetConverter::Decode(const char** data, size_t* length, WString& text, bool more) {
+  if (hz_) {
+    rewritten_.clear();
+    hz_->Rewrite(data, length, rewritten_, more);
+    const char* euc = rewritten_.data();
+    size_t left = rewritten_.size();
+    DecodeWithIconv(&euc, &left, text, false);
+  } else {
+    DecodeWithIconv(data, length, text, more);
+  }
+}
+
 void CharsetConverter::Produced(size_t room, size_t outLeft, WString& text) {
   const size_t produced = room - outLeft / sizeof(WChar);
   // A NUL separates what stands around it; it never ends the text.
@@ -93,7 +147,7 @@ void CharsetConverter::Produced(size_t room, size_t outLeft, WString& text) {
   text.append(scratch_.get(), produced);
 }
 
-void CharsetConverter::Decode(const char** data, size_t* length, WString& text, bool more) {
+void CharsetConverter::DecodeWithIconv(const char** data, size_t* length, WString& text, bool more) {
   const iconv_t converter = static_cast<iconv_t>(converter_);
   char* in = const_cast<char*>(*data);
   size_t left = *length;

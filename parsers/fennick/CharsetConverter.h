@@ -1,6 +1,6 @@
 // CharsetConverter: converts text in one of the contract's character sets
 // (CharsetTable, and the web-only sets of CharsetLabels.h) to the server's
-// UTF-16, through glibc's iconv.
+// UTF-16, through glibc's iconv (HZ-GB-2312 through HzDecoder).
 //
 // Each set reads as browsers read it (IconvCharsetName): ISO-8859-1 and
 // US-ASCII as windows-1252, GB2312 as GB18030, Shift_JIS as windows-31j,
@@ -26,12 +26,26 @@
 #include <string>
 #include <string_view>
 
+#include "parsers/fennick/HzDecoder.h"
 #include "runtime/Text.h"
 
 namespace Toveld {
 
 class CharsetConverter {
  public:
+  // How a set reads the bytes that HTML's markup is made of.
+  enum class MarkupBytes {
+    // As ASCII, wherever they stand: the markup can be read in the bytes.
+    kAscii,
+    // As ASCII at the start, but escapes or shifts (ISO-2022, HZ, UTF-7)
+    // give bytes of markup other meanings: text must be converted before
+    // its markup is read.
+    kAsciiUntilShifted,
+    // Never as ASCII (UTF-16, UCS-4, EBCDIC): a declaration written in
+    // ASCII cannot be in such a set.
+    kOther,
+  };
+
   // Opens the converter of `charset` (a number of the table or of a
   // web-only set); IsOpen() is false for a number that names no set and
   // for a set glibc cannot convert.
@@ -49,6 +63,10 @@ class CharsetConverter {
 
   // A converter of the same set, in its starting state.
   std::unique_ptr<CharsetConverter> Fresh() const;
+
+  // Found by converting samples of markup and shifts with a converter of
+  // the same set. REQUIRES: IsOpen().
+  MarkupBytes HowMarkupReads() const;
 
   // Appends the text of all `length` bytes of `data` to `text`; a sequence
   // cut by the end of the input becomes U+FFFD, and the converter is back
@@ -69,6 +87,7 @@ class CharsetConverter {
   void OpenSet(int number);
   // `number` is the set's, or -1 when it is opened by glibc's name.
   void Open(int number, const char* iconvName);
+  void DecodeWithIconv(const char** data, size_t* length, WString& text, bool more);
   // Appends to `text` the units iconv wrote into the scratch buffer of
   // `room` units, `outLeft` bytes of which it left.
   void Produced(size_t room, size_t outLeft, WString& text);
@@ -83,6 +102,9 @@ class CharsetConverter {
   // Where iconv writes, before the units go onto the text.
   std::unique_ptr<WChar[]> scratch_;
   size_t scratchUnits_ = 0;
+  std::unique_ptr<HzDecoder> hz_;
+  // HzDecoder's rewrite of the bytes being converted.
+  std::string rewritten_;
 };
 
 }  // namespace Toveld

@@ -103,11 +103,16 @@ IDocument* HTMLParser::Scan(std::string_view bytes, int charset, bool cut, IPars
   }
   SetConverter(std::move(converter));
   Begin(bytes, control);
-  if (IsWideCharset(charset_)) {
-    // The scanner reads markup as ASCII's bytes: text whose units are wider
-    // is scanned in UTF-8.
-    ConvertTheRest();
-    charset_ = kCharsetUtf8;
+  if (converter_->HowMarkupReads() != CharsetConverter::MarkupBytes::kAscii) {
+    // The scanner cannot read the markup in these bytes: the text is
+    // converted first. A set that is only the default gives way to the
+    // document's own declaration, read as the bytes stand.
+    if (!settled_) {
+      const std::optional<std::string> declared = FirstDeclaredCharset(bytes);
+      if (declared) SwitchConverter(*declared);
+    }
+    if (converter_->HowMarkupReads() != CharsetConverter::MarkupBytes::kAscii) ConvertTheRest();
+    settled_ = true;
   }
   Run();
   return Finish();
@@ -177,6 +182,17 @@ IDocument* HTMLParser::Finish() {
   converted_ = std::string();
   metaPairs_.clear();
   return document.release();
+}
+
+std::optional<std::string> HTMLParser::FirstDeclaredCharset(std::string_view bytes) {
+  HTMLParser prescan;
+  prescan.prescanning_ = true;
+  prescan.SetConverter(std::make_unique<CharsetConverter>(kCharsetUtf8));
+  prescan.Begin(bytes, nullptr);
+  // Nothing is emitted: no start comment ever opens the region.
+  prescan.flags_ |= kOutsideRegion;
+  prescan.Run();
+  return prescan.declared_;
 }
 
 void HTMLParser::ConvertTheRest() {
@@ -517,22 +533,38 @@ void HTMLParser::OnMeta() {
 }
 
 void HTMLParser::SwitchConverter(std::string_view name) {
+  if (prescanning_) {
+    declared_.emplace(name);
+    position_ = inputEnd_;
+    return;
+  }
   // A byte-order mark or the transport decided the set already.
   if (settled_) return;
-  // A declaration that could be read as ASCII's bytes cannot mean a set
-  // wider than them: as browsers do, it means UTF-8.
-  const int named = CharsetOfLabel(name);
-  if (named >= 0 && IsWideCharset(named)) {
-    SetConverter(std::make_unique<CharsetConverter>(kCharsetUtf8));
+  auto named = std::make_unique<CharsetConverter>(name);
+  if (!named->IsOpen()) {
+    HostLog(2, "Couldn't find converter %s using default", std::string(name));
+    SetConverter(std::make_unique<CharsetConverter>(charset_));
     return;
   }
-  auto converter = std::make_unique<CharsetConverter>(name);
-  if (converter->IsOpen()) {
-    SetConverter(std::move(converter));
-    return;
+  switch (named->HowMarkupReads()) {
+    case CharsetConverter::MarkupBytes::kAscii:
+      SetConverter(std::move(named));
+      return;
+    case CharsetConverter::MarkupBytes::kAsciiUntilShifted:
+      // Its escapes may hide markup from here on: the rest is converted
+      // before it is read. What waits in the chunk came before, in the set
+      // it was read in.
+      FlushChunk(false);
+      SetConverter(std::move(named));
+      ConvertTheRest();
+      settled_ = true;
+      return;
+    case CharsetConverter::MarkupBytes::kOther:
+      // A declaration that could be read as ASCII's bytes cannot mean a set
+      // in which they are not themselves: as browsers do, it means UTF-8.
+      SetConverter(std::make_unique<CharsetConverter>(kCharsetUtf8));
+      return;
   }
-  HostLog(2, "Couldn't find converter %s using default", std::string(name));
-  SetConverter(std::make_unique<CharsetConverter>(charset_));
 }
 
 WString HTMLParser::ConvertText(std::string_view bytes) {

@@ -9,12 +9,22 @@
 // The document's set is the one a byte-order mark or the caller's
 // declaration gives (DocumentEncoding); failing those, the one a "meta"
 // element declares, in the http-equiv form («content="text/html;
-// charset=..."») or the short one («charset="..."»), from that element on
-// (a "meta" naming UTF-16 means UTF-8, as in browsers); elsewhere the set
-// DocumentEncoding finds for a document that declares none. Names are read
-// by the rule of CharsetLabels.h, and failing that as glibc's names. A
-// document in UTF-16 (or another set wider than a byte) is converted to
-// UTF-8 before it is scanned.
+// charset=..."») or the short one («charset="..."»), from that element on;
+// elsewhere the set DocumentEncoding finds for a document that declares
+// none. Names are read by the rule of CharsetLabels.h, and failing that as
+// glibc's names.
+//
+// The scanner reads markup in bytes as ASCII writes them. A document in a
+// set that gives ASCII's bytes other meanings is converted to UTF-8 before
+// its markup is read: one in UTF-16, UCS-4 or EBCDIC, and one in a 7-bit
+// set of escapes and shifts (ISO-2022-JP, -KR, -CN, HZ-GB-2312, UTF-7),
+// whose bytes would otherwise open tags and references inside its text. A
+// "meta" naming a 7-bit set converts the rest of the document from there;
+// one naming a set in which ASCII's bytes are never themselves (such as
+// UTF-16) means UTF-8, as in browsers, since the declaration itself was
+// read as ASCII. When such a set is only the default, the document's own
+// first declaration, found by a scan of its bytes as they stand, decides
+// instead.
 //
 // The parser is one forward scan over the bytes: it builds no tree, knows
 // the tags of HtmlTagTable and the references of HtmlEntityTable, and
@@ -42,6 +52,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -93,6 +104,9 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   void Run();
   // The document of what the scan gathered.
   IDocument* Finish();
+  // The set the first "meta" of `bytes` declares, as written; none when no
+  // "meta" declares one.
+  static std::optional<std::string> FirstDeclaredCharset(std::string_view bytes);
   // Converts the input from the position on to UTF-8, which the rest of
   // the scan reads; the bytes before stay as they are.
   void ConvertTheRest();
@@ -139,9 +153,8 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   // start of a character that the chunk's end cuts stays for the bytes
   // that follow.
   void FlushChunk(bool more);
-  // Reads the rest in the set named `name` (or UTF-8 for a set wider than
-  // a byte, or the parse's own set when `name` has no converter, logged),
-  // unless the set is settled.
+  // Reads the rest in the set named `name` (or UTF-8, or the parse's own
+  // set when `name` has no converter, logged), unless the set is settled.
   void SwitchConverter(std::string_view name);
   // `bytes` converted; as in the document's text, a byte that starts no
   // character is U+FFFD.
@@ -168,7 +181,8 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   // The document's text.
   WString output_;
   int charset_ = 0;
-  // No "meta" changes the set (DocumentEncoding).
+  // No "meta" changes the set (DocumentEncoding, or the document was
+  // converted before its markup was read).
   bool settled_ = false;
   bool cut_ = false;
   std::unique_ptr<CharsetConverter> converter_;
@@ -177,6 +191,9 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   std::unique_ptr<CharsetConverter> values_;
   // The input converted to UTF-8 (ConvertTheRest), which the scan reads.
   std::string converted_;
+  // Scanning only for the first declared set (FirstDeclaredCharset).
+  bool prescanning_ = false;
+  std::optional<std::string> declared_;
   IHtmlParserControl* html_ = nullptr;
   bool startSeen_ = true;
   TitleRange titleRange_;

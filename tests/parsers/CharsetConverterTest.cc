@@ -13,6 +13,8 @@
 namespace Toveld {
 namespace {
 
+using MarkupBytes = CharsetConverter::MarkupBytes;
+
 std::string Converted(CharsetConverter& converter, const std::string& bytes) {
   WString text;
   converter.Convert(bytes.data(), bytes.size(), text);
@@ -140,6 +142,72 @@ TEST(CharsetConverterTest, TextReadsTheSameHoweverMuchIconvIsHandedAtATime) {
       ASSERT_EQ(text, ByteAfterByteReference(set.iconvName, bytes, unitBytes)) << trial;
     }
   }
+}
+
+// HZ-GB-2312, which glibc has no converter for: "~{" and "~}" around
+// GB2312 in 7-bit pairs.
+TEST(CharsetConverterTest, HzGb2312ReadsItsPairsAndEscapes) {
+  const std::string zhongwen = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
+  const struct {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"a ~{VPND~} b", "a " + zhongwen + " b"},
+      {"~~ and ~\nnext", "~ and next"},
+      // A line break ends GB text that was never closed.
+      {"~{VP\nVP", "\xE4\xB8\xAD\nVP"},
+      // Half a pair, a byte above 0x7F, a '~' starting no escape.
+      {"~{V\nx", kReplacement + "\nx"},
+      {"~{VPV", "\xE4\xB8\xAD" + kReplacement},
+      {"a\xB0z", "a" + kReplacement + "z"},
+      {"~x ~", "~x ~"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(Converted(16, c.bytes), c.text);
+  }
+  // Pairs and escapes cut between two calls: what a call leaves comes
+  // again at the front of the next.
+  CharsetConverter hz(16);
+  WString text;
+  std::string pending;
+  for (const char* piece : {"~", "{V", "PN", "D~", "}!"}) {
+    pending += piece;
+    const char* data = pending.data();
+    size_t left = pending.size();
+    hz.Decode(&data, &left, text, true);
+    pending.assign(data, left);
+  }
+  EXPECT_EQ(pending, "");
+  EXPECT_EQ(ToUtf8String(text), zhongwen + "!");
+}
+
+// Which sets let markup be read in their bytes as ASCII writes it.
+TEST(CharsetConverterTest, MarkupReadsAsAsciiOnlyInSetsThatKeepItsBytes) {
+  const struct {
+    int charset;
+    MarkupBytes markup;
+  } cases[] = {
+      {0, MarkupBytes::kAscii},   {1, MarkupBytes::kAscii},   {13, MarkupBytes::kAscii},
+      {14, MarkupBytes::kAscii},  {15, MarkupBytes::kAscii},  {19, MarkupBytes::kAscii},
+      {20, MarkupBytes::kAscii},  {25, MarkupBytes::kAscii},  {27, MarkupBytes::kAscii},
+      {63, MarkupBytes::kAscii},  {12, MarkupBytes::kAsciiUntilShifted},
+      {16, MarkupBytes::kAsciiUntilShifted}, {17, MarkupBytes::kAsciiUntilShifted},
+      {18, MarkupBytes::kAsciiUntilShifted}, {22, MarkupBytes::kAsciiUntilShifted},
+      {23, MarkupBytes::kAsciiUntilShifted}, {24, MarkupBytes::kAsciiUntilShifted},
+      {8, MarkupBytes::kOther},   {9, MarkupBytes::kOther},   {10, MarkupBytes::kOther},
+      {11, MarkupBytes::kOther},  {49, MarkupBytes::kOther},  {62, MarkupBytes::kOther},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    const CharsetConverter converter(c.charset);
+    ASSERT_TRUE(converter.IsOpen());
+    EXPECT_EQ(converter.HowMarkupReads(), c.markup);
+  }
+  // Sets named as glibc names them are tried the same way.
+  EXPECT_EQ(CharsetConverter(std::string_view("ISO-2022-JP-3")).HowMarkupReads(), MarkupBytes::kAsciiUntilShifted);
+  EXPECT_EQ(CharsetConverter(std::string_view("IBM037")).HowMarkupReads(), MarkupBytes::kOther);
+  EXPECT_EQ(CharsetConverter(std::string_view("TSCII")).HowMarkupReads(), MarkupBytes::kAscii);
 }
 
 }  // namespace

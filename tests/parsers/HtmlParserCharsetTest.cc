@@ -1,5 +1,6 @@
-// The HTML parser and the character sets of pages: sets named by the web's
-// labels and sets that make more characters than bytes.
+// The HTML parser and the character sets of pages: sets whose bytes the
+// markup cannot be read in, sets named by the web's labels and sets that
+// make more characters than bytes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,9 +9,12 @@
 #include "runtime/Utf8.h"
 #include "tests/parsers/HtmlParsing.h"
 #include "tests/support/CapturingLogSink.h"
+#include "tests/support/EncodedText.h"
 
 namespace Toveld {
 namespace {
+
+using Testing::EncodedIn;
 
 class HtmlParserCharsetTest : public ::testing::Test {
  protected:
@@ -19,6 +23,66 @@ class HtmlParserCharsetTest : public ::testing::Test {
   CapturingLogSink log_;
   LogSinkScope logScope_{&log_};
 };
+
+const std::string kTitle = "\xE9\xA1\x8C\xE5\x90\x8D \xE3\x81\x9C\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 題名 ぜ日本語
+// "ぜ" is "$<" in ISO-2022-JP, which opens a tag; "Γ院" is "&#1!", which
+// is a reference.
+const std::string kWords = "\xE3\x81\x9C\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xCE\x93\xE9\x99\xA2 after";
+std::string JapanesePage(const std::string& head) {
+  return "<html><head>" + head + "<title>" + kTitle + "</title></head><body><p>" + kWords + "</p></body></html>";
+}
+
+// A set whose bytes of ASCII stand for other characters once it shifts
+// (ISO-2022, HZ, UTF-7), or always (EBCDIC), is converted before its
+// markup is read, whether the caller declares it, gives it as the default
+// or the page's "meta" names it; a default gives way to the page's own
+// declaration.
+TEST_F(HtmlParserCharsetTest, SetsThatGiveAsciisBytesOtherMeaningsAreConvertedBeforeTheMarkupIsRead) {
+  const std::string text = "\n\n" + kWords + "\n\n";
+  // 셉 is "<A" in ISO-2022-KR, 计 "<F" in ISO-2022-CN: each opens a tag.
+  const std::string seoul = "\xEC\x84\x9C\xEC\x9A\xB8 \xEC\x85\x89";  // 서울 셉
+  const std::string korean = "<html><head><title>" + seoul + "</title></head><body>" + seoul + " after</body></html>";
+  const std::string jisuan = "\xE4\xB8\xAD\xE6\x96\x87 \xE8\xAE\xA1\xE7\xAE\x97";  // 中文 计算
+  const std::string chinese = "<title>" + jisuan + "</title><body>" + jisuan + " after";
+  const struct {
+    const char* what;
+    std::string html;
+    int charset;
+    std::string title;
+    std::string text;
+  } cases[] = {
+      {"ISO-2022-JP declared", EncodedIn("ISO-2022-JP", JapanesePage("")), 22 | kCharsetDeclared, kTitle, text},
+      {"ISO-2022-JP by default", EncodedIn("ISO-2022-JP", JapanesePage("")), 22, kTitle, text},
+      {"ISO-2022-JP in a meta", EncodedIn("ISO-2022-JP", JapanesePage("<meta charset=\"iso-2022-jp\">")), 1, kTitle,
+       text},
+      {"ISO-2022-JP in the http-equiv form",
+       EncodedIn("ISO-2022-JP",
+               JapanesePage("<meta http-equiv=Content-Type content=\"text/html; charset=ISO-2022-JP\">")),
+       13, kTitle, text},
+      {"ISO-2022-JP-2 declared", EncodedIn("ISO-2022-JP-2", JapanesePage("")), 23 | kCharsetDeclared, kTitle, text},
+      {"UTF-7 declared", EncodedIn("UTF-7", JapanesePage("")), 12 | kCharsetDeclared, kTitle, text},
+      {"ISO-2022-KR declared", EncodedIn("ISO-2022-KR", korean), 24 | kCharsetDeclared, seoul, seoul + " after"},
+      {"ISO-2022-CN declared", EncodedIn("ISO-2022-CN", chinese), 17 | kCharsetDeclared, jisuan, jisuan + " after"},
+      // 技 is "<<" in HZ.
+      {"HZ-GB-2312 declared", "<title>~{<<Ju1jLb~}</title><body>~{VPND~} ~{<<Ju~} after", 16 | kCharsetDeclared,
+       "\xE6\x8A\x80\xE6\x9C\xAF\xE6\xA0\x87\xE9\xA2\x98", "\xE4\xB8\xAD\xE6\x96\x87 \xE6\x8A\x80\xE6\x9C\xAF after"},
+      {"EBCDIC by default", EncodedIn("IBM1140", "<title>Caf\xC3\xA9</title><body>cr\xC3\xA8me after"), 49,
+       "Caf\xC3\xA9", "cr\xC3\xA8me after"},
+      // The default is only a default: the page's own declaration decides.
+      {"a Shift_JIS page, ISO-2022-JP by default", EncodedIn("CP932", JapanesePage("<meta charset=shift_jis>")), 22,
+       kTitle, text},
+      // A "meta" in the body converts what follows it.
+      {"ISO-2022-JP from a meta on", "<body>caf\xE9 <meta charset=iso-2022-jp>" + EncodedIn("ISO-2022-JP", kWords), 1,
+       "", "caf\xC3\xA9 " + kWords},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HtmlParse parse = ParseHtml(c.html, c.charset);
+    EXPECT_EQ(parse.title, c.title);
+    EXPECT_EQ(parse.text, c.text);
+  }
+  EXPECT_TRUE(log_.Lines().empty());
+}
 
 // The same label names the same set in a "meta" as in the caller's
 // declaration (an HTTP header's charset), and the set reads as browsers

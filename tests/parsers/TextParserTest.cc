@@ -164,7 +164,6 @@ TEST_F(TextParserTest, CharsetsWithoutConverterGiveNoDocument) {
   } cases[] = {
       {-1, "Couldn't initialze converter for (null)"},
       {63, "Couldn't initialze converter for (null)"},
-      {16, "Couldn't initialze converter for HZ-GB-2312"},
       {21, "Couldn't initialze converter for ISO-2022"},
       {45, "Couldn't initialze converter for SCSU"},
   };

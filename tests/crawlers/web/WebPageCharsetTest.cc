@@ -17,7 +17,8 @@ using Testing::WebCrawlFixture;
 class WebPageCharsetTest : public WebCrawlFixture {};
 
 // A page reads in the set its header's charset names by any label of the
-// web, as the same label in its "meta" would read.
+// web, as the same label in its "meta" would read; a 7-bit set's page is
+// converted before its markup is read.
 TEST_F(WebPageCharsetTest, APageReadsInTheSetItsHeaderNamesByAnyLabelOfTheWeb) {
   const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87\xE6\xA0\x87\xE9\xA2\x98 \xE5\x8C\x97\xE4\xBA\xAC";  // 中文标题 北京
   const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE9\xA1\x8C";                // 日本語の題
@@ -25,6 +26,7 @@ TEST_F(WebPageCharsetTest, APageReadsInTheSetItsHeaderNamesByAnyLabelOfTheWeb) {
   const std::string traditional = "\xE4\xB8\xAD\xE6\x96\x87\xE6\xA8\x99\xE9\xA1\x8C \xE5\x8C\x97\xE4\xBA\xAC";  // 中文標題 北京
   const std::string russian = "\xD0\x97\xD0\xB0\xD0\xB3\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE\xD0\xBA";    // Заголовок
   const std::string thai = "\xE0\xB8\xAB\xE0\xB8\xB1\xE0\xB8\xA7\xE0\xB8\x82\xE0\xB9\x89\xE0\xB8\xAD";       // หัวข้อ
+  const std::string hiddenTag = "\xE3\x81\x9C\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // ぜ日本語, "$<F|K\8l"
   const struct {
     const char* label;
     const char* glibcSet;
@@ -37,6 +39,7 @@ TEST_F(WebPageCharsetTest, APageReadsInTheSetItsHeaderNamesByAnyLabelOfTheWeb) {
       {"csshiftjis", "CP932", japanese}, {"big5-hkscs", "BIG5", traditional},
       {"koi8", "KOI8-R", russian},      {"windows-949", "UHC", korean},
       {"korean", "UHC", korean},        {"tis-620", "TIS-620", thai},
+      {"iso-2022-jp", "ISO-2022-JP", hiddenTag},
   };
   std::string root = "<html><body>root words";
   for (size_t i = 0; i < std::size(pages); ++i) {
