@@ -11,6 +11,7 @@
 #include "parsers/fennick/HtmlCharacterReference.h"
 #include "parsers/fennick/HtmlParserControl.h"
 #include "parsers/fennick/HtmlTagTable.h"
+#include "parsers/fennick/TextlessDocument.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -58,6 +59,8 @@ std::string LowerCased(std::string_view text) {
 
 IDocument* HTMLParser::Parse(const char* data, int length, int charset, bool* index, bool* follow, IString* baseUrl,
                              IStringArray* links) {
+  // A page's caller passes its URL in as the base URL.
+  if (baseUrl != nullptr && baseUrl->GetValue() != nullptr) documentName_ = DocumentNameOfUrl(baseUrl->GetValue());
   HtmlParserControl control(index, follow, baseUrl, links);
   return Parse(data, length, charset, &control);
 }
@@ -76,6 +79,7 @@ IDocument* HTMLParser::ParseFile(const WChar* path, int charset, IParserControl*
       HostLog(1, "Only the first %I64d bytes of %ls are indexed: the file has %I64d", kDocumentBytesBound, path,
               file.GetFileSize());
     }
+    documentName_ = DocumentNameOfPath(path);
     return Scan(std::string_view(file.Data(), static_cast<size_t>(file.GetSize())), charset, file.IsCut(), control);
   } catch (...) {
     return nullptr;
@@ -96,12 +100,14 @@ IDocument* HTMLParser::Scan(std::string_view bytes, int charset, bool cut, IPars
   charset_ = encoding.charset;
   settled_ = encoding.settled;
   cut_ = cut;
+  documentBytes_ = bytes.size();
   auto converter = std::make_unique<CharsetConverter>(charset_);
   if (!converter->IsOpen()) {
     HostLog(2, "Couldn't initialze converter for %s", CharsetName(charset_));
     return nullptr;
   }
-  SetConverter(std::move(converter));
+  const char* name = NameOfCharset(charset_);
+  SetConverter(std::move(converter), name ? name : "");
   Begin(bytes, control);
   if (converter_->HowMarkupReads() != CharsetConverter::MarkupBytes::kAscii) {
     // The scanner cannot read the markup in these bytes: the text is
@@ -139,6 +145,7 @@ void HTMLParser::Begin(std::string_view bytes, IParserControl* control) {
   titleRange_ = TitleRange();
   metaPairs_.clear();
   commentEndMissing_ = declarationEndMissing_ = false;
+  sawText_ = false;
 }
 
 void HTMLParser::Run() {
@@ -169,6 +176,10 @@ IDocument* HTMLParser::Finish() {
   FlushChunk(cut_);
 
   if (!startSeen_) HostLog(2, "Start tag not seen for %s", std::string(TitleBytes()));
+  if (sawText_ && !TextHoldsText(output_)) {
+    ReportTextlessDocument(documentName_, documentBytes_, readAs_,
+                           (flags_ & kBeforeBody) != 0 ? "no body element was found" : "");
+  }
 
   std::unique_ptr<IDocument, InterfaceReleaser> document(CreateHostDocument());
   if (document) {
@@ -187,7 +198,7 @@ IDocument* HTMLParser::Finish() {
 std::optional<std::string> HTMLParser::FirstDeclaredCharset(std::string_view bytes) {
   HTMLParser prescan;
   prescan.prescanning_ = true;
-  prescan.SetConverter(std::make_unique<CharsetConverter>(kCharsetUtf8));
+  prescan.SetConverter(std::make_unique<CharsetConverter>(kCharsetUtf8), "");
   prescan.Begin(bytes, nullptr);
   // Nothing is emitted: no start comment ever opens the region.
   prescan.flags_ |= kOutsideRegion;
@@ -207,16 +218,20 @@ void HTMLParser::ConvertTheRest() {
   inputStart_ = converted_.data();
   position_ = inputStart_ + done;
   inputEnd_ = inputStart_ + converted_.size();
-  SetConverter(std::make_unique<CharsetConverter>(kCharsetUtf8));
+  SetConverter(std::make_unique<CharsetConverter>(kCharsetUtf8), readAs_);
 }
 
-void HTMLParser::SetConverter(std::unique_ptr<CharsetConverter> converter) {
+void HTMLParser::SetConverter(std::unique_ptr<CharsetConverter> converter, std::string readAs) {
   converter_ = std::move(converter);
   values_.reset();
+  readAs_ = std::move(readAs);
 }
 
 void HTMLParser::AppendChar(char byte) {
-  if (!EmitsText()) return;
+  if (!EmitsText()) {
+    NoteTextNotEmitted(!IsWhite(byte));
+    return;
+  }
   lastCharacter_ = byte;
   chunk_[chunkCount_++] = byte;
   if (chunkCount_ == kChunkSize) FlushChunk(true);
@@ -224,7 +239,10 @@ void HTMLParser::AppendChar(char byte) {
 
 void HTMLParser::AppendBytes(const char* from, const char* to) {
   if (from == to) return;
-  if (!EmitsText()) return;
+  if (!EmitsText()) {
+    NoteTextNotEmitted(true);
+    return;
+  }
   lastCharacter_ = to[-1];
   while (from < to) {
     const size_t count = std::min(static_cast<size_t>(to - from), kChunkSize - chunkCount_);
@@ -249,7 +267,10 @@ void HTMLParser::FlushChunk(bool more) {
 void HTMLParser::EmitCharacter(uint32_t code) {
   FlushChunk(true);
   lastCharacter_ = static_cast<char>(code & 0xFF);
-  if (!EmitsText()) return;
+  if (!EmitsText()) {
+    NoteTextNotEmitted(true);
+    return;
+  }
   if (code < 0x10000) {
     output_ += static_cast<WChar>(code);
     return;
@@ -543,26 +564,30 @@ void HTMLParser::SwitchConverter(std::string_view name) {
   auto named = std::make_unique<CharsetConverter>(name);
   if (!named->IsOpen()) {
     HostLog(2, "Couldn't find converter %s using default", std::string(name));
-    SetConverter(std::make_unique<CharsetConverter>(charset_));
+    const char* own = NameOfCharset(charset_);
+    SetConverter(std::make_unique<CharsetConverter>(charset_), own ? own : "");
     return;
   }
+  const int number = CharsetOfLabel(name);
+  const char* numberName = number >= 0 ? NameOfCharset(number) : nullptr;
+  std::string readAs = numberName ? numberName : std::string(name);
   switch (named->HowMarkupReads()) {
     case CharsetConverter::MarkupBytes::kAscii:
-      SetConverter(std::move(named));
+      SetConverter(std::move(named), std::move(readAs));
       return;
     case CharsetConverter::MarkupBytes::kAsciiUntilShifted:
       // Its escapes may hide markup from here on: the rest is converted
       // before it is read. What waits in the chunk came before, in the set
       // it was read in.
       FlushChunk(false);
-      SetConverter(std::move(named));
+      SetConverter(std::move(named), std::move(readAs));
       ConvertTheRest();
       settled_ = true;
       return;
     case CharsetConverter::MarkupBytes::kOther:
       // A declaration that could be read as ASCII's bytes cannot mean a set
       // in which they are not themselves: as browsers do, it means UTF-8.
-      SetConverter(std::make_unique<CharsetConverter>(kCharsetUtf8));
+      SetConverter(std::make_unique<CharsetConverter>(kCharsetUtf8), NameOfCharset(kCharsetUtf8));
       return;
   }
 }

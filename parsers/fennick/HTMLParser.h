@@ -45,6 +45,10 @@
 //   find converter %s using default"; the parse goes on in its own set;
 // - comment control where no start comment came: logged at level 2 "Start
 //   tag not seen for %s" (the title's bytes), the document is still made;
+// - text outside markup (not in a script, a style or the title) that gives
+//   no text, as in a page without a body or one whose set hides its
+//   markup: logged at level 2 (TextlessDocument), with the page's URL (the
+//   base URL the caller passes in to the first face) or the file's path;
 // - `ParseFile`: null for a file that cannot be read (also an empty one)
 //   and for any exception; `Parse` lets exceptions through.
 #pragma once
@@ -110,7 +114,7 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   // Converts the input from the position on to UTF-8, which the rest of
   // the scan reads; the bytes before stay as they are.
   void ConvertTheRest();
-  void SetConverter(std::unique_ptr<CharsetConverter> converter);
+  void SetConverter(std::unique_ptr<CharsetConverter> converter, std::string readAs);
 
   // The scanner's steps; each starts at the position and moves it on.
   void HandleTag();
@@ -143,7 +147,11 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   void AddLinkFrom(std::string_view attribute);
 
   bool EmitsText() const { return (flags_ & kNoText) == 0; }
-
+  // Text that is not emitted, `visible` when it is no white space: lost
+  // text, unless it stands where no text is (a script, the title).
+  void NoteTextNotEmitted(bool visible) {
+    if (visible && (flags_ & kHidesText) == 0) sawText_ = true;
+  }
   void AppendChar(char byte);
   // AppendChar for each byte of [from, to).
   void AppendBytes(const char* from, const char* to);
@@ -172,6 +180,9 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   static constexpr uint32_t kInTitle = 8;
   static constexpr uint32_t kInPre = 16;
   static constexpr uint32_t kNoText = kSuppressed | kOutsideRegion | kBeforeBody | kInTitle;
+  // Where what looks like text is none: bytes there never count as text
+  // that the document lost.
+  static constexpr uint32_t kHidesText = kSuppressed | kOutsideRegion | kInTitle;
 
   uint32_t flags_ = 0;
   const char* position_ = nullptr;
@@ -189,8 +200,17 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   // A converter of the same set for titles and attribute values, which
   // must not share the text's shift state.
   std::unique_ptr<CharsetConverter> values_;
+  // The name of the set the text is read in, for messages.
+  std::string readAs_;
   // The input converted to UTF-8 (ConvertTheRest), which the scan reads.
   std::string converted_;
+  // The document's bytes and name, for the report of a document without
+  // text.
+  size_t documentBytes_ = 0;
+  std::string documentName_;
+  // Text outside markup, scripts, styles, the title and an excluded region
+  // was met and not emitted (before the body).
+  bool sawText_ = false;
   // Scanning only for the first declared set (FirstDeclaredCharset).
   bool prescanning_ = false;
   std::optional<std::string> declared_;

@@ -1,13 +1,18 @@
 // The HTML parser and the character sets of pages: sets whose bytes the
-// markup cannot be read in, sets named by the web's labels and sets that
-// make more characters than bytes.
+// markup cannot be read in, sets named by the web's labels, sets that make
+// more characters than bytes, and pages whose bytes give no text.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "parsers/StringImpl.h"
+#include "parsers/fennick/HTMLParser.h"
 #include "runtime/Log.h"
 #include "runtime/Utf8.h"
 #include "tests/parsers/HtmlParsing.h"
+#include "tests/parsers/ParserHostFixture.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/EncodedText.h"
 
@@ -143,6 +148,46 @@ TEST_F(HtmlParserCharsetTest, TextWithMoreCharactersThanBytesReadsWhole) {
   const HtmlParse parse = ParseHtml("<meta charset=TSCII><title>\x82\x82</title><body>" + bytes + "after", 13);
   EXPECT_EQ(parse.title, sri + sri);
   EXPECT_EQ(parse.text, text + "after");
+}
+
+// Bytes that hold text but give none, as UTF-16 read as windows-1252
+// does, are reported with the page's URL or the file's path and the set
+// they were read in; a page that gives text, or whose only text is in its
+// title or a script, is not.
+TEST_F(HtmlParserCharsetTest, ADocumentWhoseBytesHoldTextButGiveNoneIsReported) {
+  const std::string page = "<html><head><title>T</title></head><body><p>words</p></body></html>";
+  std::string utf16;
+  for (const char c : page) utf16 += std::string{c, '\0'};
+  // Through the face a web crawl uses: the caller's base URL names the page.
+  std::unique_ptr<IDocumentParser, InterfaceReleaser> parser(new HTMLParser());
+  std::string baseUrl = "http://127.0.0.1/u16.html";
+  StringImpl base(baseUrl);
+  bool index = true;
+  bool follow = true;
+  const HtmlParse parse = DescribeAndRelease(
+      parser->Parse(utf16.data(), static_cast<int>(utf16.size()), 1 | kCharsetDeclared, &index, &follow, &base, nullptr));
+  EXPECT_EQ(parse.text, "");
+  EXPECT_TRUE(log_.Has(2, "No text in <http://127.0.0.1/u16.html>: its 134 bytes read as WINDOWS-1252 give none "
+                          "(no body element was found)"));
+  log_.Clear();
+  for (const std::string& quiet : {page, std::string("<title>only a title</title>"),
+                                   std::string("<body><script>var a = 1;</script></body>"), std::string("  ")}) {
+    ParseHtml(quiet, 1);
+  }
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
+// Through a file, the report names its path.
+class HtmlParserFileCharsetTest : public ParserHostFixture {};
+
+TEST_F(HtmlParserFileCharsetTest, ADocumentWhoseBytesHoldTextButGiveNoneIsReportedWithItsPath) {
+  LinkPlugin("libFennick.so", FENNICK_PATH);
+  LoadParsersXml(R"(<MimeMap MimeType="text/html" DLLName="Fennick.dll" FactoryName="HTMLParserFactory"/>)");
+  const std::string path = WriteFile("nobody.html", "<p>lost words</p>");
+  IDocument* document = parser().ParseDocument(13, u"text/html", WidenLatin1(path), 0);
+  ASSERT_NE(document, nullptr);
+  document->Release();
+  EXPECT_TRUE(log_.Has(2, "No text in " + path + ": its 17 bytes read as UTF-8 give none (no body element was found)"));
 }
 
 }  // namespace

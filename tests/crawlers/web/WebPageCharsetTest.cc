@@ -1,5 +1,6 @@
 // Web crawls of pages in the sets the web serves: the charset a page's
-// Content-Type names, by any of the web's labels.
+// Content-Type names, by any of the web's labels, and pages whose bytes
+// give no text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,6 +63,22 @@ TEST_F(WebPageCharsetTest, APageReadsInTheSetItsHeaderNamesByAnyLabelOfTheWeb) {
     EXPECT_EQ(page.Values("__title"), std::vector<std::string>{pages[i].title});
     EXPECT_EQ(page.text, pages[i].title + " after " + std::to_string(i));
   }
+}
+
+// A page whose bytes give no text in the set its header names (UTF-16
+// served as windows-1252) is not indexed, and the collection log says so
+// at level 2 with its URL and the set.
+TEST_F(WebPageCharsetTest, APageWhoseBytesGiveNoTextIsToldWithItsUrlAndSet) {
+  const std::string page = "<html><head><title>Wide</title></head><body>wide words</body></html>";
+  std::string utf16 = "";
+  for (const char c : page) utf16 += std::string{c, '\0'};
+  server.Set("/", Html("<html><body>root words <a href=\"/u16\">u</a></body></html>"));
+  server.Set("/u16", {200, {"Content-Type: text/html; charset=windows-1252"}, utf16});
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(collection.Pages().count(server.Url("/u16")), 0u);
+  EXPECT_TRUE(collection.log.Has(2, "No text in <" + server.Url("/u16") + ">: its " + std::to_string(utf16.size()) +
+                                        " bytes read as WINDOWS-1252 give none (no body element was found)"));
 }
 
 }  // namespace
