@@ -174,7 +174,8 @@ void CharsetConverter::DecodeWithIconv(const char** data, size_t* length, WStrin
       continue;
     }
     const int error = errno;
-    Produced(room, outLeft, text);
+    // Before a byte it cannot read, iconv has often written nothing.
+    if (outLeft != room * sizeof(WChar)) Produced(room, outLeft, text);
     left -= offered - offeredLeft;
     // E2BIG: a set that makes more units of a byte than the room allows.
     if (error == E2BIG) continue;
