@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "index/DocumentInterfaces.h"
+#include "parsers/CharsetLabels.h"
 #include "runtime/Format.h"
 #include "runtime/Ref.h"
 #include "runtime/Text.h"
@@ -204,8 +205,8 @@ inline constexpr char kUnloadDLLExport[] = "UnloadDLL";
 // and HTML parsers read at most this many bytes of a file or a buffer, and
 // the web crawler takes at most this many of a page's body. Of a larger
 // document the first this many are indexed, and the log says so at level
-// 1. No parser makes more than one unit of text of a byte, so this bounds
-// a document's text too.
+// 1. No parser makes more than four units of text of a byte (TSCII's
+// syllables; one in most sets), so this bounds a document's text too.
 inline constexpr int64_t kDocumentBytesBound = int64_t{32} << 20;
 
 // Character sets cross the boundary as an index into this table of
@@ -228,6 +229,7 @@ inline constexpr const char* CharsetTable[kCharsetCount] = {
     "IBM01141",        "IBM01142",        "IBM01143",        "IBM1026",         "IBM273",
     "IBM277",          "IBM278",          "IBM280",          "IBM284",          "IBM285",
     "IBM290",          "IBM420",          "IBM424"};
+static_assert(kFirstWebOnlyCharset == kCharsetCount, "the web-only sets follow the table");
 
 // The table's numbers of windows-1252, UTF-8 and the two UTF-16 orders.
 inline constexpr int kCharsetWindows1252 = 1;
@@ -235,7 +237,8 @@ inline constexpr int kCharsetUtf16BE = 10;
 inline constexpr int kCharsetUtf16LE = 11;
 inline constexpr int kCharsetUtf8 = 13;
 
-// A number of the table with this bit added names the same set, declared
+// A number of the table, or of a web-only set (CharsetLabels.h), with this
+// bit added names the same set, declared
 // for the document by the way it came (the charset of an HTTP reply's
 // Content-Type): a parse reads the document in that set unless the
 // document begins with a byte-order mark, and the document's own
@@ -255,61 +258,49 @@ constexpr const char* CharsetName(int charset) {
   return charset >= 0 && charset < kCharsetCount ? CharsetTable[charset] : nullptr;
 }
 
-// The table's number of the set that a document or a transport calls
-// `label`, compared without letter case: a name of the table, a name of
-// ISO-8859-1 or US-ASCII (read as windows-1252), or one of the common
-// labels of the web for a set of the table ("iso-8859-2", "gb2312",
-// "utf-16", which is little-endian as browsers read it). -1 for any other
-// label, which names no set of the table.
+// The set that a document, a transport or a setting calls `label`, by the
+// one rule of CharsetLabels.h: a name of the table names its number; a
+// label of the web names the set browsers read under it, a number of the
+// table or of a web-only set. -1 for any other label.
 constexpr int CharsetOfLabel(std::string_view label) {
-  const auto same = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-      const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-      if (x != y) return false;
-    }
-    return true;
-  };
   for (int charset = 0; charset < kCharsetCount; ++charset) {
-    if (same(label, CharsetTable[charset])) return charset;
+    if (SameCharsetName(label, CharsetTable[charset])) return charset;
   }
-  constexpr struct {
-    std::string_view label;
-    int charset;
-  } kLabels[] = {
-      {"ascii", kCharsetWindows1252},     {"cp819", kCharsetWindows1252},  {"csisolatin1", kCharsetWindows1252},
-      {"ibm819", kCharsetWindows1252},    {"iso-8859-1", kCharsetWindows1252},
-      {"iso-ir-100", kCharsetWindows1252}, {"iso8859-1", kCharsetWindows1252},
-      {"iso88591", kCharsetWindows1252},  {"iso_8859-1", kCharsetWindows1252},
-      {"iso_8859-1:1987", kCharsetWindows1252}, {"l1", kCharsetWindows1252},
-      {"latin1", kCharsetWindows1252},    {"us-ascii", kCharsetWindows1252}, {"x-cp1252", kCharsetWindows1252},
-      {"cp1252", kCharsetWindows1252},    {"utf8", kCharsetUtf8},          {"utf-16", kCharsetUtf16LE},
-      {"iso-8859-2", 6},                  {"iso-8859-3", 46},              {"iso-8859-4", 31},
-      {"iso-8859-5", 33},                 {"iso-8859-6", 35},              {"iso-8859-7", 37},
-      {"iso-8859-8", 41},                 {"iso-8859-9", 43},              {"gb2312", 15},
-      {"shift-jis", 19},                  {"sjis", 19},                    {"x-sjis", 19},
-      {"cp1251", 34},                     {"cp1250", 4},                   {"koi8r", 27},
-  };
-  for (const auto& entry : kLabels) {
-    if (same(label, entry.label)) return entry.charset;
-  }
-  return -1;
+  return CharsetOfWebLabel(label);
 }
 
-// The name under which glibc's iconv knows `charset`: the table's name, or
-// the glibc name of the same set where glibc lacks the table's name. Null
-// for a number outside the table and for the sets glibc cannot convert
-// (HZ-GB-2312, ISO-2022, SCSU). ISO-8859-1 and US-ASCII are read as the
-// windows-1252 that browsers read them as, whose bytes 0x80 to 0x9F are
-// quotes, dashes and the euro sign rather than C1 controls.
+// The name of the set a parse reads `charset` in, for messages: the table's
+// name, or a web-only set's (whose number alone names no set for a
+// caller); null for a number that names none. kCharsetDeclared ignored.
+constexpr const char* NameOfCharset(int charset) {
+  const int number = CharsetNumber(charset);
+  if (number >= kFirstWebOnlyCharset && number < kFirstWebOnlyCharset + kWebOnlyCharsetCount) {
+    return WebOnlyCharsetTable[number - kFirstWebOnlyCharset];
+  }
+  return CharsetName(number);
+}
+
+// The name under which glibc's iconv knows the set `charset` reads in (a
+// number of the table or of a web-only set): the table's name, or the glibc
+// name of the decoder browsers use for it. ISO-8859-1 and US-ASCII read as
+// windows-1252 (bytes 0x80 to 0x9F are quotes, dashes and the euro sign,
+// not C1 controls); GB_2312-80 as GB18030, which reads GB2312 and the GBK
+// that pages labelled "gb2312" hold; Shift_JIS as windows-31j, whose bytes
+// 0x5C and 0x7E are ASCII's and which has the vendor characters Japanese
+// pages use; EUC-KR and KS_C_5601-1987 as the unified Hangul code (all
+// 11,172 syllables); UCS-4 as UTF-32BE, which refuses a value beyond
+// U+10FFFF at once. Null for a number that names no set and for the sets
+// glibc cannot convert (HZ-GB-2312, which CharsetConverter reads itself,
+// ISO-2022, SCSU).
 constexpr const char* IconvCharsetName(int charset) {
   switch (CharsetNumber(charset)) {
     case 0:
     case 7: return "WINDOWS-1252";
     case 8: return "UCS-2BE";
-    case 9: return "UCS-4";
-    case 15: return "GB2312";
+    case 9: return "UTF-32BE";
+    case 15: return "GB18030";
+    case 19: return "CP932";
+    case 25:
     case 26: return "UHC";
     case 49: return "IBM1140";
     case 50: return "IBM1141";
@@ -318,7 +309,7 @@ constexpr const char* IconvCharsetName(int charset) {
     case 16:
     case 21:
     case 45: return nullptr;
-    default: return CharsetName(charset);
+    default: return NameOfCharset(charset);
   }
 }
 

@@ -11,7 +11,7 @@ namespace {
 // The UTF-8 set when `bytes` are well-formed UTF-8 holding at least one
 // multi-byte sequence; `charset` otherwise.
 int Utf8OrDefault(std::string_view bytes, int charset) {
-  if (charset == kCharsetUtf8 || CharsetName(charset) == nullptr) return charset;
+  if (charset == kCharsetUtf8) return charset;
   const auto firstHigh =
       std::find_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (firstHigh == bytes.end()) return charset;
@@ -50,7 +50,9 @@ DocumentEncoding EncodingOfDocument(std::string_view bytes, int charset) {
   if (bytes.starts_with("\xFF\xFE")) return {kCharsetUtf16LE, 2, true};
   if (bytes.starts_with("\xFE\xFF")) return {kCharsetUtf16BE, 2, true};
   if (IsDeclaredCharset(charset)) return {CharsetNumber(charset), 0, true};
-  if (CharsetName(charset) != nullptr && !IsWideCharset(charset)) {
+  // Only a declaration names a web-only set.
+  if (CharsetName(charset) == nullptr) return {-1, 0, false};
+  if (!IsWideCharset(charset)) {
     const int utf16 = Utf16WithoutMark(bytes);
     if (utf16 >= 0) return {utf16, 0, true};
   }

@@ -25,8 +25,9 @@
 namespace Toveld {
 
 struct DocumentEncoding {
-  // A number of CharsetTable, or the caller's number outside it (which
-  // names no converter), never with kCharsetDeclared.
+  // A number of CharsetTable, or of a web-only set (CharsetLabels.h) that
+  // the caller declared; -1 for a number of the caller that names no set.
+  // Never with kCharsetDeclared.
   int charset = 0;
   // The bytes of a byte-order mark before the text.
   size_t textStart = 0;

@@ -11,6 +11,7 @@
 #include "parsers/fennick/HtmlCharacterReference.h"
 #include "parsers/fennick/HtmlParserControl.h"
 #include "parsers/fennick/HtmlTagTable.h"
+#include "parsers/fennick/TextlessDocument.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -58,6 +59,8 @@ std::string LowerCased(std::string_view text) {
 
 IDocument* HTMLParser::Parse(const char* data, int length, int charset, bool* index, bool* follow, IString* baseUrl,
                              IStringArray* links) {
+  // A page's caller passes its URL in as the base URL.
+  if (baseUrl != nullptr && baseUrl->GetValue() != nullptr) documentName_ = DocumentNameOfUrl(baseUrl->GetValue());
   HtmlParserControl control(index, follow, baseUrl, links);
   return Parse(data, length, charset, &control);
 }
@@ -76,6 +79,7 @@ IDocument* HTMLParser::ParseFile(const WChar* path, int charset, IParserControl*
       HostLog(1, "Only the first %I64d bytes of %ls are indexed: the file has %I64d", kDocumentBytesBound, path,
               file.GetFileSize());
     }
+    documentName_ = DocumentNameOfPath(path);
     return Scan(std::string_view(file.Data(), static_cast<size_t>(file.GetSize())), charset, file.IsCut(), control);
   } catch (...) {
     return nullptr;
@@ -95,24 +99,32 @@ IDocument* HTMLParser::Scan(std::string_view bytes, int charset, bool cut, IPars
   bytes.remove_prefix(encoding.textStart);
   charset_ = encoding.charset;
   settled_ = encoding.settled;
-  std::string transcoded;
-  if (IsWideCharset(charset_)) {
-    // The scanner reads markup as ASCII's bytes: text whose units are wider
-    // is scanned in UTF-8.
-    CharsetConverter wide(charset_);
-    if (!wide.IsOpen()) {
-      HostLog(2, "Couldn't initialze converter for %s", CharsetName(charset_));
-      return nullptr;
-    }
-    WString units(bytes.size(), u'\0');
-    const char* from = bytes.data();
-    size_t left = bytes.size();
-    units.resize(wide.Decode(&from, &left, units.data(), units.size(), cut));
-    AppendUtf8CodePoints(units, transcoded);
-    bytes = transcoded;
-    charset_ = kCharsetUtf8;
+  cut_ = cut;
+  documentBytes_ = bytes.size();
+  auto converter = std::make_unique<CharsetConverter>(charset_);
+  if (!converter->IsOpen()) {
+    HostLog(2, "Couldn't initialze converter for %s", CharsetName(charset_));
+    return nullptr;
   }
-  const char* data = bytes.data();
+  const char* name = NameOfCharset(charset_);
+  SetConverter(std::move(converter), name ? name : "");
+  Begin(bytes, control);
+  if (converter_->HowMarkupReads() != CharsetConverter::MarkupBytes::kAscii) {
+    // The scanner cannot read the markup in these bytes: the text is
+    // converted first. A set that is only the default gives way to the
+    // document's own declaration, read as the bytes stand.
+    if (!settled_) {
+      const std::optional<std::string> declared = FirstDeclaredCharset(bytes);
+      if (declared) SwitchConverter(*declared);
+    }
+    if (converter_->HowMarkupReads() != CharsetConverter::MarkupBytes::kAscii) ConvertTheRest();
+    settled_ = true;
+  }
+  Run();
+  return Finish();
+}
+
+void HTMLParser::Begin(std::string_view bytes, IParserControl* control) {
   void* face = nullptr;
   if (control) control->GetInterface(IID_IHtmlParserControl, &face);
   html_ = face ? static_cast<IHtmlParserControl*>(face) : &noHtmlControl;
@@ -121,20 +133,10 @@ IDocument* HTMLParser::Scan(std::string_view bytes, int charset, bool cut, IPars
   startSeen_ = !html_->UsesCommentControl();
   if (!startSeen_) flags_ |= kOutsideRegion;
 
-  capacity_ = bytes.size();
-  output_ = std::make_unique_for_overwrite<WChar[]>(capacity_ + 1);
-  output_[capacity_] = 0;
-  outputPosition_ = output_.get();
-  position_ = inputStart_ = data;
-  inputEnd_ = data + bytes.size();
-
-  converter_.emplace(charset_);
-  if (!converter_->IsOpen()) {
-    converter_.reset();
-    output_.reset();
-    HostLog(2, "Couldn't initialze converter for %s", CharsetName(charset_));
-    return nullptr;
-  }
+  output_.clear();
+  output_.reserve(bytes.size() + 1);
+  position_ = inputStart_ = bytes.data();
+  inputEnd_ = bytes.data() + bytes.size();
 
   chunkCount_ = 0;
   html_->SetFollow(true);
@@ -143,7 +145,10 @@ IDocument* HTMLParser::Scan(std::string_view bytes, int charset, bool cut, IPars
   titleRange_ = TitleRange();
   metaPairs_.clear();
   commentEndMissing_ = declarationEndMissing_ = false;
+  sawText_ = false;
+}
 
+void HTMLParser::Run() {
   while (position_ < inputEnd_) {
     const char c = *position_;
     if (c == '<') {
@@ -154,7 +159,7 @@ IDocument* HTMLParser::Scan(std::string_view bytes, int charset, bool cut, IPars
       while (position_ < inputEnd_ && IsWhite(*position_)) ++position_;
       // White space before the first character is dropped; a run becomes
       // one space.
-      const bool emittedNothing = chunkCount_ == 0 && outputPosition_ == output_.get();
+      const bool emittedNothing = chunkCount_ == 0 && output_.empty();
       if (!emittedNothing && !IsWhite(lastCharacter_)) AppendChar(' ');
     } else {
       // A run of plain text goes to the chunk at once.
@@ -164,33 +169,80 @@ IDocument* HTMLParser::Scan(std::string_view bytes, int charset, bool cut, IPars
       position_ = run;
     }
   }
+}
+
+IDocument* HTMLParser::Finish() {
   // A character that the bound cuts is left out.
-  FlushChunk(cut);
-  *outputPosition_ = 0;
+  FlushChunk(cut_);
 
   if (!startSeen_) HostLog(2, "Start tag not seen for %s", std::string(TitleBytes()));
+  if (sawText_ && !TextHoldsText(output_)) {
+    ReportTextlessDocument(documentName_, documentBytes_, readAs_,
+                           (flags_ & kBeforeBody) != 0 ? "no body element was found" : "");
+  }
 
   std::unique_ptr<IDocument, InterfaceReleaser> document(CreateHostDocument());
   if (document) {
-    document->SetText(output_.get());
+    document->SetText(output_.c_str());
     document->AddStringAttribute(u"__title", ConvertText(TitleBytes()).c_str());
     for (const auto& [name, value] : metaPairs_) document->AddStringAttribute(name.c_str(), value.c_str());
   }
   converter_.reset();
-  output_.reset();
+  values_.reset();
+  output_ = WString();
+  converted_ = std::string();
   metaPairs_.clear();
   return document.release();
 }
 
+std::optional<std::string> HTMLParser::FirstDeclaredCharset(std::string_view bytes) {
+  HTMLParser prescan;
+  prescan.prescanning_ = true;
+  prescan.SetConverter(std::make_unique<CharsetConverter>(kCharsetUtf8), "");
+  prescan.Begin(bytes, nullptr);
+  // Nothing is emitted: no start comment ever opens the region.
+  prescan.flags_ |= kOutsideRegion;
+  prescan.Run();
+  return prescan.declared_;
+}
+
+void HTMLParser::ConvertTheRest() {
+  WString units;
+  const char* from = position_;
+  size_t left = static_cast<size_t>(inputEnd_ - position_);
+  converter_->Decode(&from, &left, units, cut_);
+  const size_t done = static_cast<size_t>(position_ - inputStart_);
+  std::string converted(inputStart_, done);
+  AppendUtf8CodePoints(units, converted);
+  converted_ = std::move(converted);
+  inputStart_ = converted_.data();
+  position_ = inputStart_ + done;
+  inputEnd_ = inputStart_ + converted_.size();
+  SetConverter(std::make_unique<CharsetConverter>(kCharsetUtf8), readAs_);
+}
+
+void HTMLParser::SetConverter(std::unique_ptr<CharsetConverter> converter, std::string readAs) {
+  converter_ = std::move(converter);
+  values_.reset();
+  readAs_ = std::move(readAs);
+}
+
 void HTMLParser::AppendChar(char byte) {
-  if (!EmitsText()) return;
+  if (!EmitsText()) {
+    NoteTextNotEmitted(!IsWhite(byte));
+    return;
+  }
   lastCharacter_ = byte;
   chunk_[chunkCount_++] = byte;
   if (chunkCount_ == kChunkSize) FlushChunk(true);
 }
 
 void HTMLParser::AppendBytes(const char* from, const char* to) {
-  if (!EmitsText() || from == to) return;
+  if (from == to) return;
+  if (!EmitsText()) {
+    NoteTextNotEmitted(true);
+    return;
+  }
   lastCharacter_ = to[-1];
   while (from < to) {
     const size_t count = std::min(static_cast<size_t>(to - from), kChunkSize - chunkCount_);
@@ -204,12 +256,9 @@ void HTMLParser::AppendBytes(const char* from, const char* to) {
 void HTMLParser::FlushChunk(bool more) {
   const char* in = chunk_;
   size_t left = chunkCount_;
-  if (left > 0 && converter_->IsOpen()) {
-    const size_t room = static_cast<size_t>(output_.get() + capacity_ - outputPosition_);
-    outputPosition_ += converter_->Decode(&in, &left, outputPosition_, room, more);
-  }
+  if (left > 0) converter_->Decode(&in, &left, output_, more);
   // What is left is the start of a character that the chunk's end cuts,
-  // kept for the bytes that follow, or what a full output cannot take.
+  // kept for the bytes that follow.
   if (!more || left > kMaxCarriedBytes) left = 0;
   std::memmove(chunk_, in, left);
   chunkCount_ = left;
@@ -218,14 +267,16 @@ void HTMLParser::FlushChunk(bool more) {
 void HTMLParser::EmitCharacter(uint32_t code) {
   FlushChunk(true);
   lastCharacter_ = static_cast<char>(code & 0xFF);
-  if (!EmitsText()) return;
-  // A reference takes more bytes than the units it gives, so the room is
-  // there; the check keeps it so whatever the input.
-  const size_t room = static_cast<size_t>(output_.get() + capacity_ - outputPosition_);
+  if (!EmitsText()) {
+    NoteTextNotEmitted(true);
+    return;
+  }
+  if (code < 0x10000) {
+    output_ += static_cast<WChar>(code);
+    return;
+  }
   WChar units[2];
-  const size_t count = EncodeUtf16(code, units);
-  if (room < count) return;
-  outputPosition_ = std::copy_n(units, count, outputPosition_);
+  output_.append(units, EncodeUtf16(code, units));
 }
 
 void HTMLParser::HandleEntity() {
@@ -503,26 +554,46 @@ void HTMLParser::OnMeta() {
 }
 
 void HTMLParser::SwitchConverter(std::string_view name) {
-  // A byte-order mark or the transport decided the set already.
-  if (settled_) return;
-  converter_.reset();
-  // A declaration that could be read as ASCII's bytes cannot mean a set
-  // wider than them: as browsers do, it means UTF-8.
-  const int named = CharsetOfLabel(name);
-  if (named >= 0 && IsWideCharset(named)) {
-    converter_.emplace(kCharsetUtf8);
+  if (prescanning_) {
+    declared_.emplace(name);
+    position_ = inputEnd_;
     return;
   }
-  converter_.emplace(name);
-  if (converter_->IsOpen()) return;
-  HostLog(2, "Couldn't find converter %s using default", std::string(name));
-  converter_.reset();
-  converter_.emplace(charset_);
+  // A byte-order mark or the transport decided the set already.
+  if (settled_) return;
+  auto named = std::make_unique<CharsetConverter>(name);
+  if (!named->IsOpen()) {
+    HostLog(2, "Couldn't find converter %s using default", std::string(name));
+    const char* own = NameOfCharset(charset_);
+    SetConverter(std::make_unique<CharsetConverter>(charset_), own ? own : "");
+    return;
+  }
+  const int number = CharsetOfLabel(name);
+  const char* numberName = number >= 0 ? NameOfCharset(number) : nullptr;
+  std::string readAs = numberName ? numberName : std::string(name);
+  switch (named->HowMarkupReads()) {
+    case CharsetConverter::MarkupBytes::kAscii:
+      SetConverter(std::move(named), std::move(readAs));
+      return;
+    case CharsetConverter::MarkupBytes::kAsciiUntilShifted:
+      // Its escapes may hide markup from here on: the rest is converted
+      // before it is read. What waits in the chunk came before, in the set
+      // it was read in.
+      FlushChunk(false);
+      SetConverter(std::move(named), std::move(readAs));
+      ConvertTheRest();
+      settled_ = true;
+      return;
+    case CharsetConverter::MarkupBytes::kOther:
+      // A declaration that could be read as ASCII's bytes cannot mean a set
+      // in which they are not themselves: as browsers do, it means UTF-8.
+      SetConverter(std::make_unique<CharsetConverter>(kCharsetUtf8), NameOfCharset(kCharsetUtf8));
+      return;
+  }
 }
 
 WString HTMLParser::ConvertText(std::string_view bytes) {
   WString text;
-  if (!converter_->IsOpen()) return text;
   size_t plain = 0;  // where the bytes not converted yet begin
   size_t ampersand = bytes.find('&');
   while (ampersand != std::string_view::npos) {
@@ -542,15 +613,14 @@ WString HTMLParser::ConvertText(std::string_view bytes) {
 }
 
 void HTMLParser::AppendConverted(std::string_view bytes, WString& text) {
-  const size_t start = text.size();
-  // No set makes more than one unit of a byte.
-  text.resize(start + bytes.size());
-  text.resize(start + converter_->Convert(bytes.data(), bytes.size(), text.data() + start, bytes.size()));
+  if (bytes.empty()) return;
+  if (!values_) values_ = converter_->Fresh();
+  if (values_->IsOpen()) values_->Convert(bytes.data(), bytes.size(), text);
 }
 
 WString HTMLParser::ConvertString(std::string_view bytes) {
   WString text;
-  if (converter_->IsOpen()) AppendConverted(bytes, text);
+  AppendConverted(bytes, text);
   return text;
 }
 

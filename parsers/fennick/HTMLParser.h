@@ -9,10 +9,22 @@
 // The document's set is the one a byte-order mark or the caller's
 // declaration gives (DocumentEncoding); failing those, the one a "meta"
 // element declares, in the http-equiv form («content="text/html;
-// charset=..."») or the short one («charset="..."»), from that element on
-// (a "meta" naming UTF-16 means UTF-8, as in browsers); elsewhere the set
-// DocumentEncoding finds for a document that declares none. A document in
-// UTF-16 (or another set wider than a byte) is scanned in UTF-8.
+// charset=..."») or the short one («charset="..."»), from that element on;
+// elsewhere the set DocumentEncoding finds for a document that declares
+// none. Names are read by the rule of CharsetLabels.h, and failing that as
+// glibc's names.
+//
+// The scanner reads markup in bytes as ASCII writes them. A document in a
+// set that gives ASCII's bytes other meanings is converted to UTF-8 before
+// its markup is read: one in UTF-16, UCS-4 or EBCDIC, and one in a 7-bit
+// set of escapes and shifts (ISO-2022-JP, -KR, -CN, HZ-GB-2312, UTF-7),
+// whose bytes would otherwise open tags and references inside its text. A
+// "meta" naming a 7-bit set converts the rest of the document from there;
+// one naming a set in which ASCII's bytes are never themselves (such as
+// UTF-16) means UTF-8, as in browsers, since the declaration itself was
+// read as ASCII. When such a set is only the default, the document's own
+// first declaration, found by a scan of its bytes as they stand, decides
+// instead.
 //
 // The parser is one forward scan over the bytes: it builds no tree, knows
 // the tags of HtmlTagTable and the references of HtmlEntityTable, and
@@ -24,16 +36,19 @@
 // line feeds and "br" one. Links, the base URL, robots permissions and
 // "meta" attributes are taken wherever they stand.
 //
-// One object serves one parse and is used by one thread. The text has at
-// most one UTF-16 unit per input byte, and a NUL in it is a space. Of a
-// document larger than kDocumentBytesBound only the first that many bytes
-// are read (logged at level 1). Failures:
+// One object serves one parse and is used by one thread. A NUL in the text
+// is a space. Of a document larger than kDocumentBytesBound only the first
+// that many bytes are read (logged at level 1). Failures:
 // - a character set without converter: no document, logged at level 2
 //   "Couldn't initialze converter for %s";
 // - a "meta" naming a set without converter: logged at level 2 "Couldn't
 //   find converter %s using default"; the parse goes on in its own set;
 // - comment control where no start comment came: logged at level 2 "Start
 //   tag not seen for %s" (the title's bytes), the document is still made;
+// - text outside markup (not in a script, a style or the title) that gives
+//   no text, as in a page without a body or one whose set hides its
+//   markup: logged at level 2 (TextlessDocument), with the page's URL (the
+//   base URL the caller passes in to the first face) or the file's path;
 // - `ParseFile`: null for a file that cannot be read (also an empty one)
 //   and for any exception; `Parse` lets exceptions through.
 #pragma once
@@ -42,6 +57,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -86,6 +102,19 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   // The parse of `bytes` (at most the bound), `cut` when the document goes
   // on beyond them.
   IDocument* Scan(std::string_view bytes, int charset, bool cut, IParserControl* control);
+  // Makes the parser ready to scan `bytes` for `control`.
+  void Begin(std::string_view bytes, IParserControl* control);
+  // The scan from the position to the input's end.
+  void Run();
+  // The document of what the scan gathered.
+  IDocument* Finish();
+  // The set the first "meta" of `bytes` declares, as written; none when no
+  // "meta" declares one.
+  static std::optional<std::string> FirstDeclaredCharset(std::string_view bytes);
+  // Converts the input from the position on to UTF-8, which the rest of
+  // the scan reads; the bytes before stay as they are.
+  void ConvertTheRest();
+  void SetConverter(std::unique_ptr<CharsetConverter> converter, std::string readAs);
 
   // The scanner's steps; each starts at the position and moves it on.
   void HandleTag();
@@ -118,6 +147,11 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   void AddLinkFrom(std::string_view attribute);
 
   bool EmitsText() const { return (flags_ & kNoText) == 0; }
+  // Text that is not emitted, `visible` when it is no white space: lost
+  // text, unless it stands where no text is (a script, the title).
+  void NoteTextNotEmitted(bool visible) {
+    if (visible && (flags_ & kHidesText) == 0) sawText_ = true;
+  }
   void AppendChar(char byte);
   // AppendChar for each byte of [from, to).
   void AppendBytes(const char* from, const char* to);
@@ -127,8 +161,8 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   // start of a character that the chunk's end cuts stays for the bytes
   // that follow.
   void FlushChunk(bool more);
-  // Replaces the converter with that of the set named `name`, or of the
-  // parse's own set when `name` has none (logged).
+  // Reads the rest in the set named `name` (or UTF-8, or the parse's own
+  // set when `name` has no converter, logged), unless the set is settled.
   void SwitchConverter(std::string_view name);
   // `bytes` converted; as in the document's text, a byte that starts no
   // character is U+FFFD.
@@ -146,20 +180,40 @@ class HTMLParser final : public InterfaceImpl2<IDocumentParser, IDocumentParser2
   static constexpr uint32_t kInTitle = 8;
   static constexpr uint32_t kInPre = 16;
   static constexpr uint32_t kNoText = kSuppressed | kOutsideRegion | kBeforeBody | kInTitle;
+  // Where what looks like text is none: bytes there never count as text
+  // that the document lost.
+  static constexpr uint32_t kHidesText = kSuppressed | kOutsideRegion | kInTitle;
 
   uint32_t flags_ = 0;
   const char* position_ = nullptr;
   const char* inputStart_ = nullptr;
   const char* inputEnd_ = nullptr;
   char lastCharacter_ = 0;
-  WChar* outputPosition_ = nullptr;
-  std::unique_ptr<WChar[]> output_;
-  // The output's room in units, the terminator excluded.
-  size_t capacity_ = 0;
+  // The document's text.
+  WString output_;
   int charset_ = 0;
-  // No "meta" changes the set (DocumentEncoding).
+  // No "meta" changes the set (DocumentEncoding, or the document was
+  // converted before its markup was read).
   bool settled_ = false;
-  std::optional<CharsetConverter> converter_;
+  bool cut_ = false;
+  std::unique_ptr<CharsetConverter> converter_;
+  // A converter of the same set for titles and attribute values, which
+  // must not share the text's shift state.
+  std::unique_ptr<CharsetConverter> values_;
+  // The name of the set the text is read in, for messages.
+  std::string readAs_;
+  // The input converted to UTF-8 (ConvertTheRest), which the scan reads.
+  std::string converted_;
+  // The document's bytes and name, for the report of a document without
+  // text.
+  size_t documentBytes_ = 0;
+  std::string documentName_;
+  // Text outside markup, scripts, styles, the title and an excluded region
+  // was met and not emitted (before the body).
+  bool sawText_ = false;
+  // Scanning only for the first declared set (FirstDeclaredCharset).
+  bool prescanning_ = false;
+  std::optional<std::string> declared_;
   IHtmlParserControl* html_ = nullptr;
   bool startSeen_ = true;
   TitleRange titleRange_;

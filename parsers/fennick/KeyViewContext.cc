@@ -77,13 +77,11 @@ IDocument* KeyViewContext::FilterFile(const std::string& path) {
       HostLog(1, "Only the first %I64d bytes of the text of %s are indexed: the text has %I64d", kDocumentBytesBound,
               path, text->GetFileSize());
     }
-    // One unit per byte is room enough for any UTF-8 text.
-    const size_t size = static_cast<size_t>(text->GetSize());
-    const std::unique_ptr<WChar[]> units(new WChar[size + 1]);
-    units[converter_.Convert(text->Data(), size, units.get(), size)] = 0;
+    WString units;
+    converter_.Convert(text->Data(), static_cast<size_t>(text->GetSize()), units);
     document.document = CreateHostDocument();
     if (document.document == nullptr) return nullptr;
-    document.document->SetText(units.get());
+    document.document->SetText(units.c_str());
   }
   AddMetadata(*document.document, path);
   return document.Take();

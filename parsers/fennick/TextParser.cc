@@ -1,12 +1,13 @@
 #include "parsers/fennick/TextParser.h"
 
-#include <memory>
+#include <string>
 #include <string_view>
 
 #include "parsers/fennick/CharsetConverter.h"
 #include "parsers/fennick/DocumentEncoding.h"
 #include "parsers/fennick/FileContents.h"
 #include "parsers/fennick/HostFunctions.h"
+#include "parsers/fennick/TextlessDocument.h"
 
 namespace Toveld {
 namespace {
@@ -20,9 +21,10 @@ const WChar* FileNameOf(const WChar* path) {
   return name;
 }
 
-// The document of the `size` bytes at `data` in `charset`; `cut` when the
-// document goes on beyond them, so that a character they cut is left out.
-IDocument* TextDocument(const char* data, size_t size, int charset, bool cut) {
+// The document of the `size` bytes at `data` in `charset`, called `name`
+// in messages; `cut` when the document goes on beyond them, so that a
+// character they cut is left out.
+IDocument* TextDocument(const char* data, size_t size, int charset, bool cut, const std::string& name) {
   const DocumentEncoding encoding = EncodingOfDocument(std::string_view(data, size), charset);
   CharsetConverter converter(encoding.charset);
   if (!converter.IsOpen()) {
@@ -31,23 +33,29 @@ IDocument* TextDocument(const char* data, size_t size, int charset, bool cut) {
   }
   const char* text = data + encoding.textStart;
   size_t left = size - encoding.textStart;
-  // No set of the table makes more than one unit of a byte.
-  const size_t capacity = left;
-  const std::unique_ptr<WChar[]> units(new WChar[capacity + 1]);
-  units[converter.Decode(&text, &left, units.get(), capacity, cut)] = 0;
+  const std::string_view bytes(text, left);
+  WString units;
+  units.reserve(left + 1);
+  converter.Decode(&text, &left, units, cut);
+  if (!TextHoldsText(units) && BytesHoldText(bytes)) {
+    ReportTextlessDocument(name, bytes.size(), NameOfCharset(encoding.charset), "");
+  }
   IDocument* document = CreateHostDocument();
-  if (document) document->SetText(units.get());
+  if (document) document->SetText(units.c_str());
   return document;
 }
 
 }  // namespace
 
-IDocument* TextParser::Parse(const char* data, int length, int charset, bool*, bool*, IString*, IStringArray*) {
+IDocument* TextParser::Parse(const char* data, int length, int charset, bool*, bool*, IString* baseUrl,
+                             IStringArray*) {
   if (length < 0 || (data == nullptr && length > 0)) return nullptr;
+  // A page's caller passes its URL in as the base URL.
+  const std::string name = baseUrl && baseUrl->GetValue() ? DocumentNameOfUrl(baseUrl->GetValue()) : std::string();
   const bool cut = length > kDocumentBytesBound;
   if (cut) HostLog(1, "Only the first %I64d bytes of a document of %d bytes are indexed", kDocumentBytesBound, length);
   return TextDocument(data, cut ? static_cast<size_t>(kDocumentBytesBound) : static_cast<size_t>(length), charset,
-                      cut);
+                      cut, name);
 }
 
 IDocument* TextParser::ParseFile(const WChar* path, int charset, bool*, bool*, IString*, IStringArray*) {
@@ -59,7 +67,8 @@ IDocument* TextParser::ParseFile(const WChar* path, int charset, bool*, bool*, I
       HostLog(1, "Only the first %I64d bytes of %ls are indexed: the file has %I64d", kDocumentBytesBound, path,
               file.GetFileSize());
     }
-    document = TextDocument(file.Data(), static_cast<size_t>(file.GetSize()), charset, file.IsCut());
+    document =
+        TextDocument(file.Data(), static_cast<size_t>(file.GetSize()), charset, file.IsCut(), DocumentNameOfPath(path));
     if (document) document->AddStringAttribute(u"__title", FileNameOf(path));
     return document;
   } catch (...) {

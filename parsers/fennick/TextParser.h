@@ -10,8 +10,10 @@
 // set has no converter (logged at level 2: "Couldn't initialze converter
 // for %s"), and, without a message, when a file is missing, unreadable or
 // empty. A byte that starts no character of the set is U+FFFD
-// (CharsetConverter), and the text goes on after it. The HTML outputs
-// (flags, base URL, links) are neither read nor written.
+// (CharsetConverter), and the text goes on after it. Bytes that hold text
+// but give none are logged at level 2 (TextlessDocument), with the file's
+// path, or the page's URL that a caller passes in as the base URL. The
+// HTML outputs (flags, base URL, links) are not written.
 //
 // Thread-safety: one object per parse.
 #pragma once

@@ -153,7 +153,13 @@ TEST_F(HtmlParserTest, DocumentsGiveTextTitleAttributesFlagsAndLinks) {
     EXPECT_EQ(control.follow, c.follow);
     EXPECT_EQ(control.links, c.links);
   }
-  EXPECT_TRUE(log_.Lines().empty());
+  // Only the documents whose text stands outside any body say so.
+  std::vector<std::string> lines;
+  for (const auto& line : log_.Lines()) lines.push_back(std::to_string(line.level) + " " + line.text);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "2 No text in a document: its 27 bytes read as UTF-8 give none (no body element was found)",
+                       "2 No text in a document: its 11 bytes read as UTF-8 give none (no body element was found)",
+                       "2 No text in a document: its 99 bytes read as UTF-8 give none (no body element was found)"}));
 }
 
 TEST_F(HtmlParserTest, BaseUrlIsTakenAsWritten) {

@@ -86,6 +86,12 @@ TEST_F(TextParserTest, TextIsConvertedWhole) {
       {9, std::string("\x00\x01\xF6\x00", 4), "\xF0\x9F\x98\x80"},
       {15, "\xB0\xA1", "\xE5\x95\x8A"},
       {26, "\xB0\xA1", "\xEA\xB0\x80"},
+      // Sets read as browsers read them: GB2312 as GB18030 (丂 is GBK's),
+      // Shift_JIS as windows-31j (① and the backslash), EUC-KR as the
+      // unified Hangul code (갂).
+      {15, "\x81\x40\x81\x30\x84\x36", "\xE4\xB8\x82\xC2\xA5"},
+      {19, "\x87\x40\\~", "\xE2\x91\xA0\\~"},
+      {25, "\x81\x41\xB0\xA1", "\xEA\xB0\x82\xEA\xB0\x80"},
       {49, "\xC1\x81", "Aa"},
       {52, "\xC1\x81", "Aa"},
   };
@@ -158,7 +164,6 @@ TEST_F(TextParserTest, CharsetsWithoutConverterGiveNoDocument) {
   } cases[] = {
       {-1, "Couldn't initialze converter for (null)"},
       {63, "Couldn't initialze converter for (null)"},
-      {16, "Couldn't initialze converter for HZ-GB-2312"},
       {21, "Couldn't initialze converter for ISO-2022"},
       {45, "Couldn't initialze converter for SCSU"},
   };
