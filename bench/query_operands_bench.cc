@@ -23,6 +23,9 @@
 //                            without the bound runs it, 0): an or chain
 //                            (also of 400,000 operands), a near chain, a
 //                            phrase query and a filter chain.
+// BM_OrdinarySearch/<query>  a whole search of a query of a few operands
+//                            (boolean, phrase, a typo term, a filter), for
+//                            what the steps before the streams cost one.
 //
 // Every shape repeats one word, so that the word bound (distinct words)
 // lets each of them through: "data", which the 200 documents hold, or in
@@ -165,6 +168,19 @@ void RefuseSearch(benchmark::State& state, const Shape& shape, int32_t queryType
   state.counters["refused"] = refused ? 1 : 0;
 }
 
+// Searches `query` of `queryType` with `filters`, hits 1 to 10.
+void Search(benchmark::State& state, const WString& query, int32_t queryType, const WString& filters) {
+  CollectionSearch search(Collection());
+  QueryRequest request;
+  request.query = query;
+  request.queryType = queryType;
+  request.filters = filters;
+  for (auto _ : state) {
+    SearchResultSet results;
+    benchmark::DoNotOptimize(search.Search(request, 1, 10, results));
+  }
+}
+
 // n = 10^4 and 10n, in milliseconds.
 void NAndTenN(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -193,6 +209,22 @@ void Register() {
     benchmark::RegisterBenchmark((std::string("BM_RefusedSearch/") + r.name).c_str(), RefuseSearch, r.shape, r.type,
                                  r.asFilter)
         ->Apply(NAndTenN);
+  }
+  const struct {
+    const char* name;
+    const char16_t* query;
+    int32_t type;
+    const char16_t* filters = u"";
+  } ordinary[] = {
+      {"boolean", u"data or compression and storage", kQueryTypeBooleanOr},
+      {"phrase", u"data compression and data storage", kQueryTypePhrase},
+      {"quoted_and_typo", u"\"data compression\" and <typo>storag", kQueryTypeBooleanAnd},
+      {"filter", u"compression", kQueryTypePlainLanguage, u"data or note"},
+  };
+  for (const auto& o : ordinary) {
+    benchmark::RegisterBenchmark((std::string("BM_OrdinarySearch/") + o.name).c_str(), Search, WString(o.query), o.type,
+                                 WString(o.filters))
+        ->Unit(benchmark::kMicrosecond);
   }
   // The longest chain of the fault's report.
   benchmark::RegisterBenchmark("BM_RefusedSearch/or", RefuseSearch, kChains[0], kQueryTypeBooleanOr, false)
