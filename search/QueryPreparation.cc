@@ -10,6 +10,7 @@
 #include "runtime/Log.h"
 #include "runtime/ServerRuntimeError.h"
 #include "search/prepare/JoinedPieces.h"
+#include "search/prepare/QueryOperands.h"
 #include "search/prepare/QueryWordList.h"
 #include "search/prepare/SpellingSuggestion.h"
 #include "search/prepare/WordsAsIndexed.h"
@@ -94,22 +95,33 @@ class Preparation {
         countDocuments_(countDocuments),
         results_(results),
         lowered_(ToLower(request.query)),
-        correction_(request.query, results) {
+        correction_(request.query, results),
+        listedOperands_(request.language, index),
+        listedWords_([this](const QueryNode& term, size_t words) { listedOperands_.SetListed(term, words); }) {
     prepared_.wordMap.reserve(kWordMapSize);
   }
 
-  // A query of more words than a search takes fails as soon as its words
-  // are known, before any of them is looked up or expanded further.
+  // A query of more words or operands than a search takes fails as soon
+  // as they are known, before any word is looked up or expanded further.
   PreparedQuery Run() {
     const int32_t type = request_.queryType;
-    if (!request_.IsBooleanQuery()) TokenizeQuery();
+    const bool boolean = request_.IsBooleanQuery();
+    if (!boolean) TokenizeQuery();
     BuildQueryTree();
+    if (!request_.filters.empty()) ParseFilter();
+    QueryOperands written(request_.language);
+    CheckOperandCount(written);
+    if (boolean) {
+      ListTreeWords();
+    } else {
+      LookUpTokenWords();
+    }
     CheckQueryWordCount(prepared_.words.size());
-    if (!request_.filters.empty()) {
-      ParseFilter();
+    if (prepared_.filterTree) {
       CountFilterWords();
       CheckQueryWordCount(prepared_.words.size() + filterWords_);
     }
+    if (written.MetListingTerm()) CheckOperandCount(listedOperands_);
     if (type == kQueryTypePlainLanguage) {
       ExpandPlainLanguage();
       CheckQueryWordCount(prepared_.words.size() + filterWords_);
@@ -129,14 +141,7 @@ class Preparation {
     size_t length;
   };
 
-  // The tokens' words are counted in one go once the query is tokenized
-  // (each lookup of a partitioned index visits every partition), and the
-  // words no document holds then get their suggestions in query order. A
-  // word with a wildcard character is a pattern, not a word, and so never
-  // misspelled: as a term it is held by no document, and a suggestion
-  // would replace the pattern by a word close to its spelling ("zeta*" by
-  // "beta*", "comprehen?ion" by "comprehend?Don").
-  //
+  // The tokens' words, in records; the new ones are looked up later.
   // Where the tokenizer cuts words into pieces, the query words that the
   // passages mark are the query's words as written, joined from their
   // pieces (JoinedPieces).
@@ -144,21 +149,30 @@ class Preparation {
     OutputToLog(3, "Tokenizing Query");
     const LanguageProcessing* processor = LanguageProcessorTable::Get(request_.language);
     Ref<Token> token = processor->BeginTokens(lowered_.c_str(), -1);
-    std::vector<NewWord> met;
     if (processor->CutsWordsIntoPieces()) joined_.emplace(lowered_, writtenWords_);
     while (processor->NextQueryToken(*token)) {
       bool stem = false;
       const Token::Variant* chosen = ChooseVariant(*processor, *token, stem);
-      if (chosen != nullptr) AddTokenWord(*token, WString(chosen->text, static_cast<size_t>(chosen->length)), stem, met);
+      if (chosen != nullptr) AddTokenWord(*token, WString(chosen->text, static_cast<size_t>(chosen->length)), stem, met_);
     }
     if (joined_) {
       joined_->Finish();
       results_.queryWords.insert(results_.queryWords.end(), writtenWords_.begin(), writtenWords_.end());
     }
     CheckQueryWordCount(prepared_.words.size());
-    CountNewWords(met);
+  }
+
+  // The tokens' words are counted in one go once the query is tokenized
+  // and its bounds hold (each lookup of a partitioned index visits every
+  // partition), and the words no document holds then get their suggestions
+  // in query order. A word with a wildcard character is a pattern, not a
+  // word, and so never misspelled: as a term it is held by no document, and
+  // a suggestion would replace the pattern by a word close to its spelling
+  // ("zeta*" by "beta*", "comprehen?ion" by "comprehend?Don").
+  void LookUpTokenWords() {
+    CountNewWords(met_);
     if (request_.language > kLastSpellingLanguage) return;
-    for (const NewWord& word : met) {
+    for (const NewWord& word : met_) {
       const FieldRecord& record = prepared_.words[word.record];
       if (record.documentFrequency == 0 && !InWildcardWord(lowered_, word.start, word.length)) {
         SuggestFor(word.start, word.length);
@@ -275,18 +289,38 @@ class Preparation {
       case kQueryTypeBooleanAnd: {
         QueryLexer lexer(request_.language, lowered_.c_str());
         prepared_.queryTree = QueryParser::Parse(lexer);
-        // The words are listed as written, before they are cut into the
-        // pieces the index holds.
-        CollectQueryWords(reader_.get(), prepared_.queryTree.get(), results_.queryWords, request_.language);
-        SearchWordsAsIndexed(prepared_.queryTree.get(), request_.language);
-        if (prepared_.queryTree) {
-          BuildQueryWordRecords(index_, prepared_.queryTree.get(), words, prepared_.wordMap, request_.language);
-        }
         return;
       }
       default:
         return;
     }
+  }
+
+  // The words of a boolean query's tree, with what its terms list. They
+  // are listed as written, before they are cut into the pieces the index
+  // holds; a word cut into pieces is searched as the sequence of its
+  // pieces, each an operand, so the operands are counted again.
+  void ListTreeWords() {
+    CollectQueryWords(reader_.get(), prepared_.queryTree.get(), results_.queryWords, request_.language);
+    if (LanguageProcessorTable::Get(request_.language)->CutsWordsIntoPieces()) {
+      SearchWordsAsIndexed(prepared_.queryTree.get(), request_.language);
+      QueryOperands asIndexed(request_.language);
+      CheckOperandCount(asIndexed);
+    }
+    if (prepared_.queryTree) {
+      BuildQueryWordRecords(index_, prepared_.queryTree.get(), prepared_.words, prepared_.wordMap,
+                            request_.language, listedWords_);
+    }
+  }
+
+  // Every partition compiles a stream per operand of both trees. Their
+  // written operands are counted as soon as the trees are made, with no
+  // index read, so that a long text fails at once; when a tree has terms
+  // that list words, the operands with what they list are counted again
+  // once the trees' words are listed and bounded (too many listed words
+  // are told as such), from what those listings told.
+  void CheckOperandCount(QueryOperands& operands) {
+    CheckQueryOperandCount(operands.Of(prepared_.queryTree.get()) + operands.Of(prepared_.filterTree.get()));
   }
 
   void ParseFilter() {
@@ -306,7 +340,7 @@ class Preparation {
     if (!prepared_.filterTree) return;
     std::vector<FieldRecord> words;
     QueryWordMap map;
-    BuildQueryWordRecords(index_, prepared_.filterTree.get(), words, map, request_.language);
+    BuildQueryWordRecords(index_, prepared_.filterTree.get(), words, map, request_.language, listedWords_);
     filterWords_ = words.size();
   }
 
@@ -365,6 +399,12 @@ class Preparation {
   std::vector<WString> writtenWords_;
   SpellingCorrection correction_;
   PreparedQuery prepared_;
+  // The new words of the tokenizer pass, looked up once every bound holds.
+  std::vector<NewWord> met_;
+  // The trees' operands with what their terms list, which the listings of
+  // the trees' words tell it.
+  QueryOperands listedOperands_;
+  const ListedWordsSink listedWords_;
   // The words the filter tree searches, as a boolean query's list counts
   // them.
   size_t filterWords_ = 0;

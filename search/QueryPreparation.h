@@ -40,7 +40,11 @@
 // with kErrorTooManyQueryWords as soon as they are known, before any is
 // counted, suggested or listed further. The filter's words, counted as a
 // boolean tree's list counts them, add to the query's once the filter is
-// parsed.
+// parsed. The operands of the two trees together (QueryOperands.h: each
+// occurrence of a word counts) are bounded by kMaxQueryOperands
+// (kErrorTooManyQueryOperands): those written once both trees are made,
+// before any word is looked up or a boolean tree's words listed; and,
+// when a term lists words, with what it lists once the words are bounded.
 //
 // Progress is logged at level 3 into the thread's log (the collection's
 // during a search). Runs on the search's thread before the partitions

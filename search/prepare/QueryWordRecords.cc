@@ -16,12 +16,14 @@ constexpr int32_t kWildcardWords = 20;
 // One walk over a tree with the whole index's word reader.
 class RecordBuilder {
  public:
-  RecordBuilder(const Ref<IIndex>& index, std::vector<FieldRecord>& words, QueryWordMap& map, int32_t language)
+  RecordBuilder(const Ref<IIndex>& index, std::vector<FieldRecord>& words, QueryWordMap& map, int32_t language,
+                const ListedWordsSink& listed)
       : index_(index),
         reader_(index ? index->GetIndexReader() : Ref<IndexReader>()),
         words_(words),
         map_(map),
-        language_(language) {}
+        language_(language),
+        listed_(listed) {}
 
   void Add(const QueryNode* node) {
     if (node == nullptr) return;
@@ -52,16 +54,17 @@ class RecordBuilder {
         return;
       case kQueryTypo:
         if (const QueryNode* term = FirstChild(*node); term != nullptr && Reader() != nullptr) {
-          AddEnumerated(Reader()->GetEDWordStream(term->text, node->parameter, EditDistanceCosts{1, 1, 1, 1}));
+          Listed(*node,
+                 AddEnumerated(Reader()->GetEDWordStream(term->text, node->parameter, EditDistanceCosts{1, 1, 1, 1})));
         }
         return;
       case kQueryWildcard:
         if (const QueryNode* term = FirstChild(*node); term != nullptr && Reader() != nullptr) {
-          AddEnumerated(Reader()->GetWildCardWordStream(term->text, kWildcardWords));
+          Listed(*node, AddEnumerated(Reader()->GetWildCardWordStream(term->text, kWildcardWords)));
         }
         return;
       case kQueryRelated:
-        if (const QueryNode* term = FirstChild(*node)) AddRelatedWords(term->text);
+        if (const QueryNode* term = FirstChild(*node)) Listed(*node, AddRelatedWords(term->text));
         return;
       default:
         return;
@@ -92,19 +95,28 @@ class RecordBuilder {
     }
   }
 
-  void AddEnumerated(Ref<WordStreamReader> enumeration) {
-    if (!enumeration) return;
-    for (; !enumeration->end; enumeration->Next()) AddQueryWord(words_, map_, enumeration->GetWord(), kWordChosen);
+  void Listed(const QueryNode& term, size_t words) {
+    if (listed_) listed_(term, words);
   }
 
-  void AddRelatedWords(const WString& url) {
+  // The number of words listed.
+  size_t AddEnumerated(Ref<WordStreamReader> enumeration) {
+    size_t listed = 0;
+    for (; enumeration && !enumeration->end; enumeration->Next(), ++listed) {
+      AddQueryWord(words_, map_, enumeration->GetWord(), kWordChosen);
+    }
+    return listed;
+  }
+
+  size_t AddRelatedWords(const WString& url) {
     const int32_t document = FindDocumentByUrl(index_, url);
-    if (document < 0) return;
+    if (document < 0) return 0;
     std::vector<WeightedWord> weighted;
     index_->GetDocDataReader()->GetWeightedWords(document, weighted);
     for (const WeightedWord& word : weighted) {
       if (FieldRecord* added = AddQueryWord(words_, map_, word.word, kWordChosen)) added->weight = word.weight;
     }
+    return weighted.size();
   }
 
   const Ref<IIndex>& index_;
@@ -112,6 +124,7 @@ class RecordBuilder {
   std::vector<FieldRecord>& words_;
   QueryWordMap& map_;
   const int32_t language_;
+  const ListedWordsSink& listed_;
 };
 
 }  // namespace
@@ -126,8 +139,8 @@ FieldRecord* AddQueryWord(std::vector<FieldRecord>& words, QueryWordMap& map, co
 }
 
 void BuildQueryWordRecords(const Ref<IIndex>& index, const QueryNode* node, std::vector<FieldRecord>& words,
-                           QueryWordMap& map, int32_t language) {
-  RecordBuilder(index, words, map, language).Add(node);
+                           QueryWordMap& map, int32_t language, const ListedWordsSink& listed) {
+  RecordBuilder(index, words, map, language, listed).Add(node);
 }
 
 }  // namespace Toveld

@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -55,11 +56,16 @@ using QueryWordMap = std::unordered_map<WString, size_t>;
 // (valid until the list grows again).
 FieldRecord* AddQueryWord(std::vector<FieldRecord>& words, QueryWordMap& map, const WString& word, int32_t kind);
 
+// Told, for each typo, wildcard and related term met, how many words it
+// listed (0 for none), each time it is met.
+using ListedWordsSink = std::function<void(const QueryNode& term, size_t words)>;
+
 // Adds the words of the boolean query tree under `node` (may be null) to
 // `words` and `map` as the header says. `index` is the whole index, whose
 // readers enumerate typo and wildcard terms and find related documents;
-// `language` selects the processor of quoted text.
+// `language` selects the processor of quoted text; `listed`, when given,
+// is told what each listing term listed.
 void BuildQueryWordRecords(const Ref<IIndex>& index, const QueryNode* node, std::vector<FieldRecord>& words,
-                           QueryWordMap& map, int32_t language);
+                           QueryWordMap& map, int32_t language, const ListedWordsSink& listed = {});
 
 }  // namespace Toveld

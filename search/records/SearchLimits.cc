@@ -7,6 +7,17 @@
 #include "search/records/SearchRecords.h"
 
 namespace Toveld {
+namespace {
+
+// Raises `code` with the count (at most the largest 32-bit number) and the
+// bound when the count exceeds the bound.
+void CheckCount(int32_t code, size_t count, int32_t bound) {
+  if (count > static_cast<size_t>(bound)) {
+    throw ServerRuntimeError(code, static_cast<int32_t>(std::min<size_t>(count, INT32_MAX)), bound);
+  }
+}
+
+}  // namespace
 
 int64_t SearchHeapSize(int32_t start, int32_t count) {
   return std::max(kMinHeapSize, int64_t{start} + int64_t{count} + kHeapReserve);
@@ -24,11 +35,10 @@ void CheckSearchSize(int64_t heapSize, int32_t passages, int32_t partitions) {
   if (bytes > kMaxSearchBytes) throw ServerRuntimeError(kErrorSearchTooLarge, bytes, kMaxSearchBytes);
 }
 
-void CheckQueryWordCount(size_t words) {
-  if (words > static_cast<size_t>(kMaxQueryWords)) {
-    throw ServerRuntimeError(kErrorTooManyQueryWords, static_cast<int32_t>(std::min<size_t>(words, INT32_MAX)),
-                             kMaxQueryWords);
-  }
+void CheckQueryWordCount(size_t words) { CheckCount(kErrorTooManyQueryWords, words, kMaxQueryWords); }
+
+void CheckQueryOperandCount(size_t operands) {
+  CheckCount(kErrorTooManyQueryOperands, operands, kMaxQueryOperands);
 }
 
 }  // namespace Toveld

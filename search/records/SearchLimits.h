@@ -3,7 +3,9 @@
 // The number of hits a partition keeps (start + count + 400) and the
 // passages per hit come from the client, and a boolean query's word list
 // grows with wildcard and typo expansion; the partition search sizes its
-// hit arrays, passage tables and Q x Q co-occurrence tables by them. These
+// hit arrays, passage tables and Q x Q co-occurrence tables by them, and
+// every partition compiles a stream for each operand of the query's trees
+// (each occurrence of a word: QueryOperands.h). These
 // checks compute in 64 bits and refuse a request beyond the bounds with a
 // clear error before anything is allocated. Pure functions; any thread.
 #pragma once
@@ -17,6 +19,8 @@ namespace Toveld {
 inline constexpr int64_t kMaxSearchBytes = int64_t{256} << 20;
 // The query words one ranked search takes.
 inline constexpr int32_t kMaxQueryWords = 1000;
+// The operands its query and filter trees take together, as many as words.
+inline constexpr int32_t kMaxQueryOperands = kMaxQueryWords;
 // The fewest hits a partition keeps, and what it keeps beyond the last
 // hit wanted.
 inline constexpr int64_t kMinHeapSize = 500;
@@ -35,5 +39,9 @@ void CheckSearchSize(int64_t heapSize, int32_t passages, int32_t partitions);
 // Raises kErrorTooManyQueryWords for a word list of more than
 // kMaxQueryWords words.
 void CheckQueryWordCount(size_t words);
+
+// Raises kErrorTooManyQueryOperands for trees of more than
+// kMaxQueryOperands operands.
+void CheckQueryOperandCount(size_t operands);
 
 }  // namespace Toveld

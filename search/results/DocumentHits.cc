@@ -6,10 +6,12 @@
 #include "runtime/ErrorCodes.h"
 #include "runtime/ServerRuntimeError.h"
 #include "search/compile/PositionStreamCompiler.h"
+#include "search/prepare/QueryOperands.h"
 #include "search/prepare/TokenWords.h"
 #include "search/prepare/WordsAsIndexed.h"
 #include "search/query/QueryLexer.h"
 #include "search/query/QueryParser.h"
+#include "search/records/SearchLimits.h"
 
 namespace Toveld {
 namespace {
@@ -84,6 +86,8 @@ void CollectDocumentHits(IndexReader& reader, int32_t extraDataSize, const Query
   } else {
     tree = TokenizedQueryTree(request, lowered);
   }
+  // Its terms list no words here, so the written operands are all it has.
+  CheckQueryOperandCount(QueryOperands(request.language).Of(tree.get()));
 
   Ref<WordPosStreamReader> stream =
       CompilePositionStream(words, reader, tree.get(), request.queryType, request.language, filter);

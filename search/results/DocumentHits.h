@@ -10,7 +10,9 @@
 // (every other type). The tree compiles to a position stream whose leaves
 // are numbered by the words list (PositionStreamCompiler.h); every
 // occurrence at the document adds one pair (word number, offset) and
-// `extraDataSize` bytes at that offset in `data`.
+// `extraDataSize` bytes at that offset in `data`. A tree of more written
+// operands than a search takes (QueryOperands.h) raises
+// kErrorTooManyQueryOperands before any stream is opened.
 //
 // A segment stores the payload size it was written with, which may differ
 // from the collection's current extra-data size: each occurrence gives the

@@ -7,7 +7,6 @@ void WordFreqORStream::AddStream(Ref<WordFreqStreamReader> operand) {
   auto order = static_cast<uint32_t>(operands_.size());
   WordFreqStreamReader* stream = operand.get();
   operands_.push_back(std::move(operand));
-  heap_.Reserve(operands_.size());
   heap_.Push(Entry{stream->Doc(), order, stream});
 }
 

@@ -7,7 +7,6 @@ void WordPosORStream::AddStream(Ref<WordPosStreamReader> operand) {
   auto order = static_cast<uint32_t>(operands_.size());
   WordPosStreamReader* stream = operand.get();
   operands_.push_back(std::move(operand));
-  heap_.Reserve(operands_.size());
   heap_.Push(Entry{stream->Doc(), false, stream->Position(), order, stream});
 }
 

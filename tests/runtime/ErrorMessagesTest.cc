@@ -51,7 +51,7 @@ constexpr std::string_view kArguments[] = {
     /* 76 */ "ii", /* 77 */ "",   /* 78 */ "",   /* 79 */ "",   /* 80 */ "ii",
     /* 81 */ "i",  /* 82 */ "ww",  /* 83 */ "iw", /* 84 */ "nn", /* 85 */ "w",
     /* 86 */ "w",  /* 87 */ "wi", /* 88 */ "w",  /* 89 */ "ww", /* 90 */ "w",
-    /* 91 */ "wiii", /* 92 */ "iw",
+    /* 91 */ "wiii", /* 92 */ "iw",  /* 93 */ "ii",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -151,6 +151,8 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(57, 129, 128).message,
             u"The collection has 129 sortable attributes; a segment holds at most 128");
   EXPECT_EQ(ServerRuntimeError(60, 1001, 1000).message, u"The query expands to 1001 words; a search takes at most 1000");
+  EXPECT_EQ(ServerRuntimeError(93, 100001, 1000).message,
+            u"The query has 100001 operands, each occurrence of a word counting as one; a search takes at most 1000");
   EXPECT_EQ(ServerRuntimeError(63, u"colour", 128, 32).message,
             u"The dimension selection cannot use dimension colour: a selection names at most 128 values of each of "
             u"dimensions 1 to 32");
@@ -195,8 +197,8 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(87, u"agent name", 13).message, u"The agent name holds a control character (code 13)");
   EXPECT_EQ(ServerRuntimeError(91, u"schedule hour", 24, 0, 23).message,
             u"The schedule hour 24 is outside its range, 0 to 23");
-  // The highest code is 92; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(93).message, u"An Unknown error occured (id=93)");
+  // The highest code is 93; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(94).message, u"An Unknown error occured (id=94)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

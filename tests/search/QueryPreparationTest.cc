@@ -372,10 +372,11 @@ WString DistinctWords(int count, const WString& separator) {
 
 // A query of more words than a search takes fails with the bound's error,
 // naming its number of words, before a word is counted in the index or
-// weighed; exactly the bound is taken. A boolean chain of 20,000 words
-// meets that bound, not the parser's. The words of the filter, a chain of
+// weighed; exactly the bound is taken. The words of the filter, a chain of
 // them joined by "or" and the three index words that "<wildcard>appl*"
-// lists (a stem among them), count with the query's.
+// lists (a stem among them), count with the query's. (A boolean tree has
+// an operand for each of its words, so its words meet the bound on
+// operands first: the next test.)
 TEST_F(QueryPreparationTest, AQueryOfMoreWordsThanASearchTakesFailsBeforeAnyIsLookedUp) {
   const struct {
     int32_t type;
@@ -385,10 +386,8 @@ TEST_F(QueryPreparationTest, AQueryOfMoreWordsThanASearchTakesFailsBeforeAnyIsLo
     bool filterPattern = false;
   } cases[] = {
       {kQueryTypePlainLanguage, 150000, u" "}, {kQueryTypeAnyWord, kMaxQueryWords + 1, u" "},
-      {kQueryTypeBooleanOr, 20000, u" or "},  {kQueryTypeBooleanOr, 20000, u" | "},
-      {kQueryTypeBooleanAnd, 20000, u" "},    {kQueryTypeBooleanOr, 20000, u" and "},
       {kQueryTypePlainLanguage, kMaxQueryWords, u" "},
-      {kQueryTypeAnyWord, 500, u" ", 501},           {kQueryTypeBooleanOr, 10, u" or ", 20000},
+      {kQueryTypeAnyWord, 500, u" ", 501},  {kQueryTypeAnyWord, 10, u" ", 991},
       {kQueryTypePlainLanguage, 998, u" ", 0, true}, {kQueryTypeAnyWord, 997, u" ", 0, true},
       {kQueryTypeAnyWord, 1, u" ", kMaxQueryWords - 1},
   };
@@ -421,6 +420,86 @@ TEST_F(QueryPreparationTest, AQueryOfMoreWordsThanASearchTakesFailsBeforeAnyIsLo
     // The filter is read after the query's words are counted.
     if (c.words > kMaxQueryWords) {
       EXPECT_FALSE(counted);
+    }
+    EXPECT_FALSE(log.Has(3, "Setting up Word Info"));
+  }
+}
+
+// `link` written `count` times after `first`.
+WString Chain(const WString& first, const WString& link, int count) {
+  WString text = first;
+  for (int i = 0; i < count; ++i) text += link;
+  return text;
+}
+
+// The operands of the query and the filter trees are bounded together,
+// each occurrence of a word counted, whatever joins them, and with the
+// words a term lists: the bound's error names their number, before any
+// word is counted in the index or weighed, and the written operands before
+// a boolean tree's words are listed; exactly the bound is taken.
+// Queries without a tree (plain language, any word) take a word met again
+// as one word; all words take each word once.
+TEST_F(QueryPreparationTest, AQueryOfMoreOperandsThanASearchTakesFailsBeforeAnyWordIsLookedUp) {
+  const int bound = kMaxQueryOperands;
+  const struct {
+    const char* name;
+    int32_t type;
+    WString query;
+    WString filters;
+    int operands;  // 0: the search is prepared
+    bool listed = false;
+  } cases[] = {
+      {"or", kQueryTypeBooleanOr, Chain(u"data", u" or data", bound), u"", bound + 1},
+      {"or, the bound", kQueryTypeBooleanOr, Chain(u"data", u" | data", bound - 1), u"", 0},
+      {"and", kQueryTypeBooleanOr, Chain(u"data", u" and data", bound), u"", bound + 1},
+      {"and not", kQueryTypeBooleanOr, Chain(u"data", u" and data", bound - 1) + u" not data", u"", bound + 1},
+      {"near", kQueryTypeBooleanOr, Chain(u"data", u" near/3 data", bound), u"", bound + 1},
+      {"side by side", kQueryTypeBooleanAnd, Chain(u"data", u" data", bound), u"", bound + 1},
+      {"quoted", kQueryTypeBooleanOr, Chain(u"\"data data\"", u" or \"data data\"", bound / 2), u"", bound + 2},
+      {"phrase keyword", kQueryTypeBooleanOr, u"<phrase>(" + Chain(u"data", u" data", bound) + u")", u"",
+       bound + 1},
+      {"fields", kQueryTypeBooleanOr, Chain(u"title:data", u" or title:data", bound), u"", bound + 1},
+      {"comparisons", kQueryTypeBooleanOr, Chain(u"@year > 1", u" or @year > 1", bound), u"", bound + 1},
+      {"distinct words", kQueryTypeBooleanOr, DistinctWords(20000, u" or "), u"", 20000},
+      {"distinct words side by side", kQueryTypeBooleanAnd, DistinctWords(20000, u" "), u"", 20000},
+      {"listed words", kQueryTypeBooleanOr, Chain(u"<wildcard>appl*", u" or <wildcard>appl*", bound / 3), u"",
+       3 * (bound / 3 + 1), true},
+      {"listed words, within", kQueryTypeBooleanOr, Chain(u"<wildcard>appl*", u" or <wildcard>appl*", bound / 3 - 1),
+       u"", 0},
+      {"phrase", kQueryTypePhrase, Chain(u"data", u" data", bound), u"", bound + 1},
+      {"phrase, the bound", kQueryTypePhrase, Chain(u"data", u" data", bound - 1), u"", 0},
+      {"plain language", kQueryTypePlainLanguage, Chain(u"data", u" data", bound), u"", 0},
+      {"any word", kQueryTypeAnyWord, Chain(u"data", u" data", bound), u"", 0},
+      {"all words", kQueryTypeAllWords, Chain(u"data", u" data", bound), u"", 0},
+      {"the filter", kQueryTypeAnyWord, u"data", Chain(u"data", u" or data", bound), bound + 1},
+      {"the filter and the query", kQueryTypeBooleanOr, u"data or data", Chain(u"data", u" or data", bound - 2),
+       bound + 1},
+      {"the filter and the query, the bound", kQueryTypeBooleanOr, u"data", Chain(u"data", u" or data", bound - 2),
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QueryRequest request;
+    request.query = c.query;
+    request.queryType = c.type;
+    request.filters = c.filters;
+    bool counted = false;
+    const DocFreqCounter counter = [&](std::span<const WString* const>, std::span<int32_t>) { counted = true; };
+    results = SearchResultSet();
+    log.Clear();
+    LogSinkScope scope(&log);
+    WString message;
+    const int32_t code = ErrorCodeOf([&] { PrepareQuery(request, *search_, host_->Index(), results, counter); },
+                                     &message);
+    if (c.operands == 0) {
+      EXPECT_EQ(code, kNoError) << ToUtf8String(message);
+      continue;
+    }
+    EXPECT_EQ(code, kErrorTooManyQueryOperands);
+    EXPECT_EQ(message, ServerRuntimeError(kErrorTooManyQueryOperands, c.operands, bound).message);
+    EXPECT_FALSE(counted);
+    if (request.IsBooleanQuery() && !c.listed) {
+      EXPECT_TRUE(results.queryWords.empty());
     }
     EXPECT_FALSE(log.Has(3, "Setting up Word Info"));
   }

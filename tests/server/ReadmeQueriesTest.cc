@@ -142,15 +142,15 @@ TEST(ReadmeQueriesTest, EveryExampleOfTheClientsAndQueriesSectionsPrintsWhatTheG
   ASSERT_NE(guide.examples.front().command.find("QuickStart.java"), std::string::npos);
   // The rules the guide states with an example keep their example: `=` on
   // an untokenized and a tokenized attribute, near beside a quoted text,
-  // the bound of a search's words (by its wildcards and by its own text),
-  // queries with no word to search, a comparison that passes over a page
-  // without the value, a word in capitals outside ASCII, a passage that
-  // holds the page's own "<" and quotes, escaped, and the same passage in
-  // the XML, escaped once more.
+  // the bound of a search's words (by its wildcards and by its own text)
+  // and of its operands, queries with no word to search, a comparison that
+  // passes over a page without the value, a word in capitals outside ASCII,
+  // a passage that holds the page's own "<" and quotes, escaped, and the
+  // same passage in the XML, escaped once more.
   for (const char* shown : {"'@section = lib'", "'@keywords = web'", "'data near/3 \"compression\"'",
-                            "<wildcard>s*\"", "seq -f 'w%g' 1001)\"", "-count 0 ''", "'the of and'",
-                            "-count 0 '*'", "'@year != 1997'", "Example ZÜRICH", "-passages 1 charset",
-                            "-xml -count 1 charset"}) {
+                            "<wildcard>s*\"", "seq -f 'w%g' 1001)\"", "$(seq 1000))data\"", "-count 0 ''",
+                            "'the of and'", "-count 0 '*'", "'@year != 1997'", "Example ZÜRICH",
+                            "-passages 1 charset", "-xml -count 1 charset"}) {
     EXPECT_TRUE(std::any_of(guide.examples.begin(), guide.examples.end(),
                             [&](const Example& e) { return e.command.find(shown) != std::string::npos; }))
         << "the guide lost its example " << shown;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "collections/documents/Document2.h"
 #include "runtime/ErrorCodes.h"
+#include "runtime/Utf8.h"
 #include "search/CollectionSearch.h"
+#include "search/records/SearchLimits.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/TestSearchHost.h"
 
@@ -111,6 +114,24 @@ TEST_F(DocumentHitsTest, ABooleanQueryThatDoesNotParseRaises8) {
   host.Flush();
   for (const char16_t* query : {u"(apple", u""}) {
     EXPECT_EQ(ErrorCodeOf([&] { Find(query, kQueryTypeBooleanAnd, u"http://t/apple"); }), kErrorQuerySyntax);
+  }
+}
+
+// Each occurrence of a word is a position stream of its own: a query of
+// more than a search takes is refused before any is opened, and exactly the
+// bound is taken.
+TEST_F(DocumentHitsTest, AQueryOfMoreOperandsThanASearchTakesRaisesTheBound) {
+  ASSERT_EQ(host.AddDocument(u"An apple.", u"http://t/apple"), 0);
+  host.Flush();
+  for (const auto& [link, type] : {std::pair{u" or apple", kQueryTypeBooleanOr},
+                                   std::pair{u" near apple", kQueryTypeBooleanOr},
+                                   std::pair{u" apple", kQueryTypePhrase}}) {
+    SCOPED_TRACE(ToUtf8String(link));
+    WString query = u"apple";
+    for (int i = 1; i < kMaxQueryOperands; ++i) query += link;
+    EXPECT_EQ(Find(query, type, u"http://t/apple").words.size(), static_cast<size_t>(kMaxQueryOperands));
+    query += link;
+    EXPECT_EQ(ErrorCodeOf([&] { Find(query, type, u"http://t/apple"); }), kErrorTooManyQueryOperands);
   }
 }
 

@@ -178,8 +178,10 @@ public interface Collection extends Remote {
    * syntax error" for a boolean query the query language cannot read, with "The filter query could
    * not be parsed or compiled" for such {@code query.filters}, when the query's words expand to more
    * words than a search takes ("The query expands to N words; a search takes at most 1000"), when
-   * the search filter {@code query.filterID} does not exist or cannot be used, and when {@code
-   * query} is null.
+   * the query and its filters have more operands, each occurrence of a word counted, than a search
+   * takes ("The query has N operands, each occurrence of a word counting as one; a search takes at
+   * most 1000"), when the search filter {@code query.filterID} does not exist or cannot be used, and
+   * when {@code query} is null.
    */
   SearchResults search(Query query, int start, int count) throws RemoteException, ServerException;
 
