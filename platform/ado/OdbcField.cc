@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/automation/VariantTime.h"
@@ -11,7 +13,8 @@
 namespace Toveld {
 namespace {
 
-constexpr size_t kTextBufferUnits = 2048;
+// The length of the first piece a text is read in.
+constexpr size_t kFirstPieceUnits = 2048;
 
 VARTYPE ValueType(DataTypeEnum type) {
   switch (type) {
@@ -161,21 +164,37 @@ bool OdbcField::Read(SQLHSTMT statement, SQLUSMALLINT column) {
 }
 
 bool OdbcField::ReadText(SQLHSTMT statement, SQLUSMALLINT column) {
-  WString text;
-  char16_t buffer[kTextBufferUnits];
+  std::u16string text;
+  char16_t first[kFirstPieceUnits];
+  char16_t* piece = first;
+  // Units the piece holds, its terminating 0 not counted.
+  size_t room = kFirstPieceUnits - 1;
   for (;;) {
     SQLLEN indicator = 0;
-    const SQLRETURN result = SQLGetData(statement, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+    const SQLRETURN result = SQLGetData(statement, column, SQL_C_WCHAR, piece,
+                                        static_cast<SQLLEN>((room + 1) * sizeof(char16_t)), &indicator);
     if (result == SQL_NO_DATA) break;
     if (!Succeeded(result)) return false;
     if (indicator == SQL_NULL_DATA) return true;
-    // A piece cut short fills the buffer but for its terminating 0.
-    size_t units = kTextBufferUnits - 1;
-    if (indicator != SQL_NO_TOTAL && static_cast<size_t>(indicator) / 2 < units) {
-      units = static_cast<size_t>(indicator) / 2;
+    // The units left before this piece, when the driver tells them.
+    const std::optional<size_t> left =
+        indicator == SQL_NO_TOTAL ? std::nullopt : std::optional<size_t>(static_cast<size_t>(indicator) / 2);
+    const size_t units = left ? std::min(room, *left) : room;
+    if (piece == first) {
+      text.assign(first, units);
+    } else {
+      text.resize(text.size() - (room + 1) + units);
     }
-    text.append(buffer, units);
     if (result == SQL_SUCCESS) break;
+    // The next piece goes straight into the text, as long as the driver
+    // says is left (twice the last when it cannot say): a driver that
+    // converts the whole value again for every piece then does so twice,
+    // not once per few thousand units, and the read costs the value's
+    // length.
+    room = left && *left > units ? *left - units : room * 2;
+    const size_t start = text.size();
+    text.resize(start + room + 1);
+    piece = text.data() + start;
   }
   const BSTR value = SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
   if (value == nullptr) return false;

@@ -26,6 +26,8 @@
 // DISP_E_TYPEMISMATCH. At EOF the value calls fail with
 // adErrNoCurrentRecord. A field cannot be written (E_NOTIMPL).
 //
+// A text costs its length to read, however long it is.
+//
 // Thread-safety: as the recordset's, whose reference count it shares.
 #pragma once
 

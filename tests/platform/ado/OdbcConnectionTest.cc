@@ -111,7 +111,9 @@ TEST_F(OdbcConnectionTest, RowsReadForwardWithTheirTypesAndValues) {
   ASSERT_EQ(Open(folder.Child("values.db")), S_OK);
   ComPtr<Recordset> rows;
   ASSERT_EQ(Execute(u"create table t(n integer, s varchar(40), d timestamp, x double, b bigint, l text)", rows), S_OK);
-  const WString longText(5000, u'w');
+  // Longer than the driver's first piece, with a character of two units
+  // across its end.
+  const WString longText = WString(2047, u'w') + u"\U0001F600" + WString(7000, u'x');
   ASSERT_EQ(Execute(u"insert into t values(42, 'Gr\u00FC\u00DFe \U0001F600', '2021-03-04 05:06:07', 2.5, "
                     u"9000000000, '" + longText + u"')", rows), S_OK);
   ASSERT_EQ(Execute(u"insert into t values(NULL, NULL, NULL, NULL, NULL, NULL)", rows), S_OK);
@@ -147,7 +149,7 @@ TEST_F(OdbcConnectionTest, RowsReadForwardWithTheirTypesAndValues) {
   ComPtr<Field> text = FieldAt(*rows, 5);
   int32_t size = 0;
   ASSERT_EQ(text->get_ActualSize(&size), S_OK);
-  EXPECT_EQ(size, 10000);
+  EXPECT_EQ(size, static_cast<int32_t>(longText.size() * 2));
   WString chunks;
   for (;;) {
     ScopedVariant chunk;
