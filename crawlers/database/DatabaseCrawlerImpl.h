@@ -8,12 +8,19 @@
 // statement with it runs again after every run that reached its last row,
 // until a run has no rows or the crawl is stopped.
 //
-// Rows: a NULL body or file name gives no document (the row counts as
-// processed); a NULL in another column adds no attribute. Floating-point
-// columns give the shortest text that reads back to the same number. A
-// file name is appended to the root directory as it stands; with a root
-// directory set, the file's resolved path must lie under the resolved root
-// (no "..", no link out of it), else the row gives no document.
+// Rows: a file name is appended to the root directory as it stands, and
+// the file's resolved path must lie under the resolved root (no "..", no
+// link out of it); without a root directory no file is read. A row the
+// crawl cannot use gives no document: a body or file name that is NULL or
+// no text (a BLOB), no URL, a file name without a root directory or
+// outside it, a file or HTML body that gives no document. A value that
+// cannot be an attribute (binary data, a value not of its column's type:
+// 'notanumber' in an integer) is left out of its row's document. Either
+// counts one error for the row and tells at level 2 why, with the row's
+// URL and the column. A NULL in another column adds no attribute, nor do
+// the types the attribute table leaves out (big integers, decimals,
+// booleans). Floating-point columns give the shortest text that reads
+// back to the same number.
 //
 // Connections: the connection string is composed as DatabaseConnectionString.h
 // says; log lines show it masked and never carry the password.
@@ -65,6 +72,7 @@
 #include "crawlers/database/DatabaseCrawlerSettings.h"
 #include "crawlers/interfaces/CrawlStatistics.h"
 #include "platform/ado/AdoConnection.h"
+#include "platform/automation/ScopedVariant.h"
 #include "platform/com/ComPtr.h"
 
 namespace Toveld {
@@ -132,6 +140,7 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   // documents, a row that cannot be read).
   enum class RunEnd { kLastRow, kNoRows, kStopped, kFailed };
   struct Column;
+  struct RowReport;
   // One entry of a connection's errors, the password hidden.
   struct ConnectionError {
     uint32_t number;
@@ -148,11 +157,23 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   // row its statement selected: the time the last run began.
   std::optional<int32_t> CrawlRows();
   RunEnd CrawlRun(Recordset& rows);
-  // The document of the row from its body or file name column; null when
-  // it gives none.
-  IDocument* MakeDocument(Column& column, bool body);
-  IDocument* ParseRowFile(const WString& name);
-  void AddAttribute(IDocument& document, Column& column);
+  // The document of the row whose values are `values`, made from its
+  // `role` column (the body or the file name) with every other column as
+  // an attribute, offered to the collection.
+  void CrawlRow(std::vector<Column>& columns, const std::vector<ScopedVariant>& values, size_t role, bool body,
+                size_t url);
+  // A row the crawl cannot use: "<row> skipped: <cause>" at level 2, and
+  // an error counted for the row.
+  void SkipRow(RowReport& row, const WString& cause);
+  // A column the row's document goes without: "<row>: column <name> left
+  // out: <cause>" at level 2, and an error counted for the row (once,
+  // whatever number of its columns are left out).
+  void LeaveOut(RowReport& row, const Column& column, const WString& cause);
+  // The document of the row from its body or file name column; null, the
+  // row skipped, when it gives none.
+  IDocument* MakeDocument(RowReport& row, const Column& column, const VARIANT& value, bool body);
+  IDocument* ParseRowFile(RowReport& row, const WString& name);
+  void AddAttribute(RowReport& row, IDocument& document, Column& column, const VARIANT& value);
   void AddRowDocument(IDocument* document);
 
   // A new connection, opened; null when none can be made. A failure is
