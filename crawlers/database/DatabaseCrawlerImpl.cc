@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "collections/documents/Document.h"
@@ -15,6 +17,7 @@
 #include "crawlers/base/StoredSecret.h"
 #include "crawlers/database/DatabaseConnectionString.h"
 #include "crawlers/database/LastCrawlTimeMarker.h"
+#include "crawlers/database/RerunRows.h"
 #include "parsers/DocParser.h"
 #include "platform/ado/OdbcConnection.h"
 #include "platform/automation/OleDate.h"
@@ -36,6 +39,8 @@ namespace {
 constexpr int32_t kStatisticsBufferSize = 1024;
 constexpr int kPreviewRows = 5;
 constexpr size_t kPreviewUnits = 100;
+// How often a run waiting for the clock's next second looks at it.
+constexpr std::chrono::milliseconds kClockPoll{10};
 
 // Whether `path` resolves to a file under the resolved `root`.
 bool ResolvesUnderRoot(const WString& root, const WString& path) {
@@ -435,10 +440,17 @@ std::optional<int32_t> DatabaseCrawlerImpl::CrawlRows() {
   ComPtr<Connection> connection = Connect(true);
   if (!connection) return std::nullopt;
   const Closing<Connection> closeConnection{connection.get()};
+  RerunRows rerun;
   int32_t since = GetLastCrawlTime();
   for (;;) {
     bool repeat = false;
     const CallText statement(ReplaceLastCrawlTimeMarker(GetSql(), since, &repeat));
+    // The marker counts whole seconds: a run that began within the second
+    // it names would select again all that the run before it selected, and
+    // the runs would follow each other without end within that second.
+    // Begun after it, each run selects only the rows changed since the one
+    // before it began, and reads again at most those of that one second.
+    if (repeat && !WaitPastSecond(since)) return std::nullopt;
     // Taken before the statement selects: a row changed from now on, even
     // one this run reads, is newer than it.
     const int32_t began = CrawlTimeNow();
@@ -449,10 +461,10 @@ std::optional<int32_t> DatabaseCrawlerImpl::CrawlRows() {
       return std::nullopt;
     }
     const Closing<Recordset> closeRows{rows.get()};
-    switch (CrawlRun(*rows)) {
-      case RunEnd::kLastRow:
+    switch (CrawlRun(*rows, repeat ? &rerun : nullptr)) {
+      case RunEnd::kNewRows:
         break;
-      case RunEnd::kNoRows:
+      case RunEnd::kNothingNew:
         return began;
       case RunEnd::kStopped:
         return std::nullopt;
@@ -465,7 +477,15 @@ std::optional<int32_t> DatabaseCrawlerImpl::CrawlRows() {
   }
 }
 
-DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows) {
+bool DatabaseCrawlerImpl::WaitPastSecond(int32_t second) {
+  while (CrawlTimeNow() == second) {
+    if (!ShouldContinue()) return false;
+    std::this_thread::sleep_for(kClockPoll);
+  }
+  return true;
+}
+
+DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows, RerunRows* rerun) {
   ComPtr<Fields> fields;
   Check(rows.get_Fields(fields.Out()), "Fields");
   int32_t count = 0;
@@ -504,15 +524,16 @@ DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows) {
   }
   const size_t role = static_cast<size_t>(body >= 0 ? body : file);
   std::vector<ScopedVariant> values(columns.size());
+  bool anyNew = false;
   VARIANT_BOOL atEnd = VARIANT_FALSE;
   Check(rows.get_EOF(&atEnd), "EOF");
-  if (atEnd != VARIANT_FALSE) return RunEnd::kNoRows;
   while (atEnd == VARIANT_FALSE) {
     if (!ShouldContinue()) return RunEnd::kStopped;
     for (size_t i = 0; i < columns.size(); ++i) {
       Check(columns[i].field->get_Value(values[i].get()), "Field.Value");
       Check(columns[i].field->get_Status(&columns[i].status), "Field.Status");
     }
+    if (rerun == nullptr || rerun->Read(values)) anyNew = true;
     CrawlRow(columns, values, role, body >= 0, static_cast<size_t>(url));
     Count(kProcessed);
     const HRESULT moved = rows.MoveNext();
@@ -523,7 +544,8 @@ DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows) {
     }
     Check(rows.get_EOF(&atEnd), "EOF");
   }
-  return RunEnd::kLastRow;
+  if (rerun != nullptr) rerun->EndRun();
+  return anyNew ? RunEnd::kNewRows : RunEnd::kNothingNew;
 }
 
 void DatabaseCrawlerImpl::CrawlRow(std::vector<Column>& columns, const std::vector<ScopedVariant>& values,

@@ -6,7 +6,7 @@
 // attribute typed by its column's ADO type. The first "[[LCT]]" of the
 // statement stands for the last crawl time (LastCrawlTimeMarker.h); a
 // statement with it runs again after every run that reached its last row,
-// until a run has no rows or the crawl is stopped.
+// until a run reads nothing new or the crawl is stopped.
 //
 // Rows: a file name is appended to the root directory as it stands, and
 // the file's resolved path must lie under the resolved root (no "..", no
@@ -29,10 +29,16 @@
 // the statement began selecting, taken before it is executed, so that a
 // row changed while the crawl read on is selected again by the next one
 // (read twice at worst, never lost). A run repeated for the marker reads
-// the time its previous run began. It moves only when a crawl read every
-// row its statement selected (the repeated runs included); a stopped or
-// failed crawl keeps the earlier one, so that the next crawl selects
-// again what it did not reach.
+// the time its previous run began, and begins only once the clock has left
+// the second that time names: the marker counts whole seconds, so the
+// time moves on from run to run and a run reads again at most the rows of
+// that one second: a row changed once is read twice at most, however fast
+// the table is written, or three times when it changed at the turn of a
+// second while a run began. The repetition ends at the first run that
+// reads nothing new (RerunRows.h). The last crawl time moves only when a
+// crawl read every row its statement selected (the repeated runs
+// included); a stopped or failed crawl keeps the earlier one, so that the
+// next crawl selects again what it did not reach.
 //
 // Failures (no connection can be made or opened, a statement refused, one
 // whose columns cannot make documents, rows that cannot be read on) are
@@ -70,6 +76,7 @@
 
 #include "crawlers/base/CrawlerImpl.h"
 #include "crawlers/database/DatabaseCrawlerSettings.h"
+#include "crawlers/database/RerunRows.h"
 #include "crawlers/interfaces/CrawlStatistics.h"
 #include "platform/ado/AdoConnection.h"
 #include "platform/automation/ScopedVariant.h"
@@ -135,10 +142,11 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
                                                          CrawlerCollectionInterface* collection);
 
   enum Statistic { kStartTime, kEndTime, kProcessed, kAdded, kUnchanged, kChanged, kDuplicates, kErrors };
-  // How one run of the statement ended: past its last row, without rows,
-  // stopped, or by a failure it reported (columns that cannot make
-  // documents, a row that cannot be read).
-  enum class RunEnd { kLastRow, kNoRows, kStopped, kFailed };
+  // How one run of the statement ended: past its last row, having read a
+  // row the run before it had not (every row is new without a run before
+  // it) or none; stopped; or by a failure it reported (columns that cannot
+  // make documents, a row that cannot be read).
+  enum class RunEnd { kNewRows, kNothingNew, kStopped, kFailed };
   struct Column;
   struct RowReport;
   // One entry of a connection's errors, the password hidden.
@@ -153,10 +161,16 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   // Removes the crawler's documents and sets the last crawl time to 0.
   void RemoveDocumentsBeforeCrawl();
   // Connects and runs the statement until a run ends without reaching its
-  // last row or without a marker to repeat it. When the crawl read every
-  // row its statement selected: the time the last run began.
+  // last row or without a marker to repeat it, or reads nothing new. When
+  // the crawl read every row its statement selected: the time the last run
+  // began.
   std::optional<int32_t> CrawlRows();
-  RunEnd CrawlRun(Recordset& rows);
+  // Waits until the clock has left `second`, at most a second; false when
+  // the crawl was stopped meanwhile.
+  bool WaitPastSecond(int32_t second);
+  // One run over `rows`; `rerun` (null without the marker) tells the rows
+  // the run before read.
+  RunEnd CrawlRun(Recordset& rows, RerunRows* rerun);
   // The document of the row whose values are `values`, made from its
   // `role` column (the body or the file name) with every other column as
   // an attribute, offered to the collection.

@@ -3,6 +3,8 @@
 // and files under the root directory.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -197,19 +199,63 @@ TEST_F(DatabaseCrawlTest, TheMarkerRunsTheStatementAgainUntilARunIsEmpty) {
   EXPECT_EQ(recording.offered[0].attributes["lct"], "1970-01-01 00:00:00");
 }
 
-TEST_F(DatabaseCrawlTest, RowsThatKeepMatchingAreReadUntilTheCrawlStops) {
+// Rows that every run selects again (stamped after any time the marker can
+// stand for) are read twice: the second run reads nothing new, and the
+// crawl ends there.
+TEST_F(DatabaseCrawlTest, RowsThatKeepMatchingAreReadTwiceAndTheCrawlEnds) {
   Sql({u"create table future(__url varchar(50), __body varchar(50), stamp varchar(30))",
        u"insert into future values('http://f/', 'one', '2999-01-01 00:00:00')",
        u"insert into future values('http://g/', 'two', '2999-01-01 00:00:00')"});
   Ref<DatabaseCrawlerImpl> crawler =
       MakeCrawler(u"select __url, __body from future where stamp > [[LCT]]", recording);
+  // Should the crawl not end by itself.
   recording.afterAdd = [&] {
-    if (recording.offered.size() == 5) crawler->Stop();
+    if (recording.offered.size() == 10) crawler->Stop();
   };
   Crawl(*crawler, recording);
-  EXPECT_EQ(OfferedUrls(), (std::vector<std::string>{"http://f/", "http://g/", "http://f/", "http://g/", "http://f/"}));
-  EXPECT_EQ(Statistics(*crawler)[2], 5);
+  EXPECT_EQ(OfferedUrls(), (std::vector<std::string>{"http://f/", "http://g/", "http://f/", "http://g/"}));
+  EXPECT_EQ(Statistics(*crawler)[2], 4);
+  EXPECT_EQ(Statistics(*crawler)[7], 0);
+  EXPECT_GT(crawler->GetLastCrawlTime(), 0);
+}
+
+// Another program inserts a row every 10 ms, stamped in milliseconds,
+// while smart crawls select the rows newer than the last crawl time: every
+// row is read, none more than three times (twice but at the turn of a
+// second), and a crawl ends once a run reads no row the run before it had
+// not.
+TEST_F(DatabaseCrawlTest, ARowWrittenWhileCrawlsRunIsReadAtLeastOnceAndAFewTimesAtMost) {
+  Sql({u"pragma journal_mode=wal", u"create table items(__url text, __body text, modified text)"});
+  Ref<DatabaseCrawlerImpl> crawler =
+      MakeCrawler(u"select __url, __body from items where modified > [[LCT]]", recording);
+  // Should a crawl not end by itself.
+  recording.afterAdd = [&] {
+    if (recording.offered.size() == 5000) crawler->Stop();
+  };
+  int inserted = 0;
+  std::thread writer([&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    while (std::chrono::steady_clock::now() < end) {
+      const WString number = UTF8ToWide(std::to_string(inserted++));
+      Sql({u"insert into items values('http://w/" + number + u"', 'row " + number +
+           u"', strftime('%Y-%m-%d %H:%M:%f', 'now'))"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Crawl(*crawler, recording);
+  writer.join();
+  // The first crawl ended while the table was written, or after; the next
+  // one reads what came after its last run began.
+  Crawl(*crawler, recording);
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+  EXPECT_EQ(Statistics(*crawler)[7], 0);
+  std::map<std::string, int> reads;
+  for (const std::string& url : OfferedUrls()) ++reads[url];
+  EXPECT_EQ(reads.size(), static_cast<size_t>(inserted));
+  int most = 0;
+  for (const auto& [url, count] : reads) most = std::max(most, count);
+  EXPECT_LE(most, 3) << recording.offered.size() << " rows read for " << inserted;
 }
 
 // Rows the crawl cannot use are not passed over in silence: each one is
