@@ -260,7 +260,10 @@ void DatabaseCrawlerImpl::Save(OutputStream& out) {
   const std::string password = ProtectSecretBytes(password_, GetName());
   out.WriteVInt(static_cast<uint32_t>(password.size()));
   out.WriteBytes(password.data(), password.size());
-  out.WriteString(connectionString_);
+  // It may hold a password of its own (PWD=...).
+  const std::string connection = ProtectSecretBytes(connectionString_, ConnectionStringOwner());
+  out.WriteVInt(static_cast<uint32_t>(connection.size()));
+  out.WriteBytes(connection.data(), connection.size());
   out.WriteString(sql_);
   out.WriteString(root_);
   out.WriteVInt(deleteBeforeCrawl_ ? 1 : 0);
@@ -289,7 +292,13 @@ void DatabaseCrawlerImpl::Load(InputStream& in) {
   } else {
     readText(password);
   }
-  readText(connection);
+  if (version >= 8) {
+    std::string protectedConnection;
+    in.ReadByteString(protectedConnection);
+    connection = ReadSecretBytes(protectedConnection, ConnectionStringOwner());
+  } else {
+    readText(connection);
+  }
   readText(sql);
   {
     MutexGuard guard(lock_);
@@ -305,6 +314,8 @@ void DatabaseCrawlerImpl::Load(InputStream& in) {
   }
   ReadStatistics(version < 7);
 }
+
+WString DatabaseCrawlerImpl::ConnectionStringOwner() { return GetName() + u" (its connection string)"; }
 
 void DatabaseCrawlerImpl::ReadStatistics(bool takeLastCrawlTime) {
   for (auto& statistic : statistics_) statistic.store(0);

@@ -52,15 +52,17 @@
 // 7 errors. A file of 7 (from before the errors were counted) reads with
 // 0 errors.
 //
-// ".crawler" part after the common one, version 7: user name (String),
-// password (VInt byte count and the bytes of its data-protection blob,
-// StoredSecret.h), connection string, SQL, root directory (Strings),
-// DeleteBeforeCrawl, BodyType (VInts). Versions 0-1 hold user name,
-// password, connection string and SQL as legacy wide strings; 2-3 add root
-// directory (legacy) and DeleteBeforeCrawl; 4 has Strings; 5 adds
-// BodyType. Before 6 the password is plain text; the next save protects
-// it. From 7 on the common part's last crawl time is the crawler's; before,
-// the start time of the statistics file stands for it, as it did then.
+// ".crawler" part after the common one, version 8: user name (String),
+// password and connection string (each a VInt byte count and the bytes of
+// its data-protection blob, StoredSecret.h: a connection string may hold a
+// password of its own), SQL, root directory (Strings), DeleteBeforeCrawl,
+// BodyType (VInts). Versions 0-1 hold user name, password, connection
+// string and SQL as legacy wide strings; 2-3 add root directory (legacy)
+// and DeleteBeforeCrawl; 4 has Strings; 5 adds BodyType. Before 6 the
+// password is plain text, before 8 the connection string; the next save
+// protects them. From 7 on the common part's last crawl time is the
+// crawler's; before, the start time of the statistics file stands for it,
+// as it did then.
 //
 // Thread-safety: as CrawlerImpl; the settings are guarded by the crawler
 // lock, the statistics are atomic. The crawl runs on the crawl thread, the
@@ -86,7 +88,7 @@ namespace Toveld {
 
 inline constexpr int32_t kDatabaseCrawlerType = 2;
 // The version of its own ".crawler" part that Save writes.
-inline constexpr uint32_t kDatabaseCrawlerFileVersion = 7;
+inline constexpr uint32_t kDatabaseCrawlerFileVersion = 8;
 // What GetPassword gives when a password is set.
 inline constexpr WStringView kPasswordPlaceholder = u"********";
 
@@ -201,6 +203,8 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   // The text of the last error, for an error to raise.
   WString LastErrorText(Connection& connection);
 
+  // Who the protected connection string belongs to, for its messages.
+  WString ConnectionStringOwner();
   // Reads the statistics file; its start time becomes the last crawl time
   // with `takeLastCrawlTime`.
   void ReadStatistics(bool takeLastCrawlTime);

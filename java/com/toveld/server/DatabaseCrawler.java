@@ -40,7 +40,9 @@ public interface DatabaseCrawler extends Crawler {
 
   /**
    * See {@link #getConnectionString}; end it with ";" so that the user name and password can
-   * follow. Fails for a text that holds the character U+0000.
+   * follow. Stored encrypted with the installation's key, as the password is, for it may hold a
+   * password of its own ("PWD=..."). Fails when the key cannot be read or made and for a text that
+   * holds the character U+0000.
    */
   void setConnectionString(String value) throws RemoteException, ServerException;
 
