@@ -330,6 +330,8 @@ void DatabaseCrawlerImpl::ReadStatistics(bool takeLastCrawlTime) {
   }
 }
 
+void DatabaseCrawlerImpl::SetCrawlEndTime(int32_t time) { statistics_[kEndTime].store(time); }
+
 void DatabaseCrawlerImpl::WriteStatistics() {
   int32_t statistics[kDatabaseCrawlStatistics.count];
   GetCrawlStats(statistics);

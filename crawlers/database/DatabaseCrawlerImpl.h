@@ -138,6 +138,7 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   void Crawl(bool smartRecrawl) override;
   int32_t GetCrawlerType() override { return kDatabaseCrawlerType; }
   void WriteStatistics() override;
+  void SetCrawlEndTime(int32_t time) override;
 
  private:
   friend Ref<ICrawler> CreateDatabaseCrawlerWithSettings(const DatabaseCrawlerSettings* settings,

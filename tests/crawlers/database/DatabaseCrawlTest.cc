@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "collections/CrawlerTypeHook.h"
+#include "crawlers/base/RunningCrawls.h"
 #include "runtime/Utf8.h"
 #include "tests/crawlers/database/DatabaseCrawlerFixture.h"
 #include "tests/crawlers/database/FakeAdoConnection.h"
@@ -390,6 +392,36 @@ TEST_F(DatabaseCrawlTest, ARowChangedAfterTheStatementReadItIsSelectedAgain) {
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first.back(), "one changed");
   EXPECT_EQ(first.front(), "one");
+}
+
+// A crawl the server's stop can wait for no longer (held here in the
+// collection's add): the stop writes its statistics with the time the
+// crawl ended with the server, not the 0 of a crawl that still runs.
+TEST_F(DatabaseCrawlTest, TheStopWritesTheStatisticsOfACrawlItCannotWaitForWithTheirEndTime) {
+  Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select __url, __body from docs order by __url", recording);
+  std::atomic<bool> adding{false};
+  std::atomic<bool> release{false};
+  recording.afterAdd = [&] {
+    adding = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  crawler->Start(false);
+  while (!adding) std::this_thread::yield();
+  struct Reopen {
+    ~Reopen() { ReopenCrawlsForTesting(); }
+  } reopen;
+  EXPECT_FALSE(EndRunningCrawls(std::chrono::milliseconds(50)));
+  {
+    Ref<InputStream> in = collection->GetDirectory()->OpenInput(u"rows.stats");
+    std::vector<int32_t> saved;
+    for (int i = 0; i < kDatabaseCrawlStatistics.count; ++i) saved.push_back(static_cast<int32_t>(in->ReadVInt()));
+    EXPECT_GT(saved[0], 0);
+    EXPECT_GE(saved[1], saved[0]);
+    EXPECT_EQ(saved[2], 0);
+  }
+  release = true;
+  recording.WaitForRelease();
+  EXPECT_EQ(Statistics(*crawler)[2], 1);
 }
 
 TEST_F(DatabaseCrawlTest, TheLastCrawlTimeIsWhenTheStatementOfTheLastCompleteCrawlBegan) {
