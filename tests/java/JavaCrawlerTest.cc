@@ -560,7 +560,7 @@ TEST_F(JavaCrawlerTest, ContinueCrawlAnswersFalseOnceTheNativesAreClosed) {
   struct Reopen {
     ~Reopen() { ReopenJavaNativesForTesting(); }
   } reopen;
-  CloseJavaNatives(ServerRuntimeError(kErrorServerStopping));
+  EXPECT_TRUE(CloseJavaNatives(ServerRuntimeError(kErrorServerStopping), std::chrono::seconds(30)));
   EXPECT_EQ(env->CallBooleanMethod(java, MethodOf(env, java, "continueCrawl", "()Z")), JNI_FALSE);
   EXPECT_EQ(TakeJavaException(env), std::nullopt);
   env->CallObjectMethod(java, MethodOf(env, java, "getName", "()Ljava/lang/String;"));
