@@ -257,13 +257,14 @@ void DatabaseCrawlerImpl::Save(OutputStream& out) {
   CrawlerImpl::Save(out);
   out.WriteVInt(kDatabaseCrawlerFileVersion);
   out.WriteString(userName_);
-  const std::string password = ProtectSecretBytes(password_, GetName());
-  out.WriteVInt(static_cast<uint32_t>(password.size()));
-  out.WriteBytes(password.data(), password.size());
+  const auto writeSecret = [&out](const WString& secret, const WString& owner) {
+    const std::string bytes = ProtectSecretBytes(secret, owner);
+    out.WriteVInt(static_cast<uint32_t>(bytes.size()));
+    out.WriteBytes(bytes.data(), bytes.size());
+  };
+  writeSecret(password_, GetName());
   // It may hold a password of its own (PWD=...).
-  const std::string connection = ProtectSecretBytes(connectionString_, ConnectionStringOwner());
-  out.WriteVInt(static_cast<uint32_t>(connection.size()));
-  out.WriteBytes(connection.data(), connection.size());
+  writeSecret(connectionString_, ConnectionStringOwner());
   out.WriteString(sql_);
   out.WriteString(root_);
   out.WriteVInt(deleteBeforeCrawl_ ? 1 : 0);
@@ -284,21 +285,16 @@ void DatabaseCrawlerImpl::Load(InputStream& in) {
   WString password;
   WString connection;
   WString sql;
+  // Protected from version `protectedFrom` on, plain text before.
+  const auto readSecret = [&](uint32_t protectedFrom, const WString& owner, WString& out) {
+    if (version < protectedFrom) return readText(out);
+    std::string bytes;
+    in.ReadByteString(bytes);
+    out = ReadSecretBytes(bytes, owner);
+  };
   readText(user);
-  if (version >= 6) {
-    std::string protectedPassword;
-    in.ReadByteString(protectedPassword);
-    password = ReadSecretBytes(protectedPassword, GetName());
-  } else {
-    readText(password);
-  }
-  if (version >= 8) {
-    std::string protectedConnection;
-    in.ReadByteString(protectedConnection);
-    connection = ReadSecretBytes(protectedConnection, ConnectionStringOwner());
-  } else {
-    readText(connection);
-  }
+  readSecret(6, GetName(), password);
+  readSecret(8, ConnectionStringOwner(), connection);
   readText(sql);
   {
     MutexGuard guard(lock_);
