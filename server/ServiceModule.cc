@@ -277,8 +277,13 @@ void CServiceModule::EndCrawlsAndJavaCallers() {
     OutputToGeneralLog("Crawls still run %d seconds after the stop request; the server stops them as it goes",
                        static_cast<int>(kCrawlStopLimit.count()));
   }
-  // The VM outlives what follows: its threads get an error from now on.
-  CloseJavaNatives(ServerRuntimeError(kErrorServerStopping));
+  // The VM outlives what follows: its threads get an error from now on. A
+  // search held in a search filter's Java code is waited for as a crawl is.
+  if (!CloseJavaNatives(ServerRuntimeError(kErrorServerStopping), kCrawlStopLimit)) {
+    OutputToGeneralLog("Java calls (searches among them) still run %d seconds after the stop refused new ones; the "
+                       "server stops without them, and each ends with an error when it comes back",
+                       static_cast<int>(kCrawlStopLimit.count()));
+  }
 }
 
 void CServiceModule::DestroyProcessObjects() {

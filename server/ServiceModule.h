@@ -24,7 +24,8 @@
 // crawls end first (waiting for their threads at most `kCrawlStopLimit`,
 // ICrawler.h; a Java crawl still running then gets errors from its
 // natives), then the Java VM's callers are shut out (its natives refuse
-// them), then the collections go (each flushed), with the crawler types and
+// them; those inside, a search held in a search filter among them, are
+// waited for at most `kCrawlStopLimit` too), then the collections go (each flushed), with the crawler types and
 // the schedules they used, then the parser and search filter libraries; the
 // Java VM itself runs on to the end of the process.
 //

@@ -9,6 +9,7 @@
 #include "runtime/java/JavaException.h"
 #include "runtime/java/JavaExtensionApi.h"
 #include "runtime/java/JavaExtensionObject.h"
+#include "runtime/java/JavaNativeGate.h"
 #include "runtime/java/JavaStrings.h"
 #include "runtime/java/JavaThreadScope.h"
 #include "runtime/java/JavaVirtualMachine.h"
@@ -19,6 +20,17 @@ namespace {
 // Why a filter cannot reach its Java object.
 constexpr char kNoVM[] = "no Java VM runs";
 constexpr char kNotAttached[] = "the thread cannot be attached to the Java VM";
+
+// When Java comes back: a search the server's stop has left behind ends
+// here, with what the filter threw dropped.
+void EndIfLeftBehind(JNIEnv* env) {
+  try {
+    ThrowIfLeftBehindByTheStop();
+  } catch (...) {
+    env->ExceptionClear();
+    throw;
+  }
+}
 
 }  // namespace
 
@@ -71,6 +83,7 @@ JavaSearchFilter::~JavaSearchFilter() {
 }
 
 void JavaSearchFilter::SetQueryContext(int32_t context) {
+  ThrowIfLeftBehindByTheStop();
   JavaVM* vm = g_javaVM.load();
   if (vm == nullptr) throw ServerRuntimeError(kErrorSearchFilterUnavailable, filterId_, WidenLatin1(kNoVM));
   JavaThreadScope thread(vm);
@@ -79,6 +92,7 @@ void JavaSearchFilter::SetQueryContext(int32_t context) {
     throw ServerRuntimeError(kErrorSearchFilterUnavailable, filterId_, WidenLatin1(kNotAttached));
   }
   env->CallVoidMethod(object_, api_->setFilterContext, static_cast<jint>(context));
+  EndIfLeftBehind(env);
   if (!env->ExceptionCheck()) return;
   const std::string exception = TakeJavaExceptionText(env);
   OutputToGeneralLog("SetQueryContext threw an exception for filter id %d: %s", filterId_, exception);
@@ -86,12 +100,14 @@ void JavaSearchFilter::SetQueryContext(int32_t context) {
 }
 
 bool JavaSearchFilter::AllowDocument(int32_t document) {
+  ThrowIfLeftBehindByTheStop();
   JavaVM* vm = g_javaVM.load();
   if (vm == nullptr) return false;
   JavaThreadScope thread(vm);
   JNIEnv* env = thread.env();
   if (env == nullptr) return false;
   const jboolean allow = env->CallBooleanMethod(object_, api_->allowDocument, static_cast<jint>(document));
+  EndIfLeftBehind(env);
   if (LogJavaException(env, "AllowDocument threw an exception for filter id %d", filterId_)) return false;
   return allow != JNI_FALSE;
 }

@@ -18,6 +18,9 @@
 // an AllowDocument while no VM runs, or whose allowDocument throws, refuses
 // the document. Each Java exception is written to the general log with the
 // call, the filter id and the exception's class and message, then cleared.
+// Once the server's stop no longer waits for the searches still running
+// (JavaNativeGate.h), either call raises the stop's error 77 instead of
+// calling Java, and when Java comes back, so that its search ends with it.
 //
 // Thread-safety: AllowDocument may be called from several threads at once
 // (the Java class must allow that too); SetQueryContext only while no

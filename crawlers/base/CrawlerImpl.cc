@@ -5,6 +5,7 @@
 
 #include "collections/CrawlerTypeHook.h"
 #include "crawlers/base/CrawlLog.h"
+#include "crawlers/base/CrawlTime.h"
 #include "crawlers/base/CrawlerFile.h"
 #include "crawlers/base/CrawlerFilterFile.h"
 #include "crawlers/base/RunningCrawls.h"
@@ -410,6 +411,9 @@ void CrawlerImpl<I>::RemoveCrawlState() {}
 template <typename I>
 void CrawlerImpl<I>::SaveCrawlStatistics() {
   try {
+    // The crawl ends with the server: its statistics say when, as those of
+    // a crawl that ran to its end do.
+    SetCrawlEndTime(CrawlTimeNow());
     WriteStatistics();
   } catch (...) {
     OutputToGeneralLog("In Collection %ls the statistics of crawler %ls could not be written: %ls",

@@ -194,6 +194,8 @@ class CrawlerImpl : public I, public Thread {
   // Writes the type's statistics file with the statistics as they stand
   // (WriteStatisticsFile); any thread. The base keeps none.
   virtual void WriteStatistics() {}
+  // Sets the end of the last crawl in the type's statistics; any thread.
+  virtual void SetCrawlEndTime(int32_t /*time*/) {}
   // Replaces the statistics file (the name and ".stats") by `count` values
   // as VInts, durably; two writers of it are kept apart. Raises what
   // writing raises.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "collections/documents/Document.h"
@@ -15,6 +17,7 @@
 #include "crawlers/base/StoredSecret.h"
 #include "crawlers/database/DatabaseConnectionString.h"
 #include "crawlers/database/LastCrawlTimeMarker.h"
+#include "crawlers/database/RerunRows.h"
 #include "parsers/DocParser.h"
 #include "platform/ado/OdbcConnection.h"
 #include "platform/automation/OleDate.h"
@@ -36,6 +39,8 @@ namespace {
 constexpr int32_t kStatisticsBufferSize = 1024;
 constexpr int kPreviewRows = 5;
 constexpr size_t kPreviewUnits = 100;
+// How often a run waiting for the clock's next second looks at it.
+constexpr std::chrono::milliseconds kClockPoll{10};
 
 // Whether `path` resolves to a file under the resolved `root`.
 bool ResolvesUnderRoot(const WString& root, const WString& path) {
@@ -117,6 +122,15 @@ struct DatabaseCrawlerImpl::Column {
   ComPtr<Field> field;
   WString name;
   DataTypeEnum type = adEmpty;
+  // Of the value at the current row.
+  int32_t status = adFieldOK;
+};
+
+struct DatabaseCrawlerImpl::RowReport {
+  // "Row <URL>"; "Row" before the URL is known.
+  WString label = u"Row";
+  // Whether an error was counted for the row.
+  bool counted = false;
 };
 
 DatabaseCrawlerImpl::DatabaseCrawlerImpl(CrawlerCollectionInterface* collection)
@@ -243,10 +257,14 @@ void DatabaseCrawlerImpl::Save(OutputStream& out) {
   CrawlerImpl::Save(out);
   out.WriteVInt(kDatabaseCrawlerFileVersion);
   out.WriteString(userName_);
-  const std::string password = ProtectSecretBytes(password_, GetName());
-  out.WriteVInt(static_cast<uint32_t>(password.size()));
-  out.WriteBytes(password.data(), password.size());
-  out.WriteString(connectionString_);
+  const auto writeSecret = [&out](const WString& secret, const WString& owner) {
+    const std::string bytes = ProtectSecretBytes(secret, owner);
+    out.WriteVInt(static_cast<uint32_t>(bytes.size()));
+    out.WriteBytes(bytes.data(), bytes.size());
+  };
+  writeSecret(password_, GetName());
+  // It may hold a password of its own (PWD=...).
+  writeSecret(connectionString_, ConnectionStringOwner());
   out.WriteString(sql_);
   out.WriteString(root_);
   out.WriteVInt(deleteBeforeCrawl_ ? 1 : 0);
@@ -267,15 +285,16 @@ void DatabaseCrawlerImpl::Load(InputStream& in) {
   WString password;
   WString connection;
   WString sql;
+  // Protected from version `protectedFrom` on, plain text before.
+  const auto readSecret = [&](uint32_t protectedFrom, const WString& owner, WString& out) {
+    if (version < protectedFrom) return readText(out);
+    std::string bytes;
+    in.ReadByteString(bytes);
+    out = ReadSecretBytes(bytes, owner);
+  };
   readText(user);
-  if (version >= 6) {
-    std::string protectedPassword;
-    in.ReadByteString(protectedPassword);
-    password = ReadSecretBytes(protectedPassword, GetName());
-  } else {
-    readText(password);
-  }
-  readText(connection);
+  readSecret(6, GetName(), password);
+  readSecret(8, ConnectionStringOwner(), connection);
   readText(sql);
   {
     MutexGuard guard(lock_);
@@ -292,6 +311,8 @@ void DatabaseCrawlerImpl::Load(InputStream& in) {
   ReadStatistics(version < 7);
 }
 
+WString DatabaseCrawlerImpl::ConnectionStringOwner() { return GetName() + u" (its connection string)"; }
+
 void DatabaseCrawlerImpl::ReadStatistics(bool takeLastCrawlTime) {
   for (auto& statistic : statistics_) statistic.store(0);
   try {
@@ -304,6 +325,8 @@ void DatabaseCrawlerImpl::ReadStatistics(bool takeLastCrawlTime) {
     // A missing or short file: what was not read stays 0.
   }
 }
+
+void DatabaseCrawlerImpl::SetCrawlEndTime(int32_t time) { statistics_[kEndTime].store(time); }
 
 void DatabaseCrawlerImpl::WriteStatistics() {
   int32_t statistics[kDatabaseCrawlStatistics.count];
@@ -426,10 +449,17 @@ std::optional<int32_t> DatabaseCrawlerImpl::CrawlRows() {
   ComPtr<Connection> connection = Connect(true);
   if (!connection) return std::nullopt;
   const Closing<Connection> closeConnection{connection.get()};
+  RerunRows rerun;
   int32_t since = GetLastCrawlTime();
   for (;;) {
     bool repeat = false;
     const CallText statement(ReplaceLastCrawlTimeMarker(GetSql(), since, &repeat));
+    // The marker counts whole seconds: a run that began within the second
+    // it names would select again all that the run before it selected, and
+    // the runs would follow each other without end within that second.
+    // Begun after it, each run selects only the rows changed since the one
+    // before it began, and reads again at most those of that one second.
+    if (repeat && !WaitPastSecond(since)) return std::nullopt;
     // Taken before the statement selects: a row changed from now on, even
     // one this run reads, is newer than it.
     const int32_t began = CrawlTimeNow();
@@ -440,10 +470,10 @@ std::optional<int32_t> DatabaseCrawlerImpl::CrawlRows() {
       return std::nullopt;
     }
     const Closing<Recordset> closeRows{rows.get()};
-    switch (CrawlRun(*rows)) {
-      case RunEnd::kLastRow:
+    switch (CrawlRun(*rows, repeat ? &rerun : nullptr)) {
+      case RunEnd::kNewRows:
         break;
-      case RunEnd::kNoRows:
+      case RunEnd::kNothingNew:
         return began;
       case RunEnd::kStopped:
         return std::nullopt;
@@ -456,7 +486,15 @@ std::optional<int32_t> DatabaseCrawlerImpl::CrawlRows() {
   }
 }
 
-DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows) {
+bool DatabaseCrawlerImpl::WaitPastSecond(int32_t second) {
+  while (CrawlTimeNow() == second) {
+    if (!ShouldContinue()) return false;
+    std::this_thread::sleep_for(kClockPoll);
+  }
+  return true;
+}
+
+DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows, RerunRows* rerun) {
   ComPtr<Fields> fields;
   Check(rows.get_Fields(fields.Out()), "Fields");
   int32_t count = 0;
@@ -493,19 +531,19 @@ DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows) {
     ReportCrawlFailure(u"use its SQL statement", FormatWide(unusable, GetName()));
     return RunEnd::kFailed;
   }
-  const int role = body >= 0 ? body : file;
+  const size_t role = static_cast<size_t>(body >= 0 ? body : file);
+  std::vector<ScopedVariant> values(columns.size());
+  bool anyNew = false;
   VARIANT_BOOL atEnd = VARIANT_FALSE;
   Check(rows.get_EOF(&atEnd), "EOF");
-  if (atEnd != VARIANT_FALSE) return RunEnd::kNoRows;
   while (atEnd == VARIANT_FALSE) {
     if (!ShouldContinue()) return RunEnd::kStopped;
-    IDocument* document = MakeDocument(columns[static_cast<size_t>(role)], body >= 0);
-    if (document != nullptr) {
-      for (int i = 0; i < count; ++i) {
-        if (i != role) AddAttribute(*document, columns[static_cast<size_t>(i)]);
-      }
-      AddRowDocument(document);
+    for (size_t i = 0; i < columns.size(); ++i) {
+      Check(columns[i].field->get_Value(values[i].get()), "Field.Value");
+      Check(columns[i].field->get_Status(&columns[i].status), "Field.Status");
     }
+    if (rerun == nullptr || rerun->Read(values)) anyNew = true;
+    CrawlRow(columns, values, role, body >= 0, static_cast<size_t>(url));
     Count(kProcessed);
     const HRESULT moved = rows.MoveNext();
     if (FAILED(moved)) {
@@ -515,58 +553,101 @@ DatabaseCrawlerImpl::RunEnd DatabaseCrawlerImpl::CrawlRun(Recordset& rows) {
     }
     Check(rows.get_EOF(&atEnd), "EOF");
   }
-  return RunEnd::kLastRow;
+  if (rerun != nullptr) rerun->EndRun();
+  return anyNew ? RunEnd::kNewRows : RunEnd::kNothingNew;
 }
 
-IDocument* DatabaseCrawlerImpl::MakeDocument(Column& column, bool body) {
+void DatabaseCrawlerImpl::CrawlRow(std::vector<Column>& columns, const std::vector<ScopedVariant>& values,
+                                   size_t role, bool body, size_t url) {
+  RowReport row;
+  WString address;
+  if (columns[url].status != adFieldOK || !AsText(*values[url], address) || address.empty()) {
+    SkipRow(row, columns[url].status == adFieldIsNull ? u"__url is NULL" : u"__url is no text");
+    return;
+  }
+  row.label = u"Row <" + address + u">";
+  IDocument* document = MakeDocument(row, columns[role], *values[role], body);
+  if (document == nullptr) return;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i != role) AddAttribute(row, *document, columns[i], *values[i]);
+  }
+  AddRowDocument(document);
+}
+
+void DatabaseCrawlerImpl::SkipRow(RowReport& row, const WString& cause) {
+  OutputToLog(2, "%ls skipped: %ls (crawler=%ls)", row.label, cause, GetName());
+  if (!row.counted) Count(kErrors);
+  row.counted = true;
+}
+
+void DatabaseCrawlerImpl::LeaveOut(RowReport& row, const Column& column, const WString& cause) {
+  OutputToLog(2, "%ls: column %ls left out: %ls (crawler=%ls)", row.label, column.name, cause, GetName());
+  if (!row.counted) Count(kErrors);
+  row.counted = true;
+}
+
+IDocument* DatabaseCrawlerImpl::MakeDocument(RowReport& row, const Column& column, const VARIANT& value, bool body) {
+  const WString role = body ? u"__body" : u"__filename";
   const bool longText = column.type == adLongVarWChar;
-  if (!IsStringType(column.type) && !longText) {
-    OutputToLog(2, "%s must be a string type (crawler=%ls)", body ? "__body" : "__filename", GetName());
-    return nullptr;
-  }
-  ScopedVariant value;
-  Check(column.field->get_Value(value.get()), "Field.Value");
   WString text;
-  if (IsNull(*value) || !AsText(*value, text)) return nullptr;
-  if (!body) return ParseRowFile(text);
-  if (longText && GetBodyType() != 0) {
-    const std::string html = ToUtf8String(text);
-    return DocParser::Instance().ParseBuffer(GetDefaultCharacterEncoding(), u"text/html", html.data(),
-                                             static_cast<int>(html.size()), 0);
-  }
-  return new Document(text.c_str(), GetDefaultLanguage());
-}
-
-IDocument* DatabaseCrawlerImpl::ParseRowFile(const WString& name) {
-  const WString root = GetRootDirectory();
-  const WString path = root + name;
-  if (!root.empty() && !ResolvesUnderRoot(root, path)) {
-    OutputToLog(2, "Skipping %ls.  Reason: not a file under the root directory (crawler=%ls)", path, GetName());
+  if (column.status == adFieldIsNull || (column.status == adFieldOK && IsNull(value))) {
+    SkipRow(row, role + u" is NULL");
     return nullptr;
   }
-  return DocParser::Instance().ParseDocumentByExtension(GetDefaultCharacterEncoding(), path, 0);
+  if ((!IsStringType(column.type) && !longText) || column.status != adFieldOK || !AsText(value, text)) {
+    SkipRow(row, role + u" must be a string type");
+    return nullptr;
+  }
+  if (!body) return ParseRowFile(row, text);
+  if (!longText || GetBodyType() == 0) return new Document(text.c_str(), GetDefaultLanguage());
+  const std::string html = ToUtf8String(text);
+  IDocument* parsed = DocParser::Instance().ParseBuffer(GetDefaultCharacterEncoding(), u"text/html", html.data(),
+                                                        static_cast<int>(html.size()), 0);
+  if (parsed == nullptr) SkipRow(row, u"__body gives no document as HTML");
+  return parsed;
 }
 
-void DatabaseCrawlerImpl::AddAttribute(IDocument& document, Column& column) {
-  ScopedVariant value;
-  Check(column.field->get_Value(value.get()), "Field.Value");
-  if (IsNull(*value)) return;
+IDocument* DatabaseCrawlerImpl::ParseRowFile(RowReport& row, const WString& name) {
+  const WString root = GetRootDirectory();
+  // Without a root a name could reach any file the server may read.
+  if (root.empty()) {
+    SkipRow(row, u"__filename names a file, and the crawler has no root directory (setRootDirectory) to find it "
+                 u"under");
+    return nullptr;
+  }
+  const WString path = root + name;
+  if (!ResolvesUnderRoot(root, path)) {
+    SkipRow(row, path + u" is not a file under the root directory");
+    return nullptr;
+  }
+  IDocument* parsed = DocParser::Instance().ParseDocumentByExtension(GetDefaultCharacterEncoding(), path, 0);
+  // The parser host has told why.
+  if (parsed == nullptr) SkipRow(row, path + u" gives no document");
+  return parsed;
+}
+
+void DatabaseCrawlerImpl::AddAttribute(RowReport& row, IDocument& document, Column& column, const VARIANT& value) {
+  if (column.status == adFieldIsNull || (column.status == adFieldOK && IsNull(value))) return;
+  if (column.status != adFieldOK) {
+    LeaveOut(row, column, u"its value is not of the column's type");
+    return;
+  }
   const WChar* name = column.name.c_str();
   ScopedVariant converted;
   switch (column.type) {
     case adSmallInt: case adInteger: case adTinyInt: case adUnsignedTinyInt:
-      if (SUCCEEDED(VariantChangeType(converted.get(), value.get(), 0, VT_I4))) {
+      if (SUCCEEDED(VariantChangeType(converted.get(), &value, 0, VT_I4))) {
         document.AddStringAttribute(name, FormatWide(u"%d", converted->lVal).c_str());
       }
       return;
     case adUnsignedSmallInt: case adUnsignedInt:
-      if (SUCCEEDED(VariantChangeType(converted.get(), value.get(), 0, VT_R8)) && converted->dblVal >= 0 &&
+      if (SUCCEEDED(VariantChangeType(converted.get(), &value, 0, VT_R8)) && converted->dblVal >= 0 &&
           converted->dblVal <= UINT32_MAX) {
         document.AddStringAttribute(name, FormatWide(u"%u", static_cast<uint32_t>(converted->dblVal)).c_str());
       }
       return;
     case adSingle: case adDouble:
-      if (SUCCEEDED(VariantChangeType(converted.get(), value.get(), 0, VT_R8))) {
+      if (SUCCEEDED(VariantChangeType(converted.get(), &value, 0, VT_R8))) {
         const WString text = column.type == adSingle ? NumberText(static_cast<float>(converted->dblVal))
                                                      : NumberText(converted->dblVal);
         document.AddStringAttribute(name, text.c_str());
@@ -574,7 +655,7 @@ void DatabaseCrawlerImpl::AddAttribute(IDocument& document, Column& column) {
       return;
     case adBSTR: case adChar: case adWChar: case adVarChar: case adVarWChar: {
       WString text;
-      if (AsText(*value, text)) document.AddStringAttribute(name, text.c_str());
+      if (AsText(value, text)) document.AddStringAttribute(name, text.c_str());
       return;
     }
     case adLongVarWChar: {
@@ -582,7 +663,7 @@ void DatabaseCrawlerImpl::AddAttribute(IDocument& document, Column& column) {
       Check(column.field->get_ActualSize(&size), "Field.ActualSize");
       WString text;
       if (size == 0) {
-        if (!AsText(*value, text)) return;
+        if (!AsText(value, text)) return;
       } else {
         ScopedVariant chunk;
         Check(column.field->GetChunk(size, chunk.get()), "Field.GetChunk");
@@ -593,15 +674,19 @@ void DatabaseCrawlerImpl::AddAttribute(IDocument& document, Column& column) {
     }
     case adDBDate: case adDBTimeStamp: {
       struct tm broken = {};
-      if (FAILED(VariantChangeType(converted.get(), value.get(), 0, VT_DATE)) ||
-          !OleDateToTm(converted->date, broken)) {
+      if (FAILED(VariantChangeType(converted.get(), &value, 0, VT_DATE)) || !OleDateToTm(converted->date, broken)) {
         return;
       }
       // The date is read as local time.
       document.AddTimeAttribute(name, static_cast<int32_t>(mktime(&broken)));
       return;
     }
+    case adBinary: case adVarBinary: case adLongVarBinary:
+      LeaveOut(row, column, u"binary data is no attribute value");
+      return;
     default:
+      // The other types (big integers, decimals, booleans, dates) give no
+      // attribute.
       return;
   }
 }

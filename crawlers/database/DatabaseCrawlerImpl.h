@@ -6,14 +6,21 @@
 // attribute typed by its column's ADO type. The first "[[LCT]]" of the
 // statement stands for the last crawl time (LastCrawlTimeMarker.h); a
 // statement with it runs again after every run that reached its last row,
-// until a run has no rows or the crawl is stopped.
+// until a run reads nothing new or the crawl is stopped.
 //
-// Rows: a NULL body or file name gives no document (the row counts as
-// processed); a NULL in another column adds no attribute. Floating-point
-// columns give the shortest text that reads back to the same number. A
-// file name is appended to the root directory as it stands; with a root
-// directory set, the file's resolved path must lie under the resolved root
-// (no "..", no link out of it), else the row gives no document.
+// Rows: a file name is appended to the root directory as it stands, and
+// the file's resolved path must lie under the resolved root (no "..", no
+// link out of it); without a root directory no file is read. A row the
+// crawl cannot use gives no document: a body or file name that is NULL or
+// no text (a BLOB), no URL, a file name without a root directory or
+// outside it, a file or HTML body that gives no document. A value that
+// cannot be an attribute (binary data, a value not of its column's type:
+// 'notanumber' in an integer) is left out of its row's document. Either
+// counts one error for the row and tells at level 2 why, with the row's
+// URL and the column. A NULL in another column adds no attribute, nor do
+// the types the attribute table leaves out (big integers, decimals,
+// booleans). Floating-point columns give the shortest text that reads
+// back to the same number.
 //
 // Connections: the connection string is composed as DatabaseConnectionString.h
 // says; log lines show it masked and never carry the password.
@@ -22,10 +29,16 @@
 // the statement began selecting, taken before it is executed, so that a
 // row changed while the crawl read on is selected again by the next one
 // (read twice at worst, never lost). A run repeated for the marker reads
-// the time its previous run began. It moves only when a crawl read every
-// row its statement selected (the repeated runs included); a stopped or
-// failed crawl keeps the earlier one, so that the next crawl selects
-// again what it did not reach.
+// the time its previous run began, and begins only once the clock has left
+// the second that time names: the marker counts whole seconds, so the
+// time moves on from run to run and a run reads again at most the rows of
+// that one second: a row changed once is read twice at most, however fast
+// the table is written, or three times when it changed at the turn of a
+// second while a run began. The repetition ends at the first run that
+// reads nothing new (RerunRows.h). The last crawl time moves only when a
+// crawl read every row its statement selected (the repeated runs
+// included); a stopped or failed crawl keeps the earlier one, so that the
+// next crawl selects again what it did not reach.
 //
 // Failures (no connection can be made or opened, a statement refused, one
 // whose columns cannot make documents, rows that cannot be read on) are
@@ -39,15 +52,17 @@
 // 7 errors. A file of 7 (from before the errors were counted) reads with
 // 0 errors.
 //
-// ".crawler" part after the common one, version 7: user name (String),
-// password (VInt byte count and the bytes of its data-protection blob,
-// StoredSecret.h), connection string, SQL, root directory (Strings),
-// DeleteBeforeCrawl, BodyType (VInts). Versions 0-1 hold user name,
-// password, connection string and SQL as legacy wide strings; 2-3 add root
-// directory (legacy) and DeleteBeforeCrawl; 4 has Strings; 5 adds
-// BodyType. Before 6 the password is plain text; the next save protects
-// it. From 7 on the common part's last crawl time is the crawler's; before,
-// the start time of the statistics file stands for it, as it did then.
+// ".crawler" part after the common one, version 8: user name (String),
+// password and connection string (each a VInt byte count and the bytes of
+// its data-protection blob, StoredSecret.h: a connection string may hold a
+// password of its own), SQL, root directory (Strings), DeleteBeforeCrawl,
+// BodyType (VInts). Versions 0-1 hold user name, password, connection
+// string and SQL as legacy wide strings; 2-3 add root directory (legacy)
+// and DeleteBeforeCrawl; 4 has Strings; 5 adds BodyType. Before 6 the
+// password is plain text, before 8 the connection string; the next save
+// protects them. From 7 on the common part's last crawl time is the
+// crawler's; before, the start time of the statistics file stands for it,
+// as it did then.
 //
 // Thread-safety: as CrawlerImpl; the settings are guarded by the crawler
 // lock, the statistics are atomic. The crawl runs on the crawl thread, the
@@ -63,15 +78,17 @@
 
 #include "crawlers/base/CrawlerImpl.h"
 #include "crawlers/database/DatabaseCrawlerSettings.h"
+#include "crawlers/database/RerunRows.h"
 #include "crawlers/interfaces/CrawlStatistics.h"
 #include "platform/ado/AdoConnection.h"
+#include "platform/automation/ScopedVariant.h"
 #include "platform/com/ComPtr.h"
 
 namespace Toveld {
 
 inline constexpr int32_t kDatabaseCrawlerType = 2;
 // The version of its own ".crawler" part that Save writes.
-inline constexpr uint32_t kDatabaseCrawlerFileVersion = 7;
+inline constexpr uint32_t kDatabaseCrawlerFileVersion = 8;
 // What GetPassword gives when a password is set.
 inline constexpr WStringView kPasswordPlaceholder = u"********";
 
@@ -121,17 +138,20 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   void Crawl(bool smartRecrawl) override;
   int32_t GetCrawlerType() override { return kDatabaseCrawlerType; }
   void WriteStatistics() override;
+  void SetCrawlEndTime(int32_t time) override;
 
  private:
   friend Ref<ICrawler> CreateDatabaseCrawlerWithSettings(const DatabaseCrawlerSettings* settings,
                                                          CrawlerCollectionInterface* collection);
 
   enum Statistic { kStartTime, kEndTime, kProcessed, kAdded, kUnchanged, kChanged, kDuplicates, kErrors };
-  // How one run of the statement ended: past its last row, without rows,
-  // stopped, or by a failure it reported (columns that cannot make
-  // documents, a row that cannot be read).
-  enum class RunEnd { kLastRow, kNoRows, kStopped, kFailed };
+  // How one run of the statement ended: past its last row, having read a
+  // row the run before it had not (every row is new without a run before
+  // it) or none; stopped; or by a failure it reported (columns that cannot
+  // make documents, a row that cannot be read).
+  enum class RunEnd { kNewRows, kNothingNew, kStopped, kFailed };
   struct Column;
+  struct RowReport;
   // One entry of a connection's errors, the password hidden.
   struct ConnectionError {
     uint32_t number;
@@ -144,15 +164,33 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   // Removes the crawler's documents and sets the last crawl time to 0.
   void RemoveDocumentsBeforeCrawl();
   // Connects and runs the statement until a run ends without reaching its
-  // last row or without a marker to repeat it. When the crawl read every
-  // row its statement selected: the time the last run began.
+  // last row or without a marker to repeat it, or reads nothing new. When
+  // the crawl read every row its statement selected: the time the last run
+  // began.
   std::optional<int32_t> CrawlRows();
-  RunEnd CrawlRun(Recordset& rows);
-  // The document of the row from its body or file name column; null when
-  // it gives none.
-  IDocument* MakeDocument(Column& column, bool body);
-  IDocument* ParseRowFile(const WString& name);
-  void AddAttribute(IDocument& document, Column& column);
+  // Waits until the clock has left `second`, at most a second; false when
+  // the crawl was stopped meanwhile.
+  bool WaitPastSecond(int32_t second);
+  // One run over `rows`; `rerun` (null without the marker) tells the rows
+  // the run before read.
+  RunEnd CrawlRun(Recordset& rows, RerunRows* rerun);
+  // The document of the row whose values are `values`, made from its
+  // `role` column (the body or the file name) with every other column as
+  // an attribute, offered to the collection.
+  void CrawlRow(std::vector<Column>& columns, const std::vector<ScopedVariant>& values, size_t role, bool body,
+                size_t url);
+  // A row the crawl cannot use: "<row> skipped: <cause>" at level 2, and
+  // an error counted for the row.
+  void SkipRow(RowReport& row, const WString& cause);
+  // A column the row's document goes without: "<row>: column <name> left
+  // out: <cause>" at level 2, and an error counted for the row (once,
+  // whatever number of its columns are left out).
+  void LeaveOut(RowReport& row, const Column& column, const WString& cause);
+  // The document of the row from its body or file name column; null, the
+  // row skipped, when it gives none.
+  IDocument* MakeDocument(RowReport& row, const Column& column, const VARIANT& value, bool body);
+  IDocument* ParseRowFile(RowReport& row, const WString& name);
+  void AddAttribute(RowReport& row, IDocument& document, Column& column, const VARIANT& value);
   void AddRowDocument(IDocument* document);
 
   // A new connection, opened; null when none can be made. A failure is
@@ -166,6 +204,8 @@ class DatabaseCrawlerImpl final : public CrawlerImpl<IDatabaseCrawler> {
   // The text of the last error, for an error to raise.
   WString LastErrorText(Connection& connection);
 
+  // Who the protected connection string belongs to, for its messages.
+  WString ConnectionStringOwner();
   // Reads the statistics file; its start time becomes the last crawl time
   // with `takeLastCrawlTime`.
   void ReadStatistics(bool takeLastCrawlTime);

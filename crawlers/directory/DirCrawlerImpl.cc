@@ -168,6 +168,8 @@ void DirCrawlerImpl::ReadStatistics() {
   }
 }
 
+void DirCrawlerImpl::SetCrawlEndTime(int32_t time) { statistics_[kEndTime].store(time); }
+
 void DirCrawlerImpl::WriteStatistics() {
   int32_t statistics[kDirCrawlStatistics];
   GetCrawlStats(statistics);

@@ -120,6 +120,7 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   void Crawl(bool smartRecrawl) override;
   int32_t GetCrawlerType() override { return kDirCrawlerType; }
   void WriteStatistics() override;
+  void SetCrawlEndTime(int32_t time) override;
 
  private:
   friend Ref<ICrawler> CreateDirCrawlerWithSettings(const DirCrawlerSettings* settings,

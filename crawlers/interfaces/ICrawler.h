@@ -100,9 +100,10 @@ class ICrawler : public Referable<AtomicCounter> {
   // bounded EndCrawlAndWait.
   virtual bool WaitForCrawlThreads(std::chrono::steady_clock::time_point /*deadline*/) { return true; }
   // Writes the crawler's statistics file with the statistics as they
-  // stand, whatever a crawl is doing: the server's stop does it for a crawl
-  // it cannot wait for any longer. Raises nothing (a failure goes to the
-  // general log). A crawler without a statistics file has nothing to do.
+  // stand, whatever a crawl is doing, the crawl's end time now: the
+  // server's stop does it for a crawl it cannot wait for any longer, which
+  // ends with the server. Raises nothing (a failure goes to the general
+  // log). A crawler without a statistics file has nothing to do.
   virtual void SaveCrawlStatistics() {}
   // The collection is listed under a new name (GetName of the collection
   // says it): the jobs of the schedules start the crawler under it. A

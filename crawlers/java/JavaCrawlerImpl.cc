@@ -475,6 +475,8 @@ void JavaCrawlerImpl::ReadStatistics() {
   RestoreLastCrawlTime(read[kStartTime]);
 }
 
+void JavaCrawlerImpl::SetCrawlEndTime(int32_t time) { statistics_[kEndTime].store(time); }
+
 void JavaCrawlerImpl::WriteStatistics() {
   int32_t statistics[kJavaCrawlStatisticsCount];
   GetCrawlStats(statistics);

@@ -121,6 +121,7 @@ class JavaCrawlerImpl final : public CrawlerImpl<IJavaCrawler> {
   int32_t GetCrawlerType() override;
   void RemoveCrawlState() override {}
   void WriteStatistics() override;
+  void SetCrawlEndTime(int32_t time) override;
   void ReadExtraConfig(const xercesc::DOMDocument& document) override;
   void WriteExtraConfig(OutputStream& out) override;
 

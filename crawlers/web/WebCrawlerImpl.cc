@@ -285,6 +285,11 @@ void WebCrawlerImpl::ReadStatistics() {
   }
 }
 
+void WebCrawlerImpl::SetCrawlEndTime(int32_t time) {
+  MutexGuard guard(lock_);
+  statistics_[kEndTime] = time;
+}
+
 void WebCrawlerImpl::WriteStatistics() {
   std::array<int32_t, kWebCrawlStatistics.count> statistics;
   {

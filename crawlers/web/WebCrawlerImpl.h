@@ -131,6 +131,7 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
   int32_t GetCrawlerType() override { return kWebCrawlerType; }
   // While a crawl runs, its live counters.
   void WriteStatistics() override;
+  void SetCrawlEndTime(int32_t time) override;
 
  private:
   template <typename T>

@@ -5,8 +5,11 @@
 // current record: a value never set reads as VT_NULL, with the actual size
 // 0; a text's actual size is its size in bytes. GetChunk reads a text in
 // pieces of at most `length` units from where the previous piece of the
-// same record ended, and VT_NULL once all is read. At the end of the
-// recordset (EOF) the value calls fail with adErrNoCurrentRecord.
+// same record ended, and VT_NULL once all is read. Status tells a NULL
+// (adFieldIsNull) from a value the provider could not read as its
+// column's type (adFieldCantConvertValue, adFieldDataOverflow), which
+// also reads as VT_NULL. At the end of the recordset (EOF) the value calls
+// fail with adErrNoCurrentRecord.
 //
 // Thread-safety: as the recordset's.
 #pragma once
@@ -38,6 +41,8 @@ class Field : public IUnknown {
   // conversion's failure; the field keeps what it held.
   virtual HRESULT put_Value(const VARIANT& value) = 0;
   virtual HRESULT GetChunk(int32_t length, VARIANT* value) = 0;
+  // A FieldStatusEnum for the value at the current record.
+  virtual HRESULT get_Status(int32_t* status) = 0;
 
  protected:
   ~Field() = default;

@@ -69,6 +69,14 @@ enum FieldAttributeEnum : int32_t {
   adFldLong = 0x80,
 };
 
+// What Field::get_Status says of the value at the current record.
+enum FieldStatusEnum : int32_t {
+  adFieldOK = 0,
+  adFieldCantConvertValue = 2,
+  adFieldIsNull = 3,
+  adFieldDataOverflow = 6,
+};
+
 // Options of Connection::Open and Connection::Execute.
 inline constexpr int32_t adOptionUnspecified = -1;
 inline constexpr int32_t adCmdText = 1;

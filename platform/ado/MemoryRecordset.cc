@@ -145,6 +145,13 @@ class MemoryRecordset::Column final : public Field {
     value->bstrVal = piece;
     return S_OK;
   }
+  HRESULT get_Status(int32_t* status) override {
+    const VARIANT* stored = Current();
+    if (stored == nullptr) return adErrNoCurrentRecord;
+    // Only values converted to the column's type are stored.
+    *status = stored->vt == VT_NULL ? adFieldIsNull : adFieldOK;
+    return S_OK;
+  }
 
  private:
   // The value at the current record, null at EOF.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "platform/ado/OdbcErrors.h"
 #include "platform/ado/OdbcRecordset.h"
@@ -69,6 +70,10 @@ HRESULT OdbcConnection::Open(BSTR connectionString, BSTR, BSTR, int32_t) {
   }
   errors_.clear();
   open_ = true;
+  char dbms[64] = {};
+  SQLSMALLINT length = 0;
+  hexBlobs_ = Succeeded(SQLGetInfo(connection_, SQL_DBMS_NAME, dbms, sizeof dbms, &length)) &&
+              std::string_view(dbms) == "SQLite";
   return S_OK;
 }
 

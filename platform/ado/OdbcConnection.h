@@ -44,6 +44,9 @@ class OdbcConnection : public Connection {
 
   // Replaces the Errors list (the recordsets report through it).
   void SetErrors(std::vector<OdbcDiagnostic> errors) { errors_ = std::move(errors); }
+  // Whether the open connection's driver hands BLOB values as the text
+  // X'<hexadecimal digits>' (OdbcField.h): SQLite's does.
+  bool HandsBlobsAsHexText() const { return hexBlobs_; }
 
  protected:
   OdbcConnection() = default;
@@ -57,6 +60,7 @@ class OdbcConnection : public Connection {
   SQLHENV environment_ = SQL_NULL_HENV;
   SQLHDBC connection_ = SQL_NULL_HDBC;
   bool open_ = false;
+  bool hexBlobs_ = false;
   std::vector<OdbcDiagnostic> errors_;
 };
 

@@ -18,13 +18,27 @@
 // adInteger VT_I4; adSingle, adDouble VT_R8; adBoolean VT_BOOL; adDBDate,
 // adDBTimeStamp VT_DATE (an OLE Automation date); every other type VT_BSTR,
 // the text the driver gives for it as SQL_C_WCHAR (UTF-16), which holds
-// big integers and decimals without loss. A value the driver cannot give in
-// its column's type (out of range, not a date) reads as NULL. ActualSize is the value's size in
-// bytes (0 for NULL). GetChunk reads a text in pieces of at most `length`
-// units from where the previous piece of the same record ended, and
-// VT_NULL once all is read; it refuses other values with
-// DISP_E_TYPEMISMATCH. At EOF the value calls fail with
+// big integers and decimals without loss. Numbers are read as that text
+// too, which must be a number of the column's type (an integer, or a
+// floating-point number) and nothing else but blanks around it.
+//
+// A value that is not of its column's type reads as NULL, and Status says
+// which it is: adFieldCantConvertValue for a number that is none (a
+// driver would give 'notanumber' as 0 and '12abc' as 12) or a value the
+// driver refuses to convert, adFieldDataOverflow for one out of the type's
+// range (9000000000 in an integer, a date outside the years OLE Automation
+// covers). With `hexBlobs`, for the SQLite driver, which hands a BLOB
+// value in any column as the text X'<hexadecimal digits>', such a text in a
+// character column is a BLOB, adFieldCantConvertValue. A date the driver
+// cannot read at all it gives as NULL, adFieldIsNull.
+//
+// ActualSize is the value's size in bytes (0 for NULL). GetChunk reads a
+// text in pieces of at most `length` units from where the previous piece
+// of the same record ended, and VT_NULL once all is read; it refuses
+// other values with DISP_E_TYPEMISMATCH. At EOF the value calls fail with
 // adErrNoCurrentRecord. A field cannot be written (E_NOTIMPL).
+//
+// A text costs its length to read, however long it is.
 //
 // Thread-safety: as the recordset's, whose reference count it shares.
 #pragma once
@@ -32,6 +46,7 @@
 #include <sql.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/ado/AdoField.h"
 #include "runtime/Text.h"
@@ -41,8 +56,9 @@ namespace Toveld {
 class OdbcField final : public Field {
  public:
   // A column `name` of `sqlType`; `owner` is the recordset, which counts
-  // the field's references and outlives it.
-  OdbcField(IUnknown& owner, WString name, SQLSMALLINT sqlType, bool isUnsigned, SQLULEN columnSize, bool nullable);
+  // the field's references and outlives it. `hexBlobs`: see the header.
+  OdbcField(IUnknown& owner, WString name, SQLSMALLINT sqlType, bool isUnsigned, SQLULEN columnSize, bool nullable,
+            bool hexBlobs);
   ~OdbcField();
   OdbcField(const OdbcField&) = delete;
   OdbcField& operator=(const OdbcField&) = delete;
@@ -68,16 +84,25 @@ class OdbcField final : public Field {
   HRESULT get_Value(VARIANT* value) override;
   HRESULT put_Value(const VARIANT& value) override;
   HRESULT GetChunk(int32_t length, VARIANT* value) override;
+  HRESULT get_Status(int32_t* status) override;
 
  private:
-  bool ReadText(SQLHSTMT statement, SQLUSMALLINT column);
+  // Reads the column's whole text into `text` (empty, adFieldIsNull, for a
+  // NULL); false when the driver fails.
+  bool ReadText(SQLHSTMT statement, SQLUSMALLINT column, std::u16string& text);
+  // The value is the number `text` gives in the column's type; its status.
+  FieldStatusEnum TakeNumber(const std::u16string& text);
+  // The value is `text`; false when memory runs out.
+  bool TakeText(const std::u16string& text);
 
   IUnknown& owner_;
   const WString name_;
   const DataTypeEnum type_;
   const int32_t definedSize_;
   const int32_t attributes_;
+  const bool hexBlobs_;
   VARIANT value_;
+  FieldStatusEnum status_ = adFieldIsNull;
   bool current_ = false;
   // Where GetChunk goes on in the current record.
   uint32_t chunkOffset_ = 0;

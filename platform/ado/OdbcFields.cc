@@ -24,7 +24,7 @@ bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL
 
 }  // namespace
 
-bool OdbcFields::Describe(SQLHSTMT statement) {
+bool OdbcFields::Describe(SQLHSTMT statement, bool hexBlobs) {
   SQLSMALLINT count = 0;
   if (!Succeeded(SQLNumResultCols(statement, &count))) return false;
   for (SQLUSMALLINT column = 1; column <= count; ++column) {
@@ -46,7 +46,7 @@ bool OdbcFields::Describe(SQLHSTMT statement) {
       return false;
     }
     columns_.push_back(std::make_unique<OdbcField>(owner_, UTF8ToWide(name), sqlType, isUnsigned == SQL_TRUE, size,
-                                                   nullable != SQL_NO_NULLS));
+                                                   nullable != SQL_NO_NULLS, hexBlobs));
   }
   return true;
 }

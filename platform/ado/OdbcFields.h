@@ -22,9 +22,10 @@ class OdbcFields final : public Fields {
   // list.
   explicit OdbcFields(IUnknown& owner) : owner_(owner) {}
 
-  // Describes the result columns of `statement`; false when the driver
+  // Describes the result columns of `statement`, whose driver hands BLOB
+  // values as text with `hexBlobs` (OdbcField.h); false when the driver
   // fails.
-  bool Describe(SQLHSTMT statement);
+  bool Describe(SQLHSTMT statement, bool hexBlobs);
   // Reads every column of the statement's current row; false when the
   // driver fails.
   bool Read(SQLHSTMT statement);

@@ -17,7 +17,7 @@ HRESULT OdbcRecordset::Create(OdbcConnection& connection, SQLHSTMT statement, Re
     return result;
   }
   OdbcRecordset* recordset = static_cast<OdbcRecordset*>(made);
-  if (!recordset->fields_.Describe(statement)) {
+  if (!recordset->fields_.Describe(statement, connection.HandsBlobsAsHexText())) {
     connection.SetErrors(ReadOdbcDiagnostics(SQL_HANDLE_STMT, statement));
     made->Release();
     return E_FAIL;

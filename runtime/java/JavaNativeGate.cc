@@ -1,5 +1,6 @@
 #include "runtime/java/JavaNativeGate.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,9 @@ struct Gate {
   std::condition_variable left;
   int inside = 0;
   std::optional<ServerRuntimeError> closed;
+  // Set (under the mutex, after `closed`) when CloseJavaNatives stopped
+  // waiting for the calls inside; read without it on every call out.
+  std::atomic<bool> leftBehind{false};
 };
 
 // Never destroyed: natives may still arrive while the process exits.
@@ -46,17 +50,27 @@ JavaNativeCall::~JavaNativeCall() {
   if (--gate.inside == 0) gate.left.notify_all();
 }
 
-void CloseJavaNatives(const ServerRuntimeError& reason) {
+bool CloseJavaNatives(const ServerRuntimeError& reason, std::chrono::milliseconds limit) {
   Gate& gate = TheGate();
   std::unique_lock lock(gate.mutex);
   if (!gate.closed) gate.closed = reason;
-  gate.left.wait(lock, [&] { return gate.inside == 0; });
+  if (gate.left.wait_for(lock, limit, [&] { return gate.inside == 0; })) return true;
+  gate.leftBehind = true;
+  return false;
+}
+
+void ThrowIfLeftBehindByTheStop() {
+  Gate& gate = TheGate();
+  if (!gate.leftBehind.load()) return;
+  std::lock_guard lock(gate.mutex);
+  if (gate.leftBehind.load()) throw *gate.closed;
 }
 
 void ReopenJavaNativesForTesting() {
   Gate& gate = TheGate();
   std::lock_guard lock(gate.mutex);
   gate.closed.reset();
+  gate.leftBehind = false;
 }
 
 }  // namespace Toveld

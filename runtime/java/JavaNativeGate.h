@@ -8,12 +8,17 @@
 // anything: from then on a JavaNativeCall throws the error given to
 // CloseJavaNatives, which the native hands to Java as a ServerException,
 // and nothing of the server is reached. CloseJavaNatives waits for the
-// calls already inside to leave.
+// calls already inside to leave, for a bounded time: a search can be held
+// in a search filter's Java code for any time. The calls still inside then
+// are left behind, and each, once it comes back from such code, ends with
+// the closing error (ThrowIfLeftBehindByTheStop) instead of going on into
+// objects the stop is destroying.
 //
 // Any thread. The gate's own state is never destroyed, so a call that
 // arrives during the process's exit still finds it.
 #pragma once
 
+#include <chrono>
 #include <new>
 
 #include "runtime/ServerRuntimeError.h"
@@ -39,8 +44,14 @@ class JavaNativeCall {
 };
 
 // Closes the natives with `reason` and waits until no JavaNativeCall is
-// left inside. Later calls keep the first reason.
-void CloseJavaNatives(const ServerRuntimeError& reason);
+// left inside, at most `limit`: true when none is, false when some are left
+// behind. Later calls keep the first reason.
+bool CloseJavaNatives(const ServerRuntimeError& reason, std::chrono::milliseconds limit);
+
+// Throws the closing error once CloseJavaNatives has left calls behind.
+// Code that calls out of the server into an extension's Java code, which
+// may take any time, asks before and after each such call.
+void ThrowIfLeftBehindByTheStop();
 
 // Opens the natives again; for tests that close them in a process that
 // goes on.

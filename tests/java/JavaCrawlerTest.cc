@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -294,11 +295,13 @@ TEST_F(JavaCrawlerTest, StopEndsTheJavaLoopAndFlushesWhatItAddedAndPauseHoldsIt)
 }
 
 // A crawl still inside its Java code when the server's stop can wait for it
-// no longer: the stop writes its statistics as they stand, so that after a
-// restart the crawler tells what the crawl did.
+// no longer: the stop writes its statistics as they stand, with the time
+// the crawl ended with the server, so that after a restart the crawler
+// tells what the crawl did and when.
 TEST_F(JavaCrawlerTest, TheStopWritesTheStatisticsOfACrawlItCannotWaitFor) {
   Ref<ICrawler> crawler = Create();
   Set(crawler, u"mode", u"deaf");
+  const int32_t before = static_cast<int32_t>(time(nullptr));
   crawler->Start(false);
   // Past its counting, in the loop that hears no stop.
   while (std::stoi(Parameters(crawler)["polls"]) == 0) std::this_thread::yield();
@@ -314,6 +317,9 @@ TEST_F(JavaCrawlerTest, TheStopWritesTheStatisticsOfACrawlItCannotWaitFor) {
     std::vector<int32_t> saved;
     for (int i = 0; i < kJavaCrawlStatisticsCount; ++i) saved.push_back(static_cast<int32_t>(in->ReadVInt()));
     EXPECT_EQ(saved, stats);
+    EXPECT_GE(saved[0], before);
+    EXPECT_GE(saved[1], saved[0]);
+    EXPECT_LE(saved[1], static_cast<int32_t>(time(nullptr)));
   }
   Set(crawler, u"mode", u"normal");
   recording.WaitForCrawlEnd();
@@ -554,7 +560,7 @@ TEST_F(JavaCrawlerTest, ContinueCrawlAnswersFalseOnceTheNativesAreClosed) {
   struct Reopen {
     ~Reopen() { ReopenJavaNativesForTesting(); }
   } reopen;
-  CloseJavaNatives(ServerRuntimeError(kErrorServerStopping));
+  EXPECT_TRUE(CloseJavaNatives(ServerRuntimeError(kErrorServerStopping), std::chrono::seconds(30)));
   EXPECT_EQ(env->CallBooleanMethod(java, MethodOf(env, java, "continueCrawl", "()Z")), JNI_FALSE);
   EXPECT_EQ(TakeJavaException(env), std::nullopt);
   env->CallObjectMethod(java, MethodOf(env, java, "getName", "()Ljava/lang/String;"));

@@ -3,7 +3,11 @@
 // leaves its cell alone.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "collections/CollectionManager.h"
 #include "runtime/ErrorCodes.h"
@@ -12,6 +16,7 @@
 #include "runtime/java/JavaNativeGate.h"
 #include "runtime/java/JavaStrings.h"
 #include "tests/java/support/ServerClasses.h"
+#include "tests/support/ErrorCodeOf.h"
 #include "tests/support/ManagerTree.h"
 
 namespace Toveld {
@@ -49,7 +54,7 @@ TEST_F(JavaNativeGateTest, NativesRefuseCallersOnceTheServerStops) {
   ASSERT_NE(wrapper, nullptr) << TakeJavaException(env_).value_or("");
   jobject server = NewJavaObject(env_, "com/toveld/server/ServerImpl");
 
-  CloseJavaNatives(ServerRuntimeError(kErrorServerStopping));
+  EXPECT_TRUE(CloseJavaNatives(ServerRuntimeError(kErrorServerStopping), std::chrono::seconds(30)));
   const std::string stopping =
       "com.toveld.server.ServerException: " + ToUtf8String(ServerRuntimeError(kErrorServerStopping).message);
   EXPECT_EQ(env_->CallIntMethod(manager, MethodOf(env_, manager, "getNumberOfCollections", "()I")), 0);
@@ -68,6 +73,47 @@ TEST_F(JavaNativeGateTest, NativesRefuseCallersOnceTheServerStops) {
   env_->CallVoidMethod(wrapper, MethodOf(env_, wrapper, "release", "()V"));
   EXPECT_EQ(TakeJavaException(env_), std::nullopt);
   for (jobject local : {manager, static_cast<jobject>(name), wrapper, server}) env_->DeleteLocalRef(local);
+}
+
+// The stop waits for the calls inside for a bounded time only; those it
+// leaves behind end with its error when they come back (the search filters
+// ask), the others never see it.
+TEST(JavaNativeGateBoundTest, TheStopWaitsForCallsInsideAtMostItsLimitAndTheCallsLeftBehindEndWithItsError) {
+  struct Reopen {
+    ~Reopen() { ReopenJavaNativesForTesting(); }
+  } reopen;
+  EXPECT_NO_THROW(ThrowIfLeftBehindByTheStop());
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inside = false;
+  bool release = false;
+  int32_t code = 0;
+  std::thread call([&] {
+    const JavaNativeCall entered;
+    std::unique_lock lock(mutex);
+    inside = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    code = Testing::ErrorCodeOf([] { ThrowIfLeftBehindByTheStop(); });
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return inside; });
+  }
+  EXPECT_FALSE(CloseJavaNatives(ServerRuntimeError(kErrorServerStopping), std::chrono::milliseconds(50)));
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  call.join();
+  EXPECT_EQ(code, kErrorServerStopping);
+
+  // Once none is inside, the wait ends at once and leaves none behind.
+  ReopenJavaNativesForTesting();
+  EXPECT_NO_THROW(ThrowIfLeftBehindByTheStop());
+  EXPECT_TRUE(CloseJavaNatives(ServerRuntimeError(kErrorServerStopping), std::chrono::seconds(30)));
+  EXPECT_NO_THROW(ThrowIfLeftBehindByTheStop());
 }
 
 }  // namespace

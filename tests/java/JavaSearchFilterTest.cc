@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -15,6 +16,8 @@
 #include "runtime/ErrorCodes.h"
 #include "runtime/Log.h"
 #include "runtime/Utf8.h"
+#include "runtime/java/JavaNativeGate.h"
+#include "runtime/java/JavaStrings.h"
 #include "runtime/java/JavaVirtualMachine.h"
 #include "tests/java/support/TestJavaVM.h"
 #include "tests/support/CapturingLogSink.h"
@@ -149,6 +152,51 @@ TEST_F(JavaSearchFilterTest, ThreadsAreAttachedForEachCallAndDetachedAfter) {
   EXPECT_EQ(wrong, std::vector<int>(4, 0));
   // The test's own thread was attached before the calls and still is.
   EXPECT_EQ(AttachState(), JNI_OK);
+}
+
+// A search held in a filter's Java code when the server's stop can wait for
+// it no longer ends with the stop's error once Java comes back, and no
+// later call of the filter reaches Java.
+TEST_F(JavaSearchFilterTest, ASearchTheStopLeavesBehindEndsWithTheStopsError) {
+  std::shared_ptr<ISearchFilter> filter = Make(u"com.toveld.test.SleepingFilter");
+  JNIEnv* env = nullptr;
+  ASSERT_EQ(vm_->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_2), JNI_OK);
+  jclass system = env->FindClass("java/lang/System");
+  const jmethodID get = env->GetStaticMethodID(system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+  const jmethodID set =
+      env->GetStaticMethodID(system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+  jstring key = env->NewStringUTF("com.toveld.test.SleepingFilter");
+  // Where the filter's calls are: "in", "out", or what the test set.
+  const auto where = [&] {
+    auto value = static_cast<jstring>(env->CallStaticObjectMethod(system, get, key));
+    const std::string text = value == nullptr ? "" : ToUtf8String(JStringToWString(env, value));
+    if (value != nullptr) env->DeleteLocalRef(value);
+    return text;
+  };
+  struct Reopen {
+    ~Reopen() { ReopenJavaNativesForTesting(); }
+  } reopen;
+
+  int32_t code = 0;
+  std::thread search([&] {
+    // As the search native does.
+    const JavaNativeCall call;
+    code = Testing::ErrorCodeOf([&] { filter->AllowDocument(2000); });
+  });
+  while (where() != "in") std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(CloseJavaNatives(ServerRuntimeError(kErrorServerStopping), std::chrono::milliseconds(50)));
+  search.join();
+  EXPECT_EQ(code, kErrorServerStopping);
+  EXPECT_EQ(where(), "out");
+
+  jstring untouched = env->NewStringUTF("untouched");
+  env->DeleteLocalRef(env->CallStaticObjectMethod(system, set, key, untouched));
+  EXPECT_EQ(Testing::ErrorCodeOf([&] { filter->AllowDocument(0); }), kErrorServerStopping);
+  EXPECT_EQ(Testing::ErrorCodeOf([&] { filter->SetQueryContext(1); }), kErrorServerStopping);
+  EXPECT_EQ(where(), "untouched");
+  for (jobject local : {static_cast<jobject>(system), static_cast<jobject>(key), static_cast<jobject>(untouched)}) {
+    env->DeleteLocalRef(local);
+  }
 }
 
 // With a VM to tell, the registry offers only the Java filters whose object

@@ -3,14 +3,19 @@
 // and files under the root directory.
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "collections/CrawlerTypeHook.h"
+#include "crawlers/base/RunningCrawls.h"
 #include "runtime/Utf8.h"
 #include "tests/crawlers/database/DatabaseCrawlerFixture.h"
 #include "tests/crawlers/database/FakeAdoConnection.h"
@@ -86,7 +91,8 @@ TEST_F(DatabaseCrawlTest, RowsBecomeDocumentsWithTypedAttributes) {
 
 // Role columns missing or in conflict make a statement the crawl cannot
 // use: a failure, counted, reported and keeping the last crawl time. A role
-// column of another type than text gives no document for each row.
+// column of another type than text gives no document for each row, each
+// row counted as an error.
 TEST_F(DatabaseCrawlTest, MissingConflictingOrMistypedRoleColumnsAddNothing) {
   const std::string unusable = "In Collection News crawler rows could not use its SQL statement: ";
   const struct {
@@ -100,9 +106,13 @@ TEST_F(DatabaseCrawlTest, MissingConflictingOrMistypedRoleColumnsAddNothing) {
        {}},
       {u"select __body from docs", unusable + "SQL statement does not define a url for crawler rows", {}},
       {u"select __url, num as __body from docs", "",
-       std::vector<std::string>(3, "__body must be a string type (crawler=rows)")},
+       {"Row <http://a/> skipped: __body must be a string type (crawler=rows)",
+        "Row <http://b/> skipped: __body must be a string type (crawler=rows)",
+        "Row <http://c/> skipped: __body must be a string type (crawler=rows)"}},
       {u"select __url, price as __filename from docs", "",
-       std::vector<std::string>(3, "__filename must be a string type (crawler=rows)")},
+       {"Row <http://a/> skipped: __filename must be a string type (crawler=rows)",
+        "Row <http://b/> skipped: __filename must be a string type (crawler=rows)",
+        "Row <http://c/> skipped: __filename must be a string type (crawler=rows)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8String(c.sql));
@@ -116,7 +126,7 @@ TEST_F(DatabaseCrawlTest, MissingConflictingOrMistypedRoleColumnsAddNothing) {
     EXPECT_TRUE(recording.removed.empty());
     const std::vector<int32_t> statistics = Statistics(*crawler);
     EXPECT_EQ(statistics[2], c.skipped.empty() ? 0 : 3);
-    EXPECT_EQ(statistics[7], c.failure.empty() ? 0 : 1);
+    EXPECT_EQ(statistics[7], c.failure.empty() ? 3 : 1);
     if (!c.failure.empty()) {
       EXPECT_TRUE(recording.log.Has(1, c.failure)) << recording.AllLines();
       EXPECT_EQ(server.GeneralLogLines().substr(generalLog).find(c.failure), 0u) << server.GeneralLogLines();
@@ -191,19 +201,124 @@ TEST_F(DatabaseCrawlTest, TheMarkerRunsTheStatementAgainUntilARunIsEmpty) {
   EXPECT_EQ(recording.offered[0].attributes["lct"], "1970-01-01 00:00:00");
 }
 
-TEST_F(DatabaseCrawlTest, RowsThatKeepMatchingAreReadUntilTheCrawlStops) {
+// Rows that every run selects again (stamped after any time the marker can
+// stand for) are read twice: the second run reads nothing new, and the
+// crawl ends there.
+TEST_F(DatabaseCrawlTest, RowsThatKeepMatchingAreReadTwiceAndTheCrawlEnds) {
   Sql({u"create table future(__url varchar(50), __body varchar(50), stamp varchar(30))",
        u"insert into future values('http://f/', 'one', '2999-01-01 00:00:00')",
        u"insert into future values('http://g/', 'two', '2999-01-01 00:00:00')"});
   Ref<DatabaseCrawlerImpl> crawler =
       MakeCrawler(u"select __url, __body from future where stamp > [[LCT]]", recording);
+  // Should the crawl not end by itself.
   recording.afterAdd = [&] {
-    if (recording.offered.size() == 5) crawler->Stop();
+    if (recording.offered.size() == 10) crawler->Stop();
   };
   Crawl(*crawler, recording);
-  EXPECT_EQ(OfferedUrls(), (std::vector<std::string>{"http://f/", "http://g/", "http://f/", "http://g/", "http://f/"}));
-  EXPECT_EQ(Statistics(*crawler)[2], 5);
+  EXPECT_EQ(OfferedUrls(), (std::vector<std::string>{"http://f/", "http://g/", "http://f/", "http://g/"}));
+  EXPECT_EQ(Statistics(*crawler)[2], 4);
+  EXPECT_EQ(Statistics(*crawler)[7], 0);
+  EXPECT_GT(crawler->GetLastCrawlTime(), 0);
+}
+
+// Another program inserts a row every 10 ms, stamped in milliseconds,
+// while smart crawls select the rows newer than the last crawl time: every
+// row is read, none more than three times (twice but at the turn of a
+// second), and a crawl ends once a run reads no row the run before it had
+// not.
+TEST_F(DatabaseCrawlTest, ARowWrittenWhileCrawlsRunIsReadAtLeastOnceAndAFewTimesAtMost) {
+  Sql({u"pragma journal_mode=wal", u"create table items(__url text, __body text, modified text)"});
+  Ref<DatabaseCrawlerImpl> crawler =
+      MakeCrawler(u"select __url, __body from items where modified > [[LCT]]", recording);
+  // Should a crawl not end by itself.
+  recording.afterAdd = [&] {
+    if (recording.offered.size() == 5000) crawler->Stop();
+  };
+  int inserted = 0;
+  std::thread writer([&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    while (std::chrono::steady_clock::now() < end) {
+      const WString number = UTF8ToWide(std::to_string(inserted++));
+      Sql({u"insert into items values('http://w/" + number + u"', 'row " + number +
+           u"', strftime('%Y-%m-%d %H:%M:%f', 'now'))"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Crawl(*crawler, recording);
+  writer.join();
+  // The first crawl ended while the table was written, or after; the next
+  // one reads what came after its last run began.
+  Crawl(*crawler, recording);
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
+  EXPECT_EQ(Statistics(*crawler)[7], 0);
+  std::map<std::string, int> reads;
+  for (const std::string& url : OfferedUrls()) ++reads[url];
+  EXPECT_EQ(reads.size(), static_cast<size_t>(inserted));
+  int most = 0;
+  for (const auto& [url, count] : reads) most = std::max(most, count);
+  EXPECT_LE(most, 3) << recording.offered.size() << " rows read for " << inserted;
+}
+
+// Rows the crawl cannot use are not passed over in silence: each one is
+// counted as an error and told at level 2 with its URL and the column.
+// A row without a document (a NULL or binary body, no URL, a file name
+// while the crawler has no root directory) is skipped; a column without a
+// usable value (binary data, a number that is none or out of its type's
+// range, a BLOB in a text column) is left out of the row's document.
+TEST_F(DatabaseCrawlTest, RowsTheCrawlCannotUseAreCountedAndToldWithTheirUrlAndColumn) {
+  const std::string outside = data.Child("private.txt");
+  WriteWholeFile(outside, "private words");
+  Sql({u"create table odd(__url text, body text, bin blob, num integer, note text)",
+       u"insert into odd values('http://null/', NULL, NULL, 1, 'n')",
+       u"insert into odd values('http://hexblob/', x'626c6f62', NULL, 2, 'n')",
+       u"insert into odd values('http://text/', 'fine text', x'00ff', 'notanumber', x'6e')",
+       u"insert into odd values('http://big/', 'more text', NULL, 9000000000, 'n')",
+       u"insert into odd values(NULL, 'no address', NULL, 3, 'n')"});
+  recording.recorded = {u"__url", u"num", u"note", u"bin"};
+  using Attributes = std::map<std::string, std::string>;
+  const struct {
+    WString sql;
+    std::vector<Attributes> offered;
+    std::vector<std::string> lines;
+    int32_t errors;
+  } cases[] = {
+      {u"select __url, body as __body from odd",
+       {{{"__url", "http://text/"}}, {{"__url", "http://big/"}}},
+       {"Row <http://null/> skipped: __body is NULL (crawler=rows)",
+        "Row <http://hexblob/> skipped: __body must be a string type (crawler=rows)",
+        "Row skipped: __url is NULL (crawler=rows)"},
+       3},
+      {u"select __url, bin as __body from odd where __url = 'http://text/'",
+       {},
+       {"Row <http://text/> skipped: __body must be a string type (crawler=rows)"},
+       1},
+      {u"select __url, body as __body, bin, num, note from odd where __url in ('http://text/', 'http://big/')",
+       {{{"__url", "http://text/"}}, {{"__url", "http://big/"}, {"note", "n"}}},
+       {"Row <http://text/>: column bin left out: binary data is no attribute value (crawler=rows)",
+        "Row <http://text/>: column num left out: its value is not of the column's type (crawler=rows)",
+        "Row <http://text/>: column note left out: its value is not of the column's type (crawler=rows)",
+        "Row <http://big/>: column num left out: its value is not of the column's type (crawler=rows)"},
+       2},
+      {u"select 'http://private/' as __url, '" + UTF8ToWide(outside) + u"' as __filename",
+       {},
+       {"Row <http://private/> skipped: __filename names a file, and the crawler has no root directory "
+        "(setRootDirectory) to find it under (crawler=rows)"},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8String(c.sql));
+    recording.offered.clear();
+    recording.log.Clear();
+    Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(c.sql, recording);
+    Crawl(*crawler, recording);
+    std::vector<Attributes> offered;
+    for (const OfferedDocument& document : recording.offered) offered.push_back(document.attributes);
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(recording.LinesOf(2), c.lines);
+    EXPECT_EQ(Statistics(*crawler)[7], c.errors);
+    EXPECT_NE(recording.LinesOf(1).back().find(", errors " + std::to_string(c.errors)), std::string::npos);
+  }
 }
 
 // A crawl stopped half way keeps the last crawl time the marker reads, on
@@ -279,6 +394,36 @@ TEST_F(DatabaseCrawlTest, ARowChangedAfterTheStatementReadItIsSelectedAgain) {
   EXPECT_EQ(first.front(), "one");
 }
 
+// A crawl the server's stop can wait for no longer (held here in the
+// collection's add): the stop writes its statistics with the time the
+// crawl ended with the server, not the 0 of a crawl that still runs.
+TEST_F(DatabaseCrawlTest, TheStopWritesTheStatisticsOfACrawlItCannotWaitForWithTheirEndTime) {
+  Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select __url, __body from docs order by __url", recording);
+  std::atomic<bool> adding{false};
+  std::atomic<bool> release{false};
+  recording.afterAdd = [&] {
+    adding = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  crawler->Start(false);
+  while (!adding) std::this_thread::yield();
+  struct Reopen {
+    ~Reopen() { ReopenCrawlsForTesting(); }
+  } reopen;
+  EXPECT_FALSE(EndRunningCrawls(std::chrono::milliseconds(50)));
+  {
+    Ref<InputStream> in = collection->GetDirectory()->OpenInput(u"rows.stats");
+    std::vector<int32_t> saved;
+    for (int i = 0; i < kDatabaseCrawlStatistics.count; ++i) saved.push_back(static_cast<int32_t>(in->ReadVInt()));
+    EXPECT_GT(saved[0], 0);
+    EXPECT_GE(saved[1], saved[0]);
+    EXPECT_EQ(saved[2], 0);
+  }
+  release = true;
+  recording.WaitForRelease();
+  EXPECT_EQ(Statistics(*crawler)[2], 1);
+}
+
 TEST_F(DatabaseCrawlTest, TheLastCrawlTimeIsWhenTheStatementOfTheLastCompleteCrawlBegan) {
   const WString sql = u"select __url, __body from docs order by __url";
   Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(sql, recording);
@@ -343,6 +488,7 @@ TEST_F(DatabaseCrawlTest, FilesAreParsedFromTheRootDirectoryAndNeverFromOutsideI
   const std::string root = data.Child("files");
   std::filesystem::create_directories(root);
   WriteWholeFile(root + "/a.txt", "alpha words");
+  WriteWholeFile(root + "/notes.unmapped", "words no parser takes");
   WriteWholeFile(data.Child("secret.txt"), "secret words");
   std::filesystem::create_symlink(data.Child("secret.txt"), root + "/link.txt");
   Sql({u"create table files(__url varchar(50), __filename varchar(50))",
@@ -350,7 +496,9 @@ TEST_F(DatabaseCrawlTest, FilesAreParsedFromTheRootDirectoryAndNeverFromOutsideI
        u"insert into files values('http://2/', '/a.txt')",
        u"insert into files values('http://3/', '../secret.txt')",
        u"insert into files values('http://4/', 'link.txt')",
-       u"insert into files values('http://5/', NULL)"});
+       u"insert into files values('http://5/', NULL)",
+       u"insert into files values('http://6/', 'missing.txt')",
+       u"insert into files values('http://7/', 'notes.unmapped')"});
   Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select * from files", recording);
   crawler->SetRootDirectory(UTF8ToWide(root));
   EXPECT_EQ(crawler->GetRootDirectory(), UTF8ToWide(root + "/"));
@@ -361,9 +509,16 @@ TEST_F(DatabaseCrawlTest, FilesAreParsedFromTheRootDirectoryAndNeverFromOutsideI
   EXPECT_NE(recording.offered[1].text.find("alpha"), std::string::npos);
   EXPECT_EQ(recording.LinesOf(2),
             (std::vector<std::string>{
-                "Skipping " + root + "/../secret.txt.  Reason: not a file under the root directory (crawler=rows)",
-                "Skipping " + root + "/link.txt.  Reason: not a file under the root directory (crawler=rows)"}));
-  EXPECT_EQ(Statistics(*crawler)[2], 5);
+                "Row <http://3/> skipped: " + root + "/../secret.txt is not a file under the root directory "
+                "(crawler=rows)",
+                "Row <http://4/> skipped: " + root + "/link.txt is not a file under the root directory (crawler=rows)",
+                "Row <http://5/> skipped: __filename is NULL (crawler=rows)",
+                "Row <http://6/> skipped: " + root + "/missing.txt is not a file under the root directory "
+                "(crawler=rows)",
+                "No parser found for mime type unkown/unkown (document " + root + "/notes.unmapped)",
+                "Row <http://7/> skipped: " + root + "/notes.unmapped gives no document (crawler=rows)"}));
+  EXPECT_EQ(Statistics(*crawler)[2], 7);
+  EXPECT_EQ(Statistics(*crawler)[7], 5);
 }
 
 }  // namespace

@@ -256,12 +256,17 @@ TEST_F(DatabaseCrawlerSettingsTest, ThePasswordReachesTheDriverButNoLogLineNorTh
   EXPECT_EQ(recording.AllLines().find("S3cret"), std::string::npos) << recording.AllLines();
   EXPECT_EQ(recording.AllLines().find("in;side"), std::string::npos) << recording.AllLines();
   EXPECT_EQ(PreviewError(*crawler).find(u"S3cret"), WString::npos);
+  // Neither the password nor the one in the connection string is in the
+  // crawler's file.
   const std::string bytes = CrawlerFileBytes();
   EXPECT_EQ(bytes.find("S3cret"), std::string::npos);
   EXPECT_EQ(bytes.find(std::string("S\0003\000c", 5)), std::string::npos);
+  EXPECT_EQ(bytes.find("in;side"), std::string::npos);
 
-  // Loaded again, the password is what the connection is opened with.
+  // Loaded again, the password and the connection string are what the
+  // connection is opened with.
   Ref<DatabaseCrawlerImpl> loaded = Load();
+  EXPECT_EQ(loaded->GetConnectionString(), ConnectionString("/nonexistent-folder/x.db") + u";Password={in;side};x=1");
   FakeAdoConnection fake({{u"__url", adVarWChar}, {u"__body", adVarWChar}});
   loaded->SetConnectionFactory(fake.Factory());
   std::vector<WString> columns;
@@ -336,6 +341,33 @@ TEST_F(DatabaseCrawlerSettingsTest, AVersionFivePartWithAPlainPasswordIsReadAndS
   EXPECT_NE(fake.opened.at(0).find(u"UID={old-user};PWD={plain-pw5};"), WString::npos);
   EXPECT_EQ(reloaded->GetBodyType(), 1);
   EXPECT_EQ(reloaded->GetRootDirectory(), u"/srv/files/");
+}
+
+// A part of version 7 kept the connection string as written, a password
+// in it too: it reads, and the next save protects it.
+TEST_F(DatabaseCrawlerSettingsTest, AVersionSevenPartWithAPasswordInItsConnectionStringIsSavedProtected) {
+  Sql({u"create table t(__url varchar(20), __body varchar(20))", u"insert into t values('http://v7/', 'seven')"});
+  const WString connection = ConnectionString() + u";PWD=clear-pw7;";
+  WriteCrawlerFile([&](OutputStream& out) {
+    out.WriteVInt(7);
+    out.WriteString(u"");
+    out.WriteVInt(0);
+    out.WriteString(connection);
+    out.WriteString(u"select * from t");
+    out.WriteString(u"");
+    out.WriteVInt(0);
+    out.WriteVInt(0);
+  });
+  Ref<DatabaseCrawlerImpl> crawler = Load();
+  EXPECT_EQ(crawler->GetConnectionString(), connection);
+  EXPECT_EQ(crawler->GetSql(), u"select * from t");
+  crawler->SetSql(u"select __url, __body from t");
+  EXPECT_EQ(CrawlerFileBytes().find("clear-pw7"), std::string::npos);
+  Ref<DatabaseCrawlerImpl> reloaded = Load();
+  EXPECT_EQ(reloaded->GetConnectionString(), connection);
+  Crawl(*reloaded, recording);
+  ASSERT_EQ(recording.offered.size(), 1u);
+  EXPECT_EQ(recording.offered[0].attributes["__url"], "http://v7/");
 }
 
 TEST_F(DatabaseCrawlerSettingsTest, OlderPartsKeepTheFieldsTheyLack) {

@@ -61,6 +61,10 @@ class FakeField final : public Field {
     value->bstrVal = SysAllocStringLen(current.bstrVal, units);
     return S_OK;
   }
+  HRESULT get_Status(int32_t* status) override {
+    *status = Current().vt == VT_NULL ? adFieldIsNull : adFieldOK;
+    return S_OK;
+  }
 
  private:
   const VARIANT& Current() const { return rows_[row_][index_]; }

@@ -111,7 +111,9 @@ TEST_F(OdbcConnectionTest, RowsReadForwardWithTheirTypesAndValues) {
   ASSERT_EQ(Open(folder.Child("values.db")), S_OK);
   ComPtr<Recordset> rows;
   ASSERT_EQ(Execute(u"create table t(n integer, s varchar(40), d timestamp, x double, b bigint, l text)", rows), S_OK);
-  const WString longText(5000, u'w');
+  // Longer than the driver's first piece, with a character of two units
+  // across its end.
+  const WString longText = WString(2047, u'w') + u"\U0001F600" + WString(7000, u'x');
   ASSERT_EQ(Execute(u"insert into t values(42, 'Gr\u00FC\u00DFe \U0001F600', '2021-03-04 05:06:07', 2.5, "
                     u"9000000000, '" + longText + u"')", rows), S_OK);
   ASSERT_EQ(Execute(u"insert into t values(NULL, NULL, NULL, NULL, NULL, NULL)", rows), S_OK);
@@ -147,7 +149,7 @@ TEST_F(OdbcConnectionTest, RowsReadForwardWithTheirTypesAndValues) {
   ComPtr<Field> text = FieldAt(*rows, 5);
   int32_t size = 0;
   ASSERT_EQ(text->get_ActualSize(&size), S_OK);
-  EXPECT_EQ(size, 10000);
+  EXPECT_EQ(size, static_cast<int32_t>(longText.size() * 2));
   WString chunks;
   for (;;) {
     ScopedVariant chunk;
@@ -175,19 +177,38 @@ TEST_F(OdbcConnectionTest, RowsReadForwardWithTheirTypesAndValues) {
   EXPECT_EQ(rows->MoveNext(), adErrNoCurrentRecord);
 }
 
-TEST_F(OdbcConnectionTest, ValuesOutsideTheirColumnTypeReadAsNull) {
+// A value that is not of its column's type reads as NULL, and its status
+// tells it from a NULL: numbers the driver would give as 0 or as the
+// number they begin with, numbers out of range, and BLOB values in text
+// columns, which the SQLite driver hands over as hexadecimal text.
+TEST_F(OdbcConnectionTest, ValuesNotOfTheirColumnsTypeReadAsNullWithTheirStatus) {
   ASSERT_EQ(Open(folder.Child("loose.db")), S_OK);
   ComPtr<Recordset> rows;
-  ASSERT_EQ(Execute(u"create table t(n integer, d timestamp, s smallint, k integer)", rows), S_OK);
-  ASSERT_EQ(Execute(u"insert into t values(9000000000, 'not a date', 70000, 5)", rows), S_OK);
-  ASSERT_EQ(Execute(u"select n, d, s, k from t", rows), S_OK);
-  std::vector<VARTYPE> types;
-  for (int32_t i = 0; i < 4; ++i) {
+  ASSERT_EQ(Execute(u"create table typed(n integer, s smallint, k integer, a integer, b integer, x double, "
+                    u"y double, d timestamp, tx text, bl blob, h text)", rows), S_OK);
+  ASSERT_EQ(Execute(u"insert into typed values(9000000000, 70000, 5, 'notanumber', '12abc', 'nan-text', 2.5, "
+                    u"'not a date', x'626c6f62', x'00ff', 'X''4'' and more')", rows), S_OK);
+  ASSERT_EQ(Execute(u"select * from typed", rows), S_OK);
+  const std::vector<std::pair<VARTYPE, int32_t>> expected = {
+      {VT_NULL, adFieldDataOverflow},     {VT_NULL, adFieldDataOverflow}, {VT_I4, adFieldOK},
+      {VT_NULL, adFieldCantConvertValue}, {VT_NULL, adFieldCantConvertValue}, {VT_NULL, adFieldCantConvertValue},
+      {VT_R8, adFieldOK},
+      // The driver gives a date it cannot read as NULL.
+      {VT_NULL, adFieldIsNull},
+      {VT_NULL, adFieldCantConvertValue},
+      // A BLOB column's value is its own type's: the column's type tells.
+      {VT_BSTR, adFieldOK},
+      {VT_BSTR, adFieldOK},
+  };
+  std::vector<std::pair<VARTYPE, int32_t>> read;
+  for (int32_t i = 0; i < static_cast<int32_t>(expected.size()); ++i) {
     ScopedVariant value;
+    int32_t status = -1;
     ASSERT_EQ(FieldAt(*rows, i)->get_Value(value.get()), S_OK);
-    types.push_back(value->vt);
+    ASSERT_EQ(FieldAt(*rows, i)->get_Status(&status), S_OK);
+    read.emplace_back(value->vt, status);
   }
-  EXPECT_EQ(types, (std::vector<VARTYPE>{VT_NULL, VT_NULL, VT_NULL, VT_I4}));
+  EXPECT_EQ(read, expected);
 }
 
 TEST_F(OdbcConnectionTest, FieldsAreFoundByNameWithoutRegardToCase) {

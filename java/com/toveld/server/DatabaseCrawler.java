@@ -5,10 +5,11 @@ import java.rmi.RemoteException;
 /**
  * A crawler of the rows of an SQL statement over ODBC (type 2): each row is a document, by column
  * name: "__url" (required) identifies it, "__body" is its text (or "__filename" a file below
- * {@link #getRootDirectory} to parse), "__title" its title, and every other column an attribute
- * of that name. "[[LCT]]" in the statement stands for the last crawl time as an ODBC timestamp in
- * UTC: when the statement of the last crawl that read every row it selected began selecting, so
- * that a row changed while that crawl ran is selected again.
+ * {@link #getRootDirectory} to parse; refused while no root directory is set), "__title" its
+ * title, and every other column an attribute of that name. "[[LCT]]" in the statement stands for
+ * the last crawl time as an ODBC timestamp in UTC: when the statement of the last crawl that read
+ * every row it selected began selecting, so that a row changed while that crawl ran is selected
+ * again.
  * Errors as {@link Crawler} says.
  */
 public interface DatabaseCrawler extends Crawler {
@@ -39,7 +40,9 @@ public interface DatabaseCrawler extends Crawler {
 
   /**
    * See {@link #getConnectionString}; end it with ";" so that the user name and password can
-   * follow. Fails for a text that holds the character U+0000.
+   * follow. Stored encrypted with the installation's key, as the password is, for it may hold a
+   * password of its own ("PWD=..."). Fails when the key cannot be read or made and for a text that
+   * holds the character U+0000.
    */
   void setConnectionString(String value) throws RemoteException, ServerException;
 
