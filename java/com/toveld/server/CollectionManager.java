@@ -15,9 +15,10 @@ import java.rmi.RemoteException;
  */
 public interface CollectionManager extends Remote {
   /**
-   * A new, empty collection in the folder {@code path}, or in a folder of its name under the
+   * A new, empty collection in a folder of its name under the folder {@code path}, or under the
    * server's {@code collections/} when {@code path} is null or empty (where a collection renamed
-   * since keeps that folder, the new one gets "NAME-2", "NAME-3"...). Fails when a collection of
+   * since, or one taken off the list with {@link #removeCollection}, keeps that folder, the new one
+   * gets "NAME-2", "NAME-3"...). Fails when a collection of
    * that name exists, when another collection or one of its partitions uses the folder, for a
    * {@code path} that is relative or holds a control character, and for a name that is empty, "." or "..", or holds
    * '/', a control character or an unpaired surrogate.
