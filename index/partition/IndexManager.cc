@@ -84,17 +84,18 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
     return kAddNoUrl;
   }
   const WString urlText(url);
-  // The content is entered among the accepted ones before the index is
+  // The document is entered among the accepted ones before the index is
   // asked: a copy checked meanwhile finds this one there, and an accepted
-  // one that leaves them meanwhile is in the index read below.
-  AcceptedContents::Match match = AcceptedContents::Match::kNone;
-  bool entered = false;
-  AcceptedContents::Ticket ticket = 0;
+  // one that leaves them meanwhile is in the index read below. The adds of
+  // one URL are checked one after the other from here until the document
+  // is handed to a partition.
   const uint64_t content = document->GetFingerprint();
-  if (!settings_->AllowDuplicateDocuments && content != kNoContentFingerprint) {
-    ticket = accepted_.Enter(content, UrlFingerprint(urlText), UrlFingerprint(ToLower(urlText)), match);
-    entered = true;
-  }
+  const AcceptedContents::Found found =
+      accepted_.Enter(!settings_->AllowDuplicateDocuments && content != kNoContentFingerprint, content,
+                      UrlFingerprint(urlText), UrlFingerprint(ToLower(urlText)));
+  const AcceptedContents::Match match = found.match;
+  bool entered = true;
+  const AcceptedContents::Ticket ticket = found.ticket;
   bool gateHeld = false;
   // Until a job owns the document, a failure gives the gate and the entry
   // back.
@@ -111,9 +112,14 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
   } addRelease{addGate_, gateHeld, accepted_, entered, ticket};
   if (match == AcceptedContents::Match::kSameUrl) return kAddUnchanged;
 
-  // An indexed URL takes its new content even when another document holds
-  // it; once its old copy is gone the check no longer sees the URL.
+  // An indexed or accepted URL takes its new content even when another
+  // document holds it; once its old copy is gone the check no longer sees
+  // the URL.
   bool urlIndexed = false;
+  if (found.sameUrl) {
+    urlIndexed = true;
+    ReplaceAccepted(*found.sameUrl, urlText);
+  }
   for (;;) {
     if (Ref<IIndex> index = GetIndexReader()) {
       switch (index->CheckDocument(*document)) {
@@ -168,7 +174,7 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
       placed = true;
       // Placed before the job can run, so that the merge that takes the
       // document to disk finds its entry.
-      if (entered) accepted_.Place(ticket, key, place);
+      accepted_.Place(ticket, key, place);
       // Either way the partition reports the place's end (change 0), which
       // ends the add (EndAdd).
       // The token is declared first so that it goes last: a partition
@@ -181,13 +187,12 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
         AcceptedContents* accepted;
         AcceptedContents::Ticket ticket;
       };
-      auto work = std::make_shared<AddWork>(
-          AddWork{token, partition, document, place, entered ? &accepted_ : nullptr, ticket});
+      auto work = std::make_shared<AddWork>(AddWork{token, partition, document, place, &accepted_, ticket});
       job = MakeRef<IndexJob>(
           u"PartitionManager::AddDocument", key,
           [work] { work->partition->AddDocument(work->document, work->place); },
           [work] {
-            if (work->accepted != nullptr) work->accepted->Withdraw(work->ticket);
+            work->accepted->Withdraw(work->ticket);
             work->document->Release();
             work->partition->GiveUpAddPlace(work->place);
           });
@@ -216,6 +221,20 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
     }
     return kAddAccepted;
   }
+}
+
+void IndexManager::ReplaceAccepted(const AcceptedContents::Placed& earlier, const WString& url) {
+  Ref<PartitionManager> partition;
+  {
+    ReadGuard guard(partitionLock_);
+    const auto it = partitions_.find(earlier.key);
+    if (it != partitions_.end() && it->second.active) partition = it->second.partition;
+  }
+  // Not withdrawn: the document is in its partition's list (or was never
+  // written), where the removal finds whatever there is of it.
+  if (!partition || !partition->WithdrawAddPlace(earlier.place)) RemoveDocument(url);
+  // Its document is gone either way.
+  accepted_.Withdraw(earlier.ticket);
 }
 
 void IndexManager::EndAdd(int32_t key) {

@@ -308,6 +308,11 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // heap lock) until it has ended, then refilled. REQUIRES: the exclusive
   // add gate and the partition lock (shared at least).
   void RebalanceHeld();
+  // Replaces the earlier accepted document of the URL `url`, which an add
+  // of that URL found among the accepted ones: its place is withdrawn when
+  // its append has not begun, otherwise it is removed by URL; its entry
+  // goes. Raises the errors of the removal.
+  void ReplaceAccepted(const AcceptedContents::Placed& earlier, const WString& url);
   // A removal may have deleted documents in the partitions' lists: their
   // accepted entries go (of the lower-cased URL fingerprint `loweredUrl`
   // only, when given), so that a later copy is not refused for a document

@@ -205,10 +205,18 @@ void PartitionManager::AppendAddedSegment(Ref<Segment> segment) {
   // Counted with the segment in the list, never before: a merge takes the
   // places counted as on disk.
   if (!segment) {
+    BeginAppend();
     ++appendedPlaces_;
     return;
   }
+  // Begun under the update hold, so that a removal that finds the place no
+  // longer withdrawable runs after the segment is in the list.
   LockScope lock(*this, kAddBit);
+  if (!BeginAppend()) {
+    segment->MarkForDeletion();
+    ++appendedPlaces_;
+    return;
+  }
   {
     ExclusiveHold exclusive(operationLock_);
     segments_.push_back(segment);
@@ -218,6 +226,18 @@ void PartitionManager::AppendAddedSegment(Ref<Segment> segment) {
   }
   OutputToLog(3, "New Document Segment Added %ls", segment->GetName());
   MaybeMergeSegments();
+}
+
+bool PartitionManager::BeginAppend() {
+  MutexGuard guard(withdrawLock_);
+  return withdrawnPlaces_.erase(appendsBegun_++) == 0;
+}
+
+bool PartitionManager::WithdrawAddPlace(uint64_t place) {
+  MutexGuard guard(withdrawLock_);
+  if (place < appendsBegun_) return false;
+  withdrawnPlaces_.insert(place);
+  return true;
 }
 
 void PartitionManager::MaybeMergeSegments() {
