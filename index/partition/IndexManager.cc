@@ -503,7 +503,7 @@ void IndexManager::WritePartitionList(OutputStream& stream) {
 
 void IndexManager::ReadPartitionList(InputStream& stream, const WString& firstPath, int32_t settingsVersion) {
   std::vector<WString> paths{firstPath};
-  const uint32_t count = stream.ReadVInt();
+  const uint32_t count = stream.ReadCount(1);
   for (uint32_t i = 0; i < count; ++i) {
     // Before version 11 a folder is a legacy wide string.
     WString path;
