@@ -12,6 +12,7 @@
 #include "index/format/FingerprintTable.h"
 #include "index/multi/MultipleIndexProcessing.h"
 #include "index/partition/DeletedUrlJournal.h"
+#include "index/partition/PurgeMark.h"
 #include "index/partition/Rebalance.h"
 #include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
@@ -444,16 +445,28 @@ void IndexManager::Purge() {
   std::exception_ptr first;
   {
     ReadGuard guard(partitionLock_);
-    for (const auto& [key, partition] : OpenedPartitions()) {
-      try {
-        partition->Purge();
-      } catch (...) {
-        if (!first) first = std::current_exception();
-      }
+    if (firstDirectory_) PurgeMark::Set(*firstDirectory_);
+    first = PurgeOpened();
+    try {
+      if (firstDirectory_) PurgeMark::Clear(*firstDirectory_);
+    } catch (...) {
+      if (!first) first = std::current_exception();
     }
   }
   DropCombinedIndex();
   if (first) std::rethrow_exception(first);
+}
+
+std::exception_ptr IndexManager::PurgeOpened() {
+  std::exception_ptr first;
+  for (const auto& [key, partition] : OpenedPartitions()) {
+    try {
+      partition->Purge();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  return first;
 }
 
 void IndexManager::ReleaseReaders() {
@@ -545,6 +558,7 @@ void IndexManager::OpenPartitions(const std::vector<WString>& paths) {
       allOpened = false;
     }
   }
+  if (firstDirectory_ && PurgeMark::IsSet(*firstDirectory_)) FinishPurge();
   ArrangeHeap();
   heapCondition_.Broadcast();
   if (!firstDirectory_) return;
@@ -556,6 +570,23 @@ void IndexManager::OpenPartitions(const std::vector<WString>& paths) {
     return;
   }
   firstDirectory_->DeleteFile(WString(kRebalanceLockName));
+}
+
+void IndexManager::FinishPurge() {
+  OutputToLog(1, "A purge of the index was cut short; the partitions are emptied now");
+  if (const std::exception_ptr failed = PurgeOpened()) {
+    try {
+      std::rethrow_exception(failed);
+    } catch (...) {
+      OutputToLog(1, "Emptying a partition failed: %ls", DescribeCurrentException());
+    }
+  }
+  for (HeapEntry& entry : heap_) entry.first = partitions_.at(entry.second).partition->GetDocumentCount();
+  try {
+    PurgeMark::Clear(*firstDirectory_);
+  } catch (const ServerRuntimeError& e) {
+    OutputToLog(1, "%ls", e.message);
+  }
 }
 
 void IndexManager::AddPartition(const WString& path) {

@@ -55,6 +55,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <vector>
 
@@ -142,8 +143,11 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // Removes the documents whose "__LMT" is older than `days` days before
   // today's local midnight.
   void PurgeOlderThan(int32_t days);
-  // Empties every partition, one after the other on the calling thread;
-  // raises the first error once every partition was tried.
+  // Empties every partition, one after the other on the calling thread,
+  // while the purge mark (PurgeMark.h) is set in the collection's index
+  // folder, so that a crash leaves an index that opens as before the purge
+  // or empty; raises the first error once every partition was tried (14
+  // for a mark that cannot be set: nothing is purged then).
   void Purge();
   // Drops the combined index and every partition's cached readers.
   void ReleaseReaders();
@@ -167,7 +171,10 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // Opens a partition for each folder, in order, under the next keys. A
   // folder or partition that cannot be opened, and every folder beyond
   // kMaxPartitions opened partitions, becomes an inactive record: listed,
-  // counted and written back, status 10, skipped by every operation.
+  // counted and written back, status 10, skipped by every operation. When
+  // the first folder holds the purge mark of a purge a crash cut short,
+  // every partition opened is emptied and the mark cleared (each failure
+  // logged at level 1).
   void OpenPartitions(const std::vector<WString>& paths);
 
   // Partition changes. DeletePartitions and ReBalance wait, as a waited
@@ -262,6 +269,12 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // The first open partition, which takes a package's segments; 3 when none
   // is open. REQUIRES: the partition lock.
   Ref<PartitionManager> PackageTaker();
+  // Purges every opened partition in turn; the first error. REQUIRES: the
+  // partition lock.
+  std::exception_ptr PurgeOpened();
+  // Finishes a purge that a crash cut short (OpenPartitions). REQUIRES:
+  // the partition lock held exclusively, the heap lock.
+  void FinishPurge();
   // Queues `operation` of every opened partition as a plain job, waits for
   // all of them and raises the first error.
   void FanOut(const WChar* name, const std::function<void(PartitionManager&)>& operation);

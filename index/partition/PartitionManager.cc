@@ -534,28 +534,32 @@ int32_t PartitionManager::PurgeOlderThan(int32_t days) {
 
 void PartitionManager::Purge() {
   LockScope lock(*this, kPurgeBit);
+  // The empty list is on disk before a file of a listed segment goes: a
+  // crash at any point leaves a list whose every segment exists, and the
+  // next opening deletes the files the list no longer names (Tidy).
+  const SegmentList::Durability written = WriteSegmentsList({});
   std::vector<Ref<Segment>> dropped;
-  std::vector<Ref<Segment>> awaiting;
   {
     MutexGuard listGuard(listLock_);
     ExclusiveHold exclusive(operationLock_);
     DropCachedIndex();
     dropped.swap(segments_);
-    awaiting.swap(awaitingDeletion_);
     addedSegments_ = 0;
     documentCount_ = 0;
   }
-  // Each segment's files go when its last holder (a search) lets it go.
-  for (const Ref<Segment>& segment : dropped) segment->MarkForDeletion();
-  for (const Ref<Segment>& segment : awaiting) segment->MarkForDeletion();
+  if (written == SegmentList::Durability::Durable) {
+    // Each segment's files go when its last holder (a search) lets it go.
+    for (const Ref<Segment>& segment : dropped) segment->MarkForDeletion();
+  } else {
+    awaitingDeletion_.insert(awaitingDeletion_.end(), dropped.begin(), dropped.end());
+  }
   dropped.clear();
-  awaiting.clear();
-  list_.Delete();
   WString model = prefix_;
   model.append(u"_model.dat");
   directory_->DeleteFile(model);
   // The removals of an emptied partition are no longer worth carrying.
   journal_.Delete();
+  if (written != SegmentList::Durability::Durable) list_.ThrowNotDurable();
 }
 
 void PartitionManager::AddDeletedUrl(const WString& word) {

@@ -244,12 +244,17 @@ class PartitionManager : public Referable<AtomicCounter> {
   // stay; nothing is journalled; nothing happens when the collection
   // defines no sortable "__LMT".
   int32_t PurgeOlderThan(int32_t days);
-  // Empties the partition (status 0x40, the hold made exclusive): every
+  // Empties the partition (status 0x40, the hold made exclusive): an
+  // empty list is written as the segments file (with the segment counter,
+  // so new names continue the sequence) before anything goes; then every
   // segment is marked for deletion (its files go with its last holder), the
-  // list, the document count and the cached index are dropped, the
-  // segments file and the collection's categorization model (prefix +
-  // "_model.dat") are deleted and so is the journal. The segment counter
-  // stays, so new names continue the sequence. Nothing is raised.
+  // document count and the cached index are dropped, and the collection's
+  // categorization model (prefix + "_model.dat") and the journal are
+  // deleted. A crash at any point leaves a partition that opens whole, as
+  // before or empty. Raises 14, with nothing changed, when the empty list
+  // cannot be put in place; when it is in place but its folder cannot be
+  // synced, the partition is empty, the old segments' files are kept until
+  // a later list is durable (MergeSegments), and 14 is raised.
   void Purge();
   // Journals `word` with the current time when the collection's
   // SaveDeltaInformation is set; failures are logged, never raised.
