@@ -34,8 +34,9 @@ public interface CollectionManager extends Remote {
   Collection addCollection(String name, String path) throws RemoteException, ServerException;
 
   /**
-   * Stops the collection's crawls and waits for them (at most 30 seconds), deletes its documents
-   * and its folder, takes it off the list and writes "Collection NAME deleted" to the general log;
+   * Stops the collection's crawls and waits for them (at most 30 seconds), deletes its documents,
+   * its folder and its partitions' folders, takes it off the list and writes "Collection NAME
+   * deleted" to the general log;
    * {@link Collection#deleteCollection} does the same. A client that still holds the collection
    * can no longer use it: its calls fail with "The collection NAME has been deleted", and its
    * status reads 3 (disabled). Nothing the deleted collection still held reaches a collection made
