@@ -440,6 +440,8 @@ void IndexManager::PurgeOlderThan(int32_t days) {
 }
 
 void IndexManager::Purge() {
+  // One purge at a time: the mark stands for the one under way.
+  MutexGuard purging(purgeLock_);
   DropCombinedIndex();
   accepted_.ForgetPlaced();
   std::exception_ptr first;

@@ -7,11 +7,15 @@
 // The add road: a document without "__url" is refused (4); a document the
 // index already holds unchanged is skipped (2), one whose content the index
 // holds under another URL is refused (1), and one whose URL is indexed with
-// other content has its old copy removed first. Unless duplicates are
-// allowed, the documents accepted but not searchable yet count as held
-// (AcceptedContents): a copy of one is refused as a copy of a searchable
-// document would be, whatever the flushes, the timing and the partitions.
-// The document then goes to
+// other content has its old copy removed first. The documents accepted but
+// not searchable yet count as held (AcceptedContents): unless duplicates
+// are allowed, a copy of one is refused as a copy of a searchable document
+// would be; and an add of an accepted document's URL replaces it, as it
+// replaces a searchable one, whatever the flushes, the timing and the
+// partitions (its place is withdrawn while it is being written, it is
+// removed once it is in its partition's list). The adds of one URL are
+// checked one after the other, each waiting for the one before to be
+// handed to its partition. The document then goes to
 // the free partition with the fewest documents, counting those it was
 // handed and has not appended yet (a heap; a partition is busy while it
 // holds kAddsInFlight such documents, and an add waits while every
@@ -41,7 +45,8 @@
 // REQUIRES: nothing else keeps a partition past the index manager (the
 // partitions call it back as their change listener).
 //
-// Locks, in the order they are taken: the add gate, the partition lock
+// Locks, in the order they are taken: the add gate, the purge lock (one
+// purge at a time), the partition lock
 // (ReaderWriterLock: shared for every walk of the map, exclusive while the
 // map changes; re-entrant for reading threads), the heap lock, then the
 // partitions' own locks. The reader lock (the combined index) is taken
@@ -341,6 +346,9 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // a waited Flush or Optimize, DeletePartitions, ReBalance and
   // ReloadSegments.
   SharedExclusiveLock addGate_;
+
+  // Held by a purge throughout; taken before the partition lock.
+  Mutex purgeLock_;
 
   ReaderWriterLock partitionLock_;
   std::map<int32_t, PartitionRecord> partitions_;

@@ -10,7 +10,7 @@
 // success or not, so that it never empties documents added after a purge.
 //
 // Stateless functions over the folder; callers serialize purges and
-// openings of one index (the index manager's partition lock).
+// openings of one index (the index manager's purge and partition locks).
 #pragma once
 
 #include "runtime/Directory.h"
