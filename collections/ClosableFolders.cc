@@ -1,5 +1,6 @@
 #include "collections/ClosableFolders.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -8,6 +9,7 @@
 
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
+#include "runtime/FileSystem.h"
 #include "runtime/ServerRuntimeError.h"
 
 namespace Toveld {
@@ -79,6 +81,8 @@ class ClosableFolders::Folder final : public FSDirectory {
     return Raising<Ref<File>>([&] { return FSDirectory::OpenFile(name, forReading); });
   }
 
+  // The folder's files, past the closed gate; the folder itself stays.
+  void DeleteFilesClosed() { FSDirectory::DeleteFiles(); }
   // The folder's files and the folder itself, past the closed gate.
   bool DeleteAllClosed() { return FSDirectory::DeleteAll(); }
 
@@ -123,12 +127,20 @@ void ClosableFolders::Rename(const WString& collectionName) {
   gate_->collectionName = collectionName;
 }
 
-bool ClosableFolders::CloseAndDelete(Directory& folder) {
+bool ClosableFolders::CloseAndDelete(Directory& folder, std::vector<WString> others) {
   std::unique_lock guard(gate_->mutex);
   gate_->closed = true;
   gate_->idle.wait(guard, [this] { return gate_->operations == 0; });
   auto* own = dynamic_cast<Folder*>(&folder);
-  return own != nullptr && own->DeleteAllClosed();
+  if (own == nullptr) return false;
+  own->DeleteFilesClosed();
+  std::sort(others.begin(), others.end(), [](const WString& a, const WString& b) { return a.size() > b.size(); });
+  for (const WString& other : others) {
+    FileInfo info;
+    if (GetFileInfo(other, info) != 0 || info.mode != FileInfo::kFolder) continue;
+    FSDirectory(other, false).DeleteAll();
+  }
+  return own->DeleteAllClosed();
 }
 
 }  // namespace Toveld

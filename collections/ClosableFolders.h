@@ -18,6 +18,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "runtime/Directory.h"
 #include "runtime/Ref.h"
@@ -45,11 +46,15 @@ class ClosableFolders final : public SystemServices {
   // free space are the system's.
   Ref<Directory> OpenDirectory(const WString& path) override { return Open(path, false); }
 
-  // Closes every folder for good, then deletes every file of `folder` (one
-  // of these folders) and the folder itself, as FSDirectory::DeleteAll
-  // does; true when the folder was removed. Nothing can come between the
-  // close and the deletion.
-  bool CloseAndDelete(Directory& folder);
+  // Closes every folder for good, then deletes the files of `folder` (one
+  // of these folders), then each folder of `others` with its files (the
+  // longest paths first, so that a folder inside another goes before it;
+  // one that does not exist is passed over), then `folder` itself, each as
+  // FSDirectory::DeleteAll does; true when `folder` was removed. Nothing
+  // can come between the close and the deletion. A crash on the way leaves
+  // `folder` without its files (a collection folder then opens as a new,
+  // empty collection) or gone.
+  bool CloseAndDelete(Directory& folder, std::vector<WString> others = {});
 
  private:
   struct Gate;

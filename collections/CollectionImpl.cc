@@ -653,8 +653,15 @@ void CollectionImpl::DeleteCollection() {
   state_.WaitForUsers(1, deadline);
   log_.CloseForGood();
   // What the collection still holds (its index, a late crawl) can write
-  // nothing more, in this folder or any other of its own.
-  folders_.CloseAndDelete(*directory_);
+  // nothing more, in this folder or any other of its own; every folder of
+  // its partitions goes, also one that could not be opened.
+  std::vector<WString> partitionFolders;
+  std::vector<PartitionInformation> partitions;
+  index_->GetPartitionInformation(partitions);
+  for (const PartitionInformation& partition : partitions) {
+    if (!IsSameFolder(partition.location, path_)) partitionFolders.push_back(partition.location);
+  }
+  folders_.CloseAndDelete(*directory_, std::move(partitionFolders));
   // A crawl that did not stop is waited for when the collection goes.
   if (ended) DetachCrawlers();
   ReturnFreedMemory();

@@ -77,6 +77,8 @@ void CollectionListFile::Read(InputStream& in, List& list) {
   const int32_t version = in.ReadInt();
   if (version < kVersion) throw ServerRuntimeError(kErrorReadFile, kFile);
   const uint32_t count = version >= 0 ? static_cast<uint32_t>(version) : in.ReadVInt();
+  // A name and a disabled flag of four bytes at least.
+  in.CheckCount(count, 5);
   const bool numbered = version >= -3;
   if (!numbered) list.nextId = in.ReadVInt();
   for (uint32_t i = 0; i < count; ++i) {

@@ -34,6 +34,20 @@ bool IsFolder(const WString& path) {
   return !path.empty() && GetFileInfo(path, info) == 0 && info.mode == FileInfo::kFolder;
 }
 
+// True when nothing is at `path`, or an empty folder: a new collection may
+// live there without taking over what another left (a collection removed
+// from the list keeps its folder, to be listed again).
+bool IsFreeFolder(const WString& path) {
+  FileInfo info;
+  if (GetFileInfo(path, info) != 0) return true;
+  if (info.mode != FileInfo::kFolder) return false;
+  DirIterator entries(path);
+  for (WString name; entries.Next(name);) {
+    if (name != u"." && name != u"..") return false;
+  }
+  return !entries.Failed();
+}
+
 }  // namespace
 
 CollectionManagerImpl::CollectionManagerImpl()
@@ -168,15 +182,13 @@ void CollectionManagerImpl::RequireUnusedFolder(const WString& folder) {
   if (!user.empty()) throw ServerRuntimeError(kErrorFolderInUse, folder, user);
 }
 
-WString CollectionManagerImpl::FreeCollectionFolder(const WString& name) {
-  const WString folder = NewCollectionFolder(u"", defaultPath_, name);
-  if (FolderUser(folder).empty()) return folder;
-  // Taken by a collection renamed since: a folder of no collection at all,
-  // which no earlier collection left behind either.
+WString CollectionManagerImpl::FreeCollectionFolder(const WString& base, const WString& name) {
+  const auto isFree = [this](const WString& folder) { return FolderUser(folder).empty() && IsFreeFolder(folder); };
+  const WString folder = NewCollectionFolder(base, defaultPath_, name);
+  if (isFree(folder)) return folder;
   for (int32_t suffix = 2;; ++suffix) {
-    const WString other = NewCollectionFolder(u"", defaultPath_, name + u"-" + WidenLatin1(std::to_string(suffix)));
-    FileInfo info;
-    if (GetFileInfo(other, info) != 0 && FolderUser(other).empty()) return other;
+    const WString other = NewCollectionFolder(base, defaultPath_, name + u"-" + WidenLatin1(std::to_string(suffix)));
+    if (isFree(other)) return other;
   }
 }
 
@@ -196,10 +208,10 @@ Ref<Collection> CollectionManagerImpl::CreateCollection(const WString& name, con
   CheckCollectionName(name);
   if (!folder.empty()) CheckCollectionFolder(folder);
   Ref<Collection> collection = ListNew(name, [&] {
-    if (folder.empty()) return FreeCollectionFolder(name);
-    WString chosen = NewCollectionFolder(folder, defaultPath_, name);
-    RequireUnusedFolder(chosen);
-    return chosen;
+    // A folder given names where the collection goes: a listed collection
+    // there is an error, not a reason to go elsewhere.
+    if (!folder.empty()) RequireUnusedFolder(NewCollectionFolder(folder, defaultPath_, name));
+    return FreeCollectionFolder(folder, name);
   });
   OutputToGeneralLog("Collection %ls created", name);
   return collection;
@@ -213,6 +225,9 @@ Ref<Collection> CollectionManagerImpl::AddCollection(const WString& name, const 
   Ref<Collection> collection = ListNew(name, [&] {
     WString chosen = WithTrailingSeparator(folder);
     RequireUnusedFolder(chosen);
+    // Adding lists what is there: a mistyped path must not become a new,
+    // empty collection.
+    if (!IsFolder(chosen)) throw ServerRuntimeError(kErrorNotAFolder, folder);
     return chosen;
   });
   OutputToGeneralLog("Collection %ls added", name);

@@ -63,17 +63,21 @@ class CollectionManagerImpl final : public Thread {
   CollectionManagerImpl();
   ~CollectionManagerImpl() override;
 
-  // A new collection in the sub-folder `name` of `folder`, with the next
-  // id; 89 (the folder, the collection) when a listed collection uses that
-  // folder. With `folder` empty, in the sub-folder `name` of the default
-  // path, unless a listed collection uses it (one renamed since keeps its
-  // folder): then in the first "name-2", "name-3"... that does not exist.
-  // 64 for a bad name, 0 (the name) for a listed one, 87 for a folder with
-  // a control character, 82 for a relative one; what opening the folder
-  // raises. Logs "Collection %ls created".
+  // A new collection, with the next id, in the sub-folder `name` of
+  // `folder` (of the default path when `folder` is empty), unless that
+  // sub-folder is another collection's: one that a listed collection uses
+  // (one renamed since keeps its folder), or one that holds anything (a
+  // collection removed from the list keeps its folder, to be added back).
+  // Then in the first "name-2", "name-3"... that is nobody's and holds
+  // nothing. With `folder` given, 89 (the folder, the collection) when a
+  // listed collection uses the sub-folder `name`. 64 for a bad name, 0
+  // (the name) for a listed one, 87 for a folder with a control character,
+  // 82 for a relative one; what opening the folder raises. Logs
+  // "Collection %ls created".
   Ref<Collection> CreateCollection(const WString& name, const WString& folder);
   // Lists the collection in `folder` itself under `name`, with the next id.
-  // As create; 20 for an empty folder. Logs "Collection %ls added".
+  // As create; 20 (the folder) for an empty folder or one that does not
+  // exist or is no folder, making nothing. Logs "Collection %ls added".
   Ref<Collection> AddCollection(const WString& name, const WString& folder);
   // The collection's AddPartition, refused with 89 when the folder is one
   // that a listed collection or one of its partitions uses (the folder of
@@ -164,9 +168,9 @@ class CollectionManagerImpl final : public Thread {
   WString FolderUser(const WString& folder);
   // REQUIRES: the lock. 89 when FolderUser names a collection.
   void RequireUnusedFolder(const WString& folder);
-  // REQUIRES: the lock. The folder of a new collection `name` in the
-  // default path (see CreateCollection).
-  WString FreeCollectionFolder(const WString& name);
+  // REQUIRES: the lock. The folder of a new collection `name` in `base`
+  // (the default path when empty; see CreateCollection).
+  WString FreeCollectionFolder(const WString& base, const WString& name);
   // Unlists the collection at `entry` (its id only when the index holds it
   // under that id) and saves.
   void Unlist(NameMap::iterator entry);

@@ -84,13 +84,15 @@ bool FSDirectory::DeleteFile(const WString& name) {
 }
 
 bool FSDirectory::DeleteAll() {
-  {
-    DirIterator it(path_);
-    for (WString name; it.Next(name);) {
-      if (name != u"." && name != u"..") ::unlink(NativePath(path_ + name).c_str());
-    }
-  }
+  DeleteFiles();
   return ::rmdir(NativePath(path_).c_str()) == 0;
+}
+
+void FSDirectory::DeleteFiles() {
+  DirIterator it(path_);
+  for (WString name; it.Next(name);) {
+    if (name != u"." && name != u"..") ::unlink(NativePath(path_ + name).c_str());
+  }
 }
 
 bool FSDirectory::RenameFile(const WString& from, const WString& to) {

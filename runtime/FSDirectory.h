@@ -38,6 +38,8 @@ class FSDirectory : public Directory {
   // Deletes every file (failures ignored), then the folder; true when the
   // folder was removed.
   bool DeleteAll() override;
+  // Deletes every file (failures ignored); the folder stays.
+  void DeleteFiles();
   bool RenameFile(const WString& from, const WString& to) override;
   bool ReplaceFile(const WString& from, const WString& to) override;
   bool Sync() override;

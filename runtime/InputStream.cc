@@ -146,11 +146,9 @@ void InputStream::ReadBytes(void* buffer, size_t count) {
 }
 
 void InputStream::ReadByteString(std::string& out) {
-  const uint32_t n = ReadVInt();
+  const uint32_t n = ReadCount(1);
   out.clear();
   if (n == 0) return;
-  // A damaged count must not allocate more than the file can hold.
-  if (n > length_ - std::min(length_, Position())) ThrowEndOfFile();
   out.resize(n);
   ReadBytes(out.data(), n);
 }
@@ -194,11 +192,9 @@ void ReadWideString(InputStream& stream, WString& out, bool legacy) {
     stream.ReadString(out);
     return;
   }
-  const uint32_t n = stream.ReadVInt();
+  const uint32_t n = stream.ReadCount(2);
   out.clear();
-  // Grows as units arrive, so a damaged count ends in error 15, not in a
-  // huge allocation.
-  out.reserve(std::min<uint32_t>(n, 4096));
+  out.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t low = stream.ReadByte();
     out.push_back(static_cast<WChar>(low | (static_cast<uint32_t>(stream.ReadByte()) << 8)));

@@ -19,9 +19,10 @@
 // the file, its length and its mapping, keeps a position of its own, and
 // reads without asking the file for anything (no system call).
 //
-// Reading past the end of the file raises 15 (the file's name); the stream's
-// position is then undefined and the caller drops it. Errors of the file
-// itself (13) pass through.
+// Reading past the end of the file raises 15 (the file's name), and so does
+// a count of more items than the rest of the file can hold (ReadCount); the
+// stream's position is then undefined and the caller drops it. Errors of the
+// file itself (13) pass through.
 #pragma once
 
 #include <cstddef>
@@ -94,6 +95,21 @@ class InputStream {
   }
 
   uint64_t ReadVLong();
+  // A count of the items that follow, read as a VInt, each item at least
+  // `minimumBytes` (> 0) bytes long: raises 15 (the file's name) unless
+  // that many fit in what is left of the file. Every count read from a
+  // file goes through this (or CheckCount) before anything is sized by it,
+  // so that a damaged file costs no more than its own size.
+  uint32_t ReadCount(uint32_t minimumBytes) {
+    const uint32_t count = ReadVInt();
+    CheckCount(count, minimumBytes);
+    return count;
+  }
+  // The same check for a count read in another encoding.
+  void CheckCount(uint64_t count, uint64_t minimumBytes) const {
+    if (count > Remaining() / minimumBytes) [[unlikely]]
+      ThrowEndOfFile();
+  }
   // Copies the next `count` bytes. A request at least as large as the buffer
   // goes straight to the file.
   void ReadBytes(void* buffer, size_t count);

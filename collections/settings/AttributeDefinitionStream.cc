@@ -33,7 +33,7 @@ Ref<AttributeDefinition> ReadAttributeDefinition(InputStream& in, int32_t versio
   definition->dimension = static_cast<int32_t>(in.ReadVInt());
   if (version >= 6) definition->sortKey = static_cast<uint16_t>(in.ReadVInt());
   if (version >= 13) {
-    const uint32_t owners = in.ReadVInt();
+    const uint32_t owners = in.ReadCount(1);
     for (uint32_t i = 0; i < owners; ++i) in.ReadString(definition->owners.emplace_back());
   }
   return definition;

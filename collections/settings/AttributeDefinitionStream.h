@@ -29,6 +29,10 @@
 
 namespace Toveld {
 
+// The fewest bytes a stored definition of any version takes: two texts and
+// six numbers of at least a byte each.
+inline constexpr uint32_t kSmallestDefinitionBytes = 8;
+
 void WriteAttributeDefinition(OutputStream& out, const AttributeDefinition& definition);
 // Raises the stream's errors (15 for a definition cut short).
 Ref<AttributeDefinition> ReadAttributeDefinition(InputStream& in, int32_t version);

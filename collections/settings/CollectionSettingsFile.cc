@@ -6,6 +6,8 @@
 
 #include "collections/settings/AttributeDefinitionStream.h"
 #include "collections/settings/FirstReleaseSettings.h"
+#include "index/format/CorruptFile.h"
+#include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/File.h"
 #include "runtime/FileSystem.h"
@@ -55,7 +57,7 @@ class DetachedRegistryHost final : public AttributeRegistryHost {
 // The partition list of a settings file (IndexManager::ReadPartitionList),
 // read and dropped.
 void SkipPartitionList(InputStream& in, int32_t version) {
-  const uint32_t count = in.ReadVInt();
+  const uint32_t count = in.ReadCount(1);
   WString path;
   for (uint32_t i = 0; i < count; ++i) ReadWideString(in, path, version < 11);
 }
@@ -234,6 +236,7 @@ bool CollectionSettingsFile::Load() {
 }
 
 bool CollectionSettingsFile::Read(Ref<InputStream> in) {
+  WString cause;
   try {
     const int32_t version = in->ReadInt();
     if (version > kVersion) {
@@ -243,15 +246,15 @@ bool CollectionSettingsFile::Read(Ref<InputStream> in) {
     }
     ReadTagged(*in, version, {parts_.settings, parts_.registry, true});
     return true;
-  } catch (const ServerRuntimeError&) {
-  } catch (const std::exception&) {
+  } catch (...) {
+    cause = DescribeCurrentException();
   }
   in = nullptr;
   {
     MutexGuard writer(writeLock_);
     keepUnreadableFile_ = true;
   }
-  ReadFailed();
+  ReadFailed(cause);
   return false;
 }
 
@@ -283,17 +286,21 @@ void CollectionSettingsFile::ReplaceFrom(Directory& source, const WString& name)
 }
 
 void CollectionSettingsFile::ReadRegistry(Directory& folder, const WString& name, AttributeRegistry& registry) {
+  WString cause;
   try {
     Ref<InputStream> in = folder.OpenInput(name, 1024);
     const int32_t version = in->ReadInt();
-    if (version < 2 || version > kVersion) throw ServerRuntimeError(kErrorReadFile, kFile);
+    if (version < 2 || version > kVersion) {
+      throw ServerRuntimeError::WithText(kErrorReadFile, FormatWide(u"its version is %d", version));
+    }
     CollectionSettings scratch;
     ReadTagged(*in, version, {scratch, registry, false});
     return;
-  } catch (const ServerRuntimeError&) {
-  } catch (const std::exception&) {
+  } catch (...) {
+    cause = DescribeCurrentException();
   }
-  throw ServerRuntimeError(kErrorReadFile, kFile);
+  throw ServerRuntimeError::WithText(
+      kErrorReadFile, FormatWide(u"%ls: %ls", ServerRuntimeError(kErrorReadFile, kFile).message, cause));
 }
 
 Ref<InputStream> CollectionSettingsFile::Open() {
@@ -312,7 +319,7 @@ Ref<InputStream> CollectionSettingsFile::Open() {
 void CollectionSettingsFile::ReadTagged(InputStream& in, int32_t version, const ReadTarget& target) {
   CollectionSettings& settings = target.settings;
   AttributeRegistry& registry = target.registry;
-  const uint32_t obsolete = version < 8 ? in.ReadVInt() : 0;
+  const uint32_t obsolete = version < 8 ? in.ReadCount(1) : 0;
   if (version > 2) settings.MaxSearchThreads = ReadInt32(in);
   if (!target.wholeCollection) {
     if (version > 6) SkipPartitionList(in, version);
@@ -326,13 +333,14 @@ void CollectionSettingsFile::ReadTagged(InputStream& in, int32_t version, const 
   ReadCrawlerNames(in, version, crawlers);
   settings.LogLevel = ReadInt32(in);
   std::vector<Ref<AttributeDefinition>> definitions;
-  const uint32_t definitionCount = in.ReadVInt();
+  const uint32_t definitionCount = in.ReadCount(kSmallestDefinitionBytes);
   for (uint32_t i = 0; i < definitionCount; ++i) definitions.push_back(ReadAttributeDefinition(in, version));
   registry.LoadDefinitions(definitions);
   if (target.wholeCollection) LoadCrawlers(crawlers);
   registry.NumberSortKeys();
   ReadWideString(in, settings.Description, version < 11);
-  const uint32_t tags = in.ReadVInt();
+  // Two texts of at least a byte each.
+  const uint32_t tags = in.ReadCount(2);
   for (uint32_t i = 0; i < tags; ++i) {
     WString start;
     WString end;
@@ -363,7 +371,7 @@ void CollectionSettingsFile::ReadTagged(InputStream& in, int32_t version, const 
 }
 
 void CollectionSettingsFile::ReadCrawlerNames(InputStream& in, int32_t version, std::vector<WString>& names) {
-  const uint32_t count = in.ReadVInt();
+  const uint32_t count = in.ReadCount(1);
   for (uint32_t i = 0; i < count; ++i) ReadVersionedText(in, names.emplace_back(), version);
 }
 
@@ -383,9 +391,13 @@ void CollectionSettingsFile::LoadCrawlers(const std::vector<WString>& names) {
 }
 
 void CollectionSettingsFile::ReadDimensions(InputStream& in, int32_t version, AttributeRegistry& registry) {
+  // The dimension counter numbers the columns of every new segment's
+  // dimension rows: the registry never gives more than it allows.
   const int32_t dimensionCount = ReadInt32(in);
+  if (dimensionCount < 0 || dimensionCount > AttributeRegistry::kMaxDimensions) ThrowCorruptFile(in);
   std::vector<NumberedValueEntry> values;
-  const uint32_t valueCount = in.ReadVInt();
+  // A text and a dimension number of at least a byte each.
+  const uint32_t valueCount = in.ReadCount(2);
   for (uint32_t i = 0; i < valueCount; ++i) {
     NumberedValueEntry& value = values.emplace_back();
     ReadVersionedText(in, value.text, version);
@@ -393,9 +405,9 @@ void CollectionSettingsFile::ReadDimensions(InputStream& in, int32_t version, At
   }
   registry.LoadDimensionValues(dimensionCount, std::move(values));
   std::vector<DimensionTable::StoredIdList> lists;
-  const uint32_t listCount = in.ReadVInt();
+  const uint32_t listCount = in.ReadCount(1);
   for (uint32_t i = 0; i < listCount; ++i) {
-    const uint32_t elements = in.ReadVInt();
+    const uint32_t elements = in.ReadCount(4);
     DimensionTable::StoredIdList& list = lists.emplace_back();
     std::vector<int32_t> numbers;
     for (uint32_t j = 0; j < elements; ++j) {
@@ -413,7 +425,7 @@ void CollectionSettingsFile::ReadDimensions(InputStream& in, int32_t version, At
 
 void CollectionSettingsFile::ReadValues(InputStream& in, int32_t version, AttributeRegistry& registry) {
   std::vector<AttributeValueTable::Entry> entries;
-  const uint32_t count = in.ReadVInt();
+  const uint32_t count = in.ReadCount(1);
   for (uint32_t i = 0; i < count; ++i) {
     AttributeValueTable::Entry& entry = entries.emplace_back();
     entry.uses = ReadInt32(in);
@@ -442,8 +454,8 @@ void CollectionSettingsFile::ReadFirstRelease() {
   parts_.settings.Index.WantRelatedWords = false;
 }
 
-void CollectionSettingsFile::ReadFailed() {
-  OutputToGeneralLog("Error reading collection %ls", parts_.collectionName);
+void CollectionSettingsFile::ReadFailed(const WString& cause) {
+  OutputToGeneralLog("Error reading collection %ls: %ls", parts_.collectionName, cause);
   loading_ = false;
   if (deferredSave_.exchange(false)) Write();
 }

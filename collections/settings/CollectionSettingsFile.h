@@ -132,7 +132,9 @@ class CollectionSettingsFile {
   // crawler table, the registry and the tags. True when settings of a
   // tagged version were read; false when there is no file, for a file of
   // the first release, and when reading failed ("Error reading collection
-  // %ls" in the general log; what was read before the error stays). A
+  // %ls: <cause>" in the general log; what was read before the error
+  // stays; a count the rest of the file cannot hold is such a failure,
+  // before anything is sized by it). A
   // crawler that cannot be loaded is entered without a crawler ("In
   // Collection %ls couldn't create crawler %ls" in the general log). Raises
   // the folder's errors other than a missing file, and 14 when a lone
@@ -140,9 +142,9 @@ class CollectionSettingsFile {
   bool Load();
   // Reads the file `name` of `source`, a settings file of another
   // collection, whole into a registry of its own and drops it. Raises 47
-  // ("collections") when it cannot be read whole (a version this one does
-  // not read included) or its tables do not fit a registry (the registry's
-  // limits). Changes nothing.
+  // ("collections", then the cause) when it cannot be read whole (a version
+  // this one does not read, a damaged count included) or its tables do not
+  // fit a registry (the registry's limits). Changes nothing.
   void CheckForeignFile(Directory& source, const WString& name);
   // Replaces the registry's definitions, dimension values, id lists and
   // value entries by those of the file `name` of `source` (see the header):
@@ -203,8 +205,9 @@ class CollectionSettingsFile {
   void ReadValues(InputStream& in, int32_t version, AttributeRegistry& registry);
   // Moves "collections" aside and reads it as a file of the first release.
   void ReadFirstRelease();
-  // The failed read's way out: logs, and carries out a deferred save.
-  void ReadFailed();
+  // The failed read's way out: logs with its `cause`, and carries out a
+  // deferred save.
+  void ReadFailed(const WString& cause);
 
   Parts parts_;
   // Set under the writer lock, so that no write that began before a Load

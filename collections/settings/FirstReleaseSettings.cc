@@ -16,9 +16,10 @@ WString ReadByteText(InputStream& in) {
 }  // namespace
 
 void ReadFirstReleaseSettings(InputStream& in, const FirstReleaseCrawlerSink& sink) {
-  const uint32_t unused = in.ReadVInt();
+  const uint32_t unused = in.ReadCount(1);
   for (uint32_t i = 0; i < unused; ++i) in.ReadVInt();
-  const uint32_t crawlers = in.ReadVInt();
+  // A type, three texts and an attribute count of at least a byte each.
+  const uint32_t crawlers = in.ReadCount(5);
   for (uint32_t i = 0; i < crawlers; ++i) {
     FirstReleaseCrawler crawler;
     crawler.type = static_cast<int32_t>(in.ReadVInt());
@@ -30,7 +31,8 @@ void ReadFirstReleaseSettings(InputStream& in, const FirstReleaseCrawlerSink& si
       crawler.defaultLanguage = static_cast<int32_t>(in.ReadVInt());
     }
     std::vector<FirstReleaseAttribute> attributes;
-    const uint32_t count = in.ReadVInt();
+    // A name and a kind of at least a byte each.
+    const uint32_t count = in.ReadCount(2);
     for (uint32_t j = 0; j < count; ++j) {
       FirstReleaseAttribute& attribute = attributes.emplace_back();
       attribute.name = ReadByteText(in);

@@ -75,7 +75,7 @@ void AttributeName2Integer::Read(InputStream& in, int32_t segmentVersion) {
   // Each entry takes at least one byte for its name and, with a marker, one
   // for its integer.
   if (count < 0) ThrowCorruptFile(in);
-  CheckCountFits(in, static_cast<uint64_t>(count), hasMarker ? 2 : 1);
+  in.CheckCount(static_cast<uint64_t>(count), hasMarker ? 2 : 1);
   std::string bytes;
   for (int32_t i = 0; i < count; ++i) {
     Entry entry;

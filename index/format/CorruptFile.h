@@ -4,9 +4,10 @@
 //
 // It is error 15 (kErrorCorruptFile) with the file's name, the code of a stream that runs past
 // the end of its file: a damaged count or offset is, for the reader, a file
-// that ends too early. Decoders check every count, offset and id read from
-// a file before it sizes a buffer or indexes a table and raise this instead
-// of reading or allocating past the data.
+// that ends too early. Decoders check every count (InputStream::ReadCount,
+// CheckCount), offset and id read from a file before it sizes a buffer or
+// indexes a table and raise this instead of reading or allocating past the
+// data.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,5 @@ namespace Toveld {
 [[noreturn]] void ThrowCorruptFile(const WString& fileName);
 [[noreturn]] inline void ThrowCorruptFile(const InputStream& stream) { ThrowCorruptFile(stream.FileName()); }
 
-// Raises the error unless `count` items of at least `minimumBytes` bytes each
-// fit in what is left of the stream.
-inline void CheckCountFits(const InputStream& stream, uint64_t count, uint64_t minimumBytes) {
-  if (minimumBytes != 0 && count > stream.Remaining() / minimumBytes) ThrowCorruptFile(stream);
-}
 
 }  // namespace Toveld

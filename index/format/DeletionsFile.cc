@@ -31,7 +31,7 @@ Deletions ReadDeletions(InputStream& in, int32_t documentCount) {
   const uint32_t stored = static_cast<uint32_t>(in.ReadInt());
   const size_t allocated = DeletionWordCount(documentCount);
   if (result.deletedCount < 0 || result.deletedCount > documentCount || stored > allocated) ThrowCorruptFile(in);
-  CheckCountFits(in, stored, 4);
+  in.CheckCount(stored, 4);
   result.words.assign(allocated, 0);
   int64_t deleted = 0;
   for (uint32_t i = 0; i < stored; ++i) {

@@ -38,7 +38,8 @@ SegmentsFileList ReadSegmentsFile(InputStream& in) {
   list.counter = list.format >= 0 ? list.format : in.ReadInt();
   const int32_t listed = in.ReadInt();
   if (listed < 0) ThrowCorruptFile(in);
-  // Reading stops at the end of the file (15) when entries are missing.
+  // A name and a document count of four bytes at least.
+  in.CheckCount(static_cast<uint64_t>(listed), 5);
   for (int32_t i = 0; i < listed; ++i) list.entries.push_back(ReadEntry(in, list.format));
   if (in.Remaining() != 0) ThrowCorruptFile(in);
   return list;

@@ -39,7 +39,7 @@ void SentenceTextsRecord::Read(InputStream& in, uint64_t offset, int32_t bodySen
   in.Seek(offset);
   const uint64_t count = static_cast<uint64_t>(bodySentenceCount);
   const uint64_t ints = HeaderInts(version, count);
-  CheckCountFits(in, ints, 4);
+  in.CheckCount(ints, 4);
   uint64_t previous = 4 * ints;
   if (version == 0) {
     // The title's bounds: its start is not needed, its end is text 0's start.

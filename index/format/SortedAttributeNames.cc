@@ -1,7 +1,5 @@
 #include "index/format/SortedAttributeNames.h"
 
-#include "index/format/CorruptFile.h"
-
 namespace Toveld {
 
 void WriteSortedAttributeNames(OutputStream& out, const std::vector<WString>& names) {
@@ -10,9 +8,8 @@ void WriteSortedAttributeNames(OutputStream& out, const std::vector<WString>& na
 }
 
 void ReadSortedAttributeNames(InputStream& in, std::vector<WString>& names) {
-  const uint32_t count = in.ReadVInt();
   // Each String takes at least its terminating 0 byte.
-  CheckCountFits(in, count, 1);
+  const uint32_t count = in.ReadCount(1);
   names.clear();
   // Grown as names arrive: the check bounds the count by the file's bytes,
   // not by what a vector of that many strings would take.

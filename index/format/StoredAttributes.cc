@@ -64,9 +64,8 @@ uint64_t ReadTerminatedPairs(InputStream& in, ValueForm form, std::vector<Stored
 // The version-0 record: a counted list of pairs numbered from 0.
 uint64_t ReadCountedPairs(InputStream& in, const DocumentRecord& record, std::vector<StoredAttribute>* out) {
   in.Seek(record.dataOffset + static_cast<uint64_t>(record.sentenceCount));
-  const uint32_t count = in.ReadVInt();
   // Each pair takes at least a byte for its number and one for its length.
-  CheckCountFits(in, count, 2);
+  const uint32_t count = in.ReadCount(2);
   std::string bytes;
   WString skipped;
   for (uint32_t i = 0; i < count; ++i) {

@@ -126,7 +126,7 @@ void StoredWordsRecord::Read(InputStream& in, uint64_t offset, int32_t sentenceC
   oldestEntries_ = version == 0;
   in.Seek(offset);
   const uint64_t count = static_cast<uint64_t>(std::max(sentenceCount, 0)) + 1;
-  CheckCountFits(in, count, 4);
+  in.CheckCount(count, 4);
   const uint64_t header = 4 * count;
   offsets_.resize(count);
   uint64_t previous = header;

@@ -33,8 +33,7 @@ bool TermEntryDecoder::Next() {
     return false;
   }
   if (prefix > term_.size()) ThrowCorruptFile(in);
-  const uint32_t suffix = in.ReadVInt();
-  CheckCountFits(in, suffix, 1);
+  const uint32_t suffix = in.ReadCount(1);
   term_.resize(prefix + static_cast<size_t>(suffix));
   in.ReadBytes(term_.data() + prefix, suffix);
   ReadEntryNumbers();
@@ -71,8 +70,7 @@ bool TermEntryDecoder::SeekNotBelow(const std::string& key) {
       return false;
     }
     if (prefix > length) ThrowCorruptFile(in);
-    const uint32_t suffix = in.ReadVInt();
-    CheckCountFits(in, suffix, 1);
+    const uint32_t suffix = in.ReadCount(1);
     length = prefix + static_cast<size_t>(suffix);
     if (prefix > matched) {
       // The term keeps the byte at which the one before fell below `key`.

@@ -4,22 +4,35 @@
 
 namespace Toveld {
 
-AcceptedContents::Ticket AcceptedContents::Enter(uint64_t content, uint64_t url, uint64_t loweredUrl,
-                                                 Match& match) {
+AcceptedContents::Found AcceptedContents::Enter(bool compareContent, uint64_t content, uint64_t url,
+                                                uint64_t loweredUrl) {
   MutexGuard guard(lock_);
-  match = Match::kNone;
-  const auto [first, last] = byContent_.equal_range(content);
-  for (auto it = first; it != last; ++it) {
-    if (entries_.at(it->second).url == url) {
-      match = Match::kSameUrl;
-      break;
-    }
-    match = Match::kOtherUrl;
+  while (Deciding(loweredUrl)) {
+    ++waiting_;
+    decided_.Wait(lock_);
+    --waiting_;
   }
-  const Ticket ticket = nextTicket_++;
-  entries_.emplace(ticket, Entry{content, url, loweredUrl});
-  byContent_.emplace(content, ticket);
-  return ticket;
+  Found found;
+  const auto [firstOfUrl, lastOfUrl] = byUrl_.equal_range(loweredUrl);
+  for (auto it = firstOfUrl; it != lastOfUrl; ++it) {
+    const Entry& earlier = entries_.at(it->second);
+    if (earlier.url == url) found.sameUrl = Placed{it->second, earlier.key, earlier.place};
+  }
+  if (compareContent) {
+    const auto [first, last] = byContent_.equal_range(content);
+    for (auto it = first; it != last; ++it) {
+      if (entries_.at(it->second).url == url) {
+        found.match = Match::kSameUrl;
+        break;
+      }
+      found.match = Match::kOtherUrl;
+    }
+  }
+  found.ticket = nextTicket_++;
+  entries_.emplace(found.ticket, Entry{compareContent, content, url, loweredUrl});
+  if (compareContent) byContent_.emplace(content, found.ticket);
+  byUrl_.emplace(loweredUrl, found.ticket);
+  return found;
 }
 
 void AcceptedContents::Place(Ticket ticket, int32_t key, uint64_t place) {
@@ -29,6 +42,7 @@ void AcceptedContents::Place(Ticket ticket, int32_t key, uint64_t place) {
   it->second.key = key;
   it->second.place = place;
   byPlace_[{key, place}] = ticket;
+  EndDeciding();
 }
 
 void AcceptedContents::Withdraw(Ticket ticket) {
@@ -64,18 +78,43 @@ void AcceptedContents::ForgetPlaced() {
   for (const Ticket ticket : placed) Erase(ticket);
 }
 
+bool AcceptedContents::Deciding(uint64_t loweredUrl) const {
+  const auto [first, last] = byUrl_.equal_range(loweredUrl);
+  for (auto it = first; it != last; ++it) {
+    if (entries_.at(it->second).key < 0) return true;
+  }
+  return false;
+}
+
+void AcceptedContents::EndDeciding() {
+  if (waiting_ > 0) decided_.Broadcast();
+}
+
 void AcceptedContents::Erase(Ticket ticket) {
   const auto it = entries_.find(ticket);
   if (it == entries_.end()) return;
   const Entry& entry = it->second;
-  const auto [first, last] = byContent_.equal_range(entry.content);
-  for (auto c = first; c != last; ++c) {
-    if (c->second == ticket) {
-      byContent_.erase(c);
+  if (entry.compareContent) {
+    const auto [first, last] = byContent_.equal_range(entry.content);
+    for (auto c = first; c != last; ++c) {
+      if (c->second == ticket) {
+        byContent_.erase(c);
+        break;
+      }
+    }
+  }
+  const auto [firstOfUrl, lastOfUrl] = byUrl_.equal_range(entry.loweredUrl);
+  for (auto u = firstOfUrl; u != lastOfUrl; ++u) {
+    if (u->second == ticket) {
+      byUrl_.erase(u);
       break;
     }
   }
-  if (entry.key >= 0) byPlace_.erase({entry.key, entry.place});
+  if (entry.key >= 0) {
+    byPlace_.erase({entry.key, entry.place});
+  } else {
+    EndDeciding();
+  }
   entries_.erase(it);
 }
 

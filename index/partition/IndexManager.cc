@@ -12,6 +12,7 @@
 #include "index/format/FingerprintTable.h"
 #include "index/multi/MultipleIndexProcessing.h"
 #include "index/partition/DeletedUrlJournal.h"
+#include "index/partition/PurgeMark.h"
 #include "index/partition/Rebalance.h"
 #include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
@@ -84,17 +85,18 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
     return kAddNoUrl;
   }
   const WString urlText(url);
-  // The content is entered among the accepted ones before the index is
+  // The document is entered among the accepted ones before the index is
   // asked: a copy checked meanwhile finds this one there, and an accepted
-  // one that leaves them meanwhile is in the index read below.
-  AcceptedContents::Match match = AcceptedContents::Match::kNone;
-  bool entered = false;
-  AcceptedContents::Ticket ticket = 0;
+  // one that leaves them meanwhile is in the index read below. The adds of
+  // one URL are checked one after the other from here until the document
+  // is handed to a partition.
   const uint64_t content = document->GetFingerprint();
-  if (!settings_->AllowDuplicateDocuments && content != kNoContentFingerprint) {
-    ticket = accepted_.Enter(content, UrlFingerprint(urlText), UrlFingerprint(ToLower(urlText)), match);
-    entered = true;
-  }
+  const AcceptedContents::Found found =
+      accepted_.Enter(!settings_->AllowDuplicateDocuments && content != kNoContentFingerprint, content,
+                      UrlFingerprint(urlText), UrlFingerprint(ToLower(urlText)));
+  const AcceptedContents::Match match = found.match;
+  bool entered = true;
+  const AcceptedContents::Ticket ticket = found.ticket;
   bool gateHeld = false;
   // Until a job owns the document, a failure gives the gate and the entry
   // back.
@@ -111,9 +113,14 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
   } addRelease{addGate_, gateHeld, accepted_, entered, ticket};
   if (match == AcceptedContents::Match::kSameUrl) return kAddUnchanged;
 
-  // An indexed URL takes its new content even when another document holds
-  // it; once its old copy is gone the check no longer sees the URL.
+  // An indexed or accepted URL takes its new content even when another
+  // document holds it; once its old copy is gone the check no longer sees
+  // the URL.
   bool urlIndexed = false;
+  if (found.sameUrl) {
+    urlIndexed = true;
+    ReplaceAccepted(*found.sameUrl, urlText);
+  }
   for (;;) {
     if (Ref<IIndex> index = GetIndexReader()) {
       switch (index->CheckDocument(*document)) {
@@ -168,7 +175,7 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
       placed = true;
       // Placed before the job can run, so that the merge that takes the
       // document to disk finds its entry.
-      if (entered) accepted_.Place(ticket, key, place);
+      accepted_.Place(ticket, key, place);
       // Either way the partition reports the place's end (change 0), which
       // ends the add (EndAdd).
       // The token is declared first so that it goes last: a partition
@@ -181,13 +188,12 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
         AcceptedContents* accepted;
         AcceptedContents::Ticket ticket;
       };
-      auto work = std::make_shared<AddWork>(
-          AddWork{token, partition, document, place, entered ? &accepted_ : nullptr, ticket});
+      auto work = std::make_shared<AddWork>(AddWork{token, partition, document, place, &accepted_, ticket});
       job = MakeRef<IndexJob>(
           u"PartitionManager::AddDocument", key,
           [work] { work->partition->AddDocument(work->document, work->place); },
           [work] {
-            if (work->accepted != nullptr) work->accepted->Withdraw(work->ticket);
+            work->accepted->Withdraw(work->ticket);
             work->document->Release();
             work->partition->GiveUpAddPlace(work->place);
           });
@@ -216,6 +222,20 @@ int32_t IndexManager::AddDocument(IDocumentBase* document) {
     }
     return kAddAccepted;
   }
+}
+
+void IndexManager::ReplaceAccepted(const AcceptedContents::Placed& earlier, const WString& url) {
+  Ref<PartitionManager> partition;
+  {
+    ReadGuard guard(partitionLock_);
+    const auto it = partitions_.find(earlier.key);
+    if (it != partitions_.end() && it->second.active) partition = it->second.partition;
+  }
+  // Not withdrawn: the document is in its partition's list (or was never
+  // written), where the removal finds whatever there is of it.
+  if (!partition || !partition->WithdrawAddPlace(earlier.place)) RemoveDocument(url);
+  // Its document is gone either way.
+  accepted_.Withdraw(earlier.ticket);
 }
 
 void IndexManager::EndAdd(int32_t key) {
@@ -420,21 +440,35 @@ void IndexManager::PurgeOlderThan(int32_t days) {
 }
 
 void IndexManager::Purge() {
+  // One purge at a time: the mark stands for the one under way.
+  MutexGuard purging(purgeLock_);
   DropCombinedIndex();
   accepted_.ForgetPlaced();
   std::exception_ptr first;
   {
     ReadGuard guard(partitionLock_);
-    for (const auto& [key, partition] : OpenedPartitions()) {
-      try {
-        partition->Purge();
-      } catch (...) {
-        if (!first) first = std::current_exception();
-      }
+    if (firstDirectory_) PurgeMark::Set(*firstDirectory_);
+    first = PurgeOpened();
+    try {
+      if (firstDirectory_) PurgeMark::Clear(*firstDirectory_);
+    } catch (...) {
+      if (!first) first = std::current_exception();
     }
   }
   DropCombinedIndex();
   if (first) std::rethrow_exception(first);
+}
+
+std::exception_ptr IndexManager::PurgeOpened() {
+  std::exception_ptr first;
+  for (const auto& [key, partition] : OpenedPartitions()) {
+    try {
+      partition->Purge();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  return first;
 }
 
 void IndexManager::ReleaseReaders() {
@@ -484,7 +518,7 @@ void IndexManager::WritePartitionList(OutputStream& stream) {
 
 void IndexManager::ReadPartitionList(InputStream& stream, const WString& firstPath, int32_t settingsVersion) {
   std::vector<WString> paths{firstPath};
-  const uint32_t count = stream.ReadVInt();
+  const uint32_t count = stream.ReadCount(1);
   for (uint32_t i = 0; i < count; ++i) {
     // Before version 11 a folder is a legacy wide string.
     WString path;
@@ -526,6 +560,7 @@ void IndexManager::OpenPartitions(const std::vector<WString>& paths) {
       allOpened = false;
     }
   }
+  if (firstDirectory_ && PurgeMark::IsSet(*firstDirectory_)) FinishPurge();
   ArrangeHeap();
   heapCondition_.Broadcast();
   if (!firstDirectory_) return;
@@ -537,6 +572,23 @@ void IndexManager::OpenPartitions(const std::vector<WString>& paths) {
     return;
   }
   firstDirectory_->DeleteFile(WString(kRebalanceLockName));
+}
+
+void IndexManager::FinishPurge() {
+  OutputToLog(1, "A purge of the index was cut short; the partitions are emptied now");
+  if (const std::exception_ptr failed = PurgeOpened()) {
+    try {
+      std::rethrow_exception(failed);
+    } catch (...) {
+      OutputToLog(1, "Emptying a partition failed: %ls", DescribeCurrentException());
+    }
+  }
+  for (HeapEntry& entry : heap_) entry.first = partitions_.at(entry.second).partition->GetDocumentCount();
+  try {
+    PurgeMark::Clear(*firstDirectory_);
+  } catch (const ServerRuntimeError& e) {
+    OutputToLog(1, "%ls", e.message);
+  }
 }
 
 void IndexManager::AddPartition(const WString& path) {

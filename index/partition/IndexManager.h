@@ -7,11 +7,15 @@
 // The add road: a document without "__url" is refused (4); a document the
 // index already holds unchanged is skipped (2), one whose content the index
 // holds under another URL is refused (1), and one whose URL is indexed with
-// other content has its old copy removed first. Unless duplicates are
-// allowed, the documents accepted but not searchable yet count as held
-// (AcceptedContents): a copy of one is refused as a copy of a searchable
-// document would be, whatever the flushes, the timing and the partitions.
-// The document then goes to
+// other content has its old copy removed first. The documents accepted but
+// not searchable yet count as held (AcceptedContents): unless duplicates
+// are allowed, a copy of one is refused as a copy of a searchable document
+// would be; and an add of an accepted document's URL replaces it, as it
+// replaces a searchable one, whatever the flushes, the timing and the
+// partitions (its place is withdrawn while it is being written, it is
+// removed once it is in its partition's list). The adds of one URL are
+// checked one after the other, each waiting for the one before to be
+// handed to its partition. The document then goes to
 // the free partition with the fewest documents, counting those it was
 // handed and has not appended yet (a heap; a partition is busy while it
 // holds kAddsInFlight such documents, and an add waits while every
@@ -41,7 +45,8 @@
 // REQUIRES: nothing else keeps a partition past the index manager (the
 // partitions call it back as their change listener).
 //
-// Locks, in the order they are taken: the add gate, the partition lock
+// Locks, in the order they are taken: the add gate, the purge lock (one
+// purge at a time), the partition lock
 // (ReaderWriterLock: shared for every walk of the map, exclusive while the
 // map changes; re-entrant for reading threads), the heap lock, then the
 // partitions' own locks. The reader lock (the combined index) is taken
@@ -55,6 +60,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <vector>
 
@@ -142,8 +148,11 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // Removes the documents whose "__LMT" is older than `days` days before
   // today's local midnight.
   void PurgeOlderThan(int32_t days);
-  // Empties every partition, one after the other on the calling thread;
-  // raises the first error once every partition was tried.
+  // Empties every partition, one after the other on the calling thread,
+  // while the purge mark (PurgeMark.h) is set in the collection's index
+  // folder, so that a crash leaves an index that opens as before the purge
+  // or empty; raises the first error once every partition was tried (14
+  // for a mark that cannot be set: nothing is purged then).
   void Purge();
   // Drops the combined index and every partition's cached readers.
   void ReleaseReaders();
@@ -167,7 +176,10 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // Opens a partition for each folder, in order, under the next keys. A
   // folder or partition that cannot be opened, and every folder beyond
   // kMaxPartitions opened partitions, becomes an inactive record: listed,
-  // counted and written back, status 10, skipped by every operation.
+  // counted and written back, status 10, skipped by every operation. When
+  // the first folder holds the purge mark of a purge a crash cut short,
+  // every partition opened is emptied and the mark cleared (each failure
+  // logged at level 1).
   void OpenPartitions(const std::vector<WString>& paths);
 
   // Partition changes. DeletePartitions and ReBalance wait, as a waited
@@ -262,6 +274,12 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // The first open partition, which takes a package's segments; 3 when none
   // is open. REQUIRES: the partition lock.
   Ref<PartitionManager> PackageTaker();
+  // Purges every opened partition in turn; the first error. REQUIRES: the
+  // partition lock.
+  std::exception_ptr PurgeOpened();
+  // Finishes a purge that a crash cut short (OpenPartitions). REQUIRES:
+  // the partition lock held exclusively, the heap lock.
+  void FinishPurge();
   // Queues `operation` of every opened partition as a plain job, waits for
   // all of them and raises the first error.
   void FanOut(const WChar* name, const std::function<void(PartitionManager&)>& operation);
@@ -308,6 +326,11 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // heap lock) until it has ended, then refilled. REQUIRES: the exclusive
   // add gate and the partition lock (shared at least).
   void RebalanceHeld();
+  // Replaces the earlier accepted document of the URL `url`, which an add
+  // of that URL found among the accepted ones: its place is withdrawn when
+  // its append has not begun, otherwise it is removed by URL; its entry
+  // goes. Raises the errors of the removal.
+  void ReplaceAccepted(const AcceptedContents::Placed& earlier, const WString& url);
   // A removal may have deleted documents in the partitions' lists: their
   // accepted entries go (of the lower-cased URL fingerprint `loweredUrl`
   // only, when given), so that a later copy is not refused for a document
@@ -323,6 +346,9 @@ class IndexManager : public PartitionManager::PartitionManagerChangeListener {
   // a waited Flush or Optimize, DeletePartitions, ReBalance and
   // ReloadSegments.
   SharedExclusiveLock addGate_;
+
+  // Held by a purge throughout; taken before the partition lock.
+  Mutex purgeLock_;
 
   ReaderWriterLock partitionLock_;
   std::map<int32_t, PartitionRecord> partitions_;

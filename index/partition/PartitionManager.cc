@@ -205,10 +205,18 @@ void PartitionManager::AppendAddedSegment(Ref<Segment> segment) {
   // Counted with the segment in the list, never before: a merge takes the
   // places counted as on disk.
   if (!segment) {
+    BeginAppend();
     ++appendedPlaces_;
     return;
   }
+  // Begun under the update hold, so that a removal that finds the place no
+  // longer withdrawable runs after the segment is in the list.
   LockScope lock(*this, kAddBit);
+  if (!BeginAppend()) {
+    segment->MarkForDeletion();
+    ++appendedPlaces_;
+    return;
+  }
   {
     ExclusiveHold exclusive(operationLock_);
     segments_.push_back(segment);
@@ -218,6 +226,18 @@ void PartitionManager::AppendAddedSegment(Ref<Segment> segment) {
   }
   OutputToLog(3, "New Document Segment Added %ls", segment->GetName());
   MaybeMergeSegments();
+}
+
+bool PartitionManager::BeginAppend() {
+  MutexGuard guard(withdrawLock_);
+  return withdrawnPlaces_.erase(appendsBegun_++) == 0;
+}
+
+bool PartitionManager::WithdrawAddPlace(uint64_t place) {
+  MutexGuard guard(withdrawLock_);
+  if (place < appendsBegun_) return false;
+  withdrawnPlaces_.insert(place);
+  return true;
 }
 
 void PartitionManager::MaybeMergeSegments() {
@@ -514,28 +534,32 @@ int32_t PartitionManager::PurgeOlderThan(int32_t days) {
 
 void PartitionManager::Purge() {
   LockScope lock(*this, kPurgeBit);
+  // The empty list is on disk before a file of a listed segment goes: a
+  // crash at any point leaves a list whose every segment exists, and the
+  // next opening deletes the files the list no longer names (Tidy).
+  const SegmentList::Durability written = WriteSegmentsList({});
   std::vector<Ref<Segment>> dropped;
-  std::vector<Ref<Segment>> awaiting;
   {
     MutexGuard listGuard(listLock_);
     ExclusiveHold exclusive(operationLock_);
     DropCachedIndex();
     dropped.swap(segments_);
-    awaiting.swap(awaitingDeletion_);
     addedSegments_ = 0;
     documentCount_ = 0;
   }
-  // Each segment's files go when its last holder (a search) lets it go.
-  for (const Ref<Segment>& segment : dropped) segment->MarkForDeletion();
-  for (const Ref<Segment>& segment : awaiting) segment->MarkForDeletion();
+  if (written == SegmentList::Durability::Durable) {
+    // Each segment's files go when its last holder (a search) lets it go.
+    for (const Ref<Segment>& segment : dropped) segment->MarkForDeletion();
+  } else {
+    awaitingDeletion_.insert(awaitingDeletion_.end(), dropped.begin(), dropped.end());
+  }
   dropped.clear();
-  awaiting.clear();
-  list_.Delete();
   WString model = prefix_;
   model.append(u"_model.dat");
   directory_->DeleteFile(model);
   // The removals of an emptied partition are no longer worth carrying.
   journal_.Delete();
+  if (written != SegmentList::Durability::Durable) list_.ThrowNotDurable();
 }
 
 void PartitionManager::AddDeletedUrl(const WString& word) {

@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,12 @@ class PartitionManager : public Referable<AtomicCounter> {
   // Completes `place` without a document (change 0 is sent for it); errors
   // as AddDocument's of the appends it runs.
   void GiveUpAddPlace(uint64_t place);
+  // The document handed over for `place` is replaced (a later add of its
+  // URL): true when it will never be appended (its place ends without it,
+  // whenever its write completes); false when its append has begun or
+  // ended, so that a removal (which waits for the update hold the append
+  // runs under) reaches it.
+  bool WithdrawAddPlace(uint64_t place);
   // Both steps at once (null: nothing happens).
   void AddDocument(IDocumentBase* document);
   // Under the update hold (status 0x04): merges every segment still in
@@ -237,12 +244,17 @@ class PartitionManager : public Referable<AtomicCounter> {
   // stay; nothing is journalled; nothing happens when the collection
   // defines no sortable "__LMT".
   int32_t PurgeOlderThan(int32_t days);
-  // Empties the partition (status 0x40, the hold made exclusive): every
+  // Empties the partition (status 0x40, the hold made exclusive): an
+  // empty list is written as the segments file (with the segment counter,
+  // so new names continue the sequence) before anything goes; then every
   // segment is marked for deletion (its files go with its last holder), the
-  // list, the document count and the cached index are dropped, the
-  // segments file and the collection's categorization model (prefix +
-  // "_model.dat") are deleted and so is the journal. The segment counter
-  // stays, so new names continue the sequence. Nothing is raised.
+  // document count and the cached index are dropped, and the collection's
+  // categorization model (prefix + "_model.dat") and the journal are
+  // deleted. A crash at any point leaves a partition that opens whole, as
+  // before or empty. Raises 14, with nothing changed, when the empty list
+  // cannot be put in place; when it is in place but its folder cannot be
+  // synced, the partition is empty, the old segments' files are kept until
+  // a later list is durable (MergeSegments), and 14 is raised.
   void Purge();
   // Journals `word` with the current time when the collection's
   // SaveDeltaInformation is set; failures are logged, never raised.
@@ -354,9 +366,12 @@ class PartitionManager : public Referable<AtomicCounter> {
   // RemoveDocumentsByTerm without its own hold. REQUIRES: the update hold.
   int32_t RemoveByTermLocked(const WString& term);
   void SetStatusBits(uint32_t bits, bool set);
-  // Appends a written document's segment (none: nothing) and runs the merge
-  // policy; sends change 0 on every path, the locks given back.
+  // Appends a written document's segment (none, or its place withdrawn:
+  // nothing) and runs the merge policy; sends change 0 on every path, the
+  // locks given back.
   void AppendAddedSegment(Ref<Segment> segment);
+  // The next place's append begins: false when that place was withdrawn.
+  bool BeginAppend();
 
   const int32_t partitionId_;
   const WString prefix_;
@@ -382,6 +397,11 @@ class PartitionManager : public Referable<AtomicCounter> {
   // The places appended so far (GetAppendedPlaces); counted by the thread
   // appending, read by any.
   std::atomic<uint64_t> appendedPlaces_{0};
+  // The places whose append has begun (all below appendsBegun_), and those
+  // withdrawn before theirs began.
+  Mutex withdrawLock_;
+  uint64_t appendsBegun_ = 0;
+  std::set<uint64_t> withdrawnPlaces_;
 
   std::atomic<int32_t> minMergeDocs_{kDefaultMinMergeDocs};
   const int32_t mergeFactor_ = kMergeFactor;

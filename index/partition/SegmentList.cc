@@ -208,8 +208,6 @@ void SegmentList::ThrowNotDurable() const {
       kErrorWriteBytes, FormatWide(u"The segments file %ls is in place, but its folder could not be synced", FileName(u"")));
 }
 
-void SegmentList::Delete() { directory_->DeleteFile(FileName(u"")); }
-
 bool SegmentList::HasOldList() const { return directory_->FileExists(FileName(kOldFileSuffix)); }
 
 void SegmentList::SaveAsOld(int32_t counter) {

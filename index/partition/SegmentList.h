@@ -75,8 +75,6 @@ class SegmentList {
   Durability Write(const std::vector<Ref<Segment>>& segments, int32_t counter);
   // Raises 14 for a list written in place whose folder could not be synced.
   [[noreturn]] void ThrowNotDurable() const;
-  // Deletes the segments file; nothing when there is none.
-  void Delete();
 
   // True while a list is saved aside as prefix + "0segments.old".
   bool HasOldList() const;

@@ -29,7 +29,7 @@ TermDictionaryReader::TermDictionaryReader(Ref<Directory> directory, WString nam
   {
     Ref<InputStream> input = directory_->OpenInput(SegmentFileName(name_, kTermIndexExtension));
     const int32_t count = ReadTermCount(*input);
-    CheckCountFits(*input, static_cast<uint64_t>(count), kMinimumIndexEntryBytes);
+    input->CheckCount(static_cast<uint64_t>(count), kMinimumIndexEntryBytes);
     index_.reserve(static_cast<size_t>(count));
     TermEntryDecoder decoder(input, true);
     for (int32_t i = 0; i < count; ++i) {

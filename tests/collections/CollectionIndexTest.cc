@@ -141,27 +141,39 @@ TEST_F(CollectionIndexTest, AFailedPurgeIsLoggedAndPassedOn) {
   EXPECT_NE(LogText(u"Test").find("):Purging collection Test failed: "), std::string::npos);
 }
 
-TEST_F(CollectionIndexTest, DeleteLeavesPartitionFoldersOutsideTheCollectionEmpty) {
-  Ref<CollectionImpl> c = Open();
-  const WString outside = FolderOf(u"outside");
-  std::filesystem::create_directories(ToUtf8String(outside));
-  c->AddPartition(outside);
-  for (int i = 0; i < 6; ++i) {
-    Add(*c, MakeDocument(u"Text number " + WidenLatin1(std::to_string(i)),
-                         u"http://x/" + WidenLatin1(std::to_string(i))));
+// A delete removes every folder of the collection, its partitions' too,
+// also one whose partition could not be opened (its segment files are
+// gone: status 10).
+TEST_F(CollectionIndexTest, ADeleteRemovesEveryFolderOfTheCollectionWhateverItsPartitions) {
+  const std::vector<WString> outside{FolderOf(u"outside"), FolderOf(u"damaged")};
+  {
+    Ref<CollectionImpl> c = Open();
+    for (const WString& partition : outside) {
+      std::filesystem::create_directories(ToUtf8String(partition));
+      c->AddPartition(partition);
+    }
+    for (int i = 0; i < 9; ++i) {
+      Add(*c, MakeDocument(u"Text number " + WidenLatin1(std::to_string(i)),
+                           u"http://x/" + WidenLatin1(std::to_string(i))));
+    }
+    c->Flush(false);
+    std::vector<PartitionInformation> partitions;
+    c->GetListOfPartitions(partitions);
+    ASSERT_EQ(partitions.size(), 3u);
+    ASSERT_GT(partitions[2].numberOfDocuments, 0);
   }
-  c->Flush(false);
+  for (const auto& file : std::filesystem::directory_iterator(ToUtf8String(outside[1]))) {
+    if (file.path().filename() != "en0segments") std::filesystem::remove(file.path());
+  }
+  Ref<CollectionImpl> c = Open();
   std::vector<PartitionInformation> partitions;
   c->GetListOfPartitions(partitions);
-  ASSERT_EQ(partitions.size(), 2u);
-  ASSERT_GT(partitions[1].numberOfDocuments, 0);
+  ASSERT_EQ(partitions.size(), 3u);
+  ASSERT_EQ(partitions[2].status, PartitionInformation::kFailedToOpen);
 
   c->DeleteCollection();
   EXPECT_FALSE(std::filesystem::exists(ToUtf8String(FolderOf(u"Test"))));
-  EXPECT_TRUE(std::filesystem::exists(ToUtf8String(outside)));
-  partitions.clear();
-  c->GetListOfPartitions(partitions);
-  EXPECT_EQ(partitions[1].numberOfDocuments, 0);
+  for (const WString& partition : outside) EXPECT_FALSE(std::filesystem::exists(ToUtf8String(partition)));
 }
 
 // A collection deleted while a holder keeps it and an add is still in its

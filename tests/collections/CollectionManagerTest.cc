@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "collections/CollectionImpl.h"
+#include "collections/CollectionFolders.h"
 #include "collections/CollectionManager.h"
 #include "collections/remote/RemoteCollectionImpl.h"
 #include "runtime/ErrorCodes.h"
+#include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/FakeCrawler.h"
@@ -202,6 +204,58 @@ TEST_F(CollectionManagerTest, RemoveKeepsTheFolderThatAddListsAgainAndDeleteRemo
                      "Collection again deleted\n"),
             std::string::npos)
       << log;
+}
+
+// A collection removed from the list keeps its folder for addCollection:
+// a new collection of its name, in the default folder or in a folder
+// given, gets a free folder, empty, and the kept one is added back whole,
+// with its documents and its crawler. Adding a folder that does not exist
+// is refused, naming it, and makes nothing.
+TEST_F(CollectionManagerTest, ANewCollectionNeverTakesTheFolderARemovedOneKept) {
+  FakeCrawlerTypes types;
+  CrawlerTypeHookScope hook(types);
+  std::filesystem::create_directory(tree.tree().Child("elsewhere"));
+  std::vector<WString> kept;
+  for (const WString& base : {WString(), tree.Child("elsewhere")}) {
+    Ref<Collection> collection = manager->CreateCollection(u"Kept", base);
+    for (int i = 0; i < 20; ++i) {
+      const WString number = WidenLatin1(std::to_string(i));
+      AddTo(*collection, NewDocument(u"Kept text " + number + u".", u"http://kept/" + number));
+    }
+    collection->CreateCrawler(FakeCrawlerTypes::kType, u"files");
+    collection->Flush(false);
+    kept.push_back(collection->GetPath());
+    collection = nullptr;
+    manager->RemoveCollection(u"Kept");
+
+    Ref<Collection> fresh = manager->CreateCollection(u"Kept", base);
+    EXPECT_EQ(fresh->GetPath(), NewCollectionFolder(base, tree.Bin(), u"Kept-2"));
+    EXPECT_EQ(fresh->GetNumberOfDocuments(kLanguageAll), 0);
+    std::vector<CrawlerInfo> crawlers;
+    fresh->GetAllCrawlerStatus(crawlers);
+    EXPECT_TRUE(crawlers.empty());
+    fresh = nullptr;
+    manager->DeleteCollection(u"Kept");
+    EXPECT_TRUE(IsFolder(kept.back()));
+  }
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const WString name = u"Restored" + WidenLatin1(std::to_string(i));
+    Ref<Collection> restored = manager->AddCollection(name, kept[i]);
+    EXPECT_EQ(restored->GetNumberOfDocuments(kLanguageAll), 20);
+    std::vector<CrawlerInfo> crawlers;
+    restored->GetAllCrawlerStatus(crawlers);
+    ASSERT_EQ(crawlers.size(), 1u);
+    EXPECT_EQ(crawlers[0].name, u"files");
+  }
+
+  const WString missing = tree.Child("elsewhere/Mistyped");
+  WString message;
+  EXPECT_EQ(ErrorCodeOf([&] { manager->AddCollection(u"Mistyped", missing); }, &message), kErrorNotAFolder);
+  EXPECT_EQ(message, ServerRuntimeError(kErrorNotAFolder, missing).message);
+  EXPECT_FALSE(std::filesystem::exists(ToUtf8String(missing)));
+  EXPECT_FALSE(manager->CollectionExists(u"Mistyped"));
+  EXPECT_EQ(tree.Listed().entries.size(), 2u);
+  manager.reset();
 }
 
 // Two entries of a damaged list that share an id: unlisting one leaves the

@@ -270,6 +270,22 @@ TEST_F(JavaCrawlerTest, ACrawlAddsDocumentsMovesTheCountersAndOptimizes) {
   EXPECT_EQ(in->ReadVInt(), 2u);
 }
 
+// Two crawlers adding the same 50 URLs at once, each with texts of its
+// own: a URL names one document, whichever crawler added it last.
+TEST_F(JavaCrawlerTest, TwoCrawlersAddingTheSameUrlsAtOnceLeaveOneDocumentEach) {
+  constexpr int kUrls = 50;
+  std::vector<Ref<ICrawler>> crawlers{Create(kCountingType, u"one"), Create(kCountingType, u"two")};
+  for (const Ref<ICrawler>& crawler : crawlers) Set(crawler, u"documents", u"50");
+  for (const Ref<ICrawler>& crawler : crawlers) crawler->Start(false);
+  // Each crawler: its adds, its optimization and its release.
+  recording.WaitForEvents(crawlers.size() * (kUrls + 2));
+  for (const Ref<ICrawler>& crawler : crawlers) {
+    while (crawler->GetStatus() != CRAWLER_STOPPED) std::this_thread::yield();
+  }
+  news->Flush(false);
+  EXPECT_EQ(news->GetNumberOfDocuments(99), kUrls);
+}
+
 // A stop ends the Java loop; the crawl then flushes what it added, so that
 // it is searched at once, as it is after a restart, and does not optimize.
 // A pause holds the loop.

@@ -81,11 +81,17 @@ TEST_P(FindDocumentByUrlTest, AUrlOnlyADeletedDocumentHadIsNotFound) {
 
 TEST_P(FindDocumentByUrlTest, TwoLiveDocumentsWithOneUrlGiveTheLowerNumber) {
   AddFillers(2);
-  // Added before the flush, neither sees the other: both stay live.
   ASSERT_EQ(host.AddDocument(u"First copy of the page.", u"http://twice/"), 0);
-  ASSERT_EQ(host.AddDocument(u"Second, different copy.", u"http://twice/"), 0);
-  AddFillers(2);
   host.Flush();
+  // An add replaces the document of its URL; segments taken in whole (a
+  // package applied twice, an index written before) can still hold two.
+  TestSearchHost other;
+  ASSERT_EQ(other.AddDocument(u"Second, different copy.", u"http://twice/"), 0);
+  other.Flush();
+  {
+    LogSinkScope scope(&host.log);
+    host.GetIndexManager().ReloadSegments(WidenLatin1(other.folder.Child("p0")));
+  }
   Ref<IIndex> index = host.Index();
   const int32_t lowest = LowestLiveWithUrl(index, u"http://twice/");
   ASSERT_GE(lowest, 0);

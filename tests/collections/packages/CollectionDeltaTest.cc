@@ -28,6 +28,7 @@
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/FaultyDirectory.h"
 #include "tests/support/ServerTree.h"
+#include "tests/support/SmallSettingsFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ZipFiles.h"
 
@@ -278,6 +279,13 @@ TEST_F(CollectionDeltaTest, APackageThatFailsItsCheckLeavesTheCollectionAsItWas)
   const auto cutShort = [](const std::string& content) { return content.substr(0, content.size() / 2); };
   const std::vector<Case> cases = {
       {"its settings file cut short", [](const std::string& name) { return name == "collections"; }, cutShort,
+       kErrorReadFile},
+      // Refused before a million dimension names are made.
+      {"its settings file with a damaged dimension counter",
+       [](const std::string& name) { return name == "collections"; },
+       [](const std::string&) {
+         return Testing::SmallSettingsFile(Testing::SettingsFileCount::kDimensionCounter, 1000000);
+       },
        kErrorReadFile},
       {"its segments list cut short", [](const std::string& name) { return name == "en0segments"; }, cutShort,
        kErrorCorruptFile},

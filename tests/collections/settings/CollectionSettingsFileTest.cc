@@ -11,10 +11,13 @@
 #include "collections/settings/CollectionSettingsFile.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
+#include "runtime/ServerRuntimeError.h"
+#include "runtime/Utf8.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/FaultyDirectory.h"
 #include "tests/support/ServerTree.h"
 #include "tests/support/SettingsTestCollection.h"
+#include "tests/support/SmallSettingsFile.h"
 #include "tests/support/StreamBytes.h"
 #include "tests/support/TempFolder.h"
 
@@ -39,6 +42,10 @@ class CollectionSettingsFileTest : public testing::Test {
   WString PartitionFolder(const std::string& name) {
     std::filesystem::create_directories(Path(name));
     return WidenLatin1(Path(name));
+  }
+  // What the log says of the settings file that is damaged.
+  std::string DamagedFileMessage() const {
+    return ToUtf8String(ServerRuntimeError(kErrorCorruptFile, WidenLatin1(Path("collections"))).message);
   }
   // A small saved collection with one crawler, one attribute and a
   // description.
@@ -288,7 +295,9 @@ TEST_F(CollectionSettingsFileTest, AFailedReadKeepsTheFileAsBadBeforeTheNextSave
     auto c = Open();
     c->saveWhenCrawlerLoads = true;
     EXPECT_FALSE(c->Load());
-    EXPECT_NE(server.GeneralLogLines().find("Error reading collection Test\n"), std::string::npos);
+    EXPECT_NE(server.GeneralLogLines().find("Error reading collection Test: " + DamagedFileMessage() + "\n"),
+              std::string::npos)
+        << server.GeneralLogLines();
     // The save the crawler asked for while the file was read is carried out
     // once the read has failed: the unreadable file goes aside first.
     EXPECT_EQ(Bytes("collections.bad"), cut);
@@ -304,6 +313,54 @@ TEST_F(CollectionSettingsFileTest, AFailedReadKeepsTheFileAsBadBeforeTheNextSave
   ASSERT_TRUE(reopened->Load());
   EXPECT_EQ(reopened->settings.Description, u"later");
   ASSERT_EQ(reopened->crawlers.size(), 1u);
+}
+
+// A count of more items than the rest of the file holds, or a dimension
+// counter beyond what a collection ever gives, is a damaged file: the read
+// refuses it with its cause before anything is sized by the count (a
+// dimension counter of 268,437,620 made 8.4 GB of empty names). The file
+// whole reads.
+TEST_F(CollectionSettingsFileTest, ADamagedCountIsRefusedBeforeAnythingIsSizedByIt) {
+  using Testing::SettingsFileCount;
+  using Testing::SmallSettingsFile;
+  WriteWholeFile(Path("collections"), SmallSettingsFile());
+  {
+    auto whole = Open();
+    ASSERT_TRUE(whole->Load());
+    EXPECT_EQ(whole->registry.GetDimensionCount(), 1);
+    EXPECT_EQ(whole->registry.GetNumberedValueCount(), 2);
+  }
+  constexpr uint32_t kDamaged = 268437620;
+  const struct {
+    const char* what;
+    SettingsFileCount count;
+    uint32_t value;
+  } rows[] = {
+      {"partitions", SettingsFileCount::kPartitions, kDamaged},
+      {"crawlers", SettingsFileCount::kCrawlers, kDamaged},
+      {"definitions", SettingsFileCount::kDefinitions, kDamaged},
+      {"definitions, one more than fit", SettingsFileCount::kDefinitions, 40},
+      {"owners", SettingsFileCount::kOwners, kDamaged},
+      {"tag pairs", SettingsFileCount::kTagPairs, kDamaged},
+      {"dimension counter", SettingsFileCount::kDimensionCounter, kDamaged},
+      {"dimension counter of a million", SettingsFileCount::kDimensionCounter, 1000000},
+      {"dimension counter one beyond the most", SettingsFileCount::kDimensionCounter,
+       AttributeRegistry::kMaxDimensions + 1},
+      {"dimension values", SettingsFileCount::kDimensionValues, kDamaged},
+      {"id lists", SettingsFileCount::kIdLists, kDamaged},
+      {"id list elements", SettingsFileCount::kIdListElements, kDamaged},
+      {"value entries", SettingsFileCount::kValueEntries, kDamaged},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove(Path("collections.bad"));
+    WriteWholeFile(Path("collections"), SmallSettingsFile(row.count, row.value));
+    const size_t logged = server.GeneralLogLines().size();
+    auto c = Open();
+    EXPECT_FALSE(c->Load());
+    EXPECT_EQ(server.GeneralLogLines().substr(logged), "Error reading collection Test: " + DamagedFileMessage() + "\n");
+    EXPECT_LE(c->registry.GetDimensionCount(), 1);
+  }
 }
 
 TEST_F(CollectionSettingsFileTest, ASaveRequestedDuringAGoodReadIsDropped) {

@@ -89,6 +89,27 @@ TEST_F(DatabaseCrawlTest, RowsBecomeDocumentsWithTypedAttributes) {
   EXPECT_GE(statistics[1], statistics[0]);
 }
 
+// A URL names one document: of two rows with one URL, read in one
+// statement, the later one's text is the document's.
+TEST_F(DatabaseCrawlTest, TwoRowsOfOneUrlLeaveOneDocumentOfTheLaterRow) {
+  Sql({u"create table dup(__url text, __body text)", u"insert into dup values('w:dup', 'the earlier row of apples')",
+       u"insert into dup values('w:dup', 'the later row of oranges')",
+       u"insert into dup values('w:other', 'a row of its own')"});
+  Ref<DatabaseCrawlerImpl> crawler = MakeCrawler(u"select * from dup", recording);
+  Crawl(*crawler, recording);
+  ASSERT_EQ(OfferedUrls(), (std::vector<std::string>{"w:dup", "w:dup", "w:other"}));
+  EXPECT_EQ(collection->GetNumberOfDocuments(kLanguageAll), 2);
+  const auto found = [&](const WString& word) {
+    QueryRequest request;
+    request.query = word;
+    SearchResultSet results;
+    return collection->Search(request, 1, 10, results) ? results.numberOfResults : 0;
+  };
+  EXPECT_EQ(found(u"apples"), 0);
+  EXPECT_EQ(found(u"oranges"), 1);
+  EXPECT_EQ(found(u"row"), 2);
+}
+
 // Role columns missing or in conflict make a statement the crawl cannot
 // use: a failure, counted, reported and keeping the last crawl time. A role
 // column of another type than text gives no document for each row, each

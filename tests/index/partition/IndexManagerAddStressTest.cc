@@ -3,7 +3,7 @@
 // handed them, while waited flushes and searches run. Every document is
 // indexed once, and each thread's documents keep their order within every
 // partition; copies of one content added from two threads at once are
-// taken once.
+// taken once, and so is one URL.
 //
 // Under ThreadSanitizer (the suite carries the CTest label "tsan"):
 //   ctest --test-dir build-tsan -L tsan -R IndexManagerAddStress --output-on-failure
@@ -106,6 +106,30 @@ TEST_F(IndexManagerAddStress, CopiesAddedFromTwoThreadsAtOnceAreTakenOnce) {
   EXPECT_EQ(duplicates, kContents);
   EXPECT_EQ(CountHolding(u"common"), kContents);
   for (int i = 0; i < kContents; ++i) EXPECT_EQ(CountHolding(FormatWide(u"copy%d", i)), 1) << i;
+}
+
+// Two threads add the same URLs at the same time, each with texts of its
+// own, over four partitions, with a waited flush now and then: each URL
+// ends as one document, whichever thread's text it holds.
+TEST_F(IndexManagerAddStress, OneUrlAddedFromTwoThreadsAtOnceIsOneDocument) {
+  constexpr int kUrls = 150;
+  OpenManager(4);
+  std::vector<std::unique_ptr<TestThread>> producers;
+  for (const char16_t* thread : {u"a", u"b"}) {
+    producers.push_back(std::make_unique<TestThread>([&, thread] {
+      for (int i = 0; i < kUrls; ++i) {
+        IDocumentBase* document =
+            NewDocument(FormatWide(u"common from%ls copy%d", thread, i), FormatWide(u"http://same/%d", i));
+        if (manager->AddDocument(document) != IndexManager::kAddAccepted) document->Release();
+        if (i % 50 == 49) manager->Flush(false);
+      }
+    }));
+  }
+  for (auto& producer : producers) ASSERT_TRUE(producer->WaitDone());
+  manager->Flush(false);
+  EXPECT_EQ(CountHolding(u"common"), kUrls);
+  for (int i = 0; i < kUrls; ++i) EXPECT_EQ(CountHolding(FormatWide(u"copy%d", i)), 1) << i;
+  EXPECT_EQ(manager->GetIndexReader()->GetNumberOfDocuments(), kUrls);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "collections/documents/Document.h"
@@ -169,6 +170,61 @@ TEST_P(AcceptedCopiesTest, ACopyOfADocumentNotYetSearchableIsRefusedEveryTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Partitions, AcceptedCopiesTest, testing::Values(1, 4));
+
+// (partitions, duplicates allowed)
+class OneDocumentPerUrlTest : public IndexManagerTest, public testing::WithParamInterface<std::tuple<int, bool>> {};
+
+// A URL names one document: an add replaces whatever an earlier add of its
+// URL left, whether that document is still being written, waits in memory
+// or is on disk. Fifty URLs are each added three times with new texts,
+// the second time while the first copies wait in memory (their adds
+// ended), the third back to back with the second; a fourth text then
+// replaces copies on disk. Also for word-list documents, which no content
+// fingerprint tells apart, and with duplicates allowed.
+TEST_P(OneDocumentPerUrlTest, TheLaterAddOfAUrlReplacesTheEarlierOneWhereverItIs) {
+  const auto [partitions, allowDuplicates] = GetParam();
+  settings.AllowDuplicateDocuments = allowDuplicates;
+  auto* recording = new RecordingIndexManager(&settings, pool);
+  manager.reset(recording);
+  manager->OpenPartitions(PartitionPaths(partitions));
+  constexpr int kUrls = 50;
+  const auto url = [](int i) { return FormatWide(u"w:dup/%d", i); };
+  const auto word = [](const char16_t* version, int i) { return FormatWide(u"%ls%d", version, i); };
+  const auto wordList = [&](const char16_t* version, int i) {
+    auto* document = new Document2();
+    document->AddWord(word(version, i).c_str(), nullptr);
+    document->AddWord(u"common", nullptr);
+    document->AddStringAttribute(u"__url", url(kUrls + i).c_str());
+    return document;
+  };
+  int adds = 0;
+  const auto addVersion = [&](const char16_t* version) {
+    for (int i = 0; i < kUrls; ++i) {
+      ASSERT_EQ(AddCopy(u"common " + word(version, i), url(i)), IndexManager::kAddAccepted) << i;
+      ASSERT_EQ(manager->AddDocument(wordList(version, i)), IndexManager::kAddAccepted) << i;
+      adds += 2;
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(addVersion(u"first"));
+  ASSERT_TRUE(recording->WaitAddsEnded(adds));
+  ASSERT_NO_FATAL_FAILURE(addVersion(u"second"));
+  ASSERT_NO_FATAL_FAILURE(addVersion(u"third"));
+  manager->Flush(false);
+  EXPECT_EQ(CountHolding(u"common"), 2 * kUrls);
+  for (const char16_t* gone : {u"first", u"second"}) {
+    for (int i = 0; i < kUrls; ++i) EXPECT_EQ(CountHolding(word(gone, i)), 0) << i;
+  }
+  for (int i = 0; i < 2 * kUrls; ++i) EXPECT_EQ(CountHolding(UrlTerm(url(i))), 1) << i;
+
+  ASSERT_NO_FATAL_FAILURE(addVersion(u"fourth"));
+  manager->Flush(false);
+  EXPECT_EQ(CountHolding(u"common"), 2 * kUrls);
+  for (int i = 0; i < kUrls; ++i) EXPECT_EQ(CountHolding(word(u"fourth", i)), 2) << i;
+  EXPECT_EQ(manager->GetIndexReader()->GetNumberOfDocuments(), 2 * kUrls);
+}
+
+INSTANTIATE_TEST_SUITE_P(PartitionsAndDuplicates, OneDocumentPerUrlTest,
+                         testing::Combine(testing::Values(1, 4), testing::Bool()));
 
 // A document removed while it waits in memory is no original any more: a
 // copy of its content under another URL is taken, after a removal by URL

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "collections/documents/Document.h"
+#include "index/format/SegmentsFile.h"
 #include "index/partition/PartitionManager.h"
 #include "runtime/FSDirectory.h"
 #include "tests/support/CapturingLogSink.h"
@@ -162,16 +163,19 @@ TEST_F(PartitionDeletionsTest, PurgeEmptiesThePartitionAndKeepsTheSegmentCounter
   const int32_t counter = partition->GetSegmentCounter();
 
   partition->Purge();
-  EXPECT_EQ(Exists("p/en0segments"), "no");
   EXPECT_EQ(Exists("p/en_model.dat"), "no");
   EXPECT_EQ(Exists("p/deleted.db"), "no");
   EXPECT_FALSE(partition->GetIndex());
   EXPECT_EQ(partition->GetDocumentCount(), 0);
   EXPECT_EQ(partition->GetSegmentCounter(), counter);
-  // The merged segment's files went with the list.
+  // The merged segment's files went after the list, which stays, empty,
+  // with the counter.
   std::vector<WString> names;
   Folder()->List(names);
-  EXPECT_EQ(names.size(), 0u);
+  EXPECT_EQ(names, std::vector<WString>{u"en0segments"});
+  const SegmentsFileList list = ReadSegmentsFile(*Folder()->OpenInput(u"en0segments"));
+  EXPECT_TRUE(list.entries.empty());
+  EXPECT_EQ(list.counter, counter);
 
   AddTestDocuments(*partition, 5, 1);
   partition->Flush();

@@ -15,9 +15,10 @@ import java.rmi.RemoteException;
  */
 public interface CollectionManager extends Remote {
   /**
-   * A new, empty collection in the folder {@code path}, or in a folder of its name under the
+   * A new, empty collection in a folder of its name under the folder {@code path}, or under the
    * server's {@code collections/} when {@code path} is null or empty (where a collection renamed
-   * since keeps that folder, the new one gets "NAME-2", "NAME-3"...). Fails when a collection of
+   * since, or one taken off the list with {@link #removeCollection}, keeps that folder, the new one
+   * gets "NAME-2", "NAME-3"...). Fails when a collection of
    * that name exists, when another collection or one of its partitions uses the folder, for a
    * {@code path} that is relative or holds a control character, and for a name that is empty, "." or "..", or holds
    * '/', a control character or an unpaired surrogate.
@@ -33,8 +34,9 @@ public interface CollectionManager extends Remote {
   Collection addCollection(String name, String path) throws RemoteException, ServerException;
 
   /**
-   * Stops the collection's crawls and waits for them (at most 30 seconds), deletes its documents
-   * and its folder, takes it off the list and writes "Collection NAME deleted" to the general log;
+   * Stops the collection's crawls and waits for them (at most 30 seconds), deletes its documents,
+   * its folder and its partitions' folders, takes it off the list and writes "Collection NAME
+   * deleted" to the general log;
    * {@link Collection#deleteCollection} does the same. A client that still holds the collection
    * can no longer use it: its calls fail with "The collection NAME has been deleted", and its
    * status reads 3 (disabled). Nothing the deleted collection still held reaches a collection made
