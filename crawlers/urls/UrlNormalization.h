@@ -16,13 +16,13 @@
 
 namespace Toveld {
 
-// The absolute, normalised URL of `link` as written on the page at `base`.
-// A link with a ':' before any '/', '?' or '#' is absolute. A relative link
-// needs a base with "://" (else the result is empty, which no crawl follows):
-// one beginning with '/' follows the base's site (the base up to the first
-// '/', '?' or '#' after the "://"); any other follows the base up to its last
-// '/' before the query or fragment, or the site and a '/' when that folder is
-// the site itself. The fragment is cut and the result normalised.
+// The absolute, normalised URL of `link` as written on the page at `base`,
+// read as a browser reads it (ParsedUrl.h): a relative link follows the
+// base, "//host/x" names another host, tabs and line breaks go, spaces and
+// the other characters a URL cannot hold are percent-encoded. The fragment
+// is cut and the result normalised. Empty when the link is no URL (a
+// relative one against a base that is none, a host that is none), which no
+// crawl follows.
 std::string ResolveUrl(const std::string& base, const std::string& link);
 
 // Normalises in place; a normalised URL normalises to itself. With "://":

@@ -10,6 +10,7 @@
 #include "crawlers/base/CrawlLog.h"
 #include "crawlers/base/CrawlTime.h"
 #include "crawlers/web/HTTPTransport.h"
+#include "crawlers/urls/ParsedUrl.h"
 #include "crawlers/urls/RobotsRules.h"
 #include "crawlers/base/StoredSecret.h"
 #include "crawlers/urls/UrlFilterList.h"
@@ -48,28 +49,49 @@ std::string ReadBytes(InputStream& in) {
   return bytes;
 }
 
-// The scheme a URL names before "://" ("https"), as written; empty when it
-// names none ("127.0.0.1:8080/a" and "localhost:8080/a" name none).
-std::string SchemeOf(const std::string& url) {
-  const size_t end = url.find("://");
-  if (end == std::string::npos || end == 0) return std::string();
+// The scheme a root names, as written: "https" of "https://x/",
+// "javascript" of "javascript:void(0)". Empty when it names none:
+// "localhost:8080/a" and "127.0.0.1:8080/a" name a host and its port,
+// "user:pw@host/" a user and a host.
+std::string NamedScheme(const std::string& url) {
   const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!isLetter(url[0])) return std::string();
-  for (size_t i = 1; i < end; ++i) {
-    const char c = url[i];
-    if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return std::string();
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (url.empty() || !isLetter(url[0])) return std::string();
+  size_t end = 1;
+  while (end < url.size() && (isLetter(url[end]) || isDigit(url[end]) || url[end] == '+' || url[end] == '-' ||
+                              url[end] == '.')) {
+    ++end;
+  }
+  if (end == url.size() || url[end] != ':') return std::string();
+  if (url.compare(end, 3, "://") == 0) return url.substr(0, end);
+  const size_t authorityEnd = std::min(url.find_first_of("/?#", end + 1), url.size());
+  const std::string_view afterColon(url.data() + end + 1, authorityEnd - end - 1);
+  if (std::all_of(afterColon.begin(), afterColon.end(), isDigit) || afterColon.find('@') != std::string_view::npos) {
+    return std::string();
   }
   return url.substr(0, end);
 }
 
 // The root as the crawler keeps it: "http://" in front of one that names
 // no scheme. The crawl fetches http pages only, so a root of another
-// scheme raises 84 naming it.
+// scheme raises 84 naming it; one that is no URL a browser could open (it
+// names no host, its host or port cannot be one) raises 93 saying why. An
+// empty root stays "http://", the root of a crawler not given one yet.
 std::string UsableRoot(const std::string& url) {
-  if (IsHttpUrl(url)) return url;
-  const std::string scheme = SchemeOf(url);
-  if (!scheme.empty()) throw ServerRuntimeError(kErrorUnsupportedRootScheme, url, scheme);
-  return "http://" + url;
+  if (url.empty()) return "http://";
+  std::string root = url;
+  if (!IsHttpUrl(url)) {
+    const std::string scheme = NamedScheme(url);
+    if (!scheme.empty()) throw ServerRuntimeError(kErrorUnsupportedRootScheme, url, scheme);
+    if (url[0] == '/' || url[0] == '\\') {
+      throw ServerRuntimeError(kErrorBadRootUrl, url, "it names no host; a root is written as http://host/path");
+    }
+    root = "http://" + url;
+  }
+  ParsedUrl parsed;
+  std::string failure;
+  if (!ParsedUrl::Parse(root, nullptr, parsed, &failure)) throw ServerRuntimeError(kErrorBadRootUrl, url, failure);
+  return root;
 }
 
 // The set a Content-Type's "charset" parameter names, as a declaration
@@ -452,8 +474,11 @@ bool WebCrawlerImpl::CrawlLoop() {
   WebCrawlerTransport* transport = Get(transport_);
 
   RobotsRules robots;
-  if (!ignoreRobots) {
-    HttpReply reply = transport->Fetch(ResolveUrl(root, "/robots.txt"), 0);
+  // A root that is no URL of a site (the test transport's) has no
+  // robots.txt to ask for.
+  const std::string robotsUrl = ResolveUrl(root, "/robots.txt");
+  if (!ignoreRobots && !robotsUrl.empty()) {
+    HttpReply reply = transport->Fetch(robotsUrl, 0);
     if (reply.status == 200) {
       reply.bytes.push_back('\0');
       robots.Parse(agent, root, reply.bytes.data() + std::max(reply.headerSize, 0));
@@ -565,6 +590,11 @@ void WebCrawlerImpl::IndexPage(CrawlState& state, CrawlRecord& record, const Htt
                                                              &index, &follow, &baseUrl, &links)};
   IDocument* document = held.document;
   if (document == nullptr) return;
+  // A page's own base ("<base href=...>") may be relative to the page.
+  if (baseUrl != record.url) {
+    const std::string resolved = ResolveUrl(record.url, baseUrl);
+    baseUrl = resolved.empty() ? record.url : resolved;
+  }
   const int32_t textLength = document->GetTextLength();
   if (links.empty() && textLength == 0) return;
 

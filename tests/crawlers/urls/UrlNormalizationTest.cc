@@ -72,7 +72,7 @@ TEST(UrlNormalization, ResolvesAndNormalizes) {
       {"http://x.com/a/b.html", "/", "http://x.com"},
       {"http://x.com", "a", "http://x.com/a"},
       {"http://x.com/a/b", "c/d:e", "http://x.com/a/c/d:e"},
-      {"http://x.com/a/b", "?x:y", "http://x.com/a/?x:y"},
+      {"http://x.com/a/b", "?x:y", "http://x.com/a/b?x:y"},
       // The base's query is not part of its folder, even with a '/' in it.
       {"http://x.com/dir/page.asp?id=3/4", "other.asp", "http://x.com/dir/other.asp"},
       {"http://x.com?id=3/4", "other.asp", "http://x.com/other.asp"},
@@ -80,6 +80,14 @@ TEST(UrlNormalization, ResolvesAndNormalizes) {
       {"http://x.com/a/b#c/d", "e", "http://x.com/a/e"},
       // The fragment is cut.
       {"http://x.com/a/b.html", "c.html#top", "http://x.com/a/c.html"},
+      // Links are read as browsers read them (ParsedUrlTest), then
+      // normalised.
+      {"http://x.com/a/b.html", "sp ace.html", "http://x.com/a/sp%20ace.html"},
+      {"http://x.com/a/b.html", "c\\d.html", "http://x.com/a/c/d.html"},
+      {"http://x.com/a/b.html", "\tc\n.ht\nml ", "http://x.com/a/c.html"},
+      {"http://x.com:8080/a/b.html", "//Y.com:8080/z", "http://y.com:8080/z"},
+      {"http://x.com/a/b.html", "//", ""},
+      {"http://x.com/a/b.html", "http://Y.com/./a//b/", "http://y.com/a/b/"},
       // A ':' before any '/', '?' or '#' makes the link absolute.
       {"http://x.com/a/b.html", "HTTP://Y.com:80/#frag", "http://y.com"},
       {"http://x.com/a/", "mailto:someone@x.com", "mailto:someone@x.com"},

@@ -268,6 +268,37 @@ TEST_F(WebCrawlTest, ALinkToASiteThatRefusesConnectionsIsAskedForAgainEachCrawl)
   }
 }
 
+// Links are followed where a browser would take them: a space is sent
+// percent-encoded, tabs and line breaks in a link are dropped, a link that
+// begins with "//" names another host, and a page's own base may be
+// relative to the page.
+TEST_F(WebCrawlTest, LinksAreFollowedWhereABrowserTakesThem) {
+  const std::string otherHost = "//localhost:" + std::to_string(server.port()) + "/off.html";
+  server.Set("/", Html("<html><body>root words <a href=\"sp ace.html\">s</a> <a href=\" ta\tb\nle.html \">t</a>"
+                       " <a href=\"" + otherHost + "\">o</a> <a href=\"based/\">b</a></body></html>"));
+  server.Set("/sp%20ace.html", Html("<html><body>space words</body></html>"));
+  server.Set("/table.html", Html("<html><body>table words</body></html>"));
+  server.Set("/based/", Html("<html><head><base href=\"/docs/\"></head><body>based <a href=\"in.html\">i</a>"
+                             "</body></html>"));
+  server.Set("/docs/in.html", Html("<html><body>inner words</body></html>"));
+  server.Set("/off.html", Html("<html><body>off words</body></html>"));
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+
+  const auto pages = collection.Pages();
+  for (const char* path : {"/sp%20ace.html", "/table.html", "/docs/in.html"}) {
+    EXPECT_EQ(RequestsFor(path), 1) << path;
+    EXPECT_EQ(pages.count(server.Url(path)), 1u) << path;
+  }
+  // The other host is refused by the site rule; nothing was asked for on
+  // this one under its name.
+  EXPECT_EQ(server.Requests().size(), 6u);
+  const std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 5);   // new
+  EXPECT_EQ(stats[5], 0);   // errors
+  EXPECT_EQ(stats[11], 1);  // refused: the other host
+}
+
 TEST_F(WebCrawlTest, RobotsTxtRulesApplyOnlyWhenFetchedWithStatus200) {
   struct Case {
     int robotsStatus;
