@@ -153,10 +153,15 @@ std::string ResolveUrl(const std::string& base, const std::string& link) {
 uint64_t UrlFingerprint(const std::string& url) {
   std::string key = url;
   NormalizeUrl(key);
-  ToLowerInPlace(key);
   return Fingerprint64OfCString(key.c_str());
 }
 
+uint64_t CaseFoldedUrlFingerprint(const std::string& url) {
+  std::string key = url;
+  NormalizeUrl(key);
+  ToLowerInPlace(key);
+  return Fingerprint64OfCString(key.c_str());
+}
 bool IsHttpUrl(std::string_view url) {
   constexpr std::string_view kHttp = "http://";
   if (url.size() < kHttp.size()) return false;

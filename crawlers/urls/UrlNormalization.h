@@ -4,7 +4,8 @@
 // The web crawl files every URL under `UrlFingerprint`, so two spellings that
 // these functions do not bring together are two pages to it. URLs are 8-bit
 // text handled byte by byte; the only case changes are ASCII lower-casing of
-// the scheme, the host part and the fingerprint's copy.
+// the scheme and the host part (and of the copy that CaseFoldedUrlFingerprint
+// takes).
 //
 // Thread-safety: the functions keep no state.
 #pragma once
@@ -43,9 +44,16 @@ void NormalizeUrl(std::string& url);
 // REQUIRES: `hostStart` is just after the URL's first "://".
 size_t CanonicalizeHost(std::string& url, size_t hostStart);
 
-// The fingerprint of the URL normalised and then lower-cased: URLs that
-// differ only in letter case share it.
+// The fingerprint of the URL normalised (Fingerprint64OfCString): URLs that
+// differ only in the letter case of their path or query are other pages,
+// as the web has them; the scheme and host fold.
 uint64_t UrlFingerprint(const std::string& url);
+
+// The fingerprint under which crawl states written before URLs kept their
+// letter case filed a URL: of the normalised URL lower-cased. Two URLs that
+// differ only in case share it, so a record found under it is the URL's
+// only when the record names that URL.
+uint64_t CaseFoldedUrlFingerprint(const std::string& url);
 
 // Whether the URL begins with "http://", compared without regard to case.
 bool IsHttpUrl(std::string_view url);

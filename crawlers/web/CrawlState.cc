@@ -47,15 +47,10 @@ CrawlState::CrawlState(Ref<Directory> collectionDirectory, Ref<Directory> workin
       database_(OpenDatabase(*directory_, name_)),
       robots_(robots),
       filters_(filters) {
-  const uint64_t root = UrlFingerprint(rootUrl);
-  urls_[root] = kNotRecorded;
+  urls_[UrlFingerprint(rootUrl)] = kNotRecorded;
   QueueEntry entry;
-  if (previous_.Contains(root)) {
-    entry.fingerprint = root;
-  } else {
-    entry.kind = QueueEntry::kNewPage;
-    entry.url = rootUrl;
-  }
+  entry.kind = QueueEntry::kNewPage;
+  entry.url = rootUrl;
   Enqueue(entry);
 }
 
@@ -70,6 +65,11 @@ void CrawlState::GetCounters(int32_t counters[kCounterCount]) const {
   for (int i = 0; i < kCounterCount; ++i) {
     counters[i] = counters_[static_cast<size_t>(i)].load(std::memory_order_relaxed);
   }
+}
+
+bool CrawlState::IsRecorded(const std::string& url) const {
+  const auto found = urls_.find(UrlFingerprint(url));
+  return found != urls_.end() && found->second != kNotRecorded;
 }
 
 void CrawlState::Write(const CrawlRecord& record) {
@@ -87,23 +87,29 @@ bool CrawlState::NextPage(CrawlRecord& record, int32_t maxHops) {
     const QueueEntry& front = queue_.Front();
     bool found = true;
     if (front.kind == QueueEntry::kNewPage) {
-      record.url = front.url;
-      record.fileTime = 0;
-      record.status = 0;
+      // A page the previous crawl knew under this URL comes back with its
+      // record, at this crawl's distance from the root.
+      if (!previous_.FindPage(front.url, record)) {
+        record.url = front.url;
+        record.fileTime = 0;
+        record.status = 0;
+        record.contentFingerprint = 0;
+      }
       record.hops = front.hops;
-      record.contentFingerprint = 0;
     } else {
       found = previous_.GetEntry(record, front.fingerprint);
     }
     queue_.Pop();
     Add(kQueued, -1);
+    // A page is recorded once a crawl, whichever way it was reached.
+    if (found && IsRecorded(record.url)) continue;
     if (found && record.hops <= maxHops) {
       Add(kProcessed);
       return true;
     }
   }
   while (previous_.NextUnvisited(record)) {
-    if (record.hops <= maxHops) {
+    if (record.hops <= maxHops && !IsRecorded(record.url)) {
       Add(kProcessed);
       return true;
     }
@@ -271,13 +277,9 @@ uint64_t CrawlState::AddLink(const std::string& baseUrl, const std::string& link
     return fingerprint;
   }
   QueueEntry entry;
-  if (previous_.Contains(fingerprint)) {
-    entry.fingerprint = fingerprint;
-  } else {
-    entry.kind = QueueEntry::kNewPage;
-    entry.url = url;
-    entry.hops = hops;
-  }
+  entry.kind = QueueEntry::kNewPage;
+  entry.url = url;
+  entry.hops = hops;
   Enqueue(entry);
   return fingerprint;
 }
@@ -289,7 +291,7 @@ void CrawlState::Stop() {
   while (!queue_.IsEmpty()) {
     const QueueEntry& front = queue_.Front();
     // A known page's record was carried over above.
-    if (front.kind == QueueEntry::kNewPage) {
+    if (front.kind == QueueEntry::kNewPage && !IsRecorded(front.url)) {
       CrawlRecord waiting;
       waiting.url = front.url;
       waiting.hops = front.hops;

@@ -5,16 +5,18 @@
 // counts what happens and reports it into the crawl database; its commit
 // makes this crawl's records the state that the next crawl starts from.
 //
-// The previous crawl's records serve twice: a page they hold is queued by
-// its URL fingerprint and read back with its old links, status and time;
-// and a page that no link of this crawl reaches is handed out after the
-// queue runs dry.
+// The previous crawl's records serve twice: a page they hold, queued by its
+// URL, is handed out with its old links, status and time (and an unchanged
+// page's old links, queued by their fingerprints, with theirs); and a page
+// that no link of this crawl reaches is handed out after the queue runs
+// dry. A page is recorded once a crawl, whichever way it was reached.
 //
 // Fingerprints: the URL map, ".crawl.idx", the queue and the database use
-// UrlFingerprint (the normalised, lower-cased URL); the duplicate test and
-// the fp2url and dup_urls rows of a duplicate use Fingerprint64OfBytes of
-// the URL as held. They differ for URLs with capitals; stored files rely on
-// both.
+// UrlFingerprint (the normalised URL, its path and query in their own
+// letter case); the duplicate test and the fp2url and dup_urls rows of a
+// duplicate use Fingerprint64OfBytes of the URL as held. A state written
+// before URLs kept their case filed them folded; it reads as before
+// (CrawlStateFile::FindPage), and its commit files them anew.
 //
 // Files (CrawlStateFiles.h): ".crawl.tmp" grows as pages are decided;
 // `Commit` writes ".crawl.idx.tmp" from the URL map and puts the pair in
@@ -78,8 +80,8 @@ class CrawlState {
 
   // Opens the previous state of crawler `name` in `collectionDirectory`,
   // creates ".crawl.tmp", the URL queue in `workingFolder` and the crawl
-  // database (emptied), and queues the root without testing it: by
-  // fingerprint when the previous state holds it, else by URL at hops 0.
+  // database (emptied), and queues the root by URL at hops 0 without
+  // testing it.
   // Raises what creating the files raises. REQUIRES: `robots` and `filters`
   // outlive the state.
   CrawlState(Ref<Directory> collectionDirectory, Ref<Directory> workingFolder, const WString& name,
@@ -89,8 +91,9 @@ class CrawlState {
   CrawlState& operator=(const CrawlState&) = delete;
 
   // The next page to fetch within `maxHops` links of the root: the queue's
-  // front (a URL as a new record, a fingerprint read back from the previous
-  // state), else the next previous record not visited yet (`queued` false).
+  // front (a URL, with the previous state's record of it when there is one;
+  // a fingerprint read back from the previous state), else the next
+  // previous record not visited yet (`queued` false).
   // Entries further from the root and fingerprints the previous state does
   // not hold are passed over; only the page handed out counts as processed.
   // False when the crawl is complete.
@@ -127,7 +130,7 @@ class CrawlState {
   void RecordUnfetched(const CrawlRecord& record);
 
   // Resolves `link` against `baseUrl` and, the first time this crawl meets
-  // it, tests it against the filters and robots.txt and queues it at
+  // it, tests it against the filters and robots.txt and queues it by URL at
   // `hops`. The link's URL fingerprint, or 0 when it is not an http URL.
   uint64_t AddLink(const std::string& baseUrl, const std::string& link, int32_t hops);
 
@@ -151,6 +154,8 @@ class CrawlState {
   void ReportError(const CrawlRecord& record, int32_t status, const std::string& cause);
   // Appends `record` to ".crawl.tmp" and points the URL map at it.
   void Write(const CrawlRecord& record);
+  // Whether this crawl has written a record of `url`.
+  bool IsRecorded(const std::string& url) const;
   void Enqueue(const QueueEntry& entry);
   void DeleteTemporaries();
 

@@ -146,12 +146,19 @@ TEST(UrlNormalization, NormalisingAgainChangesNothing) {
   }
 }
 
-TEST(UrlNormalization, FingerprintIgnoresCaseAndSpelling) {
-  const uint64_t fp = UrlFingerprint("http://x.com/path/a.html");
-  EXPECT_EQ(fp, Fingerprint64OfCString("http://x.com/path/a.html"));
-  EXPECT_EQ(UrlFingerprint("HTTP://X.COM/Path/A.HTML"), fp);
-  EXPECT_EQ(UrlFingerprint("http://x.com:80/path/./b/../a.html"), fp);
-  EXPECT_NE(UrlFingerprint("http://x.com/path/b.html"), fp);
+// The path and query keep their letter case, as the web has them; the
+// scheme and host fold, and so does every spelling that normalises alike.
+// States written before filed URLs folded.
+TEST(UrlNormalization, FingerprintKeepsTheLetterCaseOfPathAndQuery) {
+  const uint64_t fp = UrlFingerprint("http://x.com/Path/a.html?Q");
+  EXPECT_EQ(fp, Fingerprint64OfCString("http://x.com/Path/a.html?Q"));
+  EXPECT_EQ(UrlFingerprint("HTTP://X.COM/Path/a.html?Q"), fp);
+  EXPECT_EQ(UrlFingerprint("http://x.com:80/Path/./b/../a.html?Q"), fp);
+  EXPECT_NE(UrlFingerprint("http://x.com/path/a.html?Q"), fp);
+  EXPECT_NE(UrlFingerprint("http://x.com/Path/a.html?q"), fp);
+  EXPECT_EQ(CaseFoldedUrlFingerprint("HTTP://X.com:80/Path/A.html?Q"),
+            Fingerprint64OfCString("http://x.com/path/a.html?q"));
+  EXPECT_EQ(CaseFoldedUrlFingerprint("http://x.com/page.html"), UrlFingerprint("http://x.com/page.html"));
 }
 
 TEST(UrlNormalization, IsHttpUrlIgnoresCase) {

@@ -302,11 +302,11 @@ TEST_F(CrawlStateTest, DuplicatesRedirectsAndErrorsAreRecordedWithTheirStatus) {
   EXPECT_EQ(records.at(At("/x")).hops, 2);
   EXPECT_EQ(records.at(At("/missing")).status, 404);
 
-  // The duplicate's rows name the URLs' bytes as held, which for a URL
-  // with capitals is not its URL fingerprint.
+  // The duplicate's rows name the URLs' bytes as held, which for a
+  // normalised URL, capitals and all, is its URL fingerprint.
   const uint64_t copyAsHeld = Fingerprint64OfBytes(copy.data(), copy.size());
   const std::string one = At("/one");
-  ASSERT_NE(copyAsHeld, UrlFingerprint(copy));
+  ASSERT_EQ(copyAsHeld, UrlFingerprint(copy));
   EXPECT_EQ(Rows("select fp,dup_doc from dup_urls"),
             std::vector<std::string>{Signed(copyAsHeld) + "|" + Signed(Fingerprint64OfBytes(one.data(), one.size()))});
   EXPECT_EQ(Rows("select url from fp2url where fp=" + Signed(copyAsHeld)), std::vector<std::string>{copy});

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "crawlers/urls/UrlNormalization.h"
+#include "crawlers/web/CrawlRecord.h"
 #include "crawlers/web/CrawlStateFile.h"
+#include "index/format/LittleEndian.h"
 #include "runtime/Utf8.h"
 #include "tests/crawlers/web/WebCrawlFixture.h"
 #include "tests/support/LastCrawlTimeRule.h"
@@ -24,6 +26,44 @@ using Testing::WebCrawlFixture;
 
 constexpr const char* kLastModified = "Last-Modified: Wed, 21 Oct 2015 07:28:00 GMT";
 constexpr const char* kLaterModified = "Last-Modified: Thu, 22 Oct 2015 07:28:00 GMT";
+
+// Rewrites the crawl state of `name` as builds before URLs kept their
+// letter case filed it: every URL, and every link to a recorded page,
+// under its case-folded fingerprint.
+void FoldCrawlState(Directory& directory, const WString& name) {
+  std::vector<CrawlRecord> records;
+  {
+    Ref<InputStream> index = directory.OpenInput(name + u".crawl.idx");
+    Ref<InputStream> in = directory.OpenInput(name + u".crawl");
+    for (uint64_t entries = directory.FileLength(name + u".crawl.idx") / 16; entries > 0; --entries) {
+      uint8_t entry[16];
+      index->ReadBytes(entry, sizeof entry);
+      in->Seek(GetLE64(entry + 8));
+      records.emplace_back();
+      ReadCrawlRecord(*in, records.back());
+    }
+  }
+  std::map<uint64_t, uint64_t> folded;
+  for (const CrawlRecord& record : records) folded[UrlFingerprint(record.url)] = CaseFoldedUrlFingerprint(record.url);
+  std::map<uint64_t, uint64_t> offsets;
+  {
+    Ref<OutputStream> out = directory.CreateOutput(name + u".crawl", 1024);
+    for (CrawlRecord& record : records) {
+      for (uint64_t& link : record.links) {
+        if (folded.contains(link)) link = folded[link];
+      }
+      offsets[CaseFoldedUrlFingerprint(record.url)] = out->Position();
+      WriteCrawlRecord(*out, record);
+    }
+    out->Close();
+  }
+  Ref<OutputStream> index = directory.CreateOutput(name + u".crawl.idx", 1024);
+  for (const auto& [fingerprint, offset] : offsets) {
+    WriteLE64(*index, fingerprint);
+    WriteLE64(*index, offset);
+  }
+  index->Close();
+}
 
 class WebCrawlTest : public WebCrawlFixture {
  protected:
@@ -266,6 +306,69 @@ TEST_F(WebCrawlTest, ALinkToASiteThatRefusesConnectionsIsAskedForAgainEachCrawl)
     CrawlStateFile state(collection.directory, u"web");
     EXPECT_TRUE(state.Contains(UrlFingerprint(away)));
   }
+}
+
+// URLs that differ only in the letter case of their path are pages of
+// their own, as the web has them (wikis have both): each is fetched and
+// indexed, and a smart recrawl finds both unchanged.
+TEST_F(WebCrawlTest, PagesWhoseUrlsDifferOnlyInCaseAreEachFetched) {
+  server.Set("/", Html("<html><body>root words <a href=\"/Page.html\">P</a> <a href=\"/page.html\">p</a>"
+                       " <a href=\"/page.html?Q=1\">Q</a> <a href=\"/page.html?q=1\">q</a></body></html>",
+                       {kLastModified}));
+  server.Set("/Page.html", Html("<html><body>upper words</body></html>", {kLastModified}));
+  server.Set("/page.html", Html("<html><body>lower words</body></html>", {kLastModified}));
+  server.Set("/page.html?Q=1", Html("<html><body>upper query</body></html>", {kLastModified}));
+  server.Set("/page.html?q=1", Html("<html><body>lower query</body></html>", {kLastModified}));
+  Ref<WebCrawlerImpl> crawler = NewCrawler([](WebCrawlerSettings& s) { s.DisallowURLsWithQuery = false; });
+  CrawlToEnd(*crawler);
+  auto pages = collection.Pages();
+  EXPECT_EQ(pages[server.Url("/Page.html")].text, "upper words");
+  EXPECT_EQ(pages[server.Url("/page.html")].text, "lower words");
+  EXPECT_EQ(pages[server.Url("/page.html?Q=1")].text, "upper query");
+  EXPECT_EQ(pages[server.Url("/page.html?q=1")].text, "lower query");
+  EXPECT_EQ(Stats(*crawler)[2], 5);
+
+  collection.ClearEvents();
+  CrawlToEnd(*crawler);
+  EXPECT_TRUE(collection.Events().empty());
+  EXPECT_EQ(Stats(*crawler)[3], 5);
+}
+
+// A state written before URLs kept their letter case files each under its
+// case-folded fingerprint: a page is found there under the URL it was
+// recorded with, once, so that nothing unchanged is added again, and a
+// twin the earlier crawl never fetched is a new page.
+TEST_F(WebCrawlTest, AStateWrittenBeforeReadsAsBefore) {
+  server.Set("/", Html("<html><body>root words <a href=\"/Docs/Intro.html\">i</a> <a href=\"/Page.html\">P</a>"
+                       "</body></html>", {kLastModified}));
+  server.Set("/Docs/Intro.html", Html("<html><body>intro words <a href=\"/Page.html\">P</a></body></html>",
+                                      {kLastModified}));
+  server.Set("/Page.html", Html("<html><body>upper words</body></html>", {kLastModified}));
+  server.Set("/page.html", Html("<html><body>lower words</body></html>", {kLastModified}));
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+  ASSERT_EQ(collection.Pages().size(), 3u);
+  FoldCrawlState(*collection.directory, u"web");
+
+  collection.ClearEvents();
+  CrawlToEnd(*crawler);
+  EXPECT_TRUE(collection.Events().empty());
+  std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 0);
+  EXPECT_EQ(stats[3], 3);
+
+  // The state read from the folded one is filed anew; the twin the site
+  // now links to is new, and the page it was taken for stays unchanged.
+  FoldCrawlState(*collection.directory, u"web");
+  server.Set("/", Html("<html><body>root words <a href=\"/page.html\">p</a> <a href=\"/Docs/Intro.html\">i</a>"
+                       " <a href=\"/Page.html\">P</a></body></html>", {kLaterModified}));
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(collection.Events(),
+            (std::vector<std::string>{"remove " + server.Url("/"), "add " + server.Url("/"), "add " + server.Url("/page.html")}));
+  stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 1);
+  EXPECT_EQ(stats[3], 2);
+  EXPECT_EQ(stats[4], 1);
 }
 
 // Links are followed where a browser would take them: a space is sent
