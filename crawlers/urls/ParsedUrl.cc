@@ -65,6 +65,25 @@ void Append(std::string& out, char c, bool encode) {
   out += kHex[u & 0xF];
 }
 
+// Appends the characters of `text` up to the first for which `ends` holds
+// (or its end), each percent-encoded when `encodes` holds; how many it
+// took (at least one: the first is no end).
+template <typename Ends, typename Encodes>
+std::ptrdiff_t AppendRun(std::string& out, std::string_view text, Ends ends, Encodes encodes) {
+  size_t taken = 0;
+  while (taken < text.size() && !ends(text[taken])) {
+    size_t plain = taken;
+    while (plain < text.size() && !ends(text[plain]) && !encodes(text[plain])) ++plain;
+    out.append(text.data() + taken, plain - taken);
+    taken = plain;
+    if (taken < text.size() && !ends(text[taken])) Append(out, text[taken++], true);
+  }
+  return static_cast<std::ptrdiff_t>(taken);
+}
+
+bool EndsSegment(char c) { return c == '/' || c == '\\' || c == '?' || c == '#'; }
+bool EndsQuery(char c) { return c == '#'; }
+
 bool IsEncodedDot(std::string_view text) {
   return text.size() == 3 && text[0] == '%' && text[1] == '2' && (text[2] == 'e' || text[2] == 'E');
 }
@@ -78,19 +97,20 @@ bool IsDoubleDot(std::string_view segment) {
 }
 
 // The input without leading and trailing spaces and control characters,
-// and without any tab or line break.
-std::string Cleaned(std::string_view input) {
+// and without any tab or line break; in `storage` only when it has any.
+std::string_view Cleaned(std::string_view input, std::string& storage) {
   size_t begin = 0;
   size_t end = input.size();
   while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20) ++begin;
   while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20) --end;
-  std::string cleaned;
-  cleaned.reserve(end - begin);
-  for (size_t i = begin; i < end; ++i) {
-    const char c = input[i];
-    if (c != '\t' && c != '\n' && c != '\r') cleaned += c;
+  const std::string_view trimmed = input.substr(begin, end - begin);
+  const auto isBreak = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
+  if (std::none_of(trimmed.begin(), trimmed.end(), isBreak)) return trimmed;
+  storage.reserve(trimmed.size());
+  for (const char c : trimmed) {
+    if (!isBreak(c)) storage += c;
   }
-  return cleaned;
+  return storage;
 }
 
 bool Fail(std::string* failure, std::string why) {
@@ -105,28 +125,52 @@ void ParsedUrl::ShortenPath() {
   if (slash != std::string::npos) path_.erase(slash);
 }
 
+void ParsedUrl::AppendUserinfo(std::string_view userinfo) {
+  bool password = false;
+  for (const char c : userinfo) {
+    // The first ':' ends the user; an '@' before the last one is text,
+    // encoded as all the others that a user or password cannot hold.
+    if (c == ':' && !password) {
+      password = true;
+      continue;
+    }
+    Append(password ? password_ : username_, c, InUserinfoSet(c));
+  }
+}
+
+void ParsedUrl::EndSegment(size_t segmentStart, bool slash) {
+  const std::string_view segment = std::string_view(path_).substr(segmentStart);
+  const bool doubleDot = IsDoubleDot(segment);
+  if (!doubleDot && !IsSingleDot(segment)) return;
+  path_.erase(segmentStart - 1);
+  if (doubleDot) ShortenPath();
+  if (!slash) path_ += '/';
+}
+
 bool ParsedUrl::Parse(std::string_view input, const ParsedUrl* base, ParsedUrl& url, std::string* failure) {
   url = ParsedUrl();
-  const std::string in = Cleaned(input);
+  std::string storage;
+  const std::string_view in = Cleaned(input, storage);
   const auto n = static_cast<std::ptrdiff_t>(in.size());
+  const auto at = [&in](std::ptrdiff_t i) { return in[static_cast<size_t>(i)]; };
   State state = State::kSchemeStart;
-  std::string buffer;
-  bool atSignSeen = false;
+  std::ptrdiff_t start = 0;  // where the scheme, authority or host being read began
+  std::ptrdiff_t lastAt = -1;
   bool insideBrackets = false;
-  bool passwordTokenSeen = false;
   int64_t port = 0;
-  std::string portDigits;
+  std::ptrdiff_t portStart = -1;
+  bool segmentOpen = false;
+  size_t segmentStart = 0;
   std::string why;
   // `p` may step back before the start (-1) to read the first character
   // again in another state.
   for (std::ptrdiff_t p = 0;; ++p) {
     const bool eof = p >= n;
-    const char c = eof ? '\0' : in[static_cast<size_t>(p)];
+    const char c = eof ? '\0' : at(p);
     const bool endsAuthority = eof || c == '/' || c == '?' || c == '#' || c == '\\';
     switch (state) {
       case State::kSchemeStart:
         if (!eof && IsAlpha(c)) {
-          buffer += AsciiToLower(c);
           state = State::kScheme;
         } else {
           state = State::kNoScheme;
@@ -134,23 +178,21 @@ bool ParsedUrl::Parse(std::string_view input, const ParsedUrl* base, ParsedUrl& 
         }
         break;
       case State::kScheme:
-        if (!eof && (IsAlpha(c) || IsDigit(c) || c == '+' || c == '-' || c == '.')) {
-          buffer += AsciiToLower(c);
-        } else if (!eof && c == ':') {
-          url.scheme_ = std::move(buffer);
-          buffer.clear();
+        if (!eof && (IsAlpha(c) || IsDigit(c) || c == '+' || c == '-' || c == '.')) break;
+        if (!eof && c == ':') {
+          url.scheme_.assign(in.substr(0, static_cast<size_t>(p)));
+          for (char& letter : url.scheme_) letter = AsciiToLower(letter);
           url.special_ = DefaultPort(url.scheme_) >= 0;
           if (!url.special_) {
             // Kept as written up to the fragment.
-            url.path_ = in.substr(static_cast<size_t>(p) + 1);
-            url.path_.erase(std::min(url.path_.find('#'), url.path_.size()));
+            const std::string_view rest = in.substr(static_cast<size_t>(p) + 1);
+            url.path_.assign(rest.substr(0, rest.find('#')));
             return true;
           }
           state = base != nullptr && base->scheme_ == url.scheme_ ? State::kSpecialRelativeOrAuthority
                                                                  : State::kSpecialAuthoritySlashes;
         } else {
           // No scheme after all: read again from the start.
-          buffer.clear();
           state = State::kNoScheme;
           p = -1;
         }
@@ -164,7 +206,7 @@ bool ParsedUrl::Parse(std::string_view input, const ParsedUrl* base, ParsedUrl& 
         --p;
         break;
       case State::kSpecialRelativeOrAuthority:
-        if (c == '/' && p + 1 < n && in[static_cast<size_t>(p) + 1] == '/') {
+        if (c == '/' && p + 1 < n && at(p + 1) == '/') {
           state = State::kSpecialAuthorityIgnoreSlashes;
           ++p;
         } else {
@@ -179,17 +221,13 @@ bool ParsedUrl::Parse(std::string_view input, const ParsedUrl* base, ParsedUrl& 
           state = State::kRelativeSlash;
           break;
         }
-        url.username_ = base->username_;
-        url.password_ = base->password_;
-        url.hasHost_ = base->hasHost_;
-        url.host_ = base->host_;
-        url.port_ = base->port_;
+        url.CopyAuthority(*base);
         url.path_ = base->path_;
-        url.hasQuery_ = base->hasQuery_;
-        url.query_ = base->query_;
-        if (eof || c == '#') return true;
-        url.hasQuery_ = false;
-        url.query_.clear();
+        if (eof || c == '#') {
+          url.hasQuery_ = base->hasQuery_;
+          url.query_ = base->query_;
+          return true;
+        }
         if (c == '?') {
           url.hasQuery_ = true;
           state = State::kQuery;
@@ -203,18 +241,14 @@ bool ParsedUrl::Parse(std::string_view input, const ParsedUrl* base, ParsedUrl& 
         if (!eof && (c == '/' || c == '\\')) {
           state = State::kSpecialAuthorityIgnoreSlashes;
         } else {
-          url.username_ = base->username_;
-          url.password_ = base->password_;
-          url.hasHost_ = base->hasHost_;
-          url.host_ = base->host_;
-          url.port_ = base->port_;
+          url.CopyAuthority(*base);
           state = State::kPath;
           --p;
         }
         break;
       case State::kSpecialAuthoritySlashes:
         state = State::kSpecialAuthorityIgnoreSlashes;
-        if (c == '/' && p + 1 < n && in[static_cast<size_t>(p) + 1] == '/') {
+        if (c == '/' && p + 1 < n && at(p + 1) == '/') {
           ++p;
         } else {
           --p;
@@ -223,55 +257,55 @@ bool ParsedUrl::Parse(std::string_view input, const ParsedUrl* base, ParsedUrl& 
       case State::kSpecialAuthorityIgnoreSlashes:
         if (eof || (c != '/' && c != '\\')) {
           state = State::kAuthority;
+          start = p;
           --p;
         }
         break;
       case State::kAuthority:
+        // Everything before the authority's last '@' is its user and
+        // password.
         if (!eof && c == '@') {
-          if (atSignSeen) buffer.insert(0, "%40");
-          atSignSeen = true;
-          for (const char b : buffer) {
-            if (b == ':' && !passwordTokenSeen) {
-              passwordTokenSeen = true;
-              continue;
-            }
-            Append(passwordTokenSeen ? url.password_ : url.username_, b, InUserinfoSet(b));
-          }
-          buffer.clear();
+          lastAt = p;
         } else if (endsAuthority) {
-          if (atSignSeen && buffer.empty()) return Fail(failure, "it names a user but no host");
-          p -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
-          buffer.clear();
+          if (lastAt >= 0) {
+            if (lastAt + 1 == p) return Fail(failure, "it names a user but no host");
+            url.AppendUserinfo(in.substr(static_cast<size_t>(start), static_cast<size_t>(lastAt - start)));
+            start = lastAt + 1;
+          }
           state = State::kHost;
-        } else {
-          buffer += c;
+          p = start - 1;
         }
         break;
       case State::kHost:
         if ((!eof && c == ':' && !insideBrackets) || endsAuthority) {
-          if (!ParseUrlHost(buffer, url.host_, why)) return Fail(failure, why);
+          if (!ParseUrlHost(in.substr(static_cast<size_t>(start), static_cast<size_t>(p - start)), url.host_, why)) {
+            return Fail(failure, why);
+          }
           url.hasHost_ = true;
-          buffer.clear();
           if (!endsAuthority) {
             state = State::kPort;
+            portStart = p + 1;
           } else {
             state = State::kPathStart;
             --p;
           }
-        } else {
-          if (c == '[') insideBrackets = true;
-          if (c == ']') insideBrackets = false;
-          buffer += c;
+        } else if (c == '[') {
+          insideBrackets = true;
+        } else if (c == ']') {
+          insideBrackets = false;
         }
         break;
       case State::kPort:
         if (!eof && IsDigit(c)) {
           // Saturates beyond the range, which is refused below.
           port = std::min<int64_t>(port * 10 + (c - '0'), 65536);
-          portDigits += c;
         } else if (endsAuthority) {
-          if (!portDigits.empty()) {
-            if (port > 65535) return Fail(failure, "its port " + portDigits + " is beyond 65535");
+          if (p > portStart) {
+            if (port > 65535) {
+              return Fail(failure, "its port " + std::string(in.substr(static_cast<size_t>(portStart),
+                                                                         static_cast<size_t>(p - portStart))) +
+                                       " is beyond 65535");
+            }
             url.port_ = port == DefaultPort(url.scheme_) ? -1 : static_cast<int32_t>(port);
           }
           state = State::kPathStart;
@@ -285,38 +319,45 @@ bool ParsedUrl::Parse(std::string_view input, const ParsedUrl* base, ParsedUrl& 
         if (eof || (c != '/' && c != '\\')) --p;
         break;
       case State::kPath:
+        if (!segmentOpen) {
+          url.path_ += '/';
+          segmentStart = url.path_.size();
+          segmentOpen = true;
+        }
         if (eof || c == '/' || c == '\\' || c == '?' || c == '#') {
           const bool slash = !eof && (c == '/' || c == '\\');
-          if (IsDoubleDot(buffer)) {
-            url.ShortenPath();
-            if (!slash) url.path_ += '/';
-          } else if (IsSingleDot(buffer)) {
-            if (!slash) url.path_ += '/';
-          } else {
-            url.path_ += '/';
-            url.path_ += buffer;
-          }
-          buffer.clear();
+          url.EndSegment(segmentStart, slash);
+          segmentOpen = false;
           if (!eof && c == '#') return true;
           if (!eof && c == '?') {
             url.hasQuery_ = true;
             state = State::kQuery;
           }
         } else {
-          Append(buffer, c, InPathSet(c));
+          p += AppendRun(url.path_, in.substr(static_cast<size_t>(p)), EndsSegment, InPathSet) - 1;
         }
         break;
       case State::kQuery:
         if (eof || c == '#') return true;
-        Append(url.query_, c, InSpecialQuerySet(c));
+        p += AppendRun(url.query_, in.substr(static_cast<size_t>(p)), EndsQuery, InSpecialQuerySet) - 1;
         break;
     }
     if (p >= n) return true;
   }
 }
 
+void ParsedUrl::CopyAuthority(const ParsedUrl& base) {
+  username_ = base.username_;
+  password_ = base.password_;
+  hasHost_ = base.hasHost_;
+  host_ = base.host_;
+  port_ = base.port_;
+}
+
 std::string ParsedUrl::Href() const {
-  std::string href = scheme_;
+  std::string href;
+  href.reserve(scheme_.size() + host_.size() + path_.size() + query_.size() + 16);
+  href += scheme_;
   href += ':';
   if (!special_) return href + path_;
   href += "//";

@@ -21,6 +21,7 @@
 // Thread-safety: values; the parser keeps no state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,9 +46,16 @@ class ParsedUrl {
   const std::string& Host() const { return host_; }
 
  private:
-  bool IsSpecial() const { return special_; }
   // Removes the path's last segment.
   void ShortenPath();
+  // Takes the user, password, host and port of `base`.
+  void CopyAuthority(const ParsedUrl& base);
+  // Adds the user and password written before a host's '@'.
+  void AppendUserinfo(std::string_view userinfo);
+  // Ends the path segment that begins at `segmentStart` (after its '/'): a
+  // "." or ".." step (in any of their spellings) is taken; `slash` tells
+  // that another segment follows.
+  void EndSegment(size_t segmentStart, bool slash);
 
   std::string scheme_;
   bool special_ = false;

@@ -1,5 +1,6 @@
 #include "crawlers/urls/UrlHost.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -84,12 +85,11 @@ std::vector<std::string_view> Ipv4Parts(std::string_view host) {
 // Whether the host's last part is a number, which makes the host an IPv4
 // address (or no host at all).
 bool EndsInANumber(std::string_view host) {
-  const std::vector<std::string_view> parts = Ipv4Parts(host);
-  const std::string_view last = parts.back();
+  if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
+  const size_t dot = host.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? host : host.substr(dot + 1);
   if (last.empty()) return false;
-  bool digits = true;
-  for (const char c : last) digits = digits && IsDigit(c);
-  return digits || Ipv4Number(last).has_value();
+  return std::all_of(last.begin(), last.end(), IsDigit) || Ipv4Number(last).has_value();
 }
 
 bool ParseIpv4(std::string_view input, std::string& host, std::string& failure) {
@@ -254,7 +254,12 @@ bool ParseUrlHost(std::string_view input, std::string& host, std::string& failur
     host = SerializeIpv6(*address);
     return true;
   }
-  std::string domain = PercentDecoded(input);
+  std::string& domain = host;
+  if (input.find('%') == std::string_view::npos) {
+    domain.assign(input);
+  } else {
+    domain = PercentDecoded(input);
+  }
   for (char& c : domain) c = AsciiToLower(c);
   if (domain.empty()) {
     failure = "it names no host";
@@ -268,9 +273,9 @@ bool ParseUrlHost(std::string_view input, std::string& host, std::string& failur
       return false;
     }
   }
-  if (EndsInANumber(domain)) return ParseIpv4(domain, host, failure);
-  host = std::move(domain);
-  return true;
+  if (!EndsInANumber(domain)) return true;
+  const std::string name = std::move(domain);
+  return ParseIpv4(name, host, failure);
 }
 
 }  // namespace Toveld

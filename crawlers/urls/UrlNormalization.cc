@@ -143,8 +143,12 @@ void NormalizeUrl(std::string& url) {
 std::string ResolveUrl(const std::string& base, const std::string& link) {
   ParsedUrl page;
   const bool hasBase = ParsedUrl::Parse(base, nullptr, page);
+  return ResolveUrl(hasBase ? &page : nullptr, link);
+}
+
+std::string ResolveUrl(const ParsedUrl* base, std::string_view link) {
   ParsedUrl url;
-  if (!ParsedUrl::Parse(link, hasBase ? &page : nullptr, url)) return {};
+  if (!ParsedUrl::Parse(link, base, url)) return {};
   std::string href = url.Href();
   NormalizeUrl(href);
   return href;

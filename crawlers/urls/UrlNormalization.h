@@ -17,6 +17,8 @@
 
 namespace Toveld {
 
+class ParsedUrl;
+
 // The absolute, normalised URL of `link` as written on the page at `base`,
 // read as a browser reads it (ParsedUrl.h): a relative link follows the
 // base, "//host/x" names another host, tabs and line breaks go, spaces and
@@ -25,6 +27,9 @@ namespace Toveld {
 // relative one against a base that is none, a host that is none), which no
 // crawl follows.
 std::string ResolveUrl(const std::string& base, const std::string& link);
+// The same against a base read once (ParsedUrl::Parse; null when it is no
+// URL), as the links of one page are.
+std::string ResolveUrl(const ParsedUrl* base, std::string_view link);
 
 // Normalises in place; a normalised URL normalises to itself. With "://":
 // the scheme and the host part are lower-cased (`CanonicalizeHost`). Then

@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "crawlers/urls/ParsedUrl.h"
 #include "crawlers/urls/UrlNormalization.h"
 #include "crawlers/web/CrawlStateFiles.h"
 #include "index/format/LittleEndian.h"
@@ -166,10 +167,12 @@ void CrawlState::RecordPage(CrawlRecord& record, const HttpReply& reply, const s
   recorded.links.reserve(links.size());
   // The links are followed before the record is written, so that a failure
   // while queueing them never leaves a record cut short in the file.
+  ParsedUrl base;
+  const bool hasBase = ParsedUrl::Parse(baseUrl, nullptr, base);
   if (database_) database_->Begin();
   try {
     for (const std::string& link : links) {
-      const uint64_t fingerprint = AddLink(baseUrl, link, record.hops + 1);
+      const uint64_t fingerprint = AddLink(ResolveUrl(hasBase ? &base : nullptr, link), record.hops + 1);
       recorded.links.push_back(fingerprint);
       if (fingerprint != 0 && database_) database_->AddMapping(page, fingerprint);
     }
@@ -206,7 +209,7 @@ void CrawlState::RecordNotModified(CrawlRecord& record) {
 }
 
 void CrawlState::RecordRedirect(CrawlRecord& record, const HttpReply& reply) {
-  AddLink(record.url, reply.location, record.hops);
+  AddLink(ResolveUrl(record.url, reply.location), record.hops);
   Add(kWarnings);
   const uint64_t page = UrlFingerprint(record.url);
   if (database_) {
@@ -253,8 +256,7 @@ void CrawlState::ReportError(const CrawlRecord& record, int32_t status, const st
 
 void CrawlState::RecordUnfetched(const CrawlRecord& record) { Write(record); }
 
-uint64_t CrawlState::AddLink(const std::string& baseUrl, const std::string& link, int32_t hops) {
-  const std::string url = ResolveUrl(baseUrl, link);
+uint64_t CrawlState::AddLink(const std::string& url, int32_t hops) {
   if (!IsHttpUrl(url)) return 0;
   const uint64_t fingerprint = UrlFingerprint(url);
   // A URL is queued, refused and reported at most once per crawl.

@@ -129,10 +129,10 @@ class CrawlState {
   // it again.
   void RecordUnfetched(const CrawlRecord& record);
 
-  // Resolves `link` against `baseUrl` and, the first time this crawl meets
-  // it, tests it against the filters and robots.txt and queues it by URL at
-  // `hops`. The link's URL fingerprint, or 0 when it is not an http URL.
-  uint64_t AddLink(const std::string& baseUrl, const std::string& link, int32_t hops);
+  // The first time this crawl meets `url` (a link resolved, ResolveUrl),
+  // tests it against the filters and robots.txt and queues it at `hops`.
+  // Its URL fingerprint, or 0 when it is not an http URL.
+  uint64_t AddLink(const std::string& url, int32_t hops);
 
   // Makes this crawl's records the crawler's state; calling it again does
   // nothing. Raises the errors of the files (14 also when the pair cannot
