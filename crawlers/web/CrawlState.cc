@@ -100,20 +100,24 @@ bool CrawlState::NextPage(CrawlRecord& record, int32_t maxHops) {
     } else {
       found = previous_.GetEntry(record, front.fingerprint);
     }
+    const bool linkOfARecord = front.kind == QueueEntry::kKnownPage;
     queue_.Pop();
     Add(kQueued, -1);
     // A page is recorded once a crawl, whichever way it was reached.
-    if (found && IsRecorded(record.url)) continue;
-    if (found && record.hops <= maxHops) {
-      Add(kProcessed);
-      return true;
-    }
+    if (!found || IsRecorded(record.url) || record.hops > maxHops) continue;
+    // A link that an unchanged page's record holds passed the rules of the
+    // crawl that met it; today's decide.
+    if (linkOfARecord && !Allows(record.url, UrlFingerprint(record.url))) continue;
+    Add(kProcessed);
+    return true;
   }
   while (previous_.NextUnvisited(record)) {
-    if (record.hops <= maxHops && !IsRecorded(record.url)) {
-      Add(kProcessed);
-      return true;
-    }
+    if (record.hops > maxHops || IsRecorded(record.url)) continue;
+    // Met this crawl already and refused, or refused by today's rules.
+    const uint64_t fingerprint = UrlFingerprint(record.url);
+    if (urls_.contains(fingerprint) || !Allows(record.url, fingerprint)) continue;
+    Add(kProcessed);
+    return true;
   }
   return false;
 }
@@ -147,8 +151,11 @@ CrawlState::Content CrawlState::CheckContent(CrawlRecord& record, const uint64_t
 }
 
 void CrawlState::RecordPage(CrawlRecord& record, const HttpReply& reply, const std::string& baseUrl,
-                            const std::vector<std::string>& links) {
-  if (record.fileTime == 0) {
+                            const std::vector<std::string>& links, Content content) {
+  if (content == kUnchanged) {
+    Add(kUnchangedPages);
+    OutputToLog(3, "Page Not Modified: <%s>", record.url);
+  } else if (record.fileTime == 0) {
     Add(kNewPages);
     OutputToLog(3, "New Page: <%s>", record.url);
   } else {
@@ -261,29 +268,30 @@ uint64_t CrawlState::AddLink(const std::string& url, int32_t hops) {
   const uint64_t fingerprint = UrlFingerprint(url);
   // A URL is queued, refused and reported at most once per crawl.
   if (!urls_.try_emplace(fingerprint, kNotRecorded).second) return fingerprint;
-
-  if (filters_->Match(url) == kFilterDisallow) {
-    Add(kRejected);
-    if (database_) {
-      database_->AddRejectedUrl(fingerprint, filters_->GetMatchedFilter().pattern);
-      database_->AddUrl(fingerprint, url);
-    }
-    return fingerprint;
-  }
-  if (robots_->IsDisallowed(url)) {
-    Add(kRejected);
-    if (database_) {
-      database_->AddRejectedUrl(fingerprint, CrawlDatabase::kRobotsReason);
-      database_->AddUrl(fingerprint, url);
-    }
-    return fingerprint;
-  }
+  if (!Allows(url, fingerprint)) return fingerprint;
   QueueEntry entry;
   entry.kind = QueueEntry::kNewPage;
   entry.url = url;
   entry.hops = hops;
   Enqueue(entry);
   return fingerprint;
+}
+
+bool CrawlState::Allows(const std::string& url, uint64_t fingerprint) {
+  std::string reason;
+  if (filters_->Match(url) == kFilterDisallow) {
+    reason = filters_->GetMatchedFilter().pattern;
+  } else if (robots_->IsDisallowed(url)) {
+    reason = CrawlDatabase::kRobotsReason;
+  } else {
+    return true;
+  }
+  Add(kRejected);
+  if (database_) {
+    database_->AddRejectedUrl(fingerprint, reason);
+    database_->AddUrl(fingerprint, url);
+  }
+  return false;
 }
 
 void CrawlState::Stop() {

@@ -95,7 +95,10 @@ class CrawlState {
   // a fingerprint read back from the previous state), else the next
   // previous record not visited yet (`queued` false).
   // Entries further from the root and fingerprints the previous state does
-  // not hold are passed over; only the page handed out counts as processed.
+  // not hold are passed over, and so are the pages of previous records that
+  // today's filter rules or robots.txt refuse (counted as refused) or that
+  // this crawl refused already; only the page handed out counts as
+  // processed.
   // False when the crawl is complete.
   bool NextPage(CrawlRecord& record, int32_t maxHops);
 
@@ -104,12 +107,17 @@ class CrawlState {
   // URL's content is recorded here (status 999, no links).
   Content CheckContent(CrawlRecord& record, const uint64_t& contentFingerprint);
 
-  // Records a new or modified page with the reply's time and status and
-  // follows its links (AddLink against `baseUrl`, one hop further).
+  // Records a fetched page, new, modified or unchanged as CheckContent
+  // found (`content`), with the reply's time and status, and follows its
+  // links as they stand (resolved against `baseUrl`, AddLink, one hop
+  // further): so an unchanged page too reaches what today's hop limit and
+  // rules let through.
   void RecordPage(CrawlRecord& record, const HttpReply& reply, const std::string& baseUrl,
-                  const std::vector<std::string>& links);
-  // Records an unchanged page as it was and queues its old links that this
-  // crawl has not met, by fingerprint, without testing them again.
+                  const std::vector<std::string>& links, Content content);
+  // Records a page whose reply has no content to read (204, or a 304 with
+  // nothing cached) as it was, and queues its recorded links that this
+  // crawl has not met, by fingerprint; today's rules and hop limit decide
+  // about them when they are handed out.
   void RecordNotModified(CrawlRecord& record);
   // Records a redirect (status 998) and follows its location at the same
   // distance from the root.
@@ -156,6 +164,9 @@ class CrawlState {
   void Write(const CrawlRecord& record);
   // Whether this crawl has written a record of `url`.
   bool IsRecorded(const std::string& url) const;
+  // Whether the filter rules and robots.txt let `url` (of `fingerprint`)
+  // be fetched; a refusal is counted and reported into the database.
+  bool Allows(const std::string& url, uint64_t fingerprint);
   void Enqueue(const QueueEntry& entry);
   void DeleteTemporaries();
 

@@ -403,7 +403,7 @@ void WebCrawlerImpl::LoadWebPart(InputStream& in) {
 
 // The crawl.
 
-void WebCrawlerImpl::Crawl(bool) {
+void WebCrawlerImpl::Crawl(bool smartRecrawl) {
   WebCrawlerTransport* transport;
   std::string agent;
   int32_t timeout;
@@ -425,7 +425,7 @@ void WebCrawlerImpl::Crawl(bool) {
   }
   LogCrawlStarted(GetName(), start);
   try {
-    if (CrawlLoop()) RecordCompleteCrawl(start);
+    if (CrawlLoop(smartRecrawl)) RecordCompleteCrawl(start);
   } catch (...) {
     // Raised before the crawl state existed (robots.txt, the filter rules,
     // the working folder, the state's files): the previous state stays and
@@ -451,7 +451,7 @@ void WebCrawlerImpl::DropCrawlState() {
   crawlState_.reset();
 }
 
-bool WebCrawlerImpl::CrawlLoop() {
+bool WebCrawlerImpl::CrawlLoop(bool smartRecrawl) {
   Ref<Directory> directory = collection_->GetDirectory();
   std::string root;
   std::string agent;
@@ -522,7 +522,7 @@ bool WebCrawlerImpl::CrawlLoop() {
         complete = rootReached;
         break;
       }
-      if (!CrawlPage(*state, record, ignoreDirectives, filters)) rootReached = false;
+      if (!CrawlPage(*state, record, smartRecrawl, ignoreDirectives, filters)) rootReached = false;
     }
   } catch (...) {
     OutputToLog(1, "An exception was caught during a Web crawl: %ls", DescribeCurrentException());
@@ -540,9 +540,10 @@ bool WebCrawlerImpl::CrawlLoop() {
   return complete;
 }
 
-bool WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool ignoreDirectives,
+bool WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool smartRecrawl, bool ignoreDirectives,
                                UrlFilterList& filters) {
-  const HttpReply reply = Get(transport_)->Fetch(record.url, record.fileTime);
+  // A full crawl asks for every page whole.
+  const HttpReply reply = Get(transport_)->Fetch(record.url, smartRecrawl ? record.fileTime : 0);
   const int32_t status = reply.status;
   if (status == 0) {
     // Cut short by the stop, the page keeps its place for the next crawl.
@@ -598,18 +599,9 @@ void WebCrawlerImpl::IndexPage(CrawlState& state, CrawlRecord& record, const Htt
   const int32_t textLength = document->GetTextLength();
   if (links.empty() && textLength == 0) return;
 
-  switch (state.CheckContent(record, document->GetFingerprint())) {
-    case CrawlState::kDuplicate:
-      return;
-    case CrawlState::kUnchanged:
-      state.RecordNotModified(record);
-      return;
-    case CrawlState::kModified:
-      collection_->RemoveDocumentsByAttribute(u"__url", UTF8ToWide(record.url));
-      break;
-    case CrawlState::kNew:
-      break;
-  }
+  const CrawlState::Content content = state.CheckContent(record, document->GetFingerprint());
+  if (content == CrawlState::kDuplicate) return;
+  if (content == CrawlState::kModified) collection_->RemoveDocumentsByAttribute(u"__url", UTF8ToWide(record.url));
   if (ignoreDirectives) index = follow = true;
   const FilterKind kind = filters.Match(record.url);
   if (textLength == 0 || kind == kFilterNoIndex) {
@@ -620,8 +612,10 @@ void WebCrawlerImpl::IndexPage(CrawlState& state, CrawlRecord& record, const Htt
     OutputToLog(3, "Indexing only for <%s>", record.url);
   }
   if (!follow) links.clear();
-  state.RecordPage(record, reply, baseUrl, links);
-  if (!index) return;
+  // An unchanged page's links are followed too, under today's settings;
+  // its document stays as it is.
+  state.RecordPage(record, reply, baseUrl, links, content);
+  if (!index || content == CrawlState::kUnchanged) return;
 
   try {
     const WChar* title = nullptr;

@@ -151,10 +151,12 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
 
   // True when the crawl ran to its end: every page fetched, the root
   // reached, neither stopped nor ended by an error.
-  bool CrawlLoop();
-  // Fetches and handles one page of the crawl; false when it is the root
-  // and it could not be fetched.
-  bool CrawlPage(CrawlState& state, CrawlRecord& record, bool ignoreDirectives, UrlFilterList& filters);
+  bool CrawlLoop(bool smartRecrawl);
+  // Fetches and handles one page of the crawl (a smart recrawl asks for a
+  // known page only if it changed); false when it is the root and it could
+  // not be fetched.
+  bool CrawlPage(CrawlState& state, CrawlRecord& record, bool smartRecrawl, bool ignoreDirectives,
+                 UrlFilterList& filters);
   // The page path of a fetched page (status 2xx but 204).
   void IndexPage(CrawlState& state, CrawlRecord& record, const HttpReply& reply, bool ignoreDirectives,
                  UrlFilterList& filters);

@@ -189,8 +189,9 @@ TEST_F(CrawlStateTest, AFirstCrawlFindsEveryPageNewAndLeavesOnePairOfFiles) {
 TEST_F(CrawlStateTest, ASecondCrawlStartsFromTheRecordsOfTheFirst) {
   CrawlAndCommit(SevenPages());
 
-  // Links now refused by the rules are still followed from the records of
-  // unchanged pages: they passed the rules when first met.
+  // Today's rules decide: a link now refused is not followed from the
+  // record of an unchanged page, nor fetched as a previous page that no
+  // link reaches.
   filters = UrlFilterList();
   filters.AddConfiguredFilters({"disallow:*/a", "disallow:*/d", "allow:*"}, false, false, false, false);
   ScriptedSite site = SevenPages();
@@ -210,20 +211,23 @@ TEST_F(CrawlStateTest, ASecondCrawlStartsFromTheRecordsOfTheFirst) {
   state->RecordNotModified(root);
 
   const std::vector<std::string> fetched = RunCrawl(*state, site);
-  EXPECT_EQ(fetched, Urls({"/a", "/b", "/c", "/d", "/e", "/f"}));
-  for (const char* path : {"", "/a", "/c", "/d", "/e", "/f"}) {
+  EXPECT_EQ(fetched, Urls({"/b", "/c", "/f", "/e"}));
+  for (const char* path : {"", "/c", "/e", "/f"}) {
     EXPECT_TRUE(log.Has(3, "Page Not Modified: <" + At(path) + ">")) << path;
   }
   EXPECT_TRUE(log.Has(3, "Page Modified: <" + At("/b") + ">"));
-  EXPECT_EQ(CountersOf(*state),
-            Expected({{CrawlState::kUnchangedPages, 6}, {CrawlState::kChangedPages, 1}, {CrawlState::kProcessed, 7}}));
+  EXPECT_EQ(CountersOf(*state), Expected({{CrawlState::kUnchangedPages, 4},
+                                          {CrawlState::kChangedPages, 1},
+                                          {CrawlState::kProcessed, 5},
+                                          {CrawlState::kRejected, 2}}));
   state->Commit();
   state.reset();
 
   const std::map<std::string, CrawlRecord> records = CommittedState();
-  EXPECT_EQ(records.size(), 7u);
+  EXPECT_EQ(records.size(), 5u);
   EXPECT_EQ(records.at(At("/b")).contentFingerprint, 30u);
-  EXPECT_EQ(records.at(At("/a")).links, Fingerprints({At("/d"), At("/e"), kRoot}));
+  EXPECT_FALSE(records.contains(At("/a")));
+  EXPECT_FALSE(records.contains(At("/d")));
 }
 
 TEST_F(CrawlStateTest, AChangedRootIsQueuedByUrl) {
@@ -324,20 +328,18 @@ TEST_F(CrawlStateTest, APreviousPageNoLinkReachesIsFetchedLastAndForgottenWhenGo
   };
   CrawlAndCommit(site);
 
-  // The root is unchanged and queues its old links by fingerprint, among
-  // them the refused one, which no record holds; /a no longer links on.
+  // The root is unchanged and follows its links again, the refused one
+  // refused again; /a no longer links on.
   site[At("/a")] = Page(20);
   site.erase(At("/gone"));
   std::unique_ptr<CrawlState> state = Start();
   EXPECT_EQ(RunCrawl(*state, site), Urls({"", "/a", "/gone"}));
-  const uint64_t refused = UrlFingerprint(At("/private"));
-  EXPECT_TRUE(log.Has(3, "FP " + std::to_string(static_cast<int64_t>(refused)) + " not found"));
   EXPECT_TRUE(log.Has(3, "Page Deleted: <" + At("/gone") + ">"));
-  // Processed: the three pages handed out, not the fingerprint passed over.
   EXPECT_EQ(CountersOf(*state), Expected({{CrawlState::kUnchangedPages, 1},
                                           {CrawlState::kChangedPages, 1},
                                           {CrawlState::kProcessed, 3},
-                                          {CrawlState::kDeletedPages, 1}}));
+                                          {CrawlState::kDeletedPages, 1},
+                                          {CrawlState::kRejected, 1}}));
   state->Commit();
   state.reset();
   const std::map<std::string, CrawlRecord> records = CommittedState();

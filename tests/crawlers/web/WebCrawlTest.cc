@@ -501,7 +501,8 @@ TEST_F(WebCrawlTest, ASecondCrawlKeepsUnchangedPagesAndReplacesAModifiedOne) {
   server.ClearRequests();
   server.Set("/", {304, {}, ""});
   server.Set("/a", Html("<html><body>alpha changed words</body></html>", {kLaterModified}));
-  CrawlToEnd(*crawler);
+  // A smart recrawl asks for each known page only if it changed.
+  CrawlToEnd(*crawler, true);
 
   for (const HttpResponder::Request& request : server.Requests()) {
     if (request.path != "/robots.txt") {
@@ -513,6 +514,68 @@ TEST_F(WebCrawlTest, ASecondCrawlKeepsUnchangedPagesAndReplacesAModifiedOne) {
   EXPECT_EQ(stats[3], 1);
   EXPECT_EQ(stats[4], 1);
   EXPECT_EQ(collection.Events(), (std::vector<std::string>{"remove " + server.Url("/a"), "add " + server.Url("/a")}));
+}
+
+// A page that did not change still leads to what today's hop limit and
+// filter rules let through: a smart recrawl reads its links from the page
+// as it was (the server answering "not modified"), a full one asks for
+// every page whole. Pages today's rules refuse are not fetched, not even
+// as pages that no link reaches any more; their documents stay.
+TEST_F(WebCrawlTest, UnchangedPagesLeadToWhatTodaysHopLimitAndRulesLetThrough) {
+  const HttpResponder::Reply root = Html("<html><body>root words <a href=\"/a\">a</a></body></html>", {kLastModified});
+  const HttpResponder::Reply a = Html("<html><body>alpha words <a href=\"/b\">b</a> <a href=\"/private/p\">p</a>"
+                                      "</body></html>", {kLastModified});
+  const HttpResponder::Reply notModified{304, {}, ""};
+  server.Set("/", root);
+  server.Set("/a", a);
+  server.Set("/b", Html("<html><body>beta words</body></html>", {kLastModified}));
+  server.Set("/private/p", Html("<html><body>private words</body></html>", {kLastModified}));
+  const std::string site = "allow:" + server.Url("/*");
+  Ref<WebCrawlerImpl> crawler = NewCrawler([&](WebCrawlerSettings& s) {
+    s.MaxHopsFromRoot = 0;
+    s.filterRules = {"disallow:*/private/*", site};
+  });
+  CrawlToEnd(*crawler);
+  ASSERT_EQ(collection.Pages().size(), 1u);
+
+  crawler->SetMaxHopsFromRoot(1);
+  server.Set("/", notModified);
+  server.ClearRequests();
+  CrawlToEnd(*crawler, true);
+  EXPECT_EQ(collection.Pages().count(server.Url("/a")), 1u);
+  std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 1);
+  EXPECT_EQ(stats[3], 1);
+
+  crawler->SetMaxHopsFromRoot(2);
+  server.Set("/", root);
+  server.ClearRequests();
+  CrawlToEnd(*crawler);
+  for (const HttpResponder::Request& request : server.Requests()) {
+    EXPECT_FALSE(request.Header("If-Modified-Since").has_value()) << request.path;
+  }
+  EXPECT_EQ(collection.Pages().count(server.Url("/b")), 1u);
+  stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 1);
+  EXPECT_EQ(stats[3], 2);
+  EXPECT_EQ(stats[11], 1);  // the private page
+
+  crawler->SetURLFilters({site});
+  server.Set("/", notModified);
+  server.Set("/a", notModified);
+  CrawlToEnd(*crawler, true);
+  EXPECT_EQ(collection.Pages().count(server.Url("/private/p")), 1u);
+  EXPECT_EQ(Stats(*crawler)[2], 1);
+
+  crawler->SetURLFilters({"disallow:*/b", site});
+  server.ClearRequests();
+  collection.ClearEvents();
+  CrawlToEnd(*crawler, true);
+  EXPECT_EQ(RequestsFor("/b"), 0);
+  EXPECT_TRUE(collection.Events().empty());
+  stats = Stats(*crawler);
+  EXPECT_EQ(stats[3], 3);
+  EXPECT_EQ(stats[11], 1);
 }
 
 TEST_F(WebCrawlTest, StopEndsTheCrawlAtTheNextPageAndKeepsEverythingKnown) {
