@@ -424,15 +424,19 @@ void WebCrawlerImpl::Crawl(bool smartRecrawl) {
     start = statistics_[kStartTime] = CrawlTimeNow();
   }
   LogCrawlStarted(GetName(), start);
+  CrawlEnd end = CrawlEnd::kBeforeItsPages;
   try {
-    if (CrawlLoop(smartRecrawl)) RecordCompleteCrawl(start);
+    end = CrawlLoop(smartRecrawl);
+    if (end == CrawlEnd::kComplete) RecordCompleteCrawl(start);
   } catch (...) {
     // Raised before the crawl state existed (robots.txt, the filter rules,
     // the working folder, the state's files): the previous state stays and
     // the crawl ends as usual.
     LogCrawlAborted();
   }
-  transport->Close(true);
+  // A crawl that fetched none of its pages leaves the page cache too as it
+  // was.
+  transport->Close(end != CrawlEnd::kBeforeItsPages);
   IndexAfterCrawl();
   std::array<int32_t, kWebCrawlStatistics.count> ended;
   {
@@ -451,7 +455,7 @@ void WebCrawlerImpl::DropCrawlState() {
   crawlState_.reset();
 }
 
-bool WebCrawlerImpl::CrawlLoop(bool smartRecrawl) {
+WebCrawlerImpl::CrawlEnd WebCrawlerImpl::CrawlLoop(bool smartRecrawl) {
   Ref<Directory> directory = collection_->GetDirectory();
   std::string root;
   std::string agent;
@@ -474,16 +478,7 @@ bool WebCrawlerImpl::CrawlLoop(bool smartRecrawl) {
   WebCrawlerTransport* transport = Get(transport_);
 
   RobotsRules robots;
-  // A root that is no URL of a site (the test transport's) has no
-  // robots.txt to ask for.
-  const std::string robotsUrl = ResolveUrl(root, "/robots.txt");
-  if (!ignoreRobots && !robotsUrl.empty()) {
-    HttpReply reply = transport->Fetch(robotsUrl, 0);
-    if (reply.status == 200) {
-      reply.bytes.push_back('\0');
-      robots.Parse(agent, root, reply.bytes.data() + std::max(reply.headerSize, 0));
-    }
-  }
+  if (!ignoreRobots && !ReadRobotsTxt(*transport, root, agent, robots)) return CrawlEnd::kBeforeItsPages;
   UrlFilterList filters;
   const std::vector<std::string> rules = GetURLFilters();
   if (rules.empty()) {
@@ -500,7 +495,7 @@ bool WebCrawlerImpl::CrawlLoop(bool smartRecrawl) {
     state = crawlState_.get();
   }
 
-  bool complete = false;
+  CrawlEnd end = CrawlEnd::kIncomplete;
   try {
     CrawlRecord record;
     bool rootReached = true;
@@ -519,7 +514,7 @@ bool WebCrawlerImpl::CrawlLoop(bool smartRecrawl) {
           RefreshStatistics();
         }
         state->Commit();
-        complete = rootReached;
+        if (rootReached) end = CrawlEnd::kComplete;
         break;
       }
       if (!CrawlPage(*state, record, smartRecrawl, ignoreDirectives, filters)) rootReached = false;
@@ -537,7 +532,37 @@ bool WebCrawlerImpl::CrawlLoop(bool smartRecrawl) {
     }
   }
   DropCrawlState();
-  return complete;
+  return end;
+}
+
+bool WebCrawlerImpl::ReadRobotsTxt(WebCrawlerTransport& transport, const std::string& root, const std::string& agent,
+                                   RobotsRules& robots) {
+  // A root that is no URL of a site (the test transport's) has no
+  // robots.txt to ask for.
+  const std::string url = ResolveUrl(root, "/robots.txt");
+  if (url.empty()) return true;
+  HttpReply reply = transport.Fetch(url, 0);
+  if (reply.status == 200) {
+    reply.bytes.push_back('\0');
+    robots.Parse(agent, root, reply.bytes.data() + std::max(reply.headerSize, 0));
+    return true;
+  }
+  // Any other answer below 500 (a 404 above all) gives no rules.
+  if (reply.status != 0 && reply.status < 500) return true;
+  if (StopAsked()) return false;
+  {
+    MutexGuard guard(lock_);
+    ++statistics_[kFirstCounter + CrawlState::kErrors];
+  }
+  if (reply.status == 0) {
+    ReportUnreachableRoot(UTF8ToWide(root), UTF8ToWide(reply.failure + " (asking for " + url + ")"));
+  } else {
+    ReportCrawlFailure(u"read its site's robots.txt " + UTF8ToWide(url),
+                       UTF8ToWide("HTTP status " + std::to_string(reply.status) +
+                                  ", so it takes the site as disallowing every page and fetches none; the next crawl "
+                                  "asks again"));
+  }
+  return false;
 }
 
 bool WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool smartRecrawl, bool ignoreDirectives,

@@ -402,14 +402,19 @@ TEST_F(WebCrawlTest, LinksAreFollowedWhereABrowserTakesThem) {
   EXPECT_EQ(stats[11], 1);  // refused: the other host
 }
 
-TEST_F(WebCrawlTest, RobotsTxtRulesApplyOnlyWhenFetchedWithStatus200) {
+// A robots.txt read whole (200) gives its rules; one that is not there
+// (404, any answer below 500) gives none; one that answers a server error
+// leaves the site disallowed for the crawl (RFC 9309).
+TEST_F(WebCrawlTest, RobotsTxtRulesApplyWhenReadAndNoPageIsFetchedWhenItFails) {
   struct Case {
     int robotsStatus;
     bool ignoreRobots;
     bool privateFetched;
+    bool rootFetched;
   };
-  for (const Case c : {Case{200, false, false}, Case{200, true, true}, Case{404, false, true},
-                       Case{500, false, true}}) {
+  for (const Case c : {Case{200, false, false, true}, Case{200, true, true, true}, Case{404, false, true, true},
+                       Case{410, false, true, true}, Case{500, false, false, false}, Case{503, false, false, false},
+                       Case{503, true, true, true}}) {
     SCOPED_TRACE(std::to_string(c.robotsStatus) + (c.ignoreRobots ? " ignored" : ""));
     server.ClearRequests();
     server.Set("/robots.txt", {c.robotsStatus, {}, "User-agent: *\nDisallow: /private/\n"});
@@ -420,7 +425,52 @@ TEST_F(WebCrawlTest, RobotsTxtRulesApplyOnlyWhenFetchedWithStatus200) {
     CrawlToEnd(*crawler);
     EXPECT_EQ(RequestsFor("/robots.txt"), c.ignoreRobots ? 0 : 1);
     EXPECT_EQ(RequestsFor("/private/p"), c.privateFetched ? 1 : 0);
+    EXPECT_EQ(RequestsFor("/"), c.rootFetched ? 1 : 0);
   }
+}
+
+// A robots.txt that answers a server error is an error, told at level 1
+// and in the general log: that crawl fetches no page of the site and
+// leaves what it knew as it was; the next crawl asks again and goes on.
+TEST_F(WebCrawlTest, ARobotsTxtThatAnswersAServerErrorLeavesTheSiteUntouchedForThatCrawl) {
+  server.Set("/robots.txt", {404, {}, ""});
+  server.Set("/", Html("<html><body>root words <a href=\"/private/p\">p</a></body></html>", {kLastModified}));
+  server.Set("/private/p", Html("<html><body>private words</body></html>", {kLastModified}));
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+  ASSERT_EQ(collection.Pages().size(), 2u);
+  const int32_t lastCrawl = crawler->GetLastCrawlTime();
+
+  server.Set("/robots.txt", {503, {}, "busy"});
+  server.Set("/", Html("<html><body>root words <a href=\"/private/p\">p</a> <a href=\"/new\">n</a></body></html>",
+                       {kLaterModified}));
+  server.Set("/new", Html("<html><body>new words</body></html>"));
+  server.ClearRequests();
+  collection.ClearEvents();
+  collection.log.Clear();
+  CrawlToEnd(*crawler, true);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(collection.Events().empty());
+  const std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_EQ(std::vector<int32_t>(stats.begin() + 2, stats.end()), (std::vector<int32_t>{0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(crawler->GetLastCrawlTime(), lastCrawl);
+  const std::string line = "In Collection Site crawler web could not read its site's robots.txt " +
+                           server.Url("/robots.txt") +
+                           ": HTTP status 503, so it takes the site as disallowing every page and fetches none; the "
+                           "next crawl asks again";
+  EXPECT_TRUE(collection.log.Has(1, line));
+  EXPECT_NE(tree.GeneralLogLines().find(line), std::string::npos);
+  {
+    CrawlStateFile state(collection.directory, u"web");
+    EXPECT_TRUE(state.Contains(UrlFingerprint(server.Url("/private/p"))));
+  }
+
+  server.Set("/robots.txt", {200, {}, "User-agent: *\nDisallow: /private/\n"});
+  server.ClearRequests();
+  CrawlToEnd(*crawler, true);
+  EXPECT_EQ(RequestsFor("/robots.txt"), 1);
+  EXPECT_EQ(RequestsFor("/private/p"), 0);
+  EXPECT_EQ(collection.Pages().count(server.Url("/new")), 1u);
 }
 
 TEST_F(WebCrawlTest, ANoFollowRuleIndexesThePageWithoutItsLinks) {
