@@ -1,6 +1,8 @@
 #include "crawlers/web/CrawlState.h"
 
+#include <algorithm>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "crawlers/urls/ParsedUrl.h"
@@ -18,7 +20,19 @@ namespace Toveld {
 
 namespace {
 
+// Values of the URL map that are no offset: a URL met and not recorded
+// (yet), and one that the rules refused.
 constexpr uint64_t kNotRecorded = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kRefused = kNotRecorded - 1;
+
+bool IsOffset(uint64_t value) { return value < kRefused; }
+
+// The site of a normalised URL: up to the first '/' after its "://".
+std::string_view SiteOf(std::string_view url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  return url.substr(0, std::min(url.find('/', scheme + 3), url.size()));
+}
 constexpr int32_t kStreamBuffer = 1024;
 
 WString RecordsName(const WString& name) { return name + WString(kCrawlRecordsSuffix); }
@@ -48,6 +62,9 @@ CrawlState::CrawlState(Ref<Directory> collectionDirectory, Ref<Directory> workin
       database_(OpenDatabase(*directory_, name_)),
       robots_(robots),
       filters_(filters) {
+  std::string root = rootUrl;
+  NormalizeUrl(root);
+  rootSite_ = SiteOf(root);
   urls_[UrlFingerprint(rootUrl)] = kNotRecorded;
   QueueEntry entry;
   entry.kind = QueueEntry::kNewPage;
@@ -70,7 +87,7 @@ void CrawlState::GetCounters(int32_t counters[kCounterCount]) const {
 
 bool CrawlState::IsRecorded(const std::string& url) const {
   const auto found = urls_.find(UrlFingerprint(url));
-  return found != urls_.end() && found->second != kNotRecorded;
+  return found != urls_.end() && IsOffset(found->second);
 }
 
 void CrawlState::Write(const CrawlRecord& record) {
@@ -107,7 +124,7 @@ bool CrawlState::NextPage(CrawlRecord& record, int32_t maxHops) {
     if (!found || IsRecorded(record.url) || record.hops > maxHops) continue;
     // A link that an unchanged page's record holds passed the rules of the
     // crawl that met it; today's decide.
-    if (linkOfARecord && !Allows(record.url, UrlFingerprint(record.url))) continue;
+    if (linkOfARecord && !Refusal(record.url, UrlFingerprint(record.url)).empty()) continue;
     Add(kProcessed);
     return true;
   }
@@ -115,7 +132,7 @@ bool CrawlState::NextPage(CrawlRecord& record, int32_t maxHops) {
     if (record.hops > maxHops || IsRecorded(record.url)) continue;
     // Met this crawl already and refused, or refused by today's rules.
     const uint64_t fingerprint = UrlFingerprint(record.url);
-    if (urls_.contains(fingerprint) || !Allows(record.url, fingerprint)) continue;
+    if (urls_.contains(fingerprint) || !Refusal(record.url, fingerprint).empty()) continue;
     Add(kProcessed);
     return true;
   }
@@ -215,8 +232,9 @@ void CrawlState::RecordNotModified(CrawlRecord& record) {
   if (database_) database_->Commit();
 }
 
-void CrawlState::RecordRedirect(CrawlRecord& record, const HttpReply& reply) {
-  AddLink(ResolveUrl(record.url, reply.location), record.hops);
+std::string CrawlState::RecordRedirect(CrawlRecord& record, const HttpReply& reply) {
+  std::string why;
+  AddLink(ResolveUrl(record.url, reply.location), record.hops, &why);
   Add(kWarnings);
   const uint64_t page = UrlFingerprint(record.url);
   if (database_) {
@@ -229,6 +247,7 @@ void CrawlState::RecordRedirect(CrawlRecord& record, const HttpReply& reply) {
   redirect.status = CrawlRecord::kRedirectStatus;
   redirect.hops = record.hops;
   Write(redirect);
+  return why;
 }
 
 void CrawlState::RecordError(CrawlRecord& record, int32_t status) {
@@ -263,12 +282,24 @@ void CrawlState::ReportError(const CrawlRecord& record, int32_t status, const st
 
 void CrawlState::RecordUnfetched(const CrawlRecord& record) { Write(record); }
 
-uint64_t CrawlState::AddLink(const std::string& url, int32_t hops) {
-  if (!IsHttpUrl(url)) return 0;
+uint64_t CrawlState::AddLink(const std::string& url, int32_t hops, std::string* why) {
+  if (!IsHttpUrl(url)) {
+    if (why != nullptr) *why = url.empty() ? "it is no URL" : "it is not an http:// URL";
+    return 0;
+  }
   const uint64_t fingerprint = UrlFingerprint(url);
   // A URL is queued, refused and reported at most once per crawl.
-  if (!urls_.try_emplace(fingerprint, kNotRecorded).second) return fingerprint;
-  if (!Allows(url, fingerprint)) return fingerprint;
+  const auto [met, first] = urls_.try_emplace(fingerprint, kNotRecorded);
+  if (!first) {
+    if (why != nullptr && met->second == kRefused) *why = "the crawl refused it before";
+    return fingerprint;
+  }
+  std::string refusal = Refusal(url, fingerprint);
+  if (!refusal.empty()) {
+    met->second = kRefused;
+    if (why != nullptr) *why = std::move(refusal);
+    return fingerprint;
+  }
   QueueEntry entry;
   entry.kind = QueueEntry::kNewPage;
   entry.url = url;
@@ -277,21 +308,30 @@ uint64_t CrawlState::AddLink(const std::string& url, int32_t hops) {
   return fingerprint;
 }
 
-bool CrawlState::Allows(const std::string& url, uint64_t fingerprint) {
+std::string CrawlState::Refusal(const std::string& url, uint64_t fingerprint) {
   std::string reason;
+  std::string pattern;
   if (filters_->Match(url) == kFilterDisallow) {
-    reason = filters_->GetMatchedFilter().pattern;
+    pattern = filters_->GetMatchedFilter().pattern;
+    if (!filters_->NoRuleMatched()) {
+      reason = "the filter rule " + pattern + " refuses it";
+    } else if (SiteOf(url) != rootSite_) {
+      reason = "it is on another site than the root, and no filter rule allows it";
+    } else {
+      reason = "no filter rule allows it";
+    }
   } else if (robots_->IsDisallowed(url)) {
-    reason = CrawlDatabase::kRobotsReason;
+    pattern = CrawlDatabase::kRobotsReason;
+    reason = "robots.txt disallows it";
   } else {
-    return true;
+    return reason;
   }
   Add(kRejected);
   if (database_) {
-    database_->AddRejectedUrl(fingerprint, reason);
+    database_->AddRejectedUrl(fingerprint, pattern);
     database_->AddUrl(fingerprint, url);
   }
-  return false;
+  return reason;
 }
 
 void CrawlState::Stop() {
@@ -322,7 +362,7 @@ void CrawlState::Commit() {
   try {
     Ref<OutputStream> index = directory_->CreateOutput(Temporary(indexName), kStreamBuffer);
     for (const auto& [fingerprint, offset] : urls_) {
-      if (offset == kNotRecorded) continue;
+      if (!IsOffset(offset)) continue;
       WriteLE64(*index, fingerprint);
       WriteLE64(*index, offset);
     }

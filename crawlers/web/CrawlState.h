@@ -120,8 +120,9 @@ class CrawlState {
   // about them when they are handed out.
   void RecordNotModified(CrawlRecord& record);
   // Records a redirect (status 998) and follows its location at the same
-  // distance from the root.
-  void RecordRedirect(CrawlRecord& record, const HttpReply& reply);
+  // distance from the root. Why the crawl does not follow the location (as
+  // AddLink says); empty when it does, or did before.
+  std::string RecordRedirect(CrawlRecord& record, const HttpReply& reply);
   // Records a page of this crawl's queue that answered `status` (400 to
   // 499), an error told at level 1; a previous page that no link reached
   // is forgotten instead.
@@ -138,9 +139,11 @@ class CrawlState {
   void RecordUnfetched(const CrawlRecord& record);
 
   // The first time this crawl meets `url` (a link resolved, ResolveUrl),
-  // tests it against the filters and robots.txt and queues it at `hops`.
-  // Its URL fingerprint, or 0 when it is not an http URL.
-  uint64_t AddLink(const std::string& url, int32_t hops);
+  // tests it against the filters and robots.txt (Refusal) and queues it at
+  // `hops`. Its URL fingerprint, or 0 when it is not an http URL; `why`,
+  // when given, says why it is not followed (not an http URL, refused now
+  // or before), and is left alone when it is queued now or was before.
+  uint64_t AddLink(const std::string& url, int32_t hops, std::string* why = nullptr);
 
   // Makes this crawl's records the crawler's state; calling it again does
   // nothing. Raises the errors of the files (14 also when the pair cannot
@@ -164,9 +167,11 @@ class CrawlState {
   void Write(const CrawlRecord& record);
   // Whether this crawl has written a record of `url`.
   bool IsRecorded(const std::string& url) const;
-  // Whether the filter rules and robots.txt let `url` (of `fingerprint`)
-  // be fetched; a refusal is counted and reported into the database.
-  bool Allows(const std::string& url, uint64_t fingerprint);
+  // Why the filter rules or robots.txt refuse `url` (of `fingerprint`): a
+  // rule that refuses it, no rule that allows it (another site than the
+  // root's, or the root's), robots.txt; empty when they let it be fetched.
+  // A refusal is counted and reported into the database.
+  std::string Refusal(const std::string& url, uint64_t fingerprint);
   void Enqueue(const QueueEntry& entry);
   void DeleteTemporaries();
 
@@ -184,6 +189,8 @@ class CrawlState {
   std::map<uint64_t, uint64_t> urls_;
   RobotsRules* robots_;
   UrlFilterList* filters_;
+  // The root's site ("http://host:port"), normalised.
+  std::string rootSite_;
   std::array<std::atomic<int32_t>, kCounterCount> counters_{};
   bool committed_ = false;
 };

@@ -590,7 +590,16 @@ bool WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool smar
   } else if (status == 304) {
     state.RecordNotModified(record);
   } else if (status >= 300 && status <= 399) {
-    state.RecordRedirect(record, reply);
+    const std::string why = state.RecordRedirect(record, reply);
+    // The root, or a redirect of it, that leads nowhere the crawl may go
+    // (another site, say): the crawl cannot reach its root.
+    if (!why.empty() && record.queued && record.hops == 0) {
+      const std::string cause = "it redirects to " + reply.location + " (HTTP status " + std::to_string(status) +
+                                "), which the crawl does not follow: " + why;
+      state.RecordFailure(record, status, cause, false);
+      ReportUnreachableRoot(UTF8ToWide(record.url), UTF8ToWide(cause));
+      return false;
+    }
   } else if (status >= 400 && status <= 499) {
     state.RecordError(record, status);
   } else {

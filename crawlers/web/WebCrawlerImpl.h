@@ -32,8 +32,9 @@
 // below 200), and one whose cause may pass (a server error, no connection,
 // a time-out, a reset, a transfer cut short) stays in the crawl state, so
 // that the next crawl asks for it again. Each is told at level 1 with its
-// URL and cause; a root that gave no answer at all goes to the general log
-// too (ReportUnreachableRoot). A robots.txt that answers a server error, or
+// URL and cause; a root that gave no answer at all, or that redirects where
+// the crawl does not follow (another site, another scheme), goes to the
+// general log too (ReportUnreachableRoot). A robots.txt that answers a server error, or
 // gives no answer, is an error too, and the crawl then fetches no page of
 // the site: its crawl state and page cache stay as they were, and the next
 // crawl asks again. A crawl logs its start and its end with its counts at
@@ -170,7 +171,7 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
                      RobotsRules& robots);
   // Fetches and handles one page of the crawl (a smart recrawl asks for a
   // known page only if it changed); false when it is the root and it could
-  // not be fetched.
+  // not be fetched, or redirects where the crawl does not follow.
   bool CrawlPage(CrawlState& state, CrawlRecord& record, bool smartRecrawl, bool ignoreDirectives,
                  UrlFilterList& filters);
   // The page path of a fetched page (status 2xx but 204).

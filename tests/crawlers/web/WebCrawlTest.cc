@@ -695,6 +695,50 @@ TEST_F(WebCrawlTest, ARootThatGivesNoAnswerIsAnErrorInTheGeneralLog) {
   EXPECT_TRUE(collection.log.Has(1, lines.substr(at, lines.find('\n', at) - at)));
 }
 
+// A root that redirects where the crawl does not follow is a root the
+// crawl cannot reach: an error, told in the general log, and the crawl is
+// not complete. One that redirects within its site is followed.
+TEST_F(WebCrawlTest, ARootThatRedirectsWhereTheCrawlDoesNotFollowIsAnUnreachableRoot) {
+  const std::string otherSite = "http://localhost:" + std::to_string(server.port()) + "/";
+  struct Case {
+    std::string location;
+    std::string why;
+  };
+  const Case cases[] = {
+      {otherSite, "it is on another site than the root, and no filter rule allows it"},
+      {"https://127.0.0.1/", "it is not an http:// URL"},
+      {"/private/", "robots.txt disallows it"},
+  };
+  server.Set("/robots.txt", {200, {}, "User-agent: *\nDisallow: /private/\n"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    server.Set("/", {301, {"Location: " + c.location}, ""});
+    Ref<WebCrawlerImpl> crawler = NewCrawler();
+    const int32_t lastCrawl = crawler->GetLastCrawlTime();
+    collection.log.Clear();
+    CrawlToEnd(*crawler);
+    EXPECT_TRUE(collection.Pages().empty());
+    const std::vector<int32_t> stats = Stats(*crawler);
+    EXPECT_EQ(stats[5], 1);
+    EXPECT_EQ(stats[6], 1);
+    EXPECT_EQ(crawler->GetLastCrawlTime(), lastCrawl);
+    const std::string line = "In Collection Site crawler web could not reach its root " + server.Url("/") +
+                             ": it redirects to " + c.location + " (HTTP status 301), which the crawl does not follow: " +
+                             c.why;
+    EXPECT_NE(tree.GeneralLogLines().find(line), std::string::npos) << tree.GeneralLogLines();
+    EXPECT_TRUE(collection.log.Has(1, line));
+    crawler->RemoveCrawledArticles();
+  }
+
+  server.Set("/", {302, {"Location: /home.html"}, ""});
+  server.Set("/home.html", Html("<html><body>home words</body></html>"));
+  Ref<WebCrawlerImpl> crawler = NewCrawler([](WebCrawlerSettings& s) { s.name = u"within"; });
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(collection.Pages().count(server.Url("/home.html")), 1u);
+  EXPECT_EQ(Stats(*crawler)[5], 0);
+  EXPECT_GT(crawler->GetLastCrawlTime(), 0);
+}
+
 TEST_F(WebCrawlTest, RemovedArticlesMakeTheNextCrawlFindEveryPageNew) {
   server.Set("/", Html("<html><body>root words <a href=\"/a\">a</a></body></html>", {kLastModified}));
   server.Set("/a", Html("<html><body>alpha words</body></html>", {kLastModified}));
