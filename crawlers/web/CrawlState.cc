@@ -51,6 +51,10 @@ uint64_t FingerprintOfUrlAsHeld(const std::string& url) { return Fingerprint64Of
 
 }  // namespace
 
+void LogSkippedPage(std::string_view url, std::string_view reason) {
+  OutputToLog(2, "Skipping <%s>.  Reason: %s", url, reason);
+}
+
 CrawlState::CrawlState(Ref<Directory> collectionDirectory, Ref<Directory> workingFolder, const WString& name,
                        const std::string& rootUrl, RobotsRules* robots, UrlFilterList* filters)
     : duplicates_(collectionDirectory, name),
@@ -83,6 +87,10 @@ void CrawlState::GetCounters(int32_t counters[kCounterCount]) const {
   for (int i = 0; i < kCounterCount; ++i) {
     counters[i] = counters_[static_cast<size_t>(i)].load(std::memory_order_relaxed);
   }
+}
+
+void CrawlState::LogBeyondHops(const CrawlRecord& record, int32_t maxHops) {
+  LogSkippedPage(record.url, Format("it is %d links from the root, beyond the limit of %d", record.hops, maxHops));
 }
 
 bool CrawlState::IsRecorded(const std::string& url) const {
@@ -121,7 +129,11 @@ bool CrawlState::NextPage(CrawlRecord& record, int32_t maxHops) {
     queue_.Pop();
     Add(kQueued, -1);
     // A page is recorded once a crawl, whichever way it was reached.
-    if (!found || IsRecorded(record.url) || record.hops > maxHops) continue;
+    if (!found || IsRecorded(record.url)) continue;
+    if (record.hops > maxHops) {
+      LogBeyondHops(record, maxHops);
+      continue;
+    }
     // A link that an unchanged page's record holds passed the rules of the
     // crawl that met it; today's decide.
     if (linkOfARecord && !Refusal(record.url, UrlFingerprint(record.url)).empty()) continue;
@@ -129,7 +141,11 @@ bool CrawlState::NextPage(CrawlRecord& record, int32_t maxHops) {
     return true;
   }
   while (previous_.NextUnvisited(record)) {
-    if (record.hops > maxHops || IsRecorded(record.url)) continue;
+    if (IsRecorded(record.url)) continue;
+    if (record.hops > maxHops) {
+      LogBeyondHops(record, maxHops);
+      continue;
+    }
     // Met this crawl already and refused, or refused by today's rules.
     const uint64_t fingerprint = UrlFingerprint(record.url);
     if (urls_.contains(fingerprint) || !Refusal(record.url, fingerprint).empty()) continue;
@@ -163,7 +179,7 @@ CrawlState::Content CrawlState::CheckContent(CrawlRecord& record, const uint64_t
   Write(duplicate);
   if (database_) database_->AddDuplicate(urlFingerprint, seen.value);
   Add(kDuplicates);
-  OutputToLog(3, "Duplicate: <%s>", record.url);
+  LogSkippedPage(record.url, "its content is that of another page of this crawl");
   return kDuplicate;
 }
 
@@ -196,7 +212,9 @@ void CrawlState::RecordPage(CrawlRecord& record, const HttpReply& reply, const s
   if (database_) database_->Begin();
   try {
     for (const std::string& link : links) {
-      const uint64_t fingerprint = AddLink(ResolveUrl(hasBase ? &base : nullptr, link), record.hops + 1);
+      const std::string url = ResolveUrl(hasBase ? &base : nullptr, link);
+      if (url.empty()) LogSkippedPage(link, "it is no URL a browser could follow");
+      const uint64_t fingerprint = AddLink(url, record.hops + 1);
       recorded.links.push_back(fingerprint);
       if (fingerprint != 0 && database_) database_->AddMapping(page, fingerprint);
     }
@@ -284,7 +302,10 @@ void CrawlState::RecordUnfetched(const CrawlRecord& record) { Write(record); }
 
 uint64_t CrawlState::AddLink(const std::string& url, int32_t hops, std::string* why) {
   if (!IsHttpUrl(url)) {
-    if (why != nullptr) *why = url.empty() ? "it is no URL" : "it is not an http:// URL";
+    const char* reason = url.empty() ? "it is no URL" : "it is not an http:// URL";
+    // Told once a crawl, as every refusal.
+    if (!url.empty() && urls_.try_emplace(UrlFingerprint(url), kRefused).second) LogSkippedPage(url, reason);
+    if (why != nullptr) *why = reason;
     return 0;
   }
   const uint64_t fingerprint = UrlFingerprint(url);
@@ -331,6 +352,7 @@ std::string CrawlState::Refusal(const std::string& url, uint64_t fingerprint) {
     database_->AddRejectedUrl(fingerprint, pattern);
     database_->AddUrl(fingerprint, url);
   }
+  LogSkippedPage(url, reason);
   return reason;
 }
 

@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crawlers/urls/RobotsRules.h"
@@ -57,6 +58,10 @@
 #include "runtime/Text.h"
 
 namespace Toveld {
+
+// The level-2 line of a page that the crawl does not fetch, or does not
+// index, and why: "Skipping <URL>.  Reason: ...".
+void LogSkippedPage(std::string_view url, std::string_view reason);
 
 class CrawlState {
  public:
@@ -165,12 +170,15 @@ class CrawlState {
   void ReportError(const CrawlRecord& record, int32_t status, const std::string& cause);
   // Appends `record` to ".crawl.tmp" and points the URL map at it.
   void Write(const CrawlRecord& record);
+  // Logs a page passed over for its distance from the root.
+  static void LogBeyondHops(const CrawlRecord& record, int32_t maxHops);
   // Whether this crawl has written a record of `url`.
   bool IsRecorded(const std::string& url) const;
   // Why the filter rules or robots.txt refuse `url` (of `fingerprint`): a
   // rule that refuses it, no rule that allows it (another site than the
   // root's, or the root's), robots.txt; empty when they let it be fetched.
-  // A refusal is counted and reported into the database.
+  // A refusal is counted, reported into the database and logged
+  // (LogSkippedPage).
   std::string Refusal(const std::string& url, uint64_t fingerprint);
   void Enqueue(const QueueEntry& entry);
   void DeleteTemporaries();

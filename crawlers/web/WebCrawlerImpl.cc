@@ -624,26 +624,43 @@ void WebCrawlerImpl::IndexPage(CrawlState& state, CrawlRecord& record, const Htt
                                                              static_cast<int>(body.size()), GetDefaultLanguage(),
                                                              &index, &follow, &baseUrl, &links)};
   IDocument* document = held.document;
-  if (document == nullptr) return;
+  if (document == nullptr) {
+    LogSkippedPage(record.url, "no parser reads its content" +
+                                   (reply.contentType.empty() ? std::string() : " (" + reply.contentType + ")"));
+    return;
+  }
   // A page's own base ("<base href=...>") may be relative to the page.
   if (baseUrl != record.url) {
     const std::string resolved = ResolveUrl(record.url, baseUrl);
     baseUrl = resolved.empty() ? record.url : resolved;
   }
   const int32_t textLength = document->GetTextLength();
-  if (links.empty() && textLength == 0) return;
+  if (links.empty() && textLength == 0) {
+    LogSkippedPage(record.url, "it has neither text nor links");
+    return;
+  }
 
   const CrawlState::Content content = state.CheckContent(record, document->GetFingerprint());
   if (content == CrawlState::kDuplicate) return;
   if (content == CrawlState::kModified) collection_->RemoveDocumentsByAttribute(u"__url", UTF8ToWide(record.url));
   if (ignoreDirectives) index = follow = true;
+  // Why the page is not indexed, or its links not followed, each told at
+  // level 2 with the page.
   const FilterKind kind = filters.Match(record.url);
-  if (textLength == 0 || kind == kFilterNoIndex) {
+  const char* notIndexed = textLength == 0           ? "it has no text"
+                           : kind == kFilterNoIndex  ? "a NoIndex filter rule takes it"
+                           : !index                  ? "its robots meta tag says noindex"
+                                                     : nullptr;
+  const char* notFollowed = notIndexed != nullptr    ? nullptr
+                            : kind == kFilterNoFollow ? "a NoFollow filter rule takes it"
+                            : !follow                 ? "its robots meta tag says nofollow"
+                                                      : nullptr;
+  if (notIndexed != nullptr) {
     index = false;
-    OutputToLog(3, "Following Links only for <%s>", record.url);
-  } else if (kind == kFilterNoFollow) {
+    OutputToLog(2, "Following Links only for <%s>.  Reason: %s", record.url, notIndexed);
+  } else if (notFollowed != nullptr) {
     follow = false;
-    OutputToLog(3, "Indexing only for <%s>", record.url);
+    OutputToLog(2, "Indexing only for <%s>.  Reason: %s", record.url, notFollowed);
   }
   if (!follow) links.clear();
   // An unchanged page's links are followed too, under today's settings;

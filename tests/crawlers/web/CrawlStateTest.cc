@@ -283,7 +283,7 @@ TEST_F(CrawlStateTest, DuplicatesRedirectsAndErrorsAreRecordedWithTheirStatus) {
   };
   std::unique_ptr<CrawlState> state = Start();
   EXPECT_EQ(RunCrawl(*state, site), Urls({"", "/one", "/Copy", "/moved", "/missing", "/x", "/target"}));
-  EXPECT_TRUE(log.Has(3, "Duplicate: <" + copy + ">"));
+  EXPECT_TRUE(log.Has(2, "Skipping <" + copy + ">.  Reason: its content is that of another page of this crawl"));
   EXPECT_TRUE(log.Has(1, "Page Error: <" + At("/missing") + "> (404)"));
   EXPECT_EQ(CountersOf(*state), Expected({{CrawlState::kNewPages, 4},
                                           {CrawlState::kErrors, 1},

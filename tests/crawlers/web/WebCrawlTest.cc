@@ -139,7 +139,19 @@ TEST_F(WebCrawlTest, ACrawlFollowsTheSiteAndRecordsEachKindOfPageAsItShould) {
   EXPECT_TRUE(collection.log.Has(
       1, "Page Error: <" + server.Url("/err500") + "> (HTTP status 500; asked for again at the next crawl)"));
   EXPECT_TRUE(collection.log.Has(3, "204 Received for <" + server.Url("/nocontent") + ">"));
-  EXPECT_TRUE(collection.log.Has(3, "Following Links only for <" + server.Url("/linkonly") + ">"));
+  // Every page the crawl does not fetch or index is told at level 2 with
+  // why.
+  const std::string offSite = "http://localhost:" + std::to_string(server.port()) + "/off";
+  for (const std::string& line : {
+           "Following Links only for <" + server.Url("/linkonly") + ">.  Reason: it has no text",
+           "Skipping <" + server.Url("/empty") + ">.  Reason: it has neither text nor links",
+           "Skipping <" + server.Url("/private/p") + ">.  Reason: robots.txt disallows it",
+           "Skipping <" + server.Url("/cgi-bin/run") + ">.  Reason: the filter rule disallow:http://*/cgi-bin/* refuses it",
+           "Skipping <" + server.Url("/a?x=1") + ">.  Reason: the filter rule disallow:http://*/*\\?* refuses it",
+           "Skipping <" + offSite + ">.  Reason: it is on another site than the root, and no filter rule allows it",
+       }) {
+    EXPECT_TRUE(collection.log.Has(2, line)) << line;
+  }
 
   // The statistics are the crawl state's counters, saved at the end.
   const std::vector<int32_t> stats = Stats(*crawler);
@@ -371,6 +383,44 @@ TEST_F(WebCrawlTest, AStateWrittenBeforeReadsAsBefore) {
   EXPECT_EQ(stats[4], 1);
 }
 
+// The skips that the site of the first test does not show: a page's own
+// robots meta tag, duplicates, links the crawler never fetches, pages
+// beyond the hop limit. Each is told at level 2 with why, once a crawl.
+TEST_F(WebCrawlTest, EveryPageSkippedIsToldAtLevel2WithWhy) {
+  server.Set("/", Html("<html><body>root words <a href=\"/noindex\">n</a> <a href=\"/nofollow\">f</a>"
+                       " <a href=\"/copy\">c</a> <a href=\"mailto:someone@example.org\">m</a>"
+                       " <a href=\"https://127.0.0.1/secure\">s</a> <a href=\"http://exa mple.org/\">x</a>"
+                       " <a href=\"mailto:someone@example.org\">again</a></body></html>"));
+  server.Set("/noindex", Html("<html><head><meta name=\"robots\" content=\"noindex\"></head>"
+                              "<body>hidden <a href=\"/deep\">d</a></body></html>"));
+  server.Set("/nofollow", Html("<html><head><meta name=\"robots\" content=\"nofollow\"></head>"
+                               "<body>shown <a href=\"/never\">v</a></body></html>"));
+  server.Set("/copy", Html("<html><body>root words <a href=\"/noindex\">n</a> <a href=\"/nofollow\">f</a>"
+                           " <a href=\"/copy\">c</a> <a href=\"mailto:someone@example.org\">m</a>"
+                           " <a href=\"https://127.0.0.1/secure\">s</a> <a href=\"http://exa mple.org/\">x</a>"
+                           " <a href=\"mailto:someone@example.org\">again</a></body></html>"));
+  server.Set("/deep", Html("<html><body>deep words</body></html>"));
+  Ref<WebCrawlerImpl> crawler = NewCrawler([](WebCrawlerSettings& s) { s.MaxHopsFromRoot = 1; });
+  CrawlToEnd(*crawler);
+
+  EXPECT_EQ(RequestsFor("/deep"), 0);
+  EXPECT_EQ(RequestsFor("/never"), 0);
+  for (const std::string& line : {
+           "Following Links only for <" + server.Url("/noindex") + ">.  Reason: its robots meta tag says noindex",
+           "Indexing only for <" + server.Url("/nofollow") + ">.  Reason: its robots meta tag says nofollow",
+           "Skipping <" + server.Url("/copy") + ">.  Reason: its content is that of another page of this crawl",
+           "Skipping <" + server.Url("/deep") + ">.  Reason: it is 2 links from the root, beyond the limit of 1",
+           std::string("Skipping <mailto:someone@example.org>.  Reason: it is not an http:// URL"),
+           std::string("Skipping <https://127.0.0.1/secure>.  Reason: it is not an http:// URL"),
+           std::string("Skipping <http://exa mple.org/>.  Reason: it is no URL a browser could follow"),
+       }) {
+    EXPECT_TRUE(collection.log.Has(2, line)) << line;
+  }
+  int mailto = 0;
+  for (const auto& line : collection.log.Lines()) mailto += line.text.find("<mailto:") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(mailto, 1);
+}
+
 // Links are followed where a browser would take them: a space is sent
 // percent-encoded, tabs and line breaks in a link are dropped, a link that
 // begins with "//" names another host, and a page's own base may be
@@ -480,7 +530,7 @@ TEST_F(WebCrawlTest, ANoFollowRuleIndexesThePageWithoutItsLinks) {
     s.filterRules = {"nofollow:" + server.Url("/"), "allow:" + server.Url("/*")};
   });
   CrawlToEnd(*crawler);
-  EXPECT_TRUE(collection.log.Has(3, "Indexing only for <" + server.Url("/") + ">"));
+  EXPECT_TRUE(collection.log.Has(2, "Indexing only for <" + server.Url("/") + ">.  Reason: a NoFollow filter rule takes it"));
   EXPECT_EQ(RequestsFor("/next"), 0);
   EXPECT_EQ(collection.Pages().size(), 1u);
 }
