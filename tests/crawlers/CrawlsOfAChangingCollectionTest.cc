@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -15,10 +14,9 @@
 #include "crawlers/interfaces/CrawlStatistics.h"
 #include "crawlers/interfaces/IDirCrawler.h"
 #include "crawlers/interfaces/IWebCrawler.h"
-#include "parsers/DocParser.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/Utf8.h"
-#include "tests/support/CollectionFixture.h"
+#include "tests/crawlers/directory/DirCrawlerFixture.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/HttpResponder.h"
 
@@ -27,32 +25,21 @@ namespace {
 
 constexpr int kPages = 120;
 
-class CrawlsOfAChangingCollectionTest : public CollectionFixture {
+// The directory fixture's parsers and tree, and a site of as many pages.
+class CrawlsOfAChangingCollectionTest : public DirCrawlerFixture {
  protected:
   CrawlsOfAChangingCollectionTest() {
-    const std::string parsers = server.BinDir() + "parsers/";
-    std::filesystem::create_directories(parsers);
-    std::filesystem::create_symlink(FENNICK_PATH, parsers + "libFennick.so");
-    WriteWholeFile(server.BinDir() + "parsers.xml",
-                   "<?xml version=\"1.0\"?>\n<Parsers>\n"
-                   "<MimeMap MimeType=\"text/plain\" DLLName=\"Fennick.dll\" FactoryName=\"TextParserFactory\"/>\n"
-                   "<MimeMap MimeType=\"text/html\" DLLName=\"Fennick.dll\" FactoryName=\"HTMLParserFactory\"/>\n"
-                   "<ExtensionMap Ext=\"txt\" MimeType=\"text/plain\"/>\n</Parsers>\n");
-    DocParser::Instance().LoadParsers();
     CrawlerManager::Instance();
     std::string links;
     for (int i = 0; i < kPages; ++i) {
       const std::string name = "page" + std::to_string(i);
-      WriteWholeFile(tree.Child(name + ".txt"), "words of file " + std::to_string(i));
+      WriteTreeFile(name + ".txt", "words of file " + std::to_string(i));
       site.Set("/" + name, {200, {"Content-Type: text/html"}, "<html><body>words of " + name + "</body></html>"});
       links += "<a href=\"/" + name + "\">" + name + "</a> ";
     }
     site.Set("/", {200, {"Content-Type: text/html"}, "<html><body>root words " + links + "</body></html>"});
   }
-  ~CrawlsOfAChangingCollectionTest() override {
-    CrawlerManager::Destroy();
-    DocParser::Instance().ResetForTesting();
-  }
+  ~CrawlsOfAChangingCollectionTest() override { CrawlerManager::Destroy(); }
 
   // A crawler of each kind, with its statistics' new and errors entries.
   struct Kind {
@@ -67,7 +54,7 @@ class CrawlsOfAChangingCollectionTest : public CollectionFixture {
         {"directory",
          [this](CollectionImpl& c) {
            Ref<ICrawler> crawler = c.CreateCrawler(1, u"files");
-           static_cast<IDirCrawler*>(crawler.get())->SetRootDirectory(tree.WidePath() + u"/");
+           static_cast<IDirCrawler*>(crawler.get())->SetRootDirectory(Root());
            return crawler;
          },
          [](ICrawler& crawler) {
@@ -104,7 +91,6 @@ class CrawlsOfAChangingCollectionTest : public CollectionFixture {
     return crawler.GetStatus() == CRAWLER_PAUSED;
   }
 
-  TempFolder tree;
   HttpResponder site;
 };
 
