@@ -90,7 +90,8 @@ void CrawlState::GetCounters(int32_t counters[kCounterCount]) const {
 }
 
 void CrawlState::LogBeyondHops(const CrawlRecord& record, int32_t maxHops) {
-  LogSkippedPage(record.url, Format("it is %d links from the root, beyond the limit of %d", record.hops, maxHops));
+  LogSkippedPage(record.url, Format("it is %d %s from the root, beyond the limit of %d", record.hops,
+                                    record.hops == 1 ? "link" : "links", maxHops));
 }
 
 bool CrawlState::IsRecorded(const std::string& url) const {
@@ -294,7 +295,9 @@ void CrawlState::ReportError(const CrawlRecord& record, int32_t status, const st
   const uint64_t page = UrlFingerprint(record.url);
   if (database_) {
     database_->AddErrorUrl(page, status);
-    database_->AddUrl(page, record.url);
+    // A page recorded already (a redirect that leads nowhere) has its URL
+    // there.
+    if (!IsRecorded(record.url)) database_->AddUrl(page, record.url);
   }
 }
 

@@ -777,6 +777,10 @@ TEST_F(WebCrawlTest, ARootThatRedirectsWhereTheCrawlDoesNotFollowIsAnUnreachable
                              c.why;
     EXPECT_NE(tree.GeneralLogLines().find(line), std::string::npos) << tree.GeneralLogLines();
     EXPECT_TRUE(collection.log.Has(1, line));
+    // The page's report rows are whole: none written twice.
+    for (const auto& logged : collection.log.Lines()) {
+      EXPECT_EQ(logged.text.find("Error Inserting into database"), std::string::npos) << logged.text;
+    }
     crawler->RemoveCrawledArticles();
   }
 
