@@ -33,6 +33,7 @@ std::string_view SiteOf(std::string_view url) {
   if (scheme == std::string_view::npos) return {};
   return url.substr(0, std::min(url.find('/', scheme + 3), url.size()));
 }
+
 constexpr int32_t kStreamBuffer = 1024;
 
 WString RecordsName(const WString& name) { return name + WString(kCrawlRecordsSuffix); }
