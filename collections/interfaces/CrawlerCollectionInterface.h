@@ -48,8 +48,12 @@ class CrawlerCollectionInterface {
   // 6 when the table holds its name (any case).
   virtual void AddCrawler(Ref<ICrawler> crawler) = 0;
   // Raises when the collection takes no change to its documents (90 for a
-  // read-only one), so that a crawl is refused before it starts.
+  // read-only one).
   virtual void RequireWritable() {}
+  // Raises when a crawl may not start now, so that it is refused before
+  // it starts: what RequireWritable raises, and, while the collection
+  // stops its crawls to become read-only (90) or disabled (2), that.
+  virtual void RequireCrawlable() { RequireWritable(); }
 
  protected:
   ~CrawlerCollectionInterface() = default;

@@ -77,8 +77,8 @@ WebCrawlFixture::WebCrawlFixture() {
 
 WebCrawlFixture::~WebCrawlFixture() { DocParser::Instance().ResetForTesting(); }
 
-void WebCrawlFixture::CrawlToEnd(WebCrawlerImpl& crawler) {
-  crawler.Start(false);
+void WebCrawlFixture::CrawlToEnd(WebCrawlerImpl& crawler, bool smart) {
+  crawler.Start(smart);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (crawler.GetStatus() != CRAWLER_STOPPED && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -88,8 +88,8 @@ class WebCrawlFixture : public ::testing::Test {
   Ref<WebCrawlerImpl> NewCrawler() {
     return NewCrawler([](WebCrawlerSettings&) {});
   }
-  // Starts a crawl and waits for it to end.
-  static void CrawlToEnd(WebCrawlerImpl& crawler);
+  // Starts a crawl (a full one unless `smart`) and waits for it to end.
+  static void CrawlToEnd(WebCrawlerImpl& crawler, bool smart = false);
   // How often `path` was asked for.
   int RequestsFor(const std::string& path) const;
   // A page of text/html.

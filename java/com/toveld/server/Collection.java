@@ -77,7 +77,10 @@ public interface Collection extends Remote {
    */
   void deleteCrawler(String name) throws RemoteException, ServerException;
 
-  /** Disables the collection: every use is refused until {@link #enableCollection}. */
+  /**
+   * Disables the collection: every use is refused until {@link #enableCollection}. Its running
+   * crawls are stopped first, as {@code stop()} does (what they added is kept), and waited for.
+   */
   void disableCollection() throws RemoteException, ServerException;
 
   /** Enables a disabled collection. */
@@ -240,7 +243,10 @@ public interface Collection extends Remote {
    */
   boolean getReadOnly() throws RemoteException, ServerException;
 
-  /** See {@link #getReadOnly}. */
+  /**
+   * See {@link #getReadOnly}. Making the collection read-only stops its running crawls first, as
+   * {@code stop()} does (what they added is kept), and waits for them.
+   */
   void setReadOnly(boolean value) throws RemoteException, ServerException;
 
   /** Every partition with its folder, documents, segments and status. */
