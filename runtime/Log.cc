@@ -158,7 +158,7 @@ std::string LogTimeOfDay(const struct timespec& now) {
   const time_t seconds = now.tv_sec;
   localtime_r(&seconds, &local);
   const unsigned millis = static_cast<unsigned>(now.tv_nsec / 1000000);
-  return Format("%02d:%02d:%02d.%u", local.tm_hour, local.tm_min, local.tm_sec, millis);
+  return Format("%02d:%02d:%02d.%03u", local.tm_hour, local.tm_min, local.tm_sec, millis);
 }
 
 std::string GeneralLogPrefix(const struct timespec& now) { return LogTimeOfDay(now) + ":"; }

@@ -76,8 +76,10 @@ void OutputToLog(int level, std::string_view format, const Args&... args) {
 void WriteGeneralLog(std::string_view format, FormatArgs args);
 
 // The time of day of a log line for the given wall-clock time:
-// "HH:MM:SS.<milliseconds>" in local time, the milliseconds without leading
-// zeros ("09:05:07.42").
+// "HH:MM:SS.mmm" in local time, the milliseconds always three digits
+// ("09:05:07.042"), so that times read and sort as they are; a reader that
+// takes the digits after the dot as a decimal number reads the same value
+// as from the unpadded form older logs hold.
 std::string LogTimeOfDay(const struct timespec& now);
 
 // The time prefix of a general-log line: LogTimeOfDay and ':'.

@@ -29,7 +29,7 @@ TEST_F(CollectionLogTest, LinesCarryTheTimeAndThreadAndRespectTheLevel) {
   c->Log(2, "dropped at level 1");
 
   const std::string text = LogText(u"News");
-  const std::regex line(R"(\d\d:\d\d:\d\d\.\d{1,3} \([0-9a-f]+\):)");
+  const std::regex line(R"(\d\d:\d\d:\d\d\.\d{3} \([0-9a-f]+\):)");
   std::smatch match;
   ASSERT_TRUE(std::regex_search(text, match, line)) << text;
   EXPECT_EQ(match.position(0), 0);
