@@ -124,6 +124,30 @@ std::string EscapedForLog(std::string_view text) {
   return out;
 }
 
+// The format without the line ends at its end, its other control
+// characters percent-encoded ("%%09" in a format writes "%09").
+std::string OneLineFormat(std::string_view format) {
+  while (!format.empty() && (format.back() == '\n' || format.back() == '\r')) format.remove_suffix(1);
+  std::string out;
+  out.reserve(format.size() + 8);
+  for (const char c : format) {
+    if (IsControl(static_cast<unsigned char>(c))) {
+      out.push_back('%');
+      AppendPercentEncoded(out, static_cast<unsigned char>(c));
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool HasControl(std::string_view text) {
+  for (const char c : text) {
+    if (IsControl(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string FormatLogLine(std::string_view format, FormatArgs args) {
@@ -143,7 +167,9 @@ std::string FormatLogLine(std::string_view format, FormatArgs args) {
       if (NeedsEscape(text)) arg = FormatArg(narrowCopies.emplace_back(EscapedForLog(text)));
     }
   }
-  return FormatV(format, FormatArgs(escaped.data(), escaped.size()));
+  const FormatArgs escapedArgs(escaped.data(), escaped.size());
+  if (HasControl(format)) return FormatV(OneLineFormat(format), escapedArgs);
+  return FormatV(format, escapedArgs);
 }
 
 LogSink* GetThreadLogSink() { return currentSink; }

@@ -95,8 +95,9 @@ TEST(GeneralLogTest, FirstLineCreatesTheFileLaterLinesAppend) {
 }
 
 // Control characters, bytes of names that are not UTF-8 and stray bytes
-// of 8-bit texts are percent-encoded in every log line; the format itself
-// and everything else stay as they are.
+// of 8-bit texts are percent-encoded in every log line; the format's own
+// text keeps its characters but for its control characters, and the line
+// ends that formats carry at their end are dropped.
 TEST(GeneralLogTest, ArgumentsCannotBreakALineAndTheLogStaysUtf8) {
   const struct {
     FormatArg arg;
@@ -114,7 +115,11 @@ TEST(GeneralLogTest, ArgumentsCannotBreakALineAndTheLogStaysUtf8) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(FormatLogLine("<%s>", FormatArgs(&c.arg, 1)), "<" + c.text + ">");
   }
-  EXPECT_EQ(FormatLogLine("a\tb", FormatArgs()), "a\tb");
+  EXPECT_EQ(FormatLogLine("100%% a\tb", FormatArgs()), "100% a%09b");
+  const FormatArg error[] = {FormatArg(0x80004005u), FormatArg(u"[unixODBC]\tno\ndriver")};
+  EXPECT_EQ(FormatLogLine("Error number: %x\t%ls\n", FormatArgs(error)),
+            "Error number: 80004005%09[unixODBC]%09no%0Adriver");
+  EXPECT_EQ(FormatLogLine("%ls opened\r\n", FormatArgs(&error[1], 1)), "[unixODBC]%09no%0Adriver opened");
 
   ScopedServerTree server;
   OutputToGeneralLog("Skipping %ls.  Reason %s", u"/t/x\n12:00:00.1:forged", "r\n");
