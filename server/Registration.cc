@@ -160,6 +160,14 @@ int32_t CServiceModule::UnregisterServer() {
   const bool uninstalled = Uninstall();
   for (const ObjectMapEntry& entry : *objectMap_) UpdateClassRegistry(*entry.registration, false);
   UnRegisterTypeLib(ToveldLibrary(), root, ModuleReplacements());
+  // The account's password was kept for this registration only.
+  const bool secretDeleted = DeleteRunAsPassword(kAppId) == 0;
+  if (!secretDeleted) {
+    const std::string line = "The stored password of the server's account, " + PrivateDataFolder() +
+                             RunAsPasswordKey(kAppId) + ", could not be deleted";
+    OutputToGeneralLog("%s", line);
+    MessageBox(serviceName_, line);
+  }
   CoUninitialize();
-  return uninstalled ? 0 : E_FAIL;
+  return uninstalled && secretDeleted ? 0 : E_FAIL;
 }

@@ -105,8 +105,9 @@ class CServiceModule {
   int32_t RegisterServer(bool registerTypeLibrary, bool service, const std::optional<std::string>& account,
                          const std::optional<std::string>& password);
   // Removes the application script's keys, the service, the object map's
-  // classes and the type library. 0, or E_FAIL when the service could not
-  // be removed (everything else is removed all the same).
+  // classes, the type library and the account's stored password. 0, or
+  // E_FAIL when the service or the password could not be removed (the
+  // rest is removed all the same).
   int32_t UnregisterServer();
 
   // Installs the service under the account (LocalSystem when none): true
