@@ -1,5 +1,11 @@
 #include "server/ServerRegistry.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "runtime/FileSystem.h"
 #include "runtime/Format.h"
 #include "runtime/ServerDirectories.h"
@@ -12,6 +18,14 @@ namespace {
 
 std::string BaseFolder() { return NativePath(WString(ServerDirectories::Instance().GetBaseDir())); }
 
+std::string UserName(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_name;
+  return Format("uid %u", static_cast<unsigned>(uid));
+}
+
 }  // namespace
 
 RegistryFile ServerRegistryFile() { return RegistryFile(BaseFolder() + "registry.dat"); }
@@ -21,6 +35,21 @@ RegistryKey ClassesRoot() { return RegistryKey::Root(ServerRegistryFile(), "HKEY
 std::string DamagedRegistryLine() {
   return Format("The registry file %s is damaged: delete it and run \"%s -RegServer\" again", ServerRegistryFile().path(),
                 CurrentProgramPath());
+}
+
+std::string ProcessUserName() { return UserName(::geteuid()); }
+
+std::string UnreadableRegistryLine() {
+  const RegistryFile file = ServerRegistryFile();
+  std::string line = Format("The registry file %s cannot be read by the user %s", file.path(), ProcessUserName());
+  const RegistryFile::ReadFailure failure = file.FindReadFailure();
+  if (failure.path.empty()) return line;
+  char buffer[256] = {};
+  const char* reason = strerror_r(failure.error, buffer, sizeof buffer);
+  line += failure.path == file.path() ? Format(" (%s", reason) : Format(" (its lock %s: %s", failure.path, reason);
+  struct stat info {};
+  if (::stat(failure.path.c_str(), &info) == 0) line += Format("; the file belongs to %s", UserName(info.st_uid));
+  return line + ")";
 }
 
 ServiceManager InstalledServices() { return ServiceManager(BaseFolder()); }

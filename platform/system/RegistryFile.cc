@@ -144,6 +144,8 @@ int32_t ReadUnlocked(const std::string& path, RegistryTree& tree) {
   return Parse(text, tree) ? ERROR_SUCCESS : ERROR_BADDB;
 }
 
+std::string LockPath(const std::string& path) { return path + ".lock"; }
+
 }  // namespace
 
 std::string RegistryKeyId(std::string_view path) {
@@ -153,13 +155,25 @@ std::string RegistryKeyId(std::string_view path) {
 }
 
 int32_t RegistryFile::Read(RegistryTree& tree) const {
-  FileLock lock(path_ + ".lock", LOCK_SH, 0600);
+  FileLock lock(LockPath(path_), LOCK_SH, 0600);
   if (!lock.held()) return ERROR_ACCESS_DENIED;
   return ReadUnlocked(path_, tree);
 }
 
+RegistryFile::ReadFailure RegistryFile::FindReadFailure() const {
+  // Not to wait: a writer's lock says nothing about this process's rights.
+  const FileLock lock(LockPath(path_), LOCK_SH | LOCK_NB, 0600);
+  if (!lock.held() && lock.error() != EWOULDBLOCK) return {LockPath(path_), lock.error()};
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ReadFailure{} : ReadFailure{path_, errno};
+  char byte = 0;
+  const int error = ::pread(fd, &byte, 1, 0) < 0 ? errno : 0;
+  ::close(fd);
+  return error == 0 ? ReadFailure{} : ReadFailure{path_, error};
+}
+
 int32_t RegistryFile::Update(const std::function<int32_t(RegistryTree&)>& change) {
-  FileLock lock(path_ + ".lock", LOCK_EX, 0600);
+  FileLock lock(LockPath(path_), LOCK_EX, 0600);
   if (!lock.held()) return ERROR_ACCESS_DENIED;
   RegistryTree tree;
   if (const int32_t read = ReadUnlocked(path_, tree); read != ERROR_SUCCESS) return read;

@@ -58,6 +58,15 @@ class RegistryFile {
   // not a registry file; ERROR_ACCESS_DENIED when it cannot be read.
   int32_t Read(RegistryTree& tree) const;
 
+  // Why Read gives ERROR_ACCESS_DENIED to this process: the file it cannot
+  // open or read (the lock file, then the registry file) and the errno.
+  // An empty path when both can be read now.
+  struct ReadFailure {
+    std::string path;
+    int error = 0;
+  };
+  ReadFailure FindReadFailure() const;
+
   // Reads the tree, lets `change` edit it and, when `change` returns
   // ERROR_SUCCESS, replaces the file with the edited tree, all under the
   // exclusive lock. Returns what `change` returned, or the error of the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,7 @@
 #include "server/com/IdleTimeout.h"
 #include "server/com/ServerFaces.h"
 #include "server/typelib/ServerIdentity.h"
+#include "tests/support/PermissionsAsOwner.h"
 #include "tests/support/ServerTree.h"
 #include "tests/support/TestThread.h"
 
@@ -134,6 +136,42 @@ TEST_F(ServerRunTest, ADamagedRegistryFileIsNamedByTheStartAndByTheRegistration)
             told + "\n" + std::string(kServiceName) + ": " + told + ".  Nothing was registered\n");
   EXPECT_EQ(Lines(tree_.GeneralLogLines()), (std::vector<std::string>{told, told + ".  Nothing was registered"}));
   EXPECT_EQ(ReadWholeFile(path), "not a registry\n");
+}
+
+// A registry file (or its lock) that this user cannot read is not taken for
+// a missing registration: the start, -RegServer and -UnregServer each say
+// which file cannot be read, by whom and why, and change nothing.
+TEST_F(ServerRunTest, AnUnreadableRegistryFileIsNamedWithTheUserWhoCannotReadIt) {
+  ASSERT_EQ(WinMain("-RegServer"), 0);
+  const std::string path = ServerRegistryFile().path();
+  const std::string registered = ReadWholeFile(path);
+  const std::string user = ProcessUserName();
+  const struct {
+    std::string unreadable;
+    std::string why;
+  } cases[] = {
+      {path, "Permission denied"},
+      {path + ".lock", "its lock " + path + ".lock: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unreadable);
+    ASSERT_EQ(::chmod(c.unreadable.c_str(), 0), 0);
+    const std::string told =
+        "The registry file " + path + " cannot be read by the user " + user + " (" + c.why + "; the file belongs to " +
+        user + ")";
+    testing::internal::CaptureStderr();
+    {
+      const PermissionsAsOwner asOwner;
+      EXPECT_EQ(WinMain(""), ERROR_ACCESS_DENIED);
+      EXPECT_EQ(WinMain("-RegServer"), E_FAIL);
+      EXPECT_EQ(WinMain("-UnregServer"), E_FAIL);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              told + ", so the server does not start\n" + kServiceName + ": " + told + ".  Nothing was registered\n" +
+                  kServiceName + ": " + told + ".  Nothing was unregistered\n");
+    ASSERT_EQ(::chmod(c.unreadable.c_str(), 0600), 0);
+    EXPECT_EQ(ReadWholeFile(path), registered);
+  }
 }
 
 // Any string in "LocalService" selects the service, which runs under the
