@@ -262,7 +262,7 @@ TEST(JavaFrontTest, MissingStartUpPiecesAreSkippedAndTheRestRuns) {
 
 // A second server whose RMI registry port is taken (here by a listening
 // socket) cannot be reached by any client: it does not start, says why on
-// its standard output and in the general log, and ends with status 1.
+// its standard error and in the general log, and ends with status 1.
 TEST(JavaFrontTest, ATakenRegistryPortEndsTheStartWithItsCause) {
   JavaServerProcess server;
   const TakenLoopbackPort taken;
@@ -276,10 +276,9 @@ TEST(JavaFrontTest, ATakenRegistryPortEndsTheStartWithItsCause) {
                                      "java.rmi.server.ExportException: Port already in use: %d; nested exception is: "
                                      "java.net.BindException: Address already in use",
                                      taken.port(), codeBasePort, taken.port());
-  const std::string out = ReadWholeFile(server.root().Child("stdout"));
-  EXPECT_EQ(out.substr(0, out.find(failure)), "Service started\n") << out;
-  const std::string stopped = "\nService stopped\n";
-  EXPECT_TRUE(out.size() > stopped.size() && out.ends_with(stopped)) << out;
+  EXPECT_EQ(ReadWholeFile(server.root().Child("stdout")), "Service started\nService stopped\n");
+  const std::string error = ReadWholeFile(server.root().Child("stdout.stderr"));
+  EXPECT_NE(error.find(failure), std::string::npos) << error;
   const std::vector<std::string> lines = LinesBeginningWith(server.LogLines(), {"Can't publish", "Started Java VM"});
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, failure.size()), failure);

@@ -178,9 +178,14 @@ TEST(JvmLibraryTest, AJdkFolderIsFoundThroughItsJreFolder) {
   EXPECT_NE(LoadJvmLibrary(WidenLatin1(jdk + "/jre")), nullptr);
 }
 
-TEST_F(JavaVMOptionsTest, StartFailuresBeforeAnyVmAreLogged) {
+// Without JavaInterfaces no VM is asked for, which is no failure; a VM
+// that cannot be found is a failure the caller reports (nothing is logged
+// here).
+TEST_F(JavaVMOptionsTest, StartFailuresBeforeAnyVmAreGivenToTheCaller) {
   const ServerConfig withoutJava;
-  StartJavaVM(withoutJava);
+  const JavaVMStart none = StartJavaVM(withoutJava);
+  EXPECT_FALSE(none.serverClassesBound);
+  EXPECT_EQ(none.failure, std::nullopt);
   EXPECT_EQ(tree_.GeneralLogLines(),
             "Can't find " + tree_.BinDir() + "server.xml.  Java interfaces are not available\n"
             "Java interfaces are not available\n");
@@ -190,9 +195,12 @@ TEST_F(JavaVMOptionsTest, StartFailuresBeforeAnyVmAreLogged) {
   ResetGeneralLogForTesting();
   std::filesystem::remove(tree_.GeneralLogPath());
   const ServerConfig emptyHome;
-  StartJavaVM(emptyHome);
-  EXPECT_EQ(tree_.GeneralLogLines(),
-            "Can't find jvm.dll.  Please make sure it is in your path or set the JREHome property\n");
+  const JavaVMStart failed = StartJavaVM(emptyHome);
+  EXPECT_FALSE(failed.serverClassesBound);
+  ASSERT_TRUE(failed.failure);
+  EXPECT_EQ(failed.failure->rfind("Can't find libjvm.so.  ", 0), 0u) << *failed.failure;
+  EXPECT_NE(failed.failure->find(empty.path() + "/lib/server/libjvm.so"), std::string::npos) << *failed.failure;
+  EXPECT_EQ(tree_.GeneralLogLines(), "");
 }
 
 }  // namespace
