@@ -176,9 +176,9 @@ std::vector<JavaOption> ProgramJavaVMOptions(const ServerConfig& config, std::st
   return BuildJavaVMOptions(config, root, program, std::getenv("CLASSPATH"));
 }
 
-// The streams and the natives, once the VM runs; false when the server
-// classes are not there.
-bool StartJavaSide(JNIEnv* env, const std::string& root) {
+// The streams, their log level and the natives, once the VM runs; false
+// when the server classes are not there.
+bool StartJavaSide(JNIEnv* env, const std::string& root, const ServerConfig& config) {
   jclass bootstrap = env->FindClass(kBootstrapClass);
   if (bootstrap == nullptr) {
     env->ExceptionClear();
@@ -193,6 +193,10 @@ bool StartJavaSide(JNIEnv* env, const std::string& root) {
       env->ExceptionClear();
       OutputToGeneralLog("Java Stream redirection failed.");
     }
+  }
+  if (jmethodID setLogLevel = FindStartMethod(env, bootstrap, kBootstrapClass, "setLogLevel", "(I)V")) {
+    env->CallStaticVoidMethod(bootstrap, setLogLevel, config.GetLogLevel());
+    LogJavaException(env, "Java.log's level %d could not be set", config.GetLogLevel());
   }
   env->DeleteLocalRef(rootString);
   env->DeleteLocalRef(bootstrap);
@@ -277,7 +281,7 @@ JavaVMStart StartJavaVM(const ServerConfig& config) {
   }
   g_javaVM = vm;
   OutputToGeneralLog("JVM started");
-  return {StartJavaSide(env, root), std::nullopt};
+  return {StartJavaSide(env, root, config), std::nullopt};
 }
 
 }  // namespace Toveld

@@ -9,7 +9,9 @@
 // StartJavaVM checks the ports the Java front will listen on, loads libjvm
 // (JvmLibrary.h), creates the VM with the options of JavaVMOptions.h
 // (dumped to the general log when DumpJavaOptions is set) and sets
-// g_javaVM; lets the Java side redirect its output streams; and binds the
+// g_javaVM; lets the Java side redirect its output streams to
+// logs/Java.log and set how much they take (server.xml's LogLevel,
+// Bootstrap.setLogLevel); and binds the
 // natives of the server classes in their fixed order (later registrations
 // read classes that earlier ones cached), logging a line after each.
 // Java clients are the only way to reach the server, so a Java VM that

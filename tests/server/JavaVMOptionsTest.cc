@@ -59,6 +59,7 @@ TEST_F(JavaVMOptionsTest, CheckingDebuggerAndConfiguredOptionsInOrderWithTheStop
       "-Xmx64m",
       "-Djavax.net.ssl.keyStorePassword=hunter2",
       "-Xrs",
+      "--add-exports=java.rmi/sun.rmi.registry=ALL-UNNAMED",
   };
   EXPECT_EQ(Texts(options), expected);
   for (const JavaOption& option : options) {
@@ -71,7 +72,7 @@ TEST_F(JavaVMOptionsTest, CheckingDebuggerAndConfiguredOptionsInOrderWithTheStop
       "JavaVM args:    \n"
       "version 0x00010002, \n"
       "ignoreUnrecognized is JNI_FALSE, \n"
-      "nOptions is 16\n";
+      "nOptions is 17\n";
   for (size_t i = 0; i < expected.size(); ++i) {
     const std::string shown = i == 14 ? "-Djavax.net.ssl.keyStorePassword=********" : expected[i];
     dump += (i < 10 ? "    option[ " : "    option[") + std::to_string(i) + "] = '" + shown + "'\n";
@@ -86,8 +87,8 @@ TEST_F(JavaVMOptionsTest, ClassPathTakesTheVariableWhenSetEvenEmpty) {
   EXPECT_EQ(BuildJavaVMOptions(config, "/r", "/r/bin", nullptr).front().text, jars);
   EXPECT_EQ(BuildJavaVMOptions(config, "/r", "/r/bin", "").front().text, jars + ":");
   EXPECT_EQ(BuildJavaVMOptions(config, "/r", "/r/bin", "/x.jar:/y").front().text, jars + ":/x.jar:/y");
-  // Nothing optional: the four fixed options and -Xrs.
-  EXPECT_EQ(BuildJavaVMOptions(config, "/r", "/r/bin", nullptr).size(), 5u);
+  // Nothing optional: the four fixed options, -Xrs and the registry's export.
+  EXPECT_EQ(BuildJavaVMOptions(config, "/r", "/r/bin", nullptr).size(), 6u);
 }
 
 TEST_F(JavaVMOptionsTest, RmiLogAddsTheCallAndLoaderLogs) {
@@ -95,7 +96,8 @@ TEST_F(JavaVMOptionsTest, RmiLogAddsTheCallAndLoaderLogs) {
   const ServerConfig config;
   const std::vector<std::string> texts = Texts(BuildJavaVMOptions(config, "/r", "/r/bin", nullptr));
   EXPECT_EQ(std::vector<std::string>(texts.begin() + 4, texts.end()),
-            (std::vector<std::string>{"-Djava.rmi.server.logCalls=true", "-Dsun.rmi.loader.logLevel=VERBOSE", "-Xrs"}));
+            (std::vector<std::string>{"-Djava.rmi.server.logCalls=true", "-Dsun.rmi.loader.logLevel=VERBOSE", "-Xrs",
+                                      "--add-exports=java.rmi/sun.rmi.registry=ALL-UNNAMED"}));
 }
 
 TEST(JavaOptionMaskTest, SecretValuesAreMaskedByTheOptionName) {

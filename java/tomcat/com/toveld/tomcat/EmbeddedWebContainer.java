@@ -11,6 +11,7 @@ import java.util.logging.LogRecord;
 import java.util.logging.Logger;
 import java.util.logging.SimpleFormatter;
 import org.apache.catalina.Context;
+import org.apache.catalina.Host;
 import org.apache.catalina.Lifecycle;
 import org.apache.catalina.LifecycleEvent;
 import org.apache.catalina.LifecycleException;
@@ -21,6 +22,7 @@ import org.apache.catalina.core.StandardContext;
 import org.apache.catalina.core.StandardService;
 import org.apache.catalina.startup.ContextConfig;
 import org.apache.catalina.startup.Tomcat;
+import org.apache.catalina.valves.ErrorReportValve;
 
 /**
  * The server's embedded web container: one Tomcat whose applications each have a service of
@@ -51,7 +53,7 @@ public final class EmbeddedWebContainer {
     // the default host before it starts: made later (Tomcat makes them for
     // an application whose folder it cannot read) the engine started without
     // its host, and the container logged it as an error.
-    container.getHost();
+    withQuietErrorPages(container.getHost());
     container.start();
     tomcat = container;
   }
@@ -60,7 +62,7 @@ public final class EmbeddedWebContainer {
    * Serves the application in {@code root} on {@code port}, listening on {@code address} only,
    * with the context parameter {@link #REGISTRY_PORT_PARAMETER} set to {@code registryPort}
    * before the application starts. A secure application needs a key store, which the server's
-   * settings do not give: it is refused. An application that does not start (its connector
+   * settings do not give: it is refused, and so is a port that is no port (1 to 65535). An application that does not start (its connector
    * cannot listen, its root or web.xml cannot be read, a servlet it starts fails) is removed
    * with its connector, which lets its port go, and the exception says why: what the system or
    * the container threw, or else the first error the container logged meanwhile, each with its
@@ -75,6 +77,11 @@ public final class EmbeddedWebContainer {
     if (secure) {
       throw new IllegalArgumentException(
           "The secure application " + name + " needs a key store, which server.xml does not configure");
+    }
+    // Port 0 would listen where the system picks, which no client knows.
+    if (port < 1 || port > 65535) {
+      throw new IllegalArgumentException(
+          "The port " + port + " of the application " + name + " is not a port (a number from 1 to 65535)");
     }
     // The container tells only that a connector did not start: the system
     // tells why it cannot listen.
@@ -96,6 +103,7 @@ public final class EmbeddedWebContainer {
     StandardHost host = new StandardHost();
     host.setName("localhost");
     host.setAppBase(root);
+    withQuietErrorPages(host);
     engine.addChild(host);
     service.setContainer(engine);
     ErrorRecorder errors = new ErrorRecorder();
@@ -139,6 +147,18 @@ public final class EmbeddedWebContainer {
     } finally {
       containerLogger.removeHandler(errors);
     }
+  }
+
+  /**
+   * The host's error pages give the status and its description only: neither the container's
+   * name and version nor an exception's message or stack trace reaches a client (they stay in
+   * logs/Java.log). The host takes this valve in place of its default one.
+   */
+  private static void withQuietErrorPages(Host host) {
+    ErrorReportValve errorPages = new ErrorReportValve();
+    errorPages.setShowReport(false);
+    errorPages.setShowServerInfo(false);
+    host.getPipeline().addValve(errorPages);
   }
 
   /** Keeps the first error the container logs while it adds an application. */
