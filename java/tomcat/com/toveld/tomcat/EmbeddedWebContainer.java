@@ -11,11 +11,12 @@ import java.util.logging.LogRecord;
 import java.util.logging.Logger;
 import java.util.logging.SimpleFormatter;
 import org.apache.catalina.Context;
-import org.apache.catalina.Host;
 import org.apache.catalina.Lifecycle;
 import org.apache.catalina.LifecycleEvent;
 import org.apache.catalina.LifecycleException;
 import org.apache.catalina.connector.Connector;
+import org.apache.catalina.connector.Request;
+import org.apache.catalina.connector.Response;
 import org.apache.catalina.core.StandardEngine;
 import org.apache.catalina.core.StandardHost;
 import org.apache.catalina.core.StandardContext;
@@ -53,7 +54,7 @@ public final class EmbeddedWebContainer {
     // the default host before it starts: made later (Tomcat makes them for
     // an application whose folder it cannot read) the engine started without
     // its host, and the container logged it as an error.
-    withQuietErrorPages(container.getHost());
+    withQuietErrorPages((StandardHost) container.getHost());
     container.start();
     tomcat = container;
   }
@@ -149,16 +150,27 @@ public final class EmbeddedWebContainer {
     }
   }
 
+  /** Gives the host {@link StatusErrorPages} in place of its default error pages. */
+  private static void withQuietErrorPages(StandardHost host) {
+    host.setErrorReportValveClass(StatusErrorPages.class.getName());
+    host.getPipeline().addValve(new StatusErrorPages());
+  }
+
   /**
-   * The host's error pages give the status and its description only: neither the container's
-   * name and version nor an exception's message or stack trace reaches a client (they stay in
-   * logs/Java.log). The host takes this valve in place of its default one.
+   * Error pages that give the status, its description and the message an application sent with
+   * it, and nothing of the container: neither its name and version nor an exception's message
+   * or stack trace (a request line the container cannot parse, a servlet that threw) reaches a
+   * client; they stay in logs/Java.log.
    */
-  private static void withQuietErrorPages(Host host) {
-    ErrorReportValve errorPages = new ErrorReportValve();
-    errorPages.setShowReport(false);
-    errorPages.setShowServerInfo(false);
-    host.getPipeline().addValve(errorPages);
+  public static final class StatusErrorPages extends ErrorReportValve {
+    public StatusErrorPages() {
+      setShowServerInfo(false);
+    }
+
+    @Override
+    protected void report(Request request, Response response, Throwable throwable) {
+      super.report(request, response, null);
+    }
   }
 
   /** Keeps the first error the container logs while it adds an application. */
