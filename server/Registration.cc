@@ -81,19 +81,21 @@ std::string Refusal(AccountAndPassword& credentials, bool service) {
   return {};
 }
 
-// Why the registry file cannot be used by this process; empty when it
-// reads.
+// Why the registry file cannot be changed by this process; empty when it
+// can be read and written.
 std::string RegistryRefusal() {
+  const RegistryFile file = ServerRegistryFile();
   RegistryTree registry;
-  switch (ServerRegistryFile().Read(registry)) {
+  switch (file.Read(registry)) {
     case ERROR_BADDB:
       // Nothing can be written over it; deleting it is the user's choice.
       return DamagedRegistryLine();
     case ERROR_ACCESS_DENIED:
       return UnreadableRegistryLine();
     default:
-      return {};
+      break;
   }
+  return file.FindWriteFailure().path.empty() ? std::string() : UnwritableRegistryLine();
 }
 
 // Tells the person at the console, and the general log.

@@ -39,17 +39,45 @@ std::string DamagedRegistryLine() {
 
 std::string ProcessUserName() { return UserName(::geteuid()); }
 
-std::string UnreadableRegistryLine() {
-  const RegistryFile file = ServerRegistryFile();
-  std::string line = Format("The registry file %s cannot be read by the user %s", file.path(), ProcessUserName());
-  const RegistryFile::ReadFailure failure = file.FindReadFailure();
+namespace {
+
+// "The registry file F cannot be <done> by the user U (<what>: <reason>;
+// the <file or folder> belongs to O)".
+std::string RegistryAccessLine(const RegistryFile& file, const char* done,
+                               const RegistryFile::AccessFailure& failure) {
+  using Part = RegistryFile::AccessFailure::Part;
+  std::string line = Format("The registry file %s cannot be %s by the user %s", file.path(), done, ProcessUserName());
   if (failure.path.empty()) return line;
   char buffer[256] = {};
   const char* reason = strerror_r(failure.error, buffer, sizeof buffer);
-  line += failure.path == file.path() ? Format(" (%s", reason) : Format(" (its lock %s: %s", failure.path, reason);
+  switch (failure.part) {
+    case Part::kFile:
+      line += Format(" (%s", reason);
+      break;
+    case Part::kLock:
+      line += Format(" (its lock %s: %s", failure.path, reason);
+      break;
+    case Part::kFolder:
+      line += Format(" (its folder %s: %s", failure.path, reason);
+      break;
+  }
   struct stat info {};
-  if (::stat(failure.path.c_str(), &info) == 0) line += Format("; the file belongs to %s", UserName(info.st_uid));
+  if (::stat(failure.path.c_str(), &info) == 0) {
+    line += Format("; the %s belongs to %s", failure.part == Part::kFolder ? "folder" : "file", UserName(info.st_uid));
+  }
   return line + ")";
+}
+
+}  // namespace
+
+std::string UnreadableRegistryLine() {
+  const RegistryFile file = ServerRegistryFile();
+  return RegistryAccessLine(file, "read", file.FindReadFailure());
+}
+
+std::string UnwritableRegistryLine() {
+  const RegistryFile file = ServerRegistryFile();
+  return RegistryAccessLine(file, "written", file.FindWriteFailure());
 }
 
 ServiceManager InstalledServices() { return ServiceManager(BaseFolder()); }

@@ -28,6 +28,11 @@ std::string DamagedRegistryLine();
 // the system's reason) and whose the file is.
 std::string UnreadableRegistryLine();
 
+// The same when this process cannot replace the registry file
+// (ERROR_ACCESS_DENIED of a write): the lock or the folder it is written
+// in.
+std::string UnwritableRegistryLine();
+
 // The name of the user the process runs as ("uid N" without one).
 std::string ProcessUserName();
 

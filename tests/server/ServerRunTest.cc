@@ -142,7 +142,8 @@ TEST_F(ServerRunTest, ADamagedRegistryFileIsNamedByTheStartAndByTheRegistration)
 
 // A registry file (or its lock) that this user cannot read is not taken for
 // a missing registration: the start, -RegServer and -UnregServer each say
-// which file cannot be read, by whom and why, and change nothing.
+// which file cannot be read, by whom and why, and change nothing; one it
+// cannot write is refused by the switches alike.
 TEST_F(ServerRunTest, AnUnreadableRegistryFileIsNamedWithTheUserWhoCannotReadIt) {
   ASSERT_EQ(WinMain("-RegServer"), 0);
   const std::string path = ServerRegistryFile().path();
@@ -174,6 +175,24 @@ TEST_F(ServerRunTest, AnUnreadableRegistryFileIsNamedWithTheUserWhoCannotReadIt)
     ASSERT_EQ(::chmod(c.unreadable.c_str(), 0600), 0);
     EXPECT_EQ(ReadWholeFile(path), registered);
   }
+
+  // A registry it can read but not replace (its folder is not the user's)
+  // fails the switches the same way; the start only reads it.
+  const std::string folder = path.substr(0, path.rfind('/'));
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  const std::string told = "The registry file " + path + " cannot be written by the user " + user + " (its folder " +
+                           folder + ": Permission denied; the folder belongs to " + user + ")";
+  testing::internal::CaptureStderr();
+  {
+    const PermissionsAsOwner asOwner;
+    EXPECT_EQ(WinMain("-RegServer"), E_FAIL);
+    EXPECT_EQ(WinMain("-UnregServer"), E_FAIL);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kServiceName) + ": " + told +
+                                                        ".  Nothing was registered\n" + kServiceName + ": " + told +
+                                                        ".  Nothing was unregistered\n");
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  EXPECT_EQ(ReadWholeFile(path), registered);
 }
 
 // Java clients are the only way to reach the server: a server.xml whose
