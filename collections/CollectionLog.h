@@ -1,7 +1,7 @@
 // CollectionLog: the log file of one collection, the collection's name and
 // ".log" in its folder.
 //
-// Each line is "HH:MM:SS.<ms> (<thread id in hex>):" in local time (the
+// Each line is "HH:MM:SS.mmm (<thread id in hex>):" in local time (the
 // kernel's thread id), the formatted message cut to kMaxMessageBytes on a
 // UTF-8 sequence boundary, and "\n"; the file is flushed after each line.
 // The file opens for appending at the first line; a line that cannot open

@@ -124,6 +124,30 @@ std::string EscapedForLog(std::string_view text) {
   return out;
 }
 
+// The format without the line ends at its end, its other control
+// characters percent-encoded ("%%09" in a format writes "%09").
+std::string OneLineFormat(std::string_view format) {
+  while (!format.empty() && (format.back() == '\n' || format.back() == '\r')) format.remove_suffix(1);
+  std::string out;
+  out.reserve(format.size() + 8);
+  for (const char c : format) {
+    if (IsControl(static_cast<unsigned char>(c))) {
+      out.push_back('%');
+      AppendPercentEncoded(out, static_cast<unsigned char>(c));
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool HasControl(std::string_view text) {
+  for (const char c : text) {
+    if (IsControl(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string FormatLogLine(std::string_view format, FormatArgs args) {
@@ -143,7 +167,9 @@ std::string FormatLogLine(std::string_view format, FormatArgs args) {
       if (NeedsEscape(text)) arg = FormatArg(narrowCopies.emplace_back(EscapedForLog(text)));
     }
   }
-  return FormatV(format, FormatArgs(escaped.data(), escaped.size()));
+  const FormatArgs escapedArgs(escaped.data(), escaped.size());
+  if (HasControl(format)) return FormatV(OneLineFormat(format), escapedArgs);
+  return FormatV(format, escapedArgs);
 }
 
 LogSink* GetThreadLogSink() { return currentSink; }
@@ -158,7 +184,7 @@ std::string LogTimeOfDay(const struct timespec& now) {
   const time_t seconds = now.tv_sec;
   localtime_r(&seconds, &local);
   const unsigned millis = static_cast<unsigned>(now.tv_nsec / 1000000);
-  return Format("%02d:%02d:%02d.%u", local.tm_hour, local.tm_min, local.tm_sec, millis);
+  return Format("%02d:%02d:%02d.%03u", local.tm_hour, local.tm_min, local.tm_sec, millis);
 }
 
 std::string GeneralLogPrefix(const struct timespec& now) { return LogTimeOfDay(now) + ":"; }

@@ -37,8 +37,10 @@ class LogSink {
 // that is not UTF-8 (an escaped byte, DecodeSystemName) and every byte of
 // 8-bit text that belongs to no UTF-8 sequence is written percent-encoded
 // ("%0A", "%E9"): a name or URL can neither end the line early nor write
-// a line of its own, and the log stays UTF-8. Every log of the server
-// formats its lines so.
+// a line of its own, and the log stays UTF-8. The format's own text is one
+// line too: line ends at its end are dropped (the writer ends the line) and
+// any other control character in it ("\t") is percent-encoded as well.
+// Every log of the server formats its lines so.
 std::string FormatLogLine(std::string_view format, FormatArgs args);
 
 LogSink* GetThreadLogSink();
@@ -76,8 +78,10 @@ void OutputToLog(int level, std::string_view format, const Args&... args) {
 void WriteGeneralLog(std::string_view format, FormatArgs args);
 
 // The time of day of a log line for the given wall-clock time:
-// "HH:MM:SS.<milliseconds>" in local time, the milliseconds without leading
-// zeros ("09:05:07.42").
+// "HH:MM:SS.mmm" in local time, the milliseconds always three digits
+// ("09:05:07.042"), so that times read and sort as they are; a reader that
+// takes the digits after the dot as a decimal number reads the same value
+// as from the unpadded form older logs hold.
 std::string LogTimeOfDay(const struct timespec& now);
 
 // The time prefix of a general-log line: LogTimeOfDay and ':'.

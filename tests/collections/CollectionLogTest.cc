@@ -29,7 +29,7 @@ TEST_F(CollectionLogTest, LinesCarryTheTimeAndThreadAndRespectTheLevel) {
   c->Log(2, "dropped at level 1");
 
   const std::string text = LogText(u"News");
-  const std::regex line(R"(\d\d:\d\d:\d\d\.\d{1,3} \([0-9a-f]+\):)");
+  const std::regex line(R"(\d\d:\d\d:\d\d\.\d{3} \([0-9a-f]+\):)");
   std::smatch match;
   ASSERT_TRUE(std::regex_search(text, match, line)) << text;
   EXPECT_EQ(match.position(0), 0);
@@ -46,6 +46,22 @@ TEST_F(CollectionLogTest, ANameCannotWriteALineOfItsOwn) {
   const std::string text = LogText(u"News");
   EXPECT_NE(text.find("):New Document: /t/x%0A00:00:00.1 (1):forged caf%E9.txt\n"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+}
+
+// At every level a line is one line: a format that carries a tab and a
+// line end of its own (a driver's error, traced at level 3) writes them
+// percent-encoded or not at all.
+TEST_F(CollectionLogTest, AFormatsOwnTabAndLineEndStayInsideTheLine) {
+  Ref<CollectionImpl> c = Open(u"News");
+  c->SetLogLevel(3);
+  c->Log(3, "Error number: %x\t%ls\n", 0x80004005u, WString(u"[unixODBC][Driver Manager]\tData source\nnot found"));
+  c->Log(3, "next");
+  const std::string text = LogText(u"News");
+  EXPECT_NE(text.find("):Error number: 80004005%09[unixODBC][Driver Manager]%09Data source%0Anot found\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find('\t'), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 }
 
 TEST_F(CollectionLogTest, ALongMessageIsCutOnACharacterBoundary) {
