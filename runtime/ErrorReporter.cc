@@ -6,12 +6,9 @@
 namespace Toveld {
 namespace {
 
-constexpr size_t kMaxMessage = 2047;
-
 void Report(const std::string& fileName, const xercesc::SAXParseException& exception) {
   const XMLCh* message = exception.getMessage();
-  WStringView text = message != nullptr ? WStringView(message) : WStringView();
-  if (text.size() > kMaxMessage) text = text.substr(0, kMaxMessage);
+  const WStringView text = message != nullptr ? WStringView(message) : WStringView();
   OutputToGeneralLog("Error parsing '%s' message: %ls", fileName, text);
 }
 

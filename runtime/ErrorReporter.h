@@ -19,8 +19,8 @@ class ErrorReporter : public xercesc::ErrorHandler {
   explicit ErrorReporter(std::string fileName) : fileName(std::move(fileName)) {}
 
   void warning(const xercesc::SAXParseException& exception) override;
-  // "Error parsing '<file>' message: <message>", the message cut to 2047
-  // characters.
+  // "Error parsing '<file>' message: <message>", bounded as every log line
+  // is (BoundLogText).
   void error(const xercesc::SAXParseException& exception) override;
   void fatalError(const xercesc::SAXParseException& exception) override;
   void resetErrors() override;
