@@ -3,11 +3,27 @@
 #include <utility>
 
 #include "parsers/DocParser.h"
+#include "runtime/FileSystem.h"
 
 namespace Toveld {
+namespace {
 
-FileParse::FileParse(WString path, int charset, int language, IParserControl* control)
-    : path_(std::move(path)), charset_(charset), language_(language), control_(control) {}
+// `path` as a log line writes it.
+std::string LogText(const WString& path) {
+  const auto captured = CaptureFormatArgs(path);
+  return FormatLogLine("%ls", FormatArgs(captured.data(), captured.size()));
+}
+
+}  // namespace
+
+FileParse::FileParse(FileDescriptor file, WString path, WString name, int charset, int language,
+                     IParserControl* control)
+    : file_(std::move(file)),
+      path_(std::move(path)),
+      name_(std::move(name)),
+      charset_(charset),
+      language_(language),
+      control_(control) {}
 
 FileParse::~FileParse() {
   for (Yield& yield : yields_) {
@@ -51,15 +67,28 @@ void FileParse::HandOn(IAddDocument& sink) {
 void FileParse::Parse() {
   const LogSinkScope scope(this);
   try {
-    DocParser::Instance().ParseDocument2ByExtension(charset_, path_, language_, control_, this);
+    const WString descriptor = DescriptorPath(file_.Get());
+    descriptorText_ = LogText(descriptor);
+    pathText_ = LogText(path_);
+    // The parser is chosen by the file's own name, which the descriptor's
+    // path lacks.
+    DocParser& parsers = DocParser::Instance();
+    parsers.ParseDocument2(charset_, parsers.GetMimeTypeForFile(name_), descriptor, language_, control_, this);
   } catch (...) {
     failure_ = std::current_exception();
   }
+  file_.Reset();
 }
 
 void FileParse::LogV(int level, std::string_view format, FormatArgs args) {
   try {
-    yields_.push_back({false, level, FormatLogLine(format, args), nullptr});
+    std::string line = FormatLogLine(format, args);
+    // The parse knows the file by its descriptor; the log, by its path.
+    for (size_t at = 0; !descriptorText_.empty() && (at = line.find(descriptorText_, at)) != std::string::npos;
+         at += pathText_.size()) {
+      line.replace(at, descriptorText_.size(), pathText_);
+    }
+    yields_.push_back({false, level, std::move(line), nullptr});
   } catch (const std::exception&) {
     // Out of memory: the line is lost, as a log loses it.
   }
