@@ -17,6 +17,13 @@ bool CrawlKeyRange::Holds(WStringView key) {
   return Read(look_) && values_[look_] == key;
 }
 
+bool CrawlKeyRange::HoldsEither(WStringView legacy, WStringView key) {
+  while (Read(look_) && values_[look_] < legacy) ++look_;
+  if (!Read(look_)) return false;
+  const WStringView value = values_[look_];
+  return value.size() == legacy.size() ? value == legacy : value == key;
+}
+
 bool CrawlKeyRange::HoldsPrefix(WStringView prefix) {
   for (size_t i = 0; Read(i); ++i) {
     const WStringView value = values_[i];

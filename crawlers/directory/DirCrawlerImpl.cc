@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <deque>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -209,9 +208,9 @@ struct DirCrawlerImpl::AheadStep {
 
   DirWalkStep step;
   Ref<FileParse> parse;
-  // The opened file's status; why it could not be opened (empty: it was,
-  // or was not tried).
-  struct stat status {};
+  // The opened file's time; why it could not be opened (empty: it was, or
+  // was not tried).
+  struct timespec opened {};
   std::string openFailure;
 };
 
@@ -390,24 +389,24 @@ void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool 
   // was deleted). That name sorts right after its plain one, so the keys
   // next in line tell; a long key is looked up.
   DirFileKeys markedKeys;
-  WString markedPath;
   if (step.lone && markedKeys_.load() != MarkedKeys::kNone) {
-    markedStart_.assign(step.keyPath).push_back(DirWalk::kKeyNameMark);
+    markedStart_.assign(step.keys.Path()).push_back(DirWalk::kKeyNameMark);
     if (!step.keys.LongPath().empty() || keys_.HoldsPrefix(markedStart_)) {
-      markedPath = DirWalk::MarkedKeyPath(step);
-      markedKeys = DirFileKeys(keyPrefix_, markedPath, step.modified);
+      markedKeys = DirFileKeys(keyPrefix_, DirWalk::MarkedKeyPath(step), step.modified);
       if (!HoldsPathOf(markedKeys)) markedKeys = DirFileKeys();
     }
   }
   const bool marked = !markedKeys.Empty();
   const DirFileKeys& keys = marked ? markedKeys : step.keys;
-  // The indexed keys of the file: the one it has unchanged, and those of
-  // other times.
-  std::optional<WString> unchanged;
+  // The indexed keys of the file: whether it has one unchanged (kept, for
+  // a full crawl, which removes it), and those of other times.
+  bool unchanged = false;
+  WString unchangedValue;
   std::vector<WString> others;
   const auto take = [&](const WString& value, Match match) {
     if (match == Match::kThis && !unchanged) {
-      unchanged = value;
+      unchanged = true;
+      if (!smartRecrawl) unchangedValue = value;
     } else {
       others.push_back(value);
     }
@@ -432,7 +431,7 @@ void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool 
     }
   }
   // Its keys stay or are made under this path.
-  if ((marked ? markedPath : step.keyPath).find(DirWalk::kKeyNameMark) != WString::npos) markedKeysSeen_ = true;
+  if (marked || step.marked) markedKeysSeen_ = true;
   if (unchanged && smartRecrawl) {
     for (const WString& value : others) RemoveValue(value);
     Count(kUnchanged);
@@ -454,12 +453,12 @@ void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool 
   modified_ = smartRecrawl && !others.empty();
   if (modified_) Count(kChanged);
   for (const WString& value : others) RemoveValue(value);
-  if (unchanged) RemoveValue(*unchanged);
+  if (unchanged) RemoveValue(unchangedValue);
   // The key of the file as it was opened, which a writer may have changed
   // since its status was read.
-  const struct timespec& opened = current.status.st_mtim;
+  const struct timespec& opened = current.opened;
   const bool sameTime = opened.tv_sec == step.modified.tv_sec && opened.tv_nsec == step.modified.tv_nsec;
-  currentKey_ = sameTime ? keys.Key() : DirFileKeys(keyPrefix_, marked ? markedPath : step.keyPath, opened).Key();
+  currentKey_ = sameTime ? keys.Key() : DirFileKeys(keyPrefix_, WString(keys.Path()), opened).Key();
   currentPath_ = step.realPath;
   currentModified_ = static_cast<int32_t>(opened.tv_sec);
   handled_ = false;
@@ -473,16 +472,20 @@ void DirCrawlerImpl::StartParse(SharedThreadPool& pool, AheadStep& ahead) {
   FileDescriptor file;
   if (step.opened) {
     file = std::move(*step.opened);
-    ahead.status = step.openedStatus;
-  } else if (const int error = step.folder->OpenFile(step.name, file, ahead.status)) {
-    ahead.openFailure = SystemErrorText(error);
-    return;
+    ahead.opened = step.modified;
+  } else {
+    struct stat status {};
+    if (const int error = step.folder->OpenFile(step.Name(), file, status)) {
+      ahead.openFailure = SystemErrorText(error);
+      return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+      ahead.openFailure = "no longer a regular file";
+      return;
+    }
+    ahead.opened = status.st_mtim;
   }
-  if (!S_ISREG(ahead.status.st_mode)) {
-    ahead.openFailure = "no longer a regular file";
-    return;
-  }
-  ahead.parse = MakeRef<FileParse>(std::move(file), step.realPath, step.name, GetDefaultCharacterEncoding(),
+  ahead.parse = MakeRef<FileParse>(std::move(file), step.realPath, WString(step.Name()), GetDefaultCharacterEncoding(),
                                    GetDefaultLanguage(), control_.get());
   FileParse::Start(pool, ahead.parse);
 }
@@ -519,11 +522,11 @@ bool DirCrawlerImpl::HoldsKeys(const DirFileKeys& keys) {
     const auto found = longKeys_.find(keys.LongPath());
     if (found != longKeys_.end() && keys.CompareLong(found->second) == DirFileKeys::Match::kThis) return true;
   }
-  // Asked in ascending order: the legacy key sorts before the key.
-  for (const WStringView key : {keys.Legacy(), WStringView(keys.Key())}) {
-    if (!DirFileKeys::IsLongKey(key, rangePrefix_) && keys_.Holds(key)) return true;
-  }
-  return false;
+  const WStringView key = keys.Key();
+  const WStringView legacy = keys.Legacy();
+  if (!DirFileKeys::IsLongKey(key, rangePrefix_)) return keys_.HoldsEither(legacy, key);
+  // Only the key is long: its legacy form has a place of its own.
+  return !DirFileKeys::IsLongKey(legacy, rangePrefix_) && keys_.Holds(legacy);
 }
 
 bool DirCrawlerImpl::HoldsPathOf(const DirFileKeys& keys) {

@@ -58,7 +58,11 @@ DirFileKeys::DirFileKeys(const WString& keyPrefix, const WString& path, const st
   keyLong_ = path.size() + 1 + seconds.size() + kNanosecondsLength > kMaxKeyLength;
   if (keyLong_) {
     longPath_ = keyPrefix + kKeySeparator + kLongKeyMark + LongKeyDigest(path);
-    if (!legacyLong) normalLegacy_ = path + kKeySeparator + seconds;
+    if (legacyLong) {
+      longKeysPath_ = path;
+    } else {
+      normalLegacy_ = path + kKeySeparator + seconds;
+    }
   }
   const WString& keyPath = keyLong_ ? longPath_ : path;
   key_.reserve(keyPath.size() + 1 + seconds.size() + kNanosecondsLength);
@@ -69,6 +73,11 @@ DirFileKeys::DirFileKeys(const WString& keyPrefix, const WString& path, const st
 WStringView DirFileKeys::Legacy() const {
   if (!normalLegacy_.empty()) return normalLegacy_;
   return WStringView(key_).substr(0, key_.size() - kNanosecondsLength);
+}
+
+WStringView DirFileKeys::Path() const {
+  const WStringView placed = Placed();
+  return placed.empty() ? WStringView(longKeysPath_) : PathPart(placed);
 }
 
 WStringView DirFileKeys::Placed() const {

@@ -68,6 +68,8 @@ class DirFileKeys {
   // The path part of the long one of the two, by which an indexed long key
   // is found; empty when neither is long.
   const WString& LongPath() const { return longPath_; }
+  // The path part in normal form, of which the keys were made.
+  WStringView Path() const;
 
   // What an indexed key says of the file.
   enum class Match {
@@ -87,6 +89,9 @@ class DirFileKeys {
   // The legacy key is the key without its nanoseconds, unless only the key
   // is long: then it is `normalLegacy_`.
   WString normalLegacy_;
+  // The path part, kept when both keys are long (otherwise Placed() holds
+  // it).
+  WString longKeysPath_;
   WString longPath_;
   bool keyLong_ = false;
 };

@@ -76,8 +76,9 @@ WString DirWalk::KeyName(const WString& lowered, const WString& real, bool marke
 }
 
 WString DirWalk::MarkedKeyPath(const DirWalkStep& step) {
-  const WString lowered = step.keyPath.substr(step.keyNameStart);
-  return step.keyPath.substr(0, step.keyNameStart) + KeyText(KeyName(lowered, step.name, true));
+  const WStringView path = step.keys.Path();
+  const WString lowered(path.substr(step.keyNameStart));
+  return WString(path.substr(0, step.keyNameStart)) + KeyText(KeyName(lowered, WString(step.Name()), true));
 }
 
 struct DirWalk::Entry {
@@ -115,7 +116,7 @@ bool DirWalk::Next(DirWalkStep& step) {
   if (!started_) {
     started_ = true;
     const WString lowered = ToLower(root_);
-    List({root_, lowered, keyPrefix_ + KeyText(lowered)}, nullptr, WString(), step);
+    List({root_, lowered, keyPrefix_ + KeyText(lowered), false}, nullptr, WString(), step);
     return true;
   }
   if (enterPending_) {
@@ -131,8 +132,9 @@ bool DirWalk::Next(DirWalkStep& step) {
   Classify(folder, index, step);
   if (step.kind == DirWalkStep::Kind::kFolder && folder.recursive) {
     enterPending_ = true;
-    pending_ = {step.realPath + u'/', step.path + u'/',
-                folder.paths.key + KeyText(folder.entries[index].keyName) + kSeparator};
+    const Entry& entry = folder.entries[index];
+    pending_ = {step.realPath + u'/', step.path + u'/', folder.paths.key + KeyText(entry.keyName) + kSeparator,
+                folder.paths.marked || entry.keyName != entry.lowered};
     pendingParent_ = folder.handle;
     pendingName_ = folder.entries[index].real;
   }
@@ -232,14 +234,12 @@ void DirWalk::Classify(Folder& folder, size_t index, DirWalkStep& step) const {
     return;
   }
   if (S_ISLNK(status.st_mode)) {
-    if (const int error = OpenLinked(*folder.handle, entry.real, step.realPath, step)) {
+    if (const int error = OpenLinked(*folder.handle, entry.real, step.realPath, step, status)) {
       step.reason = LinkRefusal(error);
-    } else if (S_ISDIR(step.openedStatus.st_mode)) {
+    } else if (S_ISDIR(status.st_mode)) {
       step.reason = "a link to a folder";
-    } else if (!S_ISREG(step.openedStatus.st_mode)) {
+    } else if (!S_ISREG(status.st_mode)) {
       step.reason = LinkRefusal(EXDEV);
-    } else {
-      status = step.openedStatus;
     }
   } else if (!S_ISREG(status.st_mode)) {
     step.reason = "neither a folder nor a regular file";
@@ -260,15 +260,15 @@ void DirWalk::Classify(Folder& folder, size_t index, DirWalkStep& step) const {
   step.kind = Kind::kFile;
   step.modified = status.st_mtim;
   step.keyNameStart = folder.paths.key.size();
-  step.keyPath = folder.paths.key + KeyText(entry.keyName);
-  step.keys = DirFileKeys(keyPrefix_, step.keyPath, step.modified);
+  step.keys = DirFileKeys(keyPrefix_, folder.paths.key + KeyText(entry.keyName), step.modified);
   step.lone = entry.lone;
+  step.marked = folder.paths.marked || entry.keyName != entry.lowered;
   step.folder = folder.handle;
-  step.name = entry.real;
+  step.nameStart = folder.paths.real.size();
 }
 
 int DirWalk::OpenLinked(const OpenedFolder& folder, const WString& name, const WString& realPath,
-                        DirWalkStep& step) const {
+                        DirWalkStep& step, struct stat& status) const {
   std::string target;
   if (const int error = folder.ReadLink(name, target)) return error;
   // A relative link is followed from where it lies; an absolute one only
@@ -287,7 +287,7 @@ int DirWalk::OpenLinked(const OpenedFolder& folder, const WString& name, const W
     if (beneath.empty()) beneath = u".";
   }
   auto opened = std::make_shared<FileDescriptor>();
-  if (const int error = rootFolder_->OpenBeneath(beneath, *opened, step.openedStatus)) return error;
+  if (const int error = rootFolder_->OpenBeneath(beneath, *opened, status)) return error;
   step.opened = std::move(opened);
   return 0;
 }

@@ -107,25 +107,27 @@ struct DirWalkStep {
   // key of a file at or under the entry has (its key path and U+0001).
   WString keyStart;
 
-  // kFile: its keys under its key name, and the path part they have in
-  // normal form (by which keys of another time are made), in which its key
-  // name begins at `keyNameStart`.
+  // kFile: its keys under its key name (their path part, keys.Path(), holds
+  // that name from `keyNameStart` on).
   DirFileKeys keys;
-  WString keyPath;
   size_t keyNameStart = 0;
   // kFile: a lone file under its plain name, whose marked name sorts right
   // after it: the crawl takes the marked one when its indexed keys hold it
   // (DirWalk::MarkedKeyPath), which the walk cannot tell.
   bool lone = false;
+  // kFile: a name of its path (of a folder or its own) is marked.
+  bool marked = false;
   // kFile: its modification time, as its keys have it.
   struct timespec modified {};
-  // kFile: its opened folder and its real name there, by which the crawl
-  // opens it; or, for a file a link names, the file already opened with its
-  // status.
+  // kFile: its opened folder and its real name there (the end of
+  // `realPath`), by which the crawl opens it; or, for a file a link names,
+  // the file already opened (`mode` and `modified` are of it).
   std::shared_ptr<const OpenedFolder> folder;
-  WString name;
+  size_t nameStart = 0;
   std::shared_ptr<FileDescriptor> opened;
-  struct stat openedStatus {};
+
+  // kFile: its real name in its folder.
+  WStringView Name() const { return WStringView(realPath).substr(nameStart); }
 };
 
 class DirWalk {
@@ -166,6 +168,8 @@ class DirWalk {
     WString real;
     WString lowered;
     WString key;
+    // A key name of the key path is marked.
+    bool marked = false;
   };
 
   // Opens (by `name` in `parent`, or the root when `parent` is null) and
@@ -177,9 +181,10 @@ class DirWalk {
   void NameEntries(const FolderPaths& paths, std::vector<Entry>& entries) const;
   bool Indexed(const WString& keyStart) const { return indexed_ && indexed_(keyStart); }
   void Classify(Folder& folder, size_t index, DirWalkStep& step) const;
-  // The file the link `name` of `folder` names, opened beneath the root:
-  // 0, or the error that stopped it.
-  int OpenLinked(const OpenedFolder& folder, const WString& name, const WString& realPath, DirWalkStep& step) const;
+  // The file the link `name` of `folder` names, opened beneath the root
+  // into `step`, with its status: 0, or the error that stopped it.
+  int OpenLinked(const OpenedFolder& folder, const WString& name, const WString& realPath, DirWalkStep& step,
+                 struct stat& status) const;
 
   const WString root_;
   const WString keyPrefix_;

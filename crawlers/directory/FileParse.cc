@@ -67,13 +67,11 @@ void FileParse::HandOn(IAddDocument& sink) {
 void FileParse::Parse() {
   const LogSinkScope scope(this);
   try {
-    const WString descriptor = DescriptorPath(file_.Get());
-    descriptorText_ = LogText(descriptor);
-    pathText_ = LogText(path_);
+    descriptor_ = DescriptorPath(file_.Get());
     // The parser is chosen by the file's own name, which the descriptor's
     // path lacks.
     DocParser& parsers = DocParser::Instance();
-    parsers.ParseDocument2(charset_, parsers.GetMimeTypeForFile(name_), descriptor, language_, control_, this);
+    parsers.ParseDocument2(charset_, parsers.GetMimeTypeForFile(name_), descriptor_, language_, control_, this);
   } catch (...) {
     failure_ = std::current_exception();
   }
@@ -84,9 +82,12 @@ void FileParse::LogV(int level, std::string_view format, FormatArgs args) {
   try {
     std::string line = FormatLogLine(format, args);
     // The parse knows the file by its descriptor; the log, by its path.
-    for (size_t at = 0; !descriptorText_.empty() && (at = line.find(descriptorText_, at)) != std::string::npos;
-         at += pathText_.size()) {
-      line.replace(at, descriptorText_.size(), pathText_);
+    if (!descriptor_.empty()) {
+      const std::string descriptor = LogText(descriptor_);
+      const std::string path = LogText(path_);
+      for (size_t at = 0; (at = line.find(descriptor, at)) != std::string::npos; at += path.size()) {
+        line.replace(at, descriptor.size(), path);
+      }
     }
     yields_.push_back({false, level, std::move(line), nullptr});
   } catch (const std::exception&) {

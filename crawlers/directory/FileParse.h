@@ -84,10 +84,8 @@ class FileParse final : public ThreadInfoImplBase, private LogSink, private IAdd
   FileDescriptor file_;
   const WString path_;
   const WString name_;
-  // While the parse runs: the descriptor's path and the file's, as log
-  // lines write them.
-  std::string descriptorText_;
-  std::string pathText_;
+  // While the parse runs: the descriptor's path.
+  WString descriptor_;
   const int charset_;
   const int language_;
   IParserControl* const control_;
