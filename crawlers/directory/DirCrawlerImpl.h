@@ -18,8 +18,10 @@
 // and looked up by their path part, and those no file took are files gone.
 // Names that differ only in letter case are files of their own, each with
 // a key of its own (DirWalk), and a file keeps its key when a twin of it
-// goes: the walk asks the index, once for each folder and each set of
-// twins, and the merge looks at the keys next to a lone file's.
+// goes: the merge looks at the keys next to a lone file's, and the walk
+// asks the index (a look-up) for each folder and each set of twins, but
+// only while the crawler keeps a key under a marked name (the ".stats"
+// file says whether it does), so a tree without such names costs none.
 //
 // An entry the walk cannot read (a sub-folder that cannot be opened or
 // listed, an entry whose status cannot be read, a file that cannot be

@@ -31,8 +31,8 @@
 // twin never gives another its key; of the others, the first in byte order
 // takes the plain name (a tree crawled before keeps its keys, and a twin
 // added later that sorts after the file it joins takes the marked one).
-// The walk asks the crawl (`indexed`, a look-up
-// in the index) while it lists a folder, for twins and for a lone name
+// The walk asks the crawl (`indexed`, which may
+// look in the index) while it lists a folder, for twins and for a lone name
 // whose marked form sorts apart from its plain one, and when it enters a
 // lone folder; a lone file's marked form sorts right after its plain one,
 // so the crawl, as it merges, tells which of the two it has (the step's
