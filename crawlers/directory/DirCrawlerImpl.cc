@@ -159,14 +159,14 @@ void DirCrawlerImpl::WriteExtraConfig(OutputStream& out) {
 
 void DirCrawlerImpl::ReadStatistics() {
   for (auto& statistic : statistics_) statistic.store(0);
-  markedKeys_.store(MarkedKeys::kUnknown);
+  markedNames_.store(kUnknownMarkedNames);
   try {
     Ref<InputStream> in = collection_->GetDirectory()->OpenInput(GetName() + u".stats", kStatisticsBufferSize);
     for (int i = 0; i < kDirCrawlStatistics; ++i) {
       statistics_[i].store(static_cast<int32_t>(in->ReadVInt()));
       if (i == kStartTime) RestoreLastCrawlTime(statistics_[i].load());
     }
-    markedKeys_.store(in->ReadVInt() == 0 ? MarkedKeys::kNone : MarkedKeys::kSome);
+    markedNames_.store(static_cast<int32_t>(in->ReadVInt()) & kUnknownMarkedNames);
   } catch (const ServerRuntimeError&) {
     // A missing or short file: what was not read stays 0, or unknown.
   }
@@ -175,7 +175,7 @@ void DirCrawlerImpl::ReadStatistics() {
 void DirCrawlerImpl::WriteStatistics() {
   int32_t statistics[kDirCrawlStatistics + 1];
   GetCrawlStats(statistics);
-  statistics[kDirCrawlStatistics] = markedKeys_.load() == MarkedKeys::kNone ? 0 : 1;
+  statistics[kDirCrawlStatistics] = markedNames_.load();
   WriteStatisticsFile(statistics, kDirCrawlStatistics + 1);
 }
 
@@ -233,7 +233,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   // The long keys come first; they are looked up by their path part.
   longKeys_.clear();
   walkIncomplete_ = false;
-  markedKeysSeen_ = false;
+  markedNamesSeen_ = 0;
   for (; !keys_.Empty() && DirFileKeys::IsLongKey(keys_.Front(), rangePrefix_); keys_.Pop()) {
     const WString& value = keys_.Front();
     longKeys_.emplace(WString(DirFileKeys::PathPart(value)), value);
@@ -285,7 +285,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   }
   // A crawl that walked the whole tree saw every key the crawler keeps; one
   // that did not leaves the others as they were.
-  if (completed || markedKeysSeen_) markedKeys_.store(markedKeysSeen_ ? MarkedKeys::kSome : MarkedKeys::kNone);
+  markedNames_.store(completed ? markedNamesSeen_ : markedNames_.load() | markedNamesSeen_);
   filters_.reset();
   control_.reset();
   keys_ = CrawlKeyRange();
@@ -302,7 +302,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
 bool DirCrawlerImpl::Walk(const WString& root, bool smartRecrawl) {
   SharedThreadPool& pool = SharedPoolScope::Get();
   DirWalk walk(root, keyPrefix_, filters_.get(), [this] { return IsRecursive(); },
-               [this](const WString& keyStart) { return IndexHolds(keyStart); });
+               [this](const WString& keyStart, uint8_t kind) { return IndexHolds(keyStart, kind); });
   std::deque<AheadStep> ahead;
   size_t parsesAhead = 0;
   bool walkOver = false;
@@ -389,7 +389,7 @@ void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool 
   // was deleted). That name sorts right after its plain one, so the keys
   // next in line tell; a long key is looked up.
   DirFileKeys markedKeys;
-  if (step.lone && markedKeys_.load() != MarkedKeys::kNone) {
+  if (step.lone && (markedNames_.load() & DirWalk::kTwinNames) != 0) {
     markedStart_.assign(step.keys.Path()).push_back(DirWalk::kKeyNameMark);
     if (!step.keys.LongPath().empty() || keys_.HoldsPrefix(markedStart_)) {
       markedKeys = DirFileKeys(keyPrefix_, DirWalk::MarkedKeyPath(step), step.modified);
@@ -431,7 +431,8 @@ void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool 
     }
   }
   // Its keys stay or are made under this path.
-  if (marked || step.marked) markedKeysSeen_ = true;
+  markedNamesSeen_ |= step.markedNames;
+  if (marked) markedNamesSeen_ |= DirWalk::kTwinNames;
   if (unchanged && smartRecrawl) {
     for (const WString& value : others) RemoveValue(value);
     Count(kUnchanged);
@@ -511,9 +512,10 @@ void DirCrawlerImpl::PassVanished(const WString& value, bool smartRecrawl) {
 }
 
 void DirCrawlerImpl::NoteKept(const WString& key) {
-  // A long key hides the names of its path.
+  // Any name of a key not walked may be of either kind, and a long key
+  // hides the names of its path.
   if (key.find(DirWalk::kKeyNameMark) != WString::npos || DirFileKeys::IsLongKey(key, rangePrefix_)) {
-    markedKeysSeen_ = true;
+    markedNamesSeen_ |= kUnknownMarkedNames;
   }
 }
 
@@ -538,8 +540,8 @@ bool DirCrawlerImpl::HoldsPathOf(const DirFileKeys& keys) {
   return keys_.HoldsPrefix(path);
 }
 
-bool DirCrawlerImpl::IndexHolds(const WString& keyStart) {
-  if (GetDocumentsRemoved() || markedKeys_.load() == MarkedKeys::kNone) return false;
+bool DirCrawlerImpl::IndexHolds(const WString& keyStart, uint8_t kind) {
+  if (GetDocumentsRemoved() || (markedNames_.load() & kind) == 0) return false;
   const StringArrayRange range = collection_->GetDocumentsWithAttribute(u"__uri", keyStart);
   return !(range.begin == range.end) && (*range.begin).compare(0, keyStart.size(), keyStart) == 0;
 }

@@ -87,6 +87,7 @@
 #include "crawlers/directory/CrawlKeyRange.h"
 #include "crawlers/directory/DirCrawlerSettings.h"
 #include "crawlers/directory/DirFileKeys.h"
+#include "crawlers/directory/DirWalk.h"
 #include "crawlers/directory/FileParse.h"
 #include "crawlers/interfaces/CrawlStatistics.h"
 #include "crawlers/urls/UrlFilterList.h"
@@ -170,10 +171,11 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   // Whether a key of the path of `keys`, at any time, is among those not
   // merged yet, looked for from the front.
   bool HoldsPathOf(const DirFileKeys& keys);
-  // Whether an indexed key of the crawler begins with `keyStart` (the walk
-  // asks only for keys under marked names): one look-up in the index,
-  // unless the crawler keeps no key under a marked name.
-  bool IndexHolds(const WString& keyStart);
+  // Whether an indexed key of the crawler begins with `keyStart`, a key
+  // start under a name marked for a twin of the kind (DirWalk::kTwinNames,
+  // kLoneNames): one look-up in the index, unless the crawler keeps no key
+  // with such a name.
+  bool IndexHolds(const WString& keyStart, uint8_t kind);
   // An indexed key the crawl leaves as it was, for a file it did not walk
   // (or could not read): notes whether it may hold a marked name.
   void NoteKept(const WString& key);
@@ -202,14 +204,15 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   // A lone file's key path and the mark of key names, kept to spare a
   // text for each file.
   WString markedStart_;
-  // Whether a key the crawler keeps holds a marked name (DirWalk: a name
-  // told from a twin of it, or with a '\' or a control character), as the
-  // last crawl that saw them all left them; unknown before any did. While
-  // none does, no twin can have given a file its marked name, and the crawl
-  // asks the index nothing of them. The ".stats" file keeps it.
-  enum class MarkedKeys { kUnknown, kNone, kSome };
-  std::atomic<MarkedKeys> markedKeys_{MarkedKeys::kUnknown};
-  bool markedKeysSeen_ = false;
+  // The kinds of names marked for a twin that keys the crawler keeps hold
+  // (DirWalk::kTwinNames, kLoneNames), as the last crawl that saw them all
+  // left them; kUnknownMarkedNames before any did. While none holds a kind,
+  // no name of that kind can be indexed under its marked form, and the
+  // crawl asks the index nothing of it. The ".stats" file keeps it.
+  static constexpr int32_t kUnknownMarkedNames = DirWalk::kTwinNames | DirWalk::kLoneNames;
+  std::atomic<int32_t> markedNames_{kUnknownMarkedNames};
+  // What this crawl has seen so far.
+  uint8_t markedNamesSeen_ = 0;
   std::unordered_map<WString, WString> longKeys_;
   // Set when an entry could not be read: the long keys left at the end
   // may be of files under it.

@@ -91,6 +91,10 @@ struct DirWalk::Entry {
   bool lone = false;
 };
 
+bool DirWalk::MarkedForTwin(const Entry& entry) {
+  return entry.keyName != entry.lowered && !NeedsMarkedKeyName(entry.real);
+}
+
 struct DirWalk::Folder {
   FolderPaths paths;
   std::shared_ptr<const OpenedFolder> handle;
@@ -100,7 +104,7 @@ struct DirWalk::Folder {
 };
 
 DirWalk::DirWalk(const WString& root, WString keyPrefix, UrlFilterList* filters, std::function<bool()> recursive,
-                 std::function<bool(const WString&)> indexed)
+                 std::function<bool(const WString&, uint8_t)> indexed)
     : root_(root),
       keyPrefix_(std::move(keyPrefix)),
       filters_(filters),
@@ -116,7 +120,7 @@ bool DirWalk::Next(DirWalkStep& step) {
   if (!started_) {
     started_ = true;
     const WString lowered = ToLower(root_);
-    List({root_, lowered, keyPrefix_ + KeyText(lowered), false}, nullptr, WString(), step);
+    List({root_, lowered, keyPrefix_ + KeyText(lowered), 0}, nullptr, WString(), step);
     return true;
   }
   if (enterPending_) {
@@ -133,8 +137,11 @@ bool DirWalk::Next(DirWalkStep& step) {
   if (step.kind == DirWalkStep::Kind::kFolder && folder.recursive) {
     enterPending_ = true;
     const Entry& entry = folder.entries[index];
+    // Every name under a folder marked for a twin is apart from its plain
+    // form's place.
+    const uint8_t marked = MarkedForTwin(entry) ? kTwinNames | kLoneNames : 0;
     pending_ = {step.realPath + u'/', step.path + u'/', folder.paths.key + KeyText(entry.keyName) + kSeparator,
-                folder.paths.marked || entry.keyName != entry.lowered};
+                static_cast<uint8_t>(folder.paths.markedNames | marked)};
     pendingParent_ = folder.handle;
     pendingName_ = folder.entries[index].real;
   }
@@ -178,7 +185,9 @@ void DirWalk::List(const FolderPaths& paths, const std::shared_ptr<const OpenedF
 void DirWalk::NameEntries(const FolderPaths& paths, std::vector<Entry>& entries) const {
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.lowered != b.lowered ? a.lowered < b.lowered : a.real < b.real; });
-  const auto held = [&](const WString& keyName) { return Indexed(paths.key + KeyText(keyName) + kSeparator); };
+  const auto held = [&](const WString& keyName, uint8_t kind) {
+    return Indexed(paths.key + KeyText(keyName) + kSeparator, kind);
+  };
   for (size_t begin = 0, end = 0; begin < entries.size(); begin = end) {
     // The names alike but for letter case, in byte order.
     end = begin + 1;
@@ -194,7 +203,7 @@ void DirWalk::NameEntries(const FolderPaths& paths, std::vector<Entry>& entries)
       // later, where it costs no look-up of its own.
       first.lone = EncodesAsItself(first.lowered);
       first.keyName = first.lone ? first.lowered : KeyName(first.lowered, first.real, true);
-      if (!first.lone && !held(first.keyName)) first.keyName = first.lowered;
+      if (!first.lone && !held(first.keyName, kLoneNames)) first.keyName = first.lowered;
       continue;
     }
     // The first of those whose marked name is not indexed takes the plain
@@ -202,7 +211,7 @@ void DirWalk::NameEntries(const FolderPaths& paths, std::vector<Entry>& entries)
     bool plainTaken = false;
     for (size_t i = begin; i < end; ++i) {
       entries[i].keyName = KeyName(entries[i].lowered, entries[i].real, true);
-      if (!plainTaken && !held(entries[i].keyName)) {
+      if (!plainTaken && !held(entries[i].keyName, kTwinNames)) {
         entries[i].keyName = entries[i].lowered;
         plainTaken = true;
       }
@@ -228,7 +237,7 @@ void DirWalk::Classify(Folder& folder, size_t index, DirWalkStep& step) const {
     // begins with it.
     if (entry.lone) {
       const WString marked = KeyName(entry.lowered, entry.real, true);
-      if (Indexed(folder.paths.key + KeyText(marked) + kSeparator)) entry.keyName = marked;
+      if (Indexed(folder.paths.key + KeyText(marked) + kSeparator, kLoneNames)) entry.keyName = marked;
     }
     step.kind = Kind::kFolder;
     return;
@@ -262,7 +271,8 @@ void DirWalk::Classify(Folder& folder, size_t index, DirWalkStep& step) const {
   step.keyNameStart = folder.paths.key.size();
   step.keys = DirFileKeys(keyPrefix_, folder.paths.key + KeyText(entry.keyName), step.modified);
   step.lone = entry.lone;
-  step.marked = folder.paths.marked || entry.keyName != entry.lowered;
+  step.markedNames = folder.paths.markedNames;
+  if (MarkedForTwin(entry)) step.markedNames |= EncodesAsItself(entry.lowered) ? kTwinNames : kTwinNames | kLoneNames;
   step.folder = folder.handle;
   step.nameStart = folder.paths.real.size();
 }

@@ -115,8 +115,9 @@ struct DirWalkStep {
   // after it: the crawl takes the marked one when its indexed keys hold it
   // (DirWalk::MarkedKeyPath), which the walk cannot tell.
   bool lone = false;
-  // kFile: a name of its path (of a folder or its own) is marked.
-  bool marked = false;
+  // kFile: which of the names of its path are marked for a twin
+  // (DirWalk::kTwinNames, kLoneNames).
+  uint8_t markedNames = 0;
   // kFile: its modification time, as its keys have it.
   struct timespec modified {};
   // kFile: its opened folder and its real name there (the end of
@@ -136,6 +137,16 @@ class DirWalk {
   // another of the same lower-cased name.
   static constexpr WChar kKeyNameMark = u'\x0002';
 
+  // Names marked to tell them from a twin, as a key's path may hold them:
+  // any (kTwinNames), and those whose keys the crawl cannot tell from the
+  // keys next to a plain name, a folder's or one whose marked form sorts
+  // apart from its plain one (kLoneNames also). The walk asks `indexed`
+  // for the members of a set of twins (kTwinNames) and for a lone folder or
+  // a lone name apart (kLoneNames); a crawl that keeps no key with such a
+  // name can answer each without a look-up.
+  static constexpr uint8_t kTwinNames = 1;
+  static constexpr uint8_t kLoneNames = 2;
+
   // The key name of an entry of lower-cased name `lowered` and real name
   // `real`, marked or plain.
   static WString KeyName(const WString& lowered, const WString& real, bool marked);
@@ -147,9 +158,10 @@ class DirWalk {
   // each file by its lower-cased path after the root's length;
   // `recursive` says, when a folder is listed, whether its sub-folders are
   // walked; `indexed` (may be empty: never) says whether an indexed key of
-  // the crawl begins with a text.
+  // the crawl begins with a text, a key start under a name marked for a
+  // twin of the kind given.
   DirWalk(const WString& root, WString keyPrefix, UrlFilterList* filters, std::function<bool()> recursive,
-          std::function<bool(const WString&)> indexed);
+          std::function<bool(const WString&, uint8_t)> indexed);
   ~DirWalk();
   DirWalk(const DirWalk&) = delete;
   DirWalk& operator=(const DirWalk&) = delete;
@@ -168,8 +180,8 @@ class DirWalk {
     WString real;
     WString lowered;
     WString key;
-    // A key name of the key path is marked.
-    bool marked = false;
+    // The names of the key path marked for a twin (kTwinNames, kLoneNames).
+    uint8_t markedNames = 0;
   };
 
   // Opens (by `name` in `parent`, or the root when `parent` is null) and
@@ -177,9 +189,12 @@ class DirWalk {
   // enters it.
   void List(const FolderPaths& paths, const std::shared_ptr<const OpenedFolder>& parent, const WString& name,
             DirWalkStep& step);
+  // Whether the entry's key name is marked to tell it from a twin (not
+  // for a '\' or a control character).
+  static bool MarkedForTwin(const Entry& entry);
   // Gives the listed entries, sorted by name, their key names.
   void NameEntries(const FolderPaths& paths, std::vector<Entry>& entries) const;
-  bool Indexed(const WString& keyStart) const { return indexed_ && indexed_(keyStart); }
+  bool Indexed(const WString& keyStart, uint8_t kind) const { return indexed_ && indexed_(keyStart, kind); }
   void Classify(Folder& folder, size_t index, DirWalkStep& step) const;
   // The file the link `name` of `folder` names, opened beneath the root
   // into `step`, with its status: 0, or the error that stopped it.
@@ -190,7 +205,7 @@ class DirWalk {
   const WString keyPrefix_;
   UrlFilterList* const filters_;
   const std::function<bool()> recursive_;
-  const std::function<bool(const WString&)> indexed_;
+  const std::function<bool(const WString&, uint8_t)> indexed_;
   // The root's resolved system path, ending with '/'; empty when it cannot
   // be resolved.
   std::string resolvedRoot_;

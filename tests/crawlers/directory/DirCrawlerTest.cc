@@ -245,6 +245,33 @@ TEST_F(DirCrawlerTest, DeletingOneOfTwoNamesAlikeButForCaseRemovesItsOwnDocument
   }
 }
 
+// A name that kept its marked name when its twin was deleted keeps it when
+// another twin comes, even one that sorts after it; the crawls after find
+// every file unchanged, after a restart too.
+TEST_F(DirCrawlerTest, ANameThatKeptItsMarkedNameKeepsItWhenAnotherTwinComes) {
+  WriteTreeFile("AB.txt", "firsttwin");
+  WriteTreeFile("Ab.txt", "secondtwin");
+  for (const char* name : {"AB.txt", "Ab.txt"}) SetModified(name, {1766000000, 0});
+  CrawlAgain(true);
+  std::filesystem::remove(tree.Child("AB.txt"));
+  CrawlAgain(true);
+  int32_t type = 0;
+  crawler = Ref<DirCrawlerImpl>(static_cast<DirCrawlerImpl*>(
+      LoadDirCrawler(OpenCrawlerFile(collection->GetDirectory(), u"docs", type), &observed).get()));
+  WriteTreeFile("ab.txt", "thirdtwin");
+  SetModified("ab.txt", {1766000000, 0});
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kNew], 1);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 4);
+  EXPECT_EQ(Found(u"secondtwin", u"__url"), std::vector<std::string>{tree.Child("Ab.txt")});
+  EXPECT_EQ(Found(u"thirdtwin", u"__url"), std::vector<std::string>{tree.Child("ab.txt")});
+  EXPECT_TRUE(Found(u"firsttwin", u"__url").empty());
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 5);
+  EXPECT_TRUE(observed.added.empty());
+  EXPECT_TRUE(observed.removed.empty());
+}
+
 // A file rewritten with the same size within the second the crawl read it
 // in is a changed file: the next smart crawl takes its new text.
 TEST_F(DirCrawlerTest, ARewriteWithinTheSameSecondIsAChangedFile) {
