@@ -7,7 +7,7 @@
 // per-thread caches and many arenas keep concurrent searches off each
 // other's locks (glibc's allocator, bounded to few arenas so that it kept
 // no memory of deleted collections, made them wait there), and it gives
-// pages it has not used for a few seconds back to the system by itself.
+// pages it has not used for some seconds back to the system by itself.
 // A collection that is deleted or destroyed frees much at once: that is
 // handed back at once.
 //

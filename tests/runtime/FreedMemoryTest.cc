@@ -28,8 +28,8 @@ TEST(FreedMemoryTest, WhatTheProcessFreedGoesBackToTheSystemWhenItAsks) {
   GTEST_SKIP() << "a sanitizer's allocator keeps what is freed in its quarantine";
 #endif
   // 64 MiB in blocks of the size a collection's buffers have: larger than
-  // what the allocator keeps in its thread caches, smaller than what it
-  // maps for one block alone.
+  // jemalloc keeps in its thread caches (32 KiB), far smaller than it hands
+  // back at once when freed (8 MiB).
   constexpr size_t kBlockBytes = 256 * 1024;
   constexpr size_t kBlocks = 256;
   constexpr size_t kBytes = kBlockBytes * kBlocks;
