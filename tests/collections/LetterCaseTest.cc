@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kEnglish = 0;
 constexpr int32_t kFrench = 1;
 constexpr int32_t kGerman = 3;
-constexpr int32_t kJapanese = 6;
+constexpr int32_t kJapaneseLanguage = 6;
 
 class LetterCaseTest : public CollectionFixture {
  protected:
@@ -87,10 +87,10 @@ TEST_F(LetterCaseTest, WordsOfEveryScriptAreFoundInTheOtherCase) {
       {kEnglish, u"\U000104D8\U000104D9", u"\U000104B0\U000104B1"},
       {kGerman, u"\U0001E900\U0001E923", u"\U0001E922\U0001E901"},
       // Cut into pairs of letters, the same in either case.
-      {kJapanese, u"Ленинград", u"ЛЕНИНГРАД"},
-      {kJapanese, u"ÉTÉ", u"été"},
-      {kJapanese, u"\U00010400\U00010401", u"\U00010428\U00010429"},
-      {kJapanese, u"\U0001E927\U0001E928\U0001E929", u"\U0001E905\U0001E906\U0001E907"},
+      {kJapaneseLanguage, u"Ленинград", u"ЛЕНИНГРАД"},
+      {kJapaneseLanguage, u"ÉTÉ", u"été"},
+      {kJapaneseLanguage, u"\U00010400\U00010401", u"\U00010428\U00010429"},
+      {kJapaneseLanguage, u"\U0001E927\U0001E928\U0001E929", u"\U0001E905\U0001E906\U0001E907"},
   };
   collection_ = Open();
   for (size_t i = 0; i < std::size(rows); ++i) {

@@ -16,6 +16,7 @@
 #include "runtime/Utf8.h"
 #include "runtime/java/JavaStrings.h"
 #include "runtime/java/JavaThreadScope.h"
+#include "tests/java/support/JavaCalls.h"
 #include "tests/java/support/ServerClasses.h"
 #include "tests/java/support/TestJavaVM.h"
 #include "tests/support/AddTo.h"
@@ -24,16 +25,14 @@
 namespace Toveld {
 namespace {
 
+using Testing::JavaCalls;
+
 using Testing::AddTo;
 using Testing::ManagerTree;
 using Testing::NewDocument;
 
 constexpr char kByName[] = "(Ljava/lang/String;)V";
-constexpr char kMakes[] = "(Ljava/lang/String;Ljava/lang/String;)Lcom/toveld/server/Collection;";
-
-std::string ServerException(const WString& message) {
-  return "com.toveld.server.ServerException: " + ToUtf8String(message);
-}
+constexpr char kMakesCollection[] = "(Ljava/lang/String;Ljava/lang/String;)Lcom/toveld/server/Collection;";
 
 class CollectionManagerNativesTest : public ::testing::Test {
  protected:
@@ -56,7 +55,7 @@ class CollectionManagerNativesTest : public ::testing::Test {
   jobject Make(const char* native, const std::optional<WString>& name, const std::optional<WString>& path) {
     jstring javaName = Java(name);
     jstring javaPath = Java(path);
-    jobject wrapper = env_->CallObjectMethod(javaManager_, Method(native, kMakes), javaName, javaPath);
+    jobject wrapper = env_->CallObjectMethod(javaManager_, Method(native, kMakesCollection), javaName, javaPath);
     thrown_ = TakeJavaException(env_);
     env_->DeleteLocalRef(javaPath);
     env_->DeleteLocalRef(javaName);
@@ -122,7 +121,7 @@ TEST_F(CollectionManagerNativesTest, CreateWithoutPathUsesTheDefaultFolder) {
 
   // A name taken already: the manager's error.
   EXPECT_EQ(Make("createCollection", u"nullpath", std::nullopt), nullptr);
-  EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(0, u"nullpath").message));
+  EXPECT_EQ(thrown_, JavaCalls::ServerException(ServerRuntimeError(0, u"nullpath").message));
 }
 
 TEST_F(CollectionManagerNativesTest, AddPassesTheEmptyPathOn) {
@@ -137,7 +136,7 @@ TEST_F(CollectionManagerNativesTest, AddPassesTheEmptyPathOn) {
   ASSERT_FALSE(message.empty());
   for (const std::optional<WString>& path : {std::optional<WString>(), std::optional<WString>(u"")}) {
     EXPECT_EQ(Make("addCollection", u"Added", path), nullptr);
-    EXPECT_EQ(thrown_, ServerException(message));
+    EXPECT_EQ(thrown_, JavaCalls::ServerException(message));
   }
 
   std::filesystem::create_directories(tree_.tree().Child("other"));
@@ -152,11 +151,11 @@ TEST_F(CollectionManagerNativesTest, AddPassesTheEmptyPathOn) {
 
 TEST_F(CollectionManagerNativesTest, UnknownNamesThrowTheManagersMessage) {
   EXPECT_EQ(Get(u"Nowhere"), nullptr);
-  EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(1, u"Nowhere").message));
+  EXPECT_EQ(thrown_, JavaCalls::ServerException(ServerRuntimeError(1, u"Nowhere").message));
   for (const char* native : {"deleteCollection", "removeCollection", "purgeCollection", "closeCollection",
                              "disableCollection", "enableCollection"}) {
     OnName(native, u"Nowhere");
-    EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(1, u"Nowhere").message)) << native;
+    EXPECT_EQ(thrown_, JavaCalls::ServerException(ServerRuntimeError(1, u"Nowhere").message)) << native;
   }
   EXPECT_FALSE(Exists(u"Nowhere"));
 }
@@ -234,7 +233,7 @@ TEST_F(CollectionManagerNativesTest, RenameAndMergeGoThroughTheManager) {
   // Merging a collection into itself: the manager's error.
   env_->CallVoidMethod(javaManager_, Method("mergeCollection", "(Ljava/lang/String;Ljava/lang/String;Z)V"), newName,
                        newName, JNI_FALSE);
-  EXPECT_EQ(TakeJavaException(env_), ServerException(ServerRuntimeError(11).message));
+  EXPECT_EQ(TakeJavaException(env_), JavaCalls::ServerException(ServerRuntimeError(11).message));
 }
 
 TEST_F(CollectionManagerNativesTest, WrappersReleaseIndependently) {
@@ -245,7 +244,7 @@ TEST_F(CollectionManagerNativesTest, WrappersReleaseIndependently) {
   ASSERT_NE(second, nullptr);
 
   Release(first);
-  const std::string released = ServerException(ServerRuntimeError(kErrorReleasedJavaCollection).message);
+  const std::string released = JavaCalls::ServerException(ServerRuntimeError(kErrorReleasedJavaCollection).message);
   EXPECT_EQ(NameOf(first), released);
   EXPECT_EQ(NameOf(second), "Shared");
   Release(first);  // nothing left to release

@@ -21,6 +21,7 @@
 #include "runtime/Utf8.h"
 #include "runtime/java/JavaStrings.h"
 #include "server/java/CollectionNatives.h"
+#include "tests/java/support/JavaCalls.h"
 #include "tests/java/support/ServerClasses.h"
 #include "tests/support/AddTo.h"
 #include "tests/support/GatedDocument.h"
@@ -30,13 +31,11 @@
 namespace Toveld {
 namespace {
 
+using Testing::JavaCalls;
+
 using Testing::AddTo;
 using Testing::ManagerTree;
 using Testing::NewDocument;
-
-std::string ServerException(const WString& message) {
-  return "com.toveld.server.ServerException: " + ToUtf8String(message);
-}
 
 // The native exported as "Java_com_toveld_server_CollectionImpl_<name>".
 template <typename Function>
@@ -262,7 +261,7 @@ TEST_F(CollectionNativesTest, StateChangesAndTheirErrors) {
 
   // An operation on a disabled collection: the collection's error.
   CallVoid(wrapper_, "purgeCollection");
-  EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(2, u"Books").message));
+  EXPECT_EQ(thrown_, JavaCalls::ServerException(ServerRuntimeError(2, u"Books").message));
 
   CallVoid(wrapper_, "enableCollection");
   EXPECT_EQ(thrown_, std::nullopt);
@@ -275,7 +274,7 @@ TEST_F(CollectionNativesTest, StateChangesAndTheirErrors) {
   Release(other);
   EXPECT_EQ(TakeJavaException(env_), std::nullopt);
   EXPECT_EQ(CallInt(other, "getStatus"), 0);
-  EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(kErrorReleasedJavaCollection).message));
+  EXPECT_EQ(thrown_, JavaCalls::ServerException(ServerRuntimeError(kErrorReleasedJavaCollection).message));
   env_->DeleteLocalRef(other);
 
   for (const auto& [name, signature] :
@@ -284,7 +283,7 @@ TEST_F(CollectionNativesTest, StateChangesAndTheirErrors) {
     other = NewJavaCollection(env_, collection_);
     Release(other);
     EXPECT_EQ(CallObject(other, name, signature), nullptr) << name;
-    EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(kErrorReleasedJavaCollection).message)) << name;
+    EXPECT_EQ(thrown_, JavaCalls::ServerException(ServerRuntimeError(kErrorReleasedJavaCollection).message)) << name;
     env_->DeleteLocalRef(other);
   }
 }
@@ -304,7 +303,7 @@ TEST_F(CollectionNativesTest, DeleteThroughTheCollectionUnlistsItAsTheManagersDe
   EXPECT_NE(tree_.GeneralLogLines().find("Collection EmptyT deleted\n"), std::string::npos)
       << tree_.GeneralLogLines();
   CallVoid(wrapper_, "deleteCollection");
-  EXPECT_EQ(thrown_, ServerException(ServerRuntimeError(kErrorCollectionDeleted, u"EmptyT").message));
+  EXPECT_EQ(thrown_, JavaCalls::ServerException(ServerRuntimeError(kErrorCollectionDeleted, u"EmptyT").message));
   EXPECT_EQ(CallInt(wrapper_, "getStatus"), COLLECTION_DISABLED);
 
   // The next start.
@@ -519,7 +518,7 @@ TEST_F(CollectionNativesTest, DeletePartitions) {
   EXPECT_EQ(collection_->GetNumberOfPartitions(), 2);
 
   env_->CallVoidMethod(wrapper_, remove, nullptr, JNI_FALSE);
-  EXPECT_EQ(TakeJavaException(env_), ServerException(ServerRuntimeError(kErrorNullJavaPartitionIds).message));
+  EXPECT_EQ(TakeJavaException(env_), JavaCalls::ServerException(ServerRuntimeError(kErrorNullJavaPartitionIds).message));
   EXPECT_EQ(collection_->GetNumberOfPartitions(), 2);
 
   std::vector<PartitionInformation> partitions;

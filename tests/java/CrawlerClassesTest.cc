@@ -35,9 +35,9 @@ namespace {
 using Testing::JavaCalls;
 using Testing::ManagerTree;
 
-constexpr char kMakes[] = "(ILjava/lang/String;)Lcom/toveld/server/Crawler;";
-constexpr char kFinds[] = "(Ljava/lang/String;)Lcom/toveld/server/Crawler;";
-constexpr char kSetText[] = "(Ljava/lang/String;)V";
+constexpr char kMakesCrawler[] = "(ILjava/lang/String;)Lcom/toveld/server/Crawler;";
+constexpr char kFindsCrawler[] = "(Ljava/lang/String;)Lcom/toveld/server/Crawler;";
+constexpr char kSetsText[] = "(Ljava/lang/String;)V";
 constexpr jint kCountingType = 150;
 constexpr jint kBareType = 152;
 
@@ -77,7 +77,7 @@ class CrawlerClassesTest : public ::testing::Test {
 
   // A new crawler of the collection, which must be a `className`.
   jobject Create(jint type, const WString& name, const char* className) {
-    jobject crawler = java_.Object(wrapper_, "createCrawler", kMakes, type, java_.String(name));
+    jobject crawler = java_.Object(wrapper_, "createCrawler", kMakesCrawler, type, java_.String(name));
     EXPECT_FALSE(java_.thrown) << *java_.thrown;
     EXPECT_TRUE(IsA(crawler, className));
     return crawler;
@@ -89,7 +89,7 @@ class CrawlerClassesTest : public ::testing::Test {
     return is;
   }
   void SetText(jobject crawler, const char* setter, const std::optional<WString>& text) {
-    java_.Void(crawler, setter, kSetText, java_.String(text));
+    java_.Void(crawler, setter, kSetsText, java_.String(text));
     EXPECT_FALSE(java_.thrown) << setter << ": " << *java_.thrown;
   }
   // A String[] of `texts`, a null element for each nullopt.
@@ -138,7 +138,7 @@ class CrawlerClassesTest : public ::testing::Test {
 TEST_F(CrawlerClassesTest, WebCrawlerSettingsRoundTrip) {
   jobject web = Create(0, u"web", "com/toveld/server/HttpCrawlerImpl");
   ASSERT_NE(web, nullptr);
-  EXPECT_TRUE(IsA(java_.Object(wrapper_, "getCrawler", kFinds, java_.String(u"WEB")),
+  EXPECT_TRUE(IsA(java_.Object(wrapper_, "getCrawler", kFindsCrawler, java_.String(u"WEB")),
                   "com/toveld/server/HttpCrawlerImpl"));
   auto& core = dynamic_cast<IWebCrawler&>(*collection_->GetCrawler(u"web"));
 

@@ -10,7 +10,7 @@
 namespace Toveld {
 namespace {
 
-constexpr char16_t kMime[] = u"application/x-keyview";
+constexpr char16_t kKeyViewMime[] = u"application/x-keyview";
 
 // Keeps the document a file parse hands to its sink.
 class KeepingSink : public IAddDocument {
@@ -40,7 +40,7 @@ class KeyViewFixture : public ParserHostFixture {
   }
 
   // The document of the file; the sink keeps it.
-  IDocument* Parse(const std::string& path, KeepingSink& sink, const char16_t* mime = kMime) {
+  IDocument* Parse(const std::string& path, KeepingSink& sink, const char16_t* mime = kKeyViewMime) {
     parser().ParseDocument2(13, mime, WidenLatin1(path), 0, nullptr, &sink);
     return sink.document;
   }
@@ -188,7 +188,7 @@ TEST_F(KeyViewFilterTest, SummaryElementsBecomeAttributes) {
 TEST_F(KeyViewFilterTest, BufferGoesThroughATemporaryFile) {
   const std::string script = "KVFILTER SCRIPT\ntext from memory\nelement 1 1 title Buffered\n";
   IDocument* document =
-      parser().ParseBufferToDocument(13, kMime, script.data(), static_cast<int>(script.size()), 0, nullptr);
+      parser().ParseBufferToDocument(13, kKeyViewMime, script.data(), static_cast<int>(script.size()), 0, nullptr);
   ASSERT_NE(document, nullptr);
   EXPECT_EQ(Attribute(document, u"title"), "Buffered");
   EXPECT_EQ(TextAndRelease(document), "from memory");

@@ -16,7 +16,7 @@
 namespace Toveld {
 namespace {
 
-constexpr uint32_t kLongPeriod = 600000;
+constexpr uint32_t kGroupTrimPeriod = 600000;
 
 // The partitions of one search: every job waits at the barrier until all
 // have arrived (bounded, so a failure shows as a count instead of a hang).
@@ -55,7 +55,7 @@ class Search {
 
 TEST(ThreadPoolGroupTest, SearchesMeetingAtBarriersRunBesideAFullPool) {
   constexpr uint32_t kMax = 2;
-  SharedPool pool(0, 0, kMax, kMax, kLongPeriod, 20);
+  SharedPool pool(0, 0, kMax, kMax, kGroupTrimPeriod, 20);
   pool.Start();
   GatedJobs plain(3);  // two occupy every worker, one waits in the queue
   for (int i = 0; i < 3; ++i) pool.AddJob(plain.Job(i));
@@ -102,7 +102,7 @@ class Flush {
 };
 
 TEST(ThreadPoolGroupTest, GroupJobsMayWaitForPlainJobsTheyQueue) {
-  SharedPool pool(0, 0, 1, 1, kLongPeriod, 10);  // one plain worker at most
+  SharedPool pool(0, 0, 1, 1, kGroupTrimPeriod, 10);  // one plain worker at most
   pool.Start();
   GatedJobs partitions(6);
   partitions.ReleaseAll();
@@ -123,7 +123,7 @@ TEST(ThreadPoolGroupTest, GroupJobsMayWaitForPlainJobsTheyQueue) {
 // once the pool's lock is free: every job of every group starts (a lost
 // wake-up leaves a partition waiting at its barrier).
 TEST(ThreadPoolGroupStress, GroupsQueuedAtOnceFromSeveralThreadsAllStart) {
-  SharedPool pool(6, 0, 6, 6, kLongPeriod, 10);
+  SharedPool pool(6, 0, 6, 6, kGroupTrimPeriod, 10);
   pool.Start();
   constexpr int kCallers = 3;
   constexpr int kSearches = 60;
@@ -148,7 +148,7 @@ TEST(ThreadPoolGroupStress, GroupsQueuedAtOnceFromSeveralThreadsAllStart) {
 }
 
 TEST(ThreadPoolGroupTest, GroupsTakeIdleWorkersFirstAndStartTheRest) {
-  SharedPool pool(3, 0, 3, 3, kLongPeriod, 10);
+  SharedPool pool(3, 0, 3, 3, kGroupTrimPeriod, 10);
   pool.Start();
   for (uint32_t ms = 0; pool.GetThreadCount() < 3 && ms < kTestWaitMs; ++ms) std::this_thread::sleep_for(Ms(1));
   ASSERT_EQ(pool.GetThreadCount(), 3u);
@@ -176,7 +176,7 @@ TEST(ThreadPoolGroupTest, AGroupWithoutThreadsForAllItsJobsFailsAndDropsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.idleWorkers);
     std::atomic<int> startsLeft{1000};
-    SharedPool pool(c.idleWorkers, 0, 4, 4, kLongPeriod, 10, [&startsLeft](std::function<void()> body) {
+    SharedPool pool(c.idleWorkers, 0, 4, 4, kGroupTrimPeriod, 10, [&startsLeft](std::function<void()> body) {
       if (startsLeft-- <= 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       return std::thread(std::move(body));
     });

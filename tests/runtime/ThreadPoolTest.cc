@@ -102,15 +102,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, ThreadPoolRetireTest,
                          testing::Values(RetireCase{8, 2, 2, 4, 2},  // the server's pool: 8, 4, 2
                                          RetireCase{3, 0, 0, 1, 0}));
 
-struct Thrower {
+struct ThrowingJob {
   void Fail() { throw std::runtime_error("index broken"); }
 };
 
 TEST(ThreadPoolTest, AThrowingJobSetsItsEventAndItsWorkerStays) {
   SharedPool pool(1, 0, 1, 1, kLongPeriod, 10);
   pool.Start();
-  Thrower thrower;
-  Ref<ThreadInfoImplBase> failing = MakeThreadInfo(&thrower, &Thrower::Fail);
+  ThrowingJob thrower;
+  Ref<ThreadInfoImplBase> failing = MakeThreadInfo(&thrower, &ThrowingJob::Fail);
   ScopedServerTree server;
   pool.AddJob(failing);
   const bool ended = failing->event.Wait(kTestWaitMs);

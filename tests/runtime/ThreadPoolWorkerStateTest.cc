@@ -53,7 +53,7 @@ class StateWorker {
 std::atomic<int> StateWorker::alive{0};
 
 using StatePool = ThreadPool<StateWorker, Ref<StateJob>>;
-constexpr uint32_t kLongPeriod = 600000;
+constexpr uint32_t kStateTrimPeriod = 600000;
 
 bool WaitForAlive(int n) {
   for (uint32_t ms = 0; ms < kTestWaitMs; ++ms) {
@@ -65,7 +65,7 @@ bool WaitForAlive(int n) {
 
 TEST(ThreadPoolWorkerStateTest, EachWorkerHandsItsOwnStateToItsJobs) {
   StateWorker::alive = 0;
-  StatePool pool(2, 0, 2, 2, kLongPeriod, 10);
+  StatePool pool(2, 0, 2, 2, kStateTrimPeriod, 10);
   pool.Start();
   ASSERT_TRUE(WaitForAlive(2));
   std::vector<Ref<StateJob>> jobs;
@@ -88,7 +88,7 @@ TEST(ThreadPoolWorkerStateTest, EachWorkerHandsItsOwnStateToItsJobs) {
 
 TEST(ThreadPoolWorkerStateTest, AJobThatThrowsOutOfItsWorkerIsLoggedAndDropped) {
   StateWorker::alive = 0;
-  StatePool pool(1, 0, 1, 1, kLongPeriod, 10);
+  StatePool pool(1, 0, 1, 1, kStateTrimPeriod, 10);
   pool.Start();
   auto job = MakeRef<StateJob>([] { throw std::runtime_error("context lost"); });
   ScopedServerTree server;
@@ -107,7 +107,7 @@ TEST(ThreadPoolWorkerStateTest, AJobThatThrowsOutOfItsWorkerIsLoggedAndDropped) 
 
 TEST(ThreadPoolWorkerStateTest, WaitStoppedWaitsForTheRunningJobAndTheWorkersState) {
   StateWorker::alive = 0;
-  StatePool pool(1, 0, 1, 1, kLongPeriod, 10);
+  StatePool pool(1, 0, 1, 1, kStateTrimPeriod, 10);
   pool.Start();
   Event started(EventReset::Manual);
   Event gate(EventReset::Manual);
@@ -132,7 +132,7 @@ TEST(ThreadPoolWorkerStateTest, WaitStoppedWaitsForTheRunningJobAndTheWorkersSta
 // uses; the worker ends normally afterwards (AddressSanitizer checks it).
 TEST(ThreadPoolWorkerStateTest, DestroyingThePoolUnderARunningWorkerIsSafe) {
   StateWorker::alive = 0;
-  auto pool = std::make_unique<StatePool>(1, 0, 1, 1, kLongPeriod, 10);
+  auto pool = std::make_unique<StatePool>(1, 0, 1, 1, kStateTrimPeriod, 10);
   pool->Start();
   Event started(EventReset::Manual);
   Event gate(EventReset::Manual);

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& call) {
+std::string XmlErrorOf(const std::function<void()>& call) {
   try {
     call();
   } catch (const XMLStackException& e) {
@@ -129,24 +129,24 @@ TEST(XMLStackDocumentTest, ErrorsHaveExactTextsAndLeaveTheDocumentUnchanged) {
   XMLStackText* text = doc.PushText("t");
   const std::string before = doc.output();
 
-  EXPECT_EQ(ErrorOf([&] { doc.PushElement("b"); }),
+  EXPECT_EQ(XmlErrorOf([&] { doc.PushElement("b"); }),
             "ERROR: Cannot create a child XMLStackElement node of the given parent node.");
-  EXPECT_EQ(ErrorOf([&] { doc.PushText("u"); }),
+  EXPECT_EQ(XmlErrorOf([&] { doc.PushText("u"); }),
             "ERROR: Cannot create a child XMLStackText node of the given parent node.");
-  EXPECT_EQ(ErrorOf([&] { doc.PushProcessingInstruction("p"); }),
+  EXPECT_EQ(XmlErrorOf([&] { doc.PushProcessingInstruction("p"); }),
             "ERROR: Cannot create a child XMLStackProcessingInstruction node of the given parent node.");
-  EXPECT_EQ(ErrorOf([&] { text->AddAttribute("y"); }), "ERROR: Node type does not support attributes.");
-  EXPECT_EQ(ErrorOf([&] { text->GetAttribute("y"); }), "ERROR: Node type does not support attributes.");
-  EXPECT_EQ(ErrorOf([&] { text->HasAttribute("y"); }), "ERROR: Node type does not support attributes.");
+  EXPECT_EQ(XmlErrorOf([&] { text->AddAttribute("y"); }), "ERROR: Node type does not support attributes.");
+  EXPECT_EQ(XmlErrorOf([&] { text->GetAttribute("y"); }), "ERROR: Node type does not support attributes.");
+  EXPECT_EQ(XmlErrorOf([&] { text->HasAttribute("y"); }), "ERROR: Node type does not support attributes.");
   EXPECT_EQ(doc.output(), before);
   EXPECT_EQ(doc.top(), text);
   doc.Pop();
 
   XMLStackNode<char>* a = doc.top();
   const std::string afterText = doc.output();
-  EXPECT_EQ(ErrorOf([&] { a->AddAttribute("x"); }),
+  EXPECT_EQ(XmlErrorOf([&] { a->AddAttribute("x"); }),
             "ERROR: Element node a already has an Attribute node named x.");
-  EXPECT_EQ(ErrorOf([&] { a->GetAttribute("y"); }),
+  EXPECT_EQ(XmlErrorOf([&] { a->GetAttribute("y"); }),
             "ERROR: Element node a does not have an Attribute node named y.");
   EXPECT_TRUE(a->HasAttribute("x"));
   EXPECT_FALSE(a->HasAttribute("y"));
@@ -155,22 +155,22 @@ TEST(XMLStackDocumentTest, ErrorsHaveExactTextsAndLeaveTheDocumentUnchanged) {
   EXPECT_EQ(doc.output(), "<a x=\"\">t</a>");
 
   const std::string finished = doc.output();
-  EXPECT_EQ(ErrorOf([&] { doc.Pop(); }), "ERROR: Pop() - XMLStackDocument is empty.");
-  EXPECT_EQ(ErrorOf([&] { doc.top(); }), "ERROR: top() called on empty stack.");
+  EXPECT_EQ(XmlErrorOf([&] { doc.Pop(); }), "ERROR: Pop() - XMLStackDocument is empty.");
+  EXPECT_EQ(XmlErrorOf([&] { doc.top(); }), "ERROR: top() called on empty stack.");
   EXPECT_EQ(doc.output(), finished);
 
   BareNode bare(doc, "n");
-  EXPECT_EQ(ErrorOf([&] { bare.SetValue(std::string("v")); }),
+  EXPECT_EQ(XmlErrorOf([&] { bare.SetValue(std::string("v")); }),
             "ERROR: setValue() not implemented for this node type");
-  EXPECT_EQ(ErrorOf([&] { bare.SetValue(3); }), "ERROR: setValue() not implemented for this node type");
-  EXPECT_EQ(ErrorOf([&] { bare.AddAttribute("x"); }), "ERROR: Node type does not support attributes.");
+  EXPECT_EQ(XmlErrorOf([&] { bare.SetValue(3); }), "ERROR: setValue() not implemented for this node type");
+  EXPECT_EQ(XmlErrorOf([&] { bare.AddAttribute("x"); }), "ERROR: Node type does not support attributes.");
   EXPECT_FALSE(bare.CanHaveChildren());
 }
 
 TEST(XMLStackDocumentTest, ChildOfProcessingInstructionIsRefused) {
   XMLStackDocument doc(4);
   doc.PushProcessingInstruction("p");
-  EXPECT_EQ(ErrorOf([&] { doc.PushElement("b"); }),
+  EXPECT_EQ(XmlErrorOf([&] { doc.PushElement("b"); }),
             "ERROR: Cannot create a child XMLStackElement node of the given parent node.");
   EXPECT_EQ(doc.output(), "");
 }

@@ -17,7 +17,7 @@ namespace Toveld::Testing {
 namespace {
 
 // What a search answered, as one text per hit.
-std::vector<WString> Answer(const SearchResultSet& results) {
+std::vector<WString> AnsweredUrls(const SearchResultSet& results) {
   std::vector<WString> answer = results.relatedWords;
   for (const ResultHit& hit : results.results) {
     WString line = AttributeOf(hit, u"__url");
@@ -49,11 +49,11 @@ TEST(WholeSearchStress, RepeatedSearchesOfThreePartitionsAgree) {
   SearchResultSet first;
   ASSERT_TRUE(search.Search(request, 1, 10, first));
   ASSERT_EQ(first.results.size(), 10u);
-  const std::vector<WString> expected = Answer(first);
+  const std::vector<WString> expected = AnsweredUrls(first);
   for (int32_t run = 0; run < 20; ++run) {
     SearchResultSet results;
     ASSERT_TRUE(search.Search(request, 1, 10, results));
-    ASSERT_EQ(Answer(results), expected) << "run " << run;
+    ASSERT_EQ(AnsweredUrls(results), expected) << "run " << run;
   }
 }
 
@@ -77,7 +77,7 @@ TEST(WholeSearchStress, ConcurrentSearchesOfThreePartitionsAgree) {
     SearchResultSet results;
     ASSERT_TRUE(search.Search(request, caller.start, 10, results));
     ASSERT_FALSE(results.results.empty());
-    caller.expected = Answer(results);
+    caller.expected = AnsweredUrls(results);
   }
   std::vector<std::thread> threads;
   for (Caller& caller : callers) {
@@ -87,7 +87,7 @@ TEST(WholeSearchStress, ConcurrentSearchesOfThreePartitionsAgree) {
       for (int32_t run = 0; run < 10; ++run) {
         SearchResultSet results;
         search.Search(request, caller.start, 10, results);
-        caller.last = Answer(results);
+        caller.last = AnsweredUrls(results);
         if (caller.last != caller.expected) ++caller.mismatches;
       }
     });

@@ -16,7 +16,7 @@
 namespace Toveld {
 namespace {
 
-const std::string kBuild = std::filesystem::path(TOVELD_PROGRAM).parent_path().parent_path().string();
+const std::string kExtensionBuild = std::filesystem::path(TOVELD_PROGRAM).parent_path().parent_path().string();
 
 constexpr int kCountingType = 150;
 
@@ -29,7 +29,7 @@ class JavaExtensionServerTest : public ::testing::Test {
   JavaExtensionServerTest() : registryPort_(FreeLoopbackPort()), codeBasePort_(FreeLoopbackPort()) {
     WriteServerXml("");
     std::filesystem::create_directories(server_.root().Child("crawlers"));
-    std::filesystem::copy_file(kBuild + "/java/TestCrawlers.jar", server_.root().Child("crawlers/TestCrawlers.jar"));
+    std::filesystem::copy_file(kExtensionBuild + "/java/TestCrawlers.jar", server_.root().Child("crawlers/TestCrawlers.jar"));
     WriteWholeFile(server_.root().Child("crawlers/Damaged.jar"), "not a zip archive");
     WriteWholeFile(server_.root().Child("conf/crawlers.xml"),
                    Format("<Crawlers><Crawler TypeID=\"%d\" Name=\"Counting\" Type=\"Java\">"
@@ -41,7 +41,7 @@ class JavaExtensionServerTest : public ::testing::Test {
                           "</Crawlers>",
                           kCountingType));
     std::filesystem::create_directories(server_.root().Child("filters"));
-    std::filesystem::copy_file(kBuild + "/java/TestFilters.jar", server_.root().Child("filters/test.jar"));
+    std::filesystem::copy_file(kExtensionBuild + "/java/TestFilters.jar", server_.root().Child("filters/test.jar"));
     WriteWholeFile(server_.root().Child("filters/Damaged.jar"), "not a zip archive");
     WriteWholeFile(server_.root().Child("conf/filters.xml"),
                    "<Filters><Filter FilterID=\"7\" Name=\"Modulo\">"
@@ -70,7 +70,7 @@ class JavaExtensionServerTest : public ::testing::Test {
   // The probe's output for `arguments` after the host and port.
   std::string Probe(const std::vector<std::string>& arguments) const {
     int exitCode = -1;
-    std::string output = RunJavaClient(kBuild + "/java/TestClients.jar", "com.toveld.test.ExtensionProbe",
+    std::string output = RunJavaClient(kExtensionBuild + "/java/TestClients.jar", "com.toveld.test.ExtensionProbe",
                                        registryPort_, arguments, exitCode);
     EXPECT_EQ(exitCode, 0) << output;
     return output;

@@ -22,14 +22,14 @@
 namespace Toveld {
 namespace {
 
-const std::string kBuild = std::filesystem::path(TOVELD_PROGRAM).parent_path().parent_path().string();
-const std::string kServerJar = kBuild + "/lib/ToveldServer.jar";
+const std::string kFrontBuild = std::filesystem::path(TOVELD_PROGRAM).parent_path().parent_path().string();
+const std::string kServerJar = kFrontBuild + "/lib/ToveldServer.jar";
 
 // The default server.xml of the build with the ports replaced, and
 // `extra` inside its JavaInterfaces section.
 std::string DefaultServerXml(int registryPort, int codeBasePort, const std::string& attributes,
                              const std::string& extra) {
-  std::string xml = ReadWholeFile(kBuild + "/conf/server.xml");
+  std::string xml = ReadWholeFile(kFrontBuild + "/conf/server.xml");
   const auto replace = [&](const std::string& from, const std::string& to) {
     const size_t at = xml.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -153,7 +153,7 @@ TEST(JavaFrontTest, JavaClientsReachARunningServerOverRmiOnLoopbackOnly) {
   }
 
   // The registry serves lookups only: no client takes over its names.
-  const std::string registry = RunForOutput({TOVELD_JAVA, "-cp", kServerJar + ":" + kBuild + "/java/TestClients.jar",
+  const std::string registry = RunForOutput({TOVELD_JAVA, "-cp", kServerJar + ":" + kFrontBuild + "/java/TestClients.jar",
                                              "com.toveld.test.RegistryProbe", "127.0.0.1", std::to_string(registryPort)},
                                             exitCode);
   EXPECT_EQ(exitCode, 0);
@@ -165,7 +165,7 @@ TEST(JavaFrontTest, JavaClientsReachARunningServerOverRmiOnLoopbackOnly) {
                       "manager answers 0 collections\n");
 
   const std::string client =
-      RunForOutput({TOVELD_JAVA, "-cp", kServerJar + ":" + kBuild + "/examples/ToveldExamples.jar",
+      RunForOutput({TOVELD_JAVA, "-cp", kServerJar + ":" + kFrontBuild + "/examples/ToveldExamples.jar",
                     "com.toveld.examples.ClientExample", "127.0.0.1", std::to_string(registryPort), "FromJava"},
                    exitCode);
   EXPECT_EQ(exitCode, 0);
@@ -182,7 +182,7 @@ TEST(JavaFrontTest, JavaClientsReachARunningServerOverRmiOnLoopbackOnly) {
   // The same call with a Date goes through; with a JDK subclass of Date
   // that the call filter does not admit, it is refused before it is made.
   const std::string probe =
-      RunForOutput({TOVELD_JAVA, "-cp", kServerJar + ":" + kBuild + "/java/TestClients.jar",
+      RunForOutput({TOVELD_JAVA, "-cp", kServerJar + ":" + kFrontBuild + "/java/TestClients.jar",
                     "com.toveld.test.RmiFilterProbe", "127.0.0.1", std::to_string(registryPort), "Probe",
                     server.root().Child("logs")},
                    exitCode);
@@ -238,7 +238,7 @@ TEST(JavaFrontTest, ClientCrawlsAFolderAndItsDocumentsSurviveARestart) {
   const int registryPort = FreeLoopbackPort();
   server.WriteServerXml(DefaultServerXml(registryPort, FreeLoopbackPort(), "", ""));
   const auto client = [&](const std::vector<std::string>& arguments, int& exitCode) {
-    std::vector<std::string> argv = {TOVELD_JAVA, "-cp", kServerJar + ":" + kBuild + "/examples/ToveldExamples.jar",
+    std::vector<std::string> argv = {TOVELD_JAVA, "-cp", kServerJar + ":" + kFrontBuild + "/examples/ToveldExamples.jar",
                                      "com.toveld.examples.ClientExample", "127.0.0.1", std::to_string(registryPort)};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return RunForOutput(argv, exitCode);
@@ -270,7 +270,7 @@ TEST(JavaFrontTest, ClientCrawlsAFolderAndItsDocumentsSurviveARestart) {
 TEST(JavaFrontTest, AJarWithoutBootstrapLeavesTheServerRunningWithoutJava) {
   JavaServerProcess server;
   std::filesystem::remove(server.root().Child("lib/ToveldServer.jar"));
-  std::filesystem::copy_file(kBuild + "/java/TestFilters.jar", server.root().Child("lib/ToveldServer.jar"));
+  std::filesystem::copy_file(kFrontBuild + "/java/TestFilters.jar", server.root().Child("lib/ToveldServer.jar"));
   server.WriteServerXml(DefaultServerXml(FreeLoopbackPort(), FreeLoopbackPort(), "", ""));
   server.Start();
   ASSERT_TRUE(server.WaitForLogLine("Can't find Bootstrap class.  Make sure ToveldServer.jar exists and is in the lib "
@@ -339,7 +339,7 @@ TEST(JavaFrontTest, ATakenRegistryPortEndsTheStartWithItsCause) {
 // `loadOnStartup`), and the test servlets' jar is in WEB-INF/lib.
 void WriteServletApplication(const std::string& folder, const std::string& servletClass, bool loadOnStartup) {
   std::filesystem::create_directories(folder + "/WEB-INF/lib");
-  std::filesystem::copy_file(kBuild + "/java/TestServlets.jar", folder + "/WEB-INF/lib/TestServlets.jar");
+  std::filesystem::copy_file(kFrontBuild + "/java/TestServlets.jar", folder + "/WEB-INF/lib/TestServlets.jar");
   WriteWholeFile(folder + "/WEB-INF/web.xml",
                  "<?xml version=\"1.0\"?>\n<web-app xmlns=\"http://xmlns.jcp.org/xml/ns/javaee\" version=\"4.0\">"
                  "<servlet><servlet-name>port</servlet-name><servlet-class>" + servletClass + "</servlet-class>" +

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBuild = fs::path(TOVELD_PROGRAM).parent_path().parent_path().string();
+const std::string kSecondBuild = fs::path(TOVELD_PROGRAM).parent_path().parent_path().string();
 
 // What a file of the tree holds and when it was last written.
 struct FileState {
@@ -76,7 +76,7 @@ TEST(SecondServerTest, ASecondStartOnAHeldTreeTouchesNothingAndTheTreeIsFreeOnce
   WriteWholeFile(files.Child("plums.txt"), "Orchard plums are purple.");
   const auto client = [&](const std::vector<std::string>& arguments) {
     int exitCode = -1;
-    std::string output = RunJavaClient(kBuild + "/examples/ToveldExamples.jar", "com.toveld.examples.ClientExample",
+    std::string output = RunJavaClient(kSecondBuild + "/examples/ToveldExamples.jar", "com.toveld.examples.ClientExample",
                                        registryPort, arguments, exitCode);
     EXPECT_EQ(exitCode, 0) << output;
     return output;

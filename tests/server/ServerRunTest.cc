@@ -43,7 +43,7 @@ constexpr char kBanner[] = "***************** Brevora Server Starting **********
 
 // The general log's lines without their time prefix (standard output lines
 // that were sent to it have none).
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -93,7 +93,7 @@ class ServerRunTest : public ::testing::Test {
   bool WaitForBanner(size_t count = 1) {
     for (int i = 0; i < 2000; ++i) {
       size_t seen = 0;
-      for (const std::string& line : Lines(tree_.GeneralLogLines())) seen += line == kBanner;
+      for (const std::string& line : LinesOf(tree_.GeneralLogLines())) seen += line == kBanner;
       if (seen >= count) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -118,7 +118,7 @@ TEST_F(ServerRunTest, WithoutTheAppIdKeyNothingStartsAndTheUserIsToldToRegister)
   EXPECT_EQ(WinMain(""), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), told + "\n" + told + "\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(Lines(tree_.GeneralLogLines()), (std::vector<std::string>{told, told}));
+  EXPECT_EQ(LinesOf(tree_.GeneralLogLines()), (std::vector<std::string>{told, told}));
   EXPECT_TRUE(ReportedEvents().empty());
   EXPECT_TRUE(ReportedServiceStates().empty());
 }
@@ -136,7 +136,7 @@ TEST_F(ServerRunTest, ADamagedRegistryFileIsNamedByTheStartAndByTheRegistration)
   EXPECT_EQ(WinMain("-RegServer"), E_FAIL);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             told + "\n" + std::string(kServiceName) + ": " + told + ".  Nothing was registered\n");
-  EXPECT_EQ(Lines(tree_.GeneralLogLines()), (std::vector<std::string>{told, told + ".  Nothing was registered"}));
+  EXPECT_EQ(LinesOf(tree_.GeneralLogLines()), (std::vector<std::string>{told, told + ".  Nothing was registered"}));
   EXPECT_EQ(ReadWholeFile(path), "not a registry\n");
 }
 
@@ -251,7 +251,7 @@ TEST_F(ServerRunTest, AJavaFrontThatCannotListenOrLoadEndsTheStartWithItsCause) 
     EXPECT_EQ(WinMain(""), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told + "\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Service started\nService stopped\n");
-    const std::vector<std::string> log = Lines(tree_.GeneralLogLines());
+    const std::vector<std::string> log = LinesOf(tree_.GeneralLogLines());
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), kBanner);
     EXPECT_EQ(log.back(), c.told.substr(c.told.rfind('\n') + 1));
@@ -338,7 +338,7 @@ TEST_F(ServerRunTest, ServiceStartedPrecedesTheBannerAndAMissingServerXmlIsLogge
   ASSERT_TRUE(done);
   // The process-wide registries are made before the collection manager,
   // in their order.
-  EXPECT_EQ(Lines(tree_.GeneralLogLines()),
+  EXPECT_EQ(LinesOf(tree_.GeneralLogLines()),
             (std::vector<std::string>{
                 "Service started",
                 kBanner,

@@ -18,28 +18,28 @@ namespace {
 using Testing::SettingsTestCollection;
 
 // The bytes of a settings file, appended field by field.
-class FileBytes {
+class OlderFileBytes {
  public:
-  FileBytes& Int(int32_t v) {
+  OlderFileBytes& Int(int32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) bytes_.push_back(static_cast<char>(static_cast<uint32_t>(v) >> shift));
     return *this;
   }
-  FileBytes& VInt(uint32_t v) {
+  OlderFileBytes& VInt(uint32_t v) {
     for (; v > 0x7F; v >>= 7) bytes_.push_back(static_cast<char>(v | 0x80));
     bytes_.push_back(static_cast<char>(v));
     return *this;
   }
-  FileBytes& LittleEndian(int32_t v) {
+  OlderFileBytes& LittleEndian(int32_t v) {
     for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<char>(static_cast<uint32_t>(v) >> shift));
     return *this;
   }
   // ASCII texts only, so that the three forms differ only in framing.
-  FileBytes& String(const std::string& s) {
+  OlderFileBytes& String(const std::string& s) {
     bytes_ += s;
     bytes_.push_back('\0');
     return *this;
   }
-  FileBytes& Legacy(const std::string& s) {
+  OlderFileBytes& Legacy(const std::string& s) {
     VInt(static_cast<uint32_t>(s.size()));
     for (char c : s) {
       bytes_.push_back(c);
@@ -47,17 +47,17 @@ class FileBytes {
     }
     return *this;
   }
-  FileBytes& ByteString(const std::string& s) {
+  OlderFileBytes& ByteString(const std::string& s) {
     VInt(static_cast<uint32_t>(s.size()));
     bytes_ += s;
     return *this;
   }
   // A name, tag or dimension value: byte string below 4, legacy below 11.
-  FileBytes& Text(const std::string& s, int32_t version) {
+  OlderFileBytes& Text(const std::string& s, int32_t version) {
     return version < 4 ? ByteString(s) : version < 11 ? Legacy(s) : String(s);
   }
   // The description, a folder or a value text: legacy below 11.
-  FileBytes& Wide(const std::string& s, int32_t version) { return version < 11 ? Legacy(s) : String(s); }
+  OlderFileBytes& Wide(const std::string& s, int32_t version) { return version < 11 ? Legacy(s) : String(s); }
   const std::string& bytes() const { return bytes_; }
 
  private:
@@ -65,7 +65,7 @@ class FileBytes {
 };
 
 // One definition as a file of `version` holds it.
-void AddDefinition(FileBytes& f, int32_t version, const std::string& name, bool returned, bool sortable, int32_t type,
+void AddDefinition(OlderFileBytes& f, int32_t version, const std::string& name, bool returned, bool sortable, int32_t type,
                    int32_t dimension, int32_t sortKey) {
   f.Text(name, version).Text(name, version);
   if (version < 15) f.VInt(42);
@@ -78,7 +78,7 @@ void AddDefinition(FileBytes& f, int32_t version, const std::string& name, bool 
 // A file of `version` by the layouts' table, every field it has set away
 // from a new collection's value.
 std::string OldSettingsFile(int32_t version, const std::string& partition) {
-  FileBytes f;
+  OlderFileBytes f;
   f.Int(version);
   if (version < 8) f.VInt(2);  // obsolete numbers
   if (version > 2) f.VInt(3);  // MaxSearchThreads
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, OlderSettingsFileTest, testing::Values(2, 4, 
 
 // The untagged layout of the first release.
 std::string FirstReleaseFile() {
-  FileBytes f;
+  OlderFileBytes f;
   f.VInt(2).VInt(5).VInt(6);  // read as an Int: 0x02050602, above 18
   f.VInt(2);
   f.VInt(1).ByteString("docs").ByteString("/data/docs").ByteString("unused").VInt(1).VInt(3);

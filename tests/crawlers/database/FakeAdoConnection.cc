@@ -19,9 +19,8 @@ VARIANT Empty() {
   return value;
 }
 
-namespace {
-
-// One column of the table at its current row.
+// One column of the table at its current row. Outside an anonymous
+// namespace: FakeAdoConnection::Table, declared in the header, holds it.
 class FakeField final : public Field {
  public:
   FakeField(FakeColumn column, const std::vector<std::vector<VARIANT>>& rows, const size_t& row, size_t index)
@@ -74,8 +73,6 @@ class FakeField final : public Field {
   const size_t& row_;
   size_t index_;
 };
-
-}  // namespace
 
 class FakeAdoConnection::Table final : public Recordset, public Fields {
  public:

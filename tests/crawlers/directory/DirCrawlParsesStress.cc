@@ -44,16 +44,16 @@ class CrawlPool {
 };
 
 // What one crawl did, as far as it can be seen from outside.
-struct CrawlRecord {
+struct CrawlRun {
   std::vector<std::string> calls;
   std::vector<std::string> lines;
   std::vector<int32_t> statistics;
   std::vector<WString> keys;
 
-  bool operator==(const CrawlRecord&) const = default;
+  bool operator==(const CrawlRun&) const = default;
 };
 
-void PrintTo(const CrawlRecord& record, std::ostream* out) {
+void PrintTo(const CrawlRun& record, std::ostream* out) {
   for (const std::string& call : record.calls) *out << "\n  " << call;
   for (const std::string& line : record.lines) *out << "\n  " << line;
   for (int32_t statistic : record.statistics) *out << " " << statistic;
@@ -77,13 +77,13 @@ class DirCrawlParsesStress : public DirCrawlerFixture {
 
   // Runs a crawl with `pool` as the process's pool (the crawl's parses go
   // there; the collection keeps the fixture's for its index jobs).
-  CrawlRecord Run(Crawler& crawl, CrawlPool& pool, bool smartRecrawl) {
+  CrawlRun Run(Crawler& crawl, CrawlPool& pool, bool smartRecrawl) {
     crawl.observed.Clear();
     {
       const SharedPoolScope scope(pool.Pool());
       DirCrawlerFixture::Crawl(*crawl.crawler, crawl.observed, smartRecrawl);
     }
-    CrawlRecord record;
+    CrawlRun record;
     record.calls = crawl.observed.calls;
     record.lines = LinesStarting(crawl.observed.log, "");
     record.statistics = Statistics(*crawl.crawler);
@@ -140,11 +140,11 @@ TEST_F(DirCrawlParsesStress, ParsesOnThePoolAddWhatTheCrawlThreadAloneAdds) {
       {"unchanged tree", [] {}, true},
       {"full crawl", [this] { std::filesystem::remove(tree.Child("copy2.txt")); }, false},
   };
-  std::vector<CrawlRecord> records;
+  std::vector<CrawlRun> records;
   for (const Round& round : rounds) {
     SCOPED_TRACE(round.name);
     round.change();
-    const CrawlRecord parallel = Run(onPool, threads, round.smartRecrawl);
+    const CrawlRun parallel = Run(onPool, threads, round.smartRecrawl);
     EXPECT_EQ(parallel, Run(alone, none, round.smartRecrawl));
     records.push_back(parallel);
   }
@@ -194,7 +194,7 @@ TEST_F(DirCrawlParsesStress, AStopAddsNothingParsedAheadAndCountsOnlyWhatWasHand
   CrawlPool threads(true);
   Crawler crawl(collection, *this);
   crawl.observed.afterAdd = [&crawl] { crawl.crawler->Stop(); };
-  const CrawlRecord record = Run(crawl, threads, true);
+  const CrawlRun record = Run(crawl, threads, true);
   crawl.observed.afterAdd = nullptr;
 
   EXPECT_EQ(record.calls, std::vector<std::string>{"add " + tree.Child("0.txt") + " 0"});
@@ -240,10 +240,10 @@ TEST_F(DirCrawlParsesStress, APauseHoldsTheCrawlAndAResumedCrawlEndsAsAnUninterr
   }
   paused.observed.afterAdd = nullptr;
 
-  CrawlRecord resumed;
+  CrawlRun resumed;
   resumed.calls = paused.observed.calls;
   resumed.lines = LinesStarting(paused.observed.log, "");
-  CrawlRecord whole = Run(uninterrupted, none, true);
+  CrawlRun whole = Run(uninterrupted, none, true);
   EXPECT_EQ(resumed.calls, whole.calls);
   EXPECT_EQ(resumed.lines, whole.lines);
   std::vector<int32_t> statistics = Statistics(*paused.crawler);

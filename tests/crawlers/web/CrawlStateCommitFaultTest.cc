@@ -27,10 +27,10 @@ using Testing::RunCrawl;
 using Testing::ScriptedPage;
 using Testing::ScriptedSite;
 
-const std::string kRoot = "http://site.example";
-const WString kName = u"web";
+const std::string kSite = "http://site.example";
+const WString kCrawlerName = u"web";
 
-ScriptedPage Page(uint64_t content, std::vector<std::string> links = {}) {
+ScriptedPage PageOf(uint64_t content, std::vector<std::string> links = {}) {
   ScriptedPage page;
   page.content = content;
   page.links = std::move(links);
@@ -40,15 +40,15 @@ ScriptedPage Page(uint64_t content, std::vector<std::string> links = {}) {
 // The first crawl records the root, /a and /b; the second the root, /g and
 // /h, while /a and /b, which no link reaches any more, are gone.
 ScriptedSite OldSite() {
-  return {{kRoot, Page(1, {"/a", "/b"})}, {kRoot + "/a", Page(2)}, {kRoot + "/b", Page(3)}};
+  return {{kSite, PageOf(1, {"/a", "/b"})}, {kSite + "/a", PageOf(2)}, {kSite + "/b", PageOf(3)}};
 }
 ScriptedSite NewSite() {
-  return {{kRoot, Page(10, {"/g", "/h"})}, {kRoot + "/g", Page(11)}, {kRoot + "/h", Page(12)}};
+  return {{kSite, PageOf(10, {"/g", "/h"})}, {kSite + "/g", PageOf(11)}, {kSite + "/h", PageOf(12)}};
 }
 
 class CrawlStateCommitFaultTest : public testing::Test {
  protected:
-  void SetUp() override { filters.AddDefaultFilters(kRoot, false, false, false, false); }
+  void SetUp() override { filters.AddDefaultFilters(kSite, false, false, false, false); }
 
   // A directory holding the first crawl's state, and the second crawl run
   // to its end but not committed. With `loseUnsyncedWrites`, a crash from
@@ -69,20 +69,20 @@ class CrawlStateCommitFaultTest : public testing::Test {
   }
 
   std::unique_ptr<CrawlState> Start() {
-    return std::make_unique<CrawlState>(dir, working, kName, kRoot, &robots, &filters);
+    return std::make_unique<CrawlState>(dir, working, kCrawlerName, kSite, &robots, &filters);
   }
 
   // "old", "new" or "none" for the state the crawler would find now; any
   // other answer describes a mix.
   std::string Generation() {
     std::string fault;
-    const std::map<std::string, CrawlRecord> records = ReadCommittedState(inner, kName, &fault);
+    const std::map<std::string, CrawlRecord> records = ReadCommittedState(inner, kCrawlerName, &fault);
     if (!fault.empty()) return fault;
     std::set<std::string> urls;
     for (const auto& [url, record] : records) urls.insert(url);
     if (urls.empty()) return "none";
-    if (urls == std::set<std::string>{kRoot, kRoot + "/a", kRoot + "/b"}) return "old";
-    if (urls == std::set<std::string>{kRoot, kRoot + "/g", kRoot + "/h"}) return "new";
+    if (urls == std::set<std::string>{kSite, kSite + "/a", kSite + "/b"}) return "old";
+    if (urls == std::set<std::string>{kSite, kSite + "/g", kSite + "/h"}) return "new";
     return "mixed records";
   }
 

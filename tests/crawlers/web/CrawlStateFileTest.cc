@@ -20,7 +20,7 @@
 namespace Toveld {
 namespace {
 
-const WString kName = u"web";
+const WString kFileCrawler = u"web";
 constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
 
 // An index over `fingerprints` (given ascending) whose entries all name the
@@ -55,7 +55,7 @@ TEST(CrawlStateFile, FindSearchesTheIndexAsUnsignedNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CrawlStateFile state(StateOver(c.index), kName);
+    CrawlStateFile state(StateOver(c.index), kFileCrawler);
     EXPECT_EQ(state.Find(c.key), c.expected);
     EXPECT_EQ(state.Contains(c.key), c.expected >= 0);
   }
@@ -68,7 +68,7 @@ TEST(CrawlStateFile, EveryOneOfManyRandomKeysIsFound) {
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 
-  CrawlStateFile state(StateOver(keys), kName);
+  CrawlStateFile state(StateOver(keys), kFileCrawler);
   ASSERT_EQ(state.EntryCount(), static_cast<int32_t>(keys.size()));
   int32_t misses = 0;
   for (size_t i = 0; i < keys.size(); ++i) {
@@ -107,7 +107,7 @@ TEST(CrawlStateFile, AnIndexThatCannotBeUsedMakesAFirstCrawl) {
     if (!c.index.empty()) WriteAllBytes(*dir, u"web.crawl.idx", c.index);
     if (!c.records.empty()) WriteAllBytes(*dir, u"web.crawl", c.records);
 
-    CrawlStateFile state(dir, kName);
+    CrawlStateFile state(dir, kFileCrawler);
     EXPECT_TRUE(state.IsMissing());
     EXPECT_FALSE(state.Contains(0));
     CrawlRecord record;
@@ -125,7 +125,7 @@ TEST(CrawlStateFile, DeletingTheCrawlFilesKeepsTheCrawlersOtherFiles) {
                             u"web.crawl.cache.idx", u"web.stats", u"other.crawl"}) {
     WriteAllBytes(*dir, name, {1});
   }
-  DeleteCrawlFiles(dir, kName);
+  DeleteCrawlFiles(dir, kFileCrawler);
   EXPECT_EQ(SortedFileNames(*dir),
             (std::vector<WString>{u"other.crawl", u"web.crawl.cache", u"web.crawl.cache.idx", u"web.stats"}));
 }

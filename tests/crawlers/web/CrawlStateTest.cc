@@ -37,10 +37,10 @@ using Testing::ScriptedSite;
 using Testing::kAnyHops;
 using Counters = std::array<int32_t, CrawlState::kCounterCount>;
 
-const std::string kRoot = "http://site.example";
-const WString kName = u"web";
+const std::string kStateRoot = "http://site.example";
+const WString kStateCrawler = u"web";
 
-std::string At(const std::string& path) { return kRoot + path; }
+std::string At(const std::string& path) { return kStateRoot + path; }
 
 ScriptedPage Page(uint64_t content, std::vector<std::string> links = {}) {
   ScriptedPage page;
@@ -60,7 +60,7 @@ ScriptedPage Status(int32_t status, std::string location = {}) {
 // pages met twice.
 ScriptedSite SevenPages() {
   return {
-      {kRoot, Page(1, {"/a", "b", At("/c"), "/", "#top"})},
+      {kStateRoot, Page(1, {"/a", "b", At("/c"), "/", "#top"})},
       {At("/a"), Page(2, {"/d", "/e", "/"})},
       {At("/b"), Page(3, {"/a", "/f"})},
       {At("/c"), Page(4)},
@@ -99,11 +99,11 @@ class CrawlStateTest : public testing::Test {
   void SetUp() override {
     collection = MakeFSDirectory(folder.WidePath(), false);
     working = MakeFSDirectory(folder.WidePath() + u"/web.working_dir", true);
-    filters.AddDefaultFilters(kRoot, false, false, false, false);
+    filters.AddDefaultFilters(kStateRoot, false, false, false, false);
   }
 
-  std::unique_ptr<CrawlState> Start(const std::string& root = kRoot) {
-    return std::make_unique<CrawlState>(collection, working, kName, root, &robots, &filters);
+  std::unique_ptr<CrawlState> Start(const std::string& root = kStateRoot) {
+    return std::make_unique<CrawlState>(collection, working, kStateCrawler, root, &robots, &filters);
   }
 
   // A whole crawl, committed; the URLs fetched.
@@ -117,7 +117,7 @@ class CrawlStateTest : public testing::Test {
 
   std::map<std::string, CrawlRecord> CommittedState() {
     std::string fault;
-    std::map<std::string, CrawlRecord> records = ReadCommittedState(collection, kName, &fault);
+    std::map<std::string, CrawlRecord> records = ReadCommittedState(collection, kStateCrawler, &fault);
     EXPECT_EQ(fault, "");
     return records;
   }
@@ -175,13 +175,13 @@ TEST_F(CrawlStateTest, AFirstCrawlFindsEveryPageNewAndLeavesOnePairOfFiles) {
 
   const std::map<std::string, CrawlRecord> records = CommittedState();
   ASSERT_EQ(records.size(), all.size());
-  const CrawlRecord& root = records.at(kRoot);
+  const CrawlRecord& root = records.at(kStateRoot);
   EXPECT_EQ(root.fileTime, -1);
   EXPECT_EQ(root.status, 200);
   EXPECT_EQ(root.hops, 0);
   EXPECT_EQ(root.contentFingerprint, 1u);
   // The self-links are kept as links; they queued nothing.
-  EXPECT_EQ(root.links, Fingerprints({At("/a"), At("/b"), At("/c"), kRoot, kRoot}));
+  EXPECT_EQ(root.links, Fingerprints({At("/a"), At("/b"), At("/c"), kStateRoot, kStateRoot}));
   EXPECT_EQ(records.at(At("/d")).hops, 2);
   EXPECT_EQ(records.at(At("/f")).contentFingerprint, 7u);
 }
@@ -202,10 +202,10 @@ TEST_F(CrawlStateTest, ASecondCrawlStartsFromTheRecordsOfTheFirst) {
   CrawlRecord root;
   ASSERT_TRUE(state->NextPage(root, kAnyHops));
   // Queued by fingerprint: the previous record, old links and all.
-  EXPECT_EQ(root.url, kRoot);
+  EXPECT_EQ(root.url, kStateRoot);
   EXPECT_EQ(root.fileTime, -1);
   EXPECT_EQ(root.contentFingerprint, 1u);
-  EXPECT_EQ(root.links, Fingerprints({At("/a"), At("/b"), At("/c"), kRoot, kRoot}));
+  EXPECT_EQ(root.links, Fingerprints({At("/a"), At("/b"), At("/c"), kStateRoot, kStateRoot}));
   EXPECT_TRUE(root.queued);
   EXPECT_EQ(state->CheckContent(root, 1), CrawlState::kUnchanged);
   state->RecordNotModified(root);
@@ -246,7 +246,7 @@ TEST_F(CrawlStateTest, AChangedRootIsQueuedByUrl) {
 
 TEST_F(CrawlStateTest, TheRootPassesUntestedAndEachRefusedLinkCountsOnce) {
   const std::string root = At("/secret/start");
-  robots.Parse("Toveld_Spider", kRoot, "User-agent: *\nDisallow: /secret\n");
+  robots.Parse("Toveld_Spider", kStateRoot, "User-agent: *\nDisallow: /secret\n");
   filters = UrlFilterList();
   filters.AddConfiguredFilters({"disallow:*/secret/start", "disallow:*/private*", "allow:http://site.example/*"},
                                false, false, false, false);
@@ -274,7 +274,7 @@ TEST_F(CrawlStateTest, TheRootPassesUntestedAndEachRefusedLinkCountsOnce) {
 TEST_F(CrawlStateTest, DuplicatesRedirectsAndErrorsAreRecordedWithTheirStatus) {
   const std::string copy = At("/Copy");
   const ScriptedSite site = {
-      {kRoot, Page(1, {"/one", "/Copy", "/moved", "/missing"})},
+      {kStateRoot, Page(1, {"/one", "/Copy", "/moved", "/missing"})},
       {At("/one"), Page(2, {"/x"})},
       {copy, Page(2, {"/y"})},
       {At("/moved"), Status(301, At("/target"))},
@@ -322,7 +322,7 @@ TEST_F(CrawlStateTest, APreviousPageNoLinkReachesIsFetchedLastAndForgottenWhenGo
   filters = UrlFilterList();
   filters.AddConfiguredFilters({"disallow:*/private", "allow:*"}, false, false, false, false);
   ScriptedSite site = {
-      {kRoot, Page(1, {"/a", "/private"})},
+      {kStateRoot, Page(1, {"/a", "/private"})},
       {At("/a"), Page(2, {"/gone"})},
       {At("/gone"), Page(3)},
   };
@@ -350,19 +350,19 @@ TEST_F(CrawlStateTest, APreviousPageNoLinkReachesIsFetchedLastAndForgottenWhenGo
 TEST_F(CrawlStateTest, AStoppedCrawlCarriesEverythingItDidNotVisit) {
   CrawlAndCommit(SevenPages());
   ScriptedSite site = SevenPages();
-  site[kRoot] = Page(10, {"/a", "/new"});
+  site[kStateRoot] = Page(10, {"/a", "/new"});
   site[At("/new")] = Page(11);
 
   std::unique_ptr<CrawlState> state = Start();
-  EXPECT_EQ(RunCrawl(*state, site, 1), std::vector<std::string>{kRoot});
+  EXPECT_EQ(RunCrawl(*state, site, 1), std::vector<std::string>{kStateRoot});
   state->Stop();
   state.reset();
 
   std::map<std::string, CrawlRecord> records = CommittedState();
   ASSERT_EQ(records.size(), 8u);
-  EXPECT_EQ(records.at(kRoot).contentFingerprint, 10u);
+  EXPECT_EQ(records.at(kStateRoot).contentFingerprint, 10u);
   // Unvisited previous records unchanged, the queued URL as never fetched.
-  EXPECT_EQ(records.at(At("/a")).links, Fingerprints({At("/d"), At("/e"), kRoot}));
+  EXPECT_EQ(records.at(At("/a")).links, Fingerprints({At("/d"), At("/e"), kStateRoot}));
   const CrawlRecord& waiting = records.at(At("/new"));
   EXPECT_EQ(waiting.fileTime, 0);
   EXPECT_EQ(waiting.status, 0);
@@ -388,14 +388,14 @@ void AppendText(Bytes& bytes, const std::string& text) { bytes.insert(bytes.end(
 
 TEST_F(CrawlStateTest, TheRecordsOfATwoPageCrawlHaveTheirLayout) {
   ScriptedSite site = {
-      {kRoot, Page(0x8000000000000001ull, {"/p", "mailto:a@site.example", "http://other.example/"})},
+      {kStateRoot, Page(0x8000000000000001ull, {"/p", "mailto:a@site.example", "http://other.example/"})},
       {At("/p"), Page(0x0102030405060708ull)},
   };
   site[At("/p")].fileTime = 5;
   CrawlAndCommit(site);
 
   Bytes expected = {19};
-  AppendText(expected, kRoot);
+  AppendText(expected, kStateRoot);
   expected.insert(expected.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0xC8, 0x01, 0x00});
   AppendLong(expected, 0x8000000000000001ull);
   expected.push_back(3);
@@ -407,7 +407,7 @@ TEST_F(CrawlStateTest, TheRecordsOfATwoPageCrawlHaveTheirLayout) {
   expected.insert(expected.end(), {0x05, 0xC8, 0x01, 0x01, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x00});
   EXPECT_EQ(ReadAllBytes(*collection, u"web.crawl"), expected);
 
-  EXPECT_EQ(CommittedState().at(kRoot).links, Fingerprints({At("/p"), "http://other.example/"}));
+  EXPECT_EQ(CommittedState().at(kStateRoot).links, Fingerprints({At("/p"), "http://other.example/"}));
 }
 
 // A state whose first record is damaged: the crawl ends with error 15
@@ -432,7 +432,7 @@ TEST_F(CrawlStateTest, ADamagedRecordEndsTheCrawlWithTheFileNamed) {
     SCOPED_TRACE(c.what);
     WriteAllBytes(*collection, u"web.crawl", c.record);
     Bytes index(16, 0);
-    const uint64_t root = UrlFingerprint(kRoot);
+    const uint64_t root = UrlFingerprint(kStateRoot);
     for (int i = 0; i < 8; ++i) index[static_cast<size_t>(i)] = static_cast<uint8_t>(root >> (8 * i));
     WriteAllBytes(*collection, u"web.crawl.idx", index);
 

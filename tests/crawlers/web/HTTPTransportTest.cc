@@ -34,10 +34,10 @@ using Testing::Fault;
 using Testing::FaultyDirectory;
 using Testing::HttpResponder;
 
-constexpr const char* kAgent = "Toveld_Spider";
+constexpr const char* kTransportAgent = "Toveld_Spider";
 constexpr const char* kOctober2015 = "Wed, 21 Oct 2015 07:28:00 GMT";
 constexpr int32_t kOctober2015Time = 1445412480;
-const WString kName = u"web";
+const WString kTransportCrawler = u"web";
 
 std::string Text(const std::vector<char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -61,7 +61,7 @@ class HTTPTransportTest : public ::testing::Test {
   }
 
   bool OpenCrawl(HTTPTransport& transport, Ref<Directory> in = nullptr) {
-    return transport.Open(true, in ? in : dir, kName, kAgent, 20);
+    return transport.Open(true, in ? in : dir, kTransportCrawler, kTransportAgent, 20);
   }
 
   TempFolder folder;
@@ -105,7 +105,7 @@ TEST_F(HTTPTransportTest, FirstCrawlFetchesEveryPageAndCommitsASortedCache) {
   ASSERT_EQ(requests.size(), urls.size());
   for (const auto& request : requests) {
     EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.Header("User-Agent"), kAgent);
+    EXPECT_EQ(request.Header("User-Agent"), kTransportAgent);
     EXPECT_EQ(request.Header("If-Modified-Since"), std::nullopt);
   }
 
@@ -174,7 +174,7 @@ TEST_F(HTTPTransportTest, AsksConditionallyOnlyForACachedPageAndATimeAboveZero) 
   };
   for (const Case& c : cases) {
     HTTPTransport transport;
-    ASSERT_TRUE(transport.Open(c.cached, dir, kName, "Other Agent/2.0", 20));
+    ASSERT_TRUE(transport.Open(c.cached, dir, kTransportCrawler, "Other Agent/2.0", 20));
     server.ClearRequests();
     EXPECT_EQ(transport.Fetch(server.Url(c.path), c.time).status, 200);
     transport.Close(false);
@@ -264,7 +264,7 @@ TEST_F(HTTPTransportTest, RedirectLocations) {
       {302, {"Location:", "X-Other: value"}, "", ""},
   };
   HTTPTransport transport;
-  ASSERT_TRUE(transport.Open(false, dir, kName, kAgent, 20));
+  ASSERT_TRUE(transport.Open(false, dir, kTransportCrawler, kTransportAgent, 20));
   int i = 0;
   for (const Case& c : cases) {
     const std::string path = "/r" + std::to_string(i++);
@@ -410,7 +410,7 @@ TEST_F(HTTPTransportTest, IgnoresTheEnvironmentsProxy) {
   ScopedEnvironment proxy({"http_proxy", "all_proxy"}, "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()));
   server.Set("/direct", {200, {}, "direct"});
   HTTPTransport transport;
-  ASSERT_TRUE(transport.Open(false, dir, kName, kAgent, 20));
+  ASSERT_TRUE(transport.Open(false, dir, kTransportCrawler, kTransportAgent, 20));
   const HttpReply reply = transport.Fetch(server.Url("/direct"), 0);
   transport.Close(false);
   EXPECT_EQ(reply.status, 200);

@@ -19,7 +19,7 @@ class CJKTokenizerTest : public ::testing::Test {
   CJKProcessing cjk_{folder_.WidePath()};
 };
 
-struct Case {
+struct CjkCase {
   WStringView text;
   Strings words;  // "@position" after a sentence break
 };
@@ -28,7 +28,7 @@ struct Case {
 constexpr char16_t kLoneSurrogate[] = {u'中', 0xD800, u'文'};
 
 TEST_F(CJKTokenizerTest, CutsTextIntoBigramsAndWords) {
-  const Case cases[] = {
+  const CjkCase cases[] = {
       // The carry: each bigram's second character starts the next token;
       // the last character comes alone only when the text ends there.
       {u"中文字典", {"中文", "文字", "字典", "典@4"}},
@@ -64,13 +64,13 @@ TEST_F(CJKTokenizerTest, CutsTextIntoBigramsAndWords) {
       {u"\U00020000中\U00020001", {"\U00020000中", "中\U00020001", "\U00020001@5"}},
       {WStringView(kLoneSurrogate, 3), {"中", "文@3"}},
   };
-  for (const Case& c : cases) {
+  for (const CjkCase& c : cases) {
     EXPECT_EQ(Words(cjk_, c.text, true), c.words) << ToUtf8String(c.text);
   }
 }
 
 TEST_F(CJKTokenizerTest, HardBreaksEndSentencesAndPeriodsDoNot) {
-  const Case cases[] = {
+  const CjkCase cases[] = {
       {u"中\u2029文", {"中@2", "文@3"}},
       {u"ab\n\ncd", {"ab@4", "cd@6"}},
       {u"ab\u2028cd", {"ab@3", "cd@5"}},
@@ -81,7 +81,7 @@ TEST_F(CJKTokenizerTest, HardBreaksEndSentencesAndPeriodsDoNot) {
       {u"中文\u2029字", {"中文@3", "字@4"}},
       {u"中文\n\n字", {"中文@4", "字@5"}},
   };
-  for (const Case& c : cases) {
+  for (const CjkCase& c : cases) {
     EXPECT_EQ(Words(cjk_, c.text, true), c.words) << ToUtf8String(c.text);
   }
 }

@@ -85,20 +85,20 @@ TEST_P(PartitionFilesTest, TheListIsWrittenInFormatMinus5ByteForByte) {
 
 // Segments en3 and en5 (documents 3 and 5), counter 7, listed with a folder
 // the first partition does not use.
-const std::string kFormat0 =
+const std::string kListedFormat0 =
     "00 00 00 07  00 00 00 02"
     "03 65 6E 33  00 00 00 01"
     "03 65 6E 35  00 00 00 01";
-const std::string kFormatMinus1 =
+const std::string kListedFormatMinus1 =
     "FF FF FF FF  00 00 00 07  00 00 00 02"
     "03 65 6E 33  0D 43 3A 5C 65 6C 73 65 77 68 65 72 65 5C  00 00 00 01"
     "03 65 6E 35  00  00 00 00 01";
-const std::string kFormatMinus3 =
+const std::string kListedFormatMinus3 =
     "FF FF FF FD  00 00 00 07  00 00 00 02"
     "03 65 00 6E 00 33 00  0D 43 00 3A 00 5C 00 65 00 6C 00 73 00 65 00 77 00 68 00 65 00 72 00 65 00 5C 00"
     "00 00 00 01"
     "03 65 00 6E 00 35 00  00  00 00 00 01";
-const std::string kFormatMinus5 =
+const std::string kListedFormatMinus5 =
     "FF FF FF FB  00 00 00 07  00 00 00 02"
     "65 6E 33 00  43 3A 5C 65 6C 73 65 77 68 65 72 65 5C 00  00 00 00 01"
     "65 6E 35 00  00  00 00 00 01";
@@ -111,11 +111,11 @@ TEST_P(PartitionFilesTest, EveryFormOfTheListOpensTheSameSegments) {
     const WChar* file;
     const std::string& hex;
   };
-  const Case cases[] = {{"0", u"en0segments", kFormat0},
-                        {"-1", u"en0segments", kFormatMinus1},
-                        {"-3", u"en0segments", kFormatMinus3},
-                        {"-5", u"en0segments", kFormatMinus5},
-                        {"oldest layout", u"segments", kFormat0}};
+  const Case cases[] = {{"0", u"en0segments", kListedFormat0},
+                        {"-1", u"en0segments", kListedFormatMinus1},
+                        {"-3", u"en0segments", kListedFormatMinus3},
+                        {"-5", u"en0segments", kListedFormatMinus5},
+                        {"oldest layout", u"segments", kListedFormat0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     dir->DeleteFile(u"en0segments");

@@ -24,10 +24,10 @@ namespace {
 using namespace Testing;
 
 // The segments file's entries as (name, documents).
-using Listed = std::vector<std::pair<WString, int32_t>>;
+using ListedSegments = std::vector<std::pair<WString, int32_t>>;
 
-Listed ReadListed(Directory& directory) {
-  Listed listed;
+ListedSegments ReadListedSegments(Directory& directory) {
+  ListedSegments listed;
   for (const SegmentsFileEntry& entry : ReadSegmentsFile(*directory.OpenInput(u"en0segments")).entries) {
     listed.emplace_back(entry.name, entry.documents);
   }
@@ -60,7 +60,7 @@ TEST_F(PartitionManagerTest, ANewPartitionStartsAtCounterZeroAndNamesItsFirstSeg
   EXPECT_FALSE(dir->FileExists(u"en0segments"));
 
   partition->Flush();
-  EXPECT_EQ(ReadListed(*dir), (Listed{{u"en2", 1}}));
+  EXPECT_EQ(ReadListedSegments(*dir), (ListedSegments{{u"en2", 1}}));
   EXPECT_EQ(ListedCounter(*dir), 2);
   EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 1), 1);
   // The merged one-document segment is gone from memory.
@@ -104,7 +104,7 @@ TEST_F(PartitionManagerTest, TheFirstMergeComesWhenTheTrailingSegmentsHoldTheThr
     EXPECT_EQ(partition->GetSegmentCounts().onDisk, 1);
     EXPECT_EQ(partition->GetSegmentCounts().inMemory, 0);
     EXPECT_EQ(partition->GetDocumentCount(), threshold);
-    EXPECT_EQ(ReadListed(*directory), (Listed{{FormatWide(u"en%d", threshold + 1), threshold}}));
+    EXPECT_EQ(ReadListedSegments(*directory), (ListedSegments{{FormatWide(u"en%d", threshold + 1), threshold}}));
     EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, threshold), threshold);
     // The one-document segments are gone from memory with their last
     // holder.
@@ -123,14 +123,14 @@ TEST_F(PartitionManagerTest, LevelsGrowByTheMergeFactor) {
   partition->AddChangeListener(&changes);
   AddTestDocuments(*partition, 0, 29);
   EXPECT_EQ(changes.Merges(), 9);
-  Listed listed = ReadListed(*dir);
+  ListedSegments listed = ReadListedSegments(*dir);
   ASSERT_EQ(listed.size(), 9u);
   for (const auto& [name, documents] : listed) EXPECT_EQ(documents, 3);
   EXPECT_EQ(partition->GetSegmentCounts().inMemory, 2);
 
   AddTestDocuments(*partition, 29, 1);
   EXPECT_EQ(changes.Merges(), 11);
-  listed = ReadListed(*dir);
+  listed = ReadListedSegments(*dir);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].second, 30);
   EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 30), 30);
@@ -145,7 +145,7 @@ TEST_F(PartitionManagerTest, FlushMergesWhatIsInMemoryAndWritesDeletions) {
   partition->Flush();
   EXPECT_EQ(changes.Merges(), 1);
   EXPECT_EQ(changes.StatusAtMerges(), std::vector<uint32_t>{PartitionManager::kStatusFlushing});
-  EXPECT_EQ(ReadListed(*dir), (Listed{{u"en4", 3}}));
+  EXPECT_EQ(ReadListedSegments(*dir), (ListedSegments{{u"en4", 3}}));
 
   // Nothing in memory: only the deletions are written.
   ASSERT_TRUE(partition->GetIndex()->DeleteDocument(1));
@@ -153,7 +153,7 @@ TEST_F(PartitionManagerTest, FlushMergesWhatIsInMemoryAndWritesDeletions) {
   partition->Flush();
   EXPECT_EQ(changes.Merges(), 1);
   EXPECT_TRUE(dir->FileExists(u"en4.del"));
-  EXPECT_EQ(ReadListed(*dir), (Listed{{u"en4", 3}}));
+  EXPECT_EQ(ReadListedSegments(*dir), (ListedSegments{{u"en4", 3}}));
   EXPECT_EQ(partition->GetStatus() & ~PartitionManager::kStatusIndexCached, 0u);
 
   partition = nullptr;
@@ -174,14 +174,14 @@ TEST_F(PartitionManagerTest, OptimizeLeavesOneSegmentWithoutDeletions) {
   // One segment of its own folder, no deletions, nothing in memory.
   partition->Optimize();
   EXPECT_EQ(changes.Merges(), 1);
-  EXPECT_EQ(ReadListed(*dir), (Listed{{u"en4", 3}}));
+  EXPECT_EQ(ReadListedSegments(*dir), (ListedSegments{{u"en4", 3}}));
 
   // A deletion is merged away.
   ASSERT_TRUE(partition->GetIndex()->DeleteDocument(0));
   partition->Optimize();
   EXPECT_EQ(changes.Merges(), 2);
   EXPECT_EQ(changes.StatusAtMerges().back(), PartitionManager::kStatusOptimizing);
-  EXPECT_EQ(ReadListed(*dir), (Listed{{u"en5", 2}}));
+  EXPECT_EQ(ReadListedSegments(*dir), (ListedSegments{{u"en5", 2}}));
   EXPECT_EQ(partition->GetIndex()->GetMaxDocument(), 2);
 
   // Documents in memory and a second segment on disk end in one segment.
@@ -192,7 +192,7 @@ TEST_F(PartitionManagerTest, OptimizeLeavesOneSegmentWithoutDeletions) {
   partition->Optimize();
   EXPECT_EQ(partition->GetSegmentCounts().onDisk, 1);
   EXPECT_EQ(partition->GetSegmentCounts().inMemory, 0);
-  EXPECT_EQ(ReadListed(*dir).size(), 1u);
+  EXPECT_EQ(ReadListedSegments(*dir).size(), 1u);
   EXPECT_EQ(CountIndexed(partition->GetIndex(), 1, 5), 5);
   EXPECT_EQ(partition->GetDocumentCount(), 5);
 }
@@ -207,7 +207,7 @@ TEST_F(PartitionManagerTest, MergingOnlyDeletedDocumentsLeavesNoSegment) {
   for (int d = 0; d < 4; ++d) ASSERT_TRUE(index->DeleteDocument(d));
   index = nullptr;
   partition->Optimize();
-  EXPECT_EQ(ReadListed(*dir), Listed{});
+  EXPECT_EQ(ReadListedSegments(*dir), ListedSegments{});
   EXPECT_FALSE(partition->GetIndex());
   EXPECT_EQ(partition->GetDocumentCount(), 0);
   std::vector<WString> names;

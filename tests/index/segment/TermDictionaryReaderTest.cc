@@ -55,7 +55,7 @@ class TermDictionaryReaderTest : public DirectoryFixture {
   }
 };
 
-std::vector<WString> AllWords(WordStreamReader& words) {
+std::vector<WString> DictionaryWords(WordStreamReader& words) {
   std::vector<WString> out;
   for (; !words.end; words.Next()) out.push_back(words.GetWord());
   return out;
@@ -130,7 +130,7 @@ TEST_P(TermDictionaryReaderTest, ByteFormSearchFollowsUnitOrder) {
     SCOPED_TRACE(interval);
     Ref<TermDictionaryReader> dictionary = Write(terms, interval);
     Ref<WordStreamReader> all = dictionary->GetAllWords();
-    EXPECT_EQ(AllWords(*all), terms);
+    EXPECT_EQ(DictionaryWords(*all), terms);
     for (size_t i = 0; i < terms.size(); ++i) {
       TermInfo info;
       EXPECT_TRUE(dictionary->FindTerm(terms[i], info)) << ToUtf8String(terms[i]);
@@ -180,7 +180,7 @@ TEST_P(TermDictionaryReaderTest, TermsComeBackExactly) {
   const std::vector<WString> terms = {WString(u"x\0y", 3), u"x\n\ny", u"x\u2029y"};
   Ref<TermDictionaryReader> dictionary = Write(terms);
   Ref<WordStreamReader> all = dictionary->GetAllWords();
-  EXPECT_EQ(AllWords(*all), terms);
+  EXPECT_EQ(DictionaryWords(*all), terms);
   TermInfo info;
   EXPECT_TRUE(dictionary->FindTerm(u"x\n\ny", info));
   EXPECT_EQ(info, InfoOf(1));
@@ -217,7 +217,7 @@ TEST_P(TermDictionaryReaderTest, EnumeratorOutlivesItsReader) {
   Ref<WordStreamReader> words = reader->GetAllWords();
   reader = nullptr;
   dir = nullptr;
-  EXPECT_EQ(AllWords(*words), (std::vector<WString>{u"alpha", u"beta"}));
+  EXPECT_EQ(DictionaryWords(*words), (std::vector<WString>{u"alpha", u"beta"}));
 }
 
 TEST_P(TermDictionaryReaderTest, MissingOrDamagedFilesAreRefused) {

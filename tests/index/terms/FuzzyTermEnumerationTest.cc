@@ -29,7 +29,7 @@ using Testing::MemoryPostings;
 using Testing::TestIndex;
 using Terms = std::map<WString, std::shared_ptr<const MemoryPostings>>;
 
-constexpr EditDistanceCosts kUnitCosts{1, 1, 1, 1};
+constexpr EditDistanceCosts kFuzzyUnitCosts{1, 1, 1, 1};
 
 class FuzzyTermEnumerationTest : public DirectoryFixture {
  protected:
@@ -58,7 +58,7 @@ TEST_P(FuzzyTermEnumerationTest, ASegmentEnumeratesItsOrdinaryWords) {
   // The number given with a pattern is not used.
   EXPECT_EQ(CollectWords(*reader->GetWildCardWordStream(u"b*", 0)),
             CollectWords(*reader->GetWildCardWordStream(u"b*", 20)));
-  EXPECT_EQ(WithFreqs(*reader->GetEDWordStream(u"cat", 1, kUnitCosts)),
+  EXPECT_EQ(WithFreqs(*reader->GetEDWordStream(u"cat", 1, kFuzzyUnitCosts)),
             (std::vector<std::pair<WString, int>>{{u"cats", 1}, {u"cat", 1}}));
   EXPECT_EQ(CollectWords(*reader->GetSpellingSplitWordStream(u"blackbird")), (std::vector<WString>{u"black"}));
   // The 255-unit word stays in the term file only.
@@ -74,7 +74,7 @@ TEST_P(FuzzyTermEnumerationTest, ReservedTermsOnlyGiveAnEmptyAutomaton) {
   Ref<const TermAutomaton> automaton = reader->GetDictionary().GetAutomaton();
   EXPECT_EQ(automaton->TransitionCount(automaton->StartList()), 0u);
   EXPECT_TRUE(reader->GetWildCardWordStream(u"*", 20)->end);
-  EXPECT_TRUE(reader->GetEDWordStream(u"x", 3, kUnitCosts)->end);
+  EXPECT_TRUE(reader->GetEDWordStream(u"x", 3, kFuzzyUnitCosts)->end);
   EXPECT_TRUE(reader->GetSpellingSplitWordStream(u"xx")->end);
 }
 
@@ -96,7 +96,7 @@ TEST_P(FuzzyTermEnumerationTest, PartsMergeWithTheCountOfPartsHoldingAWord) {
   auto reader = MakeRef<SegmentsReader>(parts);
   EXPECT_EQ(WithFreqs(*reader->GetWildCardWordStream(u"c?t", 20)),
             (std::vector<std::pair<WString, int>>{{u"cat", 2}, {u"cot", 1}}));
-  EXPECT_EQ(WithFreqs(*reader->GetEDWordStream(u"cat", 0, kUnitCosts)),
+  EXPECT_EQ(WithFreqs(*reader->GetEDWordStream(u"cat", 0, kFuzzyUnitCosts)),
             (std::vector<std::pair<WString, int>>{{u"cat", 2}}));
   // "black" and "bird" lie in different parts: no part splits the word.
   EXPECT_TRUE(reader->GetSpellingSplitWordStream(u"blackbird")->end);
@@ -113,7 +113,7 @@ TEST_P(FuzzyTermEnumerationTest, RacingFirstUsesBuildTheAutomatonOnce) {
   std::vector<size_t> matches(kThreads, 0);
   std::atomic<int> arrived{0};
   auto open = [&](int kind) -> Ref<WordStreamReader> {
-    if (kind % 3 == 0) return reader->GetEDWordStream(u"w101234", 1, kUnitCosts);
+    if (kind % 3 == 0) return reader->GetEDWordStream(u"w101234", 1, kFuzzyUnitCosts);
     if (kind % 3 == 1) return reader->GetWildCardWordStream(u"w1012?4", 0);
     return reader->GetSpellingSplitWordStream(u"w101234w101235");
   };

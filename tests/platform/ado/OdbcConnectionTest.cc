@@ -14,12 +14,13 @@
 #include "platform/automation/VariantTime.h"
 #include "platform/com/ComPtr.h"
 #include "runtime/Utf8.h"
+#include "tests/support/BstrText.h"
 #include "tests/support/TempFolder.h"
 
 namespace Toveld {
 namespace {
 
-WString Text(BSTR text) { return WString(text, SysStringLen(text)); }
+using Testing::BstrText;
 
 class Bstr {
  public:
@@ -75,7 +76,7 @@ class OdbcConnectionTest : public ::testing::Test {
       BSTR description = nullptr;
       error->get_Number(&number);
       error->get_Description(&description);
-      list.emplace_back(number, ToUtf8String(Text(description)));
+      list.emplace_back(number, ToUtf8String(BstrText(description)));
       SysFreeString(description);
     }
     return list;
@@ -131,7 +132,7 @@ TEST_F(OdbcConnectionTest, RowsReadForwardWithTheirTypesAndValues) {
   EXPECT_EQ(value->lVal, 42);
   ASSERT_EQ(FieldAt(*rows, 1)->get_Value(value.get()), S_OK);
   ASSERT_EQ(value->vt, VT_BSTR);
-  EXPECT_EQ(Text(value->bstrVal), u"Gr\u00FC\u00DFe \U0001F600");
+  EXPECT_EQ(BstrText(value->bstrVal), u"Gr\u00FC\u00DFe \U0001F600");
   ASSERT_EQ(FieldAt(*rows, 2)->get_Value(value.get()), S_OK);
   ASSERT_EQ(value->vt, VT_DATE);
   SYSTEMTIME time = {};
@@ -143,7 +144,7 @@ TEST_F(OdbcConnectionTest, RowsReadForwardWithTheirTypesAndValues) {
   EXPECT_EQ(value->dblVal, 2.5);
   ASSERT_EQ(FieldAt(*rows, 4)->get_Value(value.get()), S_OK);
   ASSERT_EQ(value->vt, VT_BSTR);
-  EXPECT_EQ(Text(value->bstrVal), u"9000000000");
+  EXPECT_EQ(BstrText(value->bstrVal), u"9000000000");
 
   // A text longer than one read of the driver comes whole, and in chunks.
   ComPtr<Field> text = FieldAt(*rows, 5);
@@ -156,7 +157,7 @@ TEST_F(OdbcConnectionTest, RowsReadForwardWithTheirTypesAndValues) {
     ASSERT_EQ(text->GetChunk(3000, chunk.get()), S_OK);
     if (chunk->vt == VT_NULL) break;
     EXPECT_LE(SysStringLen(chunk->bstrVal), 3000u);
-    chunks += Text(chunk->bstrVal);
+    chunks += BstrText(chunk->bstrVal);
   }
   EXPECT_EQ(chunks, longText);
 
@@ -225,7 +226,7 @@ TEST_F(OdbcConnectionTest, FieldsAreFoundByNameWithoutRegardToCase) {
   ASSERT_EQ(fields->get_Item(name, field.Out()), S_OK);
   BSTR found = nullptr;
   ASSERT_EQ(field->get_Name(&found), S_OK);
-  EXPECT_EQ(Text(found), u"__URL");
+  EXPECT_EQ(BstrText(found), u"__URL");
   SysFreeString(found);
   VariantClear(&name);
   EXPECT_EQ(fields->get_Item(Index(2), field.Out()), adErrItemNotFound);

@@ -12,16 +12,16 @@
 namespace Toveld {
 namespace {
 
-struct Pair {
+struct NamedNumber {
   BSTR name;
   int32_t number;
 };
 
-IRecordInfo* PairInfo() {
+IRecordInfo* NamedNumberInfo() {
   IRecordInfo* info = nullptr;
-  EXPECT_EQ(TableRecordInfo::Create({}, sizeof(Pair),
-                                    {{RecordFieldKind::Bstr, offsetof(Pair, name)},
-                                     {RecordFieldKind::Long, offsetof(Pair, number)}},
+  EXPECT_EQ(TableRecordInfo::Create({}, sizeof(NamedNumber),
+                                    {{RecordFieldKind::Bstr, offsetof(NamedNumber, name)},
+                                     {RecordFieldKind::Long, offsetof(NamedNumber, number)}},
                                     &info),
             S_OK);
   return info;
@@ -101,7 +101,7 @@ TEST(SafeArrayTest, DestroyFreesEveryStringAndNestedArray) {
 }
 
 TEST(SafeArrayTest, RecordArraysStartZeroFilledAndEmptyIsNotNull) {
-  IRecordInfo* info = PairInfo();
+  IRecordInfo* info = NamedNumberInfo();
   const SAFEARRAYBOUND none = {0, 0};
   SAFEARRAY* empty = SafeArrayCreateEx(VT_RECORD, 1, &none, info);
   ASSERT_NE(empty, nullptr);
@@ -113,7 +113,7 @@ TEST(SafeArrayTest, RecordArraysStartZeroFilledAndEmptyIsNotNull) {
   const SAFEARRAYBOUND three = {3, 0};
   SAFEARRAY* records = SafeArrayCreateEx(VT_RECORD, 1, &three, info);
   info->Release();  // the array holds its own reference
-  Pair* pairs;
+  NamedNumber* pairs;
   ASSERT_EQ(SafeArrayAccessData(records, reinterpret_cast<void**>(&pairs)), S_OK);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(pairs[i].name, nullptr);
@@ -123,7 +123,7 @@ TEST(SafeArrayTest, RecordArraysStartZeroFilledAndEmptyIsNotNull) {
   ASSERT_EQ(SafeArrayUnaccessData(records), S_OK);
   IRecordInfo* held;
   ASSERT_EQ(SafeArrayGetRecordInfo(records, &held), S_OK);
-  Pair single = {SysAllocString(u"single"), 4};
+  NamedNumber single = {SysAllocString(u"single"), 4};
   ASSERT_EQ(held->RecordClear(&single), S_OK);
   EXPECT_EQ(single.name, nullptr);
   held->Release();

@@ -8,35 +8,36 @@
 #include "platform/automation/SafeArray.h"
 #include "platform/automation/TableRecordInfo.h"
 #include "platform/automation/Variant.h"
+#include "tests/support/BstrText.h"
 
 namespace Toveld {
 namespace {
 
-std::u16string Text(BSTR text) { return std::u16string(text ? text : u"", SysStringLen(text)); }
+using Testing::BstrText;
 
 TEST(BstrTest, KeepsEmbeddedNulsAndTreatsNullAsEmpty) {
   const char16_t units[] = {u'a', 0, u'b'};
   BSTR text = SysAllocStringLen(units, 3);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(SysStringLen(text), 3u);
-  EXPECT_EQ(Text(text), std::u16string(units, 3));
+  EXPECT_EQ(BstrText(text), std::u16string(units, 3));
   EXPECT_EQ(text[3], 0);
   SysFreeString(text);
   EXPECT_EQ(SysStringLen(nullptr), 0u);
   SysFreeString(nullptr);
 }
 
-struct Pair {
+struct RecordPair {
   BSTR name;
   int32_t number;
 };
 
-IRecordInfo* PairInfo() {
+IRecordInfo* RecordPairInfo() {
   IRecordInfo* info = nullptr;
   const GUID guid = {0x12345678, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}};
-  EXPECT_EQ(TableRecordInfo::Create(guid, sizeof(Pair),
-                                    {{RecordFieldKind::Bstr, offsetof(Pair, name)},
-                                     {RecordFieldKind::Long, offsetof(Pair, number)}},
+  EXPECT_EQ(TableRecordInfo::Create(guid, sizeof(RecordPair),
+                                    {{RecordFieldKind::Bstr, offsetof(RecordPair, name)},
+                                     {RecordFieldKind::Long, offsetof(RecordPair, number)}},
                                     &info),
             S_OK);
   return info;
@@ -65,19 +66,19 @@ TEST(VariantTest, CopyOfABstrArrayIsDeep) {
   int32_t index = 1;
   BSTR second = nullptr;
   ASSERT_EQ(SafeArrayGetElement(original.parray, &index, &second), S_OK);
-  EXPECT_EQ(Text(second), u"second");
+  EXPECT_EQ(BstrText(second), u"second");
   SysFreeString(second);
   VariantClear(&original);
 }
 
 TEST(VariantTest, CopyOfARecordArrayIsDeep) {
-  IRecordInfo* info = PairInfo();
+  IRecordInfo* info = RecordPairInfo();
   VARIANT original;
   VariantInit(&original);
   original.vt = VT_ARRAY | VT_RECORD;
   original.parray = Vector(VT_RECORD, 2, info);
   info->Release();
-  Pair* pairs;
+  RecordPair* pairs;
   ASSERT_EQ(SafeArrayAccessData(original.parray, reinterpret_cast<void**>(&pairs)), S_OK);
   pairs[0] = {SysAllocString(u"zero"), 0};
   pairs[1] = {SysAllocString(u"one"), 1};
@@ -86,12 +87,12 @@ TEST(VariantTest, CopyOfARecordArrayIsDeep) {
   VARIANT copy;
   VariantInit(&copy);
   ASSERT_EQ(VariantCopy(&copy, &original), S_OK);
-  Pair* copied = static_cast<Pair*>(copy.parray->pvData);
+  RecordPair* copied = static_cast<RecordPair*>(copy.parray->pvData);
   EXPECT_NE(copied[1].name, pairs[1].name);
-  EXPECT_EQ(Text(copied[1].name), u"one");
+  EXPECT_EQ(BstrText(copied[1].name), u"one");
   EXPECT_EQ(copied[1].number, 1);
   ASSERT_EQ(VariantClear(&copy), S_OK);
-  EXPECT_EQ(Text(pairs[0].name), u"zero");
+  EXPECT_EQ(BstrText(pairs[0].name), u"zero");
   VariantClear(&original);
 }
 
@@ -119,7 +120,7 @@ bool Same(const VARIANT& a, const VARIANT& b) {
     case VT_R8: return a.dblVal == b.dblVal;
     case VT_DATE: return a.date == b.date;
     case VT_BOOL: return a.boolVal == b.boolVal;
-    case VT_BSTR: return Text(a.bstrVal) == Text(b.bstrVal);
+    case VT_BSTR: return BstrText(a.bstrVal) == BstrText(b.bstrVal);
     default: return true;
   }
 }
@@ -170,7 +171,7 @@ TEST(VariantTest, ChangeTypeConvertsInPlaceAndWritesAlphabeticBooleans) {
   EXPECT_TRUE(Same(value, I4(12)));
   VARIANT flag = Bool(VARIANT_TRUE);
   ASSERT_EQ(VariantChangeType(&value, &flag, VARIANT_ALPHABOOL, VT_BSTR), S_OK);
-  EXPECT_EQ(Text(value.bstrVal), u"True");
+  EXPECT_EQ(BstrText(value.bstrVal), u"True");
   VariantClear(&value);
 }
 

@@ -10,11 +10,12 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/TypeInfo.h"
+#include "tests/support/BstrText.h"
 
 namespace Toveld {
 namespace {
 
-std::u16string Text(BSTR text) { return std::u16string(text ? text : u"", SysStringLen(text)); }
+using Testing::BstrText;
 
 VARIANT Long(int32_t value) {
   VARIANT v;
@@ -201,7 +202,7 @@ TEST_F(DispatchTest, TextAndBooleanParametersAndATextResult) {
   Call call = Invoke(widget_.get(), 4, DISPATCH_METHOD, {Own(String(u"quiet")), loud});
   ASSERT_EQ(call.result, S_OK);
   ASSERT_EQ(call.value.vt, VT_BSTR);
-  EXPECT_EQ(Text(call.value.bstrVal), u"QUIET!");
+  EXPECT_EQ(BstrText(call.value.bstrVal), u"QUIET!");
   VariantClear(&call.value);
 
   // A null BSTR is the empty string; the text "0" is false.
@@ -211,7 +212,7 @@ TEST_F(DispatchTest, TextAndBooleanParametersAndATextResult) {
   nothing.bstrVal = nullptr;
   call = Invoke(widget_.get(), 4, DISPATCH_METHOD, {nothing, Own(String(u"0"))});
   ASSERT_EQ(call.result, S_OK);
-  EXPECT_EQ(Text(call.value.bstrVal), u"");
+  EXPECT_EQ(BstrText(call.value.bstrVal), u"");
   VariantClear(&call.value);
 }
 
@@ -223,9 +224,9 @@ TEST_F(DispatchTest, OutParametersAreWrittenThroughTheCallersReferences) {
                      {Own(String(u"first second third")), Reference(VT_BSTR, &head), Reference(VT_VARIANT, &rest)});
   ASSERT_EQ(call.result, S_OK);
   EXPECT_EQ(call.value.vt, VT_EMPTY);
-  EXPECT_EQ(Text(head), u"first");
+  EXPECT_EQ(BstrText(head), u"first");
   ASSERT_EQ(rest.vt, VT_BSTR);
-  EXPECT_EQ(Text(rest.bstrVal), u"second third");
+  EXPECT_EQ(BstrText(rest.bstrVal), u"second third");
   SysFreeString(head);
   VariantClear(&rest);
 
@@ -263,8 +264,8 @@ TEST_F(DispatchTest, AFailingMemberGivesAnExceptionWithItsErrorInformation) {
   Call call = Invoke(widget_.get(), 3, DISPATCH_METHOD);
   EXPECT_EQ(call.result, DISP_E_EXCEPTION);
   EXPECT_EQ(call.exception.scode, kWidgetFailure);
-  EXPECT_EQ(Text(call.exception.bstrSource), kWidgetSource);
-  EXPECT_EQ(Text(call.exception.bstrDescription), kWidgetFailureText);
+  EXPECT_EQ(BstrText(call.exception.bstrSource), kWidgetSource);
+  EXPECT_EQ(BstrText(call.exception.bstrDescription), kWidgetFailureText);
   EXPECT_EQ(call.exception.bstrHelpFile, nullptr);
   SysFreeString(call.exception.bstrSource);
   SysFreeString(call.exception.bstrDescription);
@@ -278,7 +279,7 @@ TEST_F(DispatchTest, AFailingMemberGivesAnExceptionWithItsErrorInformation) {
   ASSERT_EQ(GetErrorInfo(0, left.Out()), S_OK);
   BSTR description = nullptr;
   left->GetDescription(&description);
-  EXPECT_EQ(Text(description), kWidgetFailureText);
+  EXPECT_EQ(BstrText(description), kWidgetFailureText);
   SysFreeString(description);
 }
 
@@ -316,7 +317,7 @@ TEST_F(DispatchTest, TheTypeInfoListsTheMembersInTableOrder) {
   uint32_t got = 0;
   ASSERT_EQ(info->GetNames(2, names, 5, &got), S_OK);
   ASSERT_EQ(got, 4u);
-  EXPECT_EQ(Text(names[0]) + u"," + Text(names[1]) + u"," + Text(names[2]) + u"," + Text(names[3]), u"Add,a,b,sum");
+  EXPECT_EQ(BstrText(names[0]) + u"," + BstrText(names[1]) + u"," + BstrText(names[2]) + u"," + BstrText(names[3]), u"Add,a,b,sum");
   for (uint32_t i = 0; i < got; ++i) SysFreeString(names[i]);
   ASSERT_EQ(info->GetNames(2, names, 2, &got), S_OK);
   EXPECT_EQ(got, 2u);
@@ -337,9 +338,9 @@ TEST_F(DispatchTest, TheTypeInfoListsTheMembersInTableOrder) {
     BSTR file = reinterpret_cast<BSTR>(&file);
     uint32_t context = 5;
     ASSERT_EQ(info->GetDocumentation(d.id, &name, &help, &context, &file), S_OK);
-    EXPECT_EQ(Text(name), d.name);
+    EXPECT_EQ(BstrText(name), d.name);
     if (d.help) {
-      EXPECT_EQ(Text(help), d.help);
+      EXPECT_EQ(BstrText(help), d.help);
     } else {
       EXPECT_EQ(help, nullptr);
     }

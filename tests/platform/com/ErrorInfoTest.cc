@@ -6,11 +6,12 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/ToveldGuids.h"
+#include "tests/support/BstrText.h"
 
 namespace Toveld {
 namespace {
 
-std::u16string Text(BSTR text) { return std::u16string(text ? text : u"", SysStringLen(text)); }
+using Testing::BstrText;
 
 ComPtr<IErrorInfo> MakeError(const char16_t* description) {
   ComPtr<ICreateErrorInfo> created;
@@ -30,7 +31,7 @@ std::u16string TakeDescription() {
   if (GetErrorInfo(0, info.Out()) != S_OK) return info ? u"null with S_OK" : u"none";
   BSTR description = nullptr;
   info->GetDescription(&description);
-  std::u16string text = Text(description);
+  std::u16string text = BstrText(description);
   SysFreeString(description);
   return text;
 }
@@ -46,7 +47,7 @@ TEST(ErrorInfoTest, AnErrorObjectHandsBackWhatWasSet) {
   ASSERT_EQ(info->GetSource(&source), S_OK);
   ASSERT_EQ(info->GetHelpFile(&helpFile), S_OK);
   ASSERT_EQ(info->GetHelpContext(&context), S_OK);
-  EXPECT_EQ(Text(source), u"Toveld.TestWidget.1");
+  EXPECT_EQ(BstrText(source), u"Toveld.TestWidget.1");
   EXPECT_EQ(helpFile, nullptr) << "never set";
   EXPECT_EQ(context, 0u);
   SysFreeString(source);

@@ -26,13 +26,13 @@ int32_t ParseErrorCode(const WString& text) {
   return -100;
 }
 
-struct ShapeCase {
+struct ParsedShapeCase {
   const char16_t* text;
   const char* tree;
 };
 
 TEST(QueryParser, TreeShapes) {
-  const ShapeCase cases[] = {
+  const ParsedShapeCase cases[] = {
       // No expression, no error.
       {u"", "nil"},
       {u"  \t ", "nil"},
@@ -86,7 +86,7 @@ TEST(QueryParser, TreeShapes) {
       {u"<boolean_and>( a b )", "(boolean_and (terms a b))"},
       {u"<Boolean_Or> (a | b)", "(boolean_or (or a b))"},
   };
-  for (const ShapeCase& c : cases) {
+  for (const ParsedShapeCase& c : cases) {
     SCOPED_TRACE(ToUtf8String(c.text));
     try {
       EXPECT_EQ(ParseToText(c.text), c.tree);

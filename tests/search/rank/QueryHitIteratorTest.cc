@@ -20,22 +20,22 @@ using Testing::RefusingFilter;
 using Testing::TestIndex;
 
 // document, sentence, position, word
-struct Hit {
+struct IteratorHit {
   int document;
   int sentence;
   int position;
   int word;
-  friend bool operator==(const Hit&, const Hit&) = default;
+  friend bool operator==(const IteratorHit&, const IteratorHit&) = default;
 };
 
-void PrintTo(const Hit& h, std::ostream* os) {
+void PrintTo(const IteratorHit& h, std::ostream* os) {
   *os << "(" << h.document << ", " << h.sentence << ", " << h.position << ", " << h.word << ")";
 }
 
-Hit Current(const QueryHitIterator& it) { return {it.document, it.sentence, it.position, it.wordIndex}; }
+IteratorHit Current(const QueryHitIterator& it) { return {it.document, it.sentence, it.position, it.wordIndex}; }
 
-std::vector<Hit> Drain(QueryHitIterator& it) {
-  std::vector<Hit> hits;
+std::vector<IteratorHit> Drain(QueryHitIterator& it) {
+  std::vector<IteratorHit> hits;
   for (; !it.end; it.NextHit()) hits.push_back(Current(it));
   return hits;
 }
@@ -76,11 +76,11 @@ TEST_F(QueryHitIteratorTest, HitsOfOneSentenceComeByPositionAndShareTheOffset) {
   AddCandidate(5, 2.5);
   auto it = Make();
   EXPECT_EQ(it->wordsFound, 2);
-  ASSERT_EQ(Current(*it), (Hit{5, 1, 1, 1}));
+  ASSERT_EQ(Current(*it), (IteratorHit{5, 1, 1, 1}));
   EXPECT_EQ(it->score, 2.5);
   EXPECT_EQ(it->documentFrequency, 1);
   EXPECT_TRUE(it->NextHitAtSameOffset());
-  EXPECT_EQ(Current(*it), (Hit{5, 1, 3, 0}));
+  EXPECT_EQ(Current(*it), (IteratorHit{5, 1, 3, 0}));
   EXPECT_EQ(it->score, 2.5);
 }
 
@@ -94,25 +94,25 @@ TEST_F(QueryHitIteratorTest, EachMoveStopsAtTheEndOfItsScope) {
   AddCandidate(2, 4.0);
   AddCandidate(9, 1.0);
   auto it = Make();
-  ASSERT_EQ(Current(*it), (Hit{2, 1, 0, 0}));
+  ASSERT_EQ(Current(*it), (IteratorHit{2, 1, 0, 0}));
   EXPECT_TRUE(it->NextHitAtSameOffset());
-  EXPECT_EQ(Current(*it), (Hit{2, 1, 2, 1}));
+  EXPECT_EQ(Current(*it), (IteratorHit{2, 1, 2, 1}));
   EXPECT_FALSE(it->NextHitAtSameOffset());
-  EXPECT_EQ(Current(*it), (Hit{2, 1, 2, 1}));
+  EXPECT_EQ(Current(*it), (IteratorHit{2, 1, 2, 1}));
   EXPECT_TRUE(it->NextHitInDocument());
-  EXPECT_EQ(Current(*it), (Hit{2, 2, 7, 0}));
+  EXPECT_EQ(Current(*it), (IteratorHit{2, 2, 7, 0}));
   EXPECT_FALSE(it->NextHitInDocument());
   EXPECT_FALSE(it->end);
-  EXPECT_EQ(Current(*it), (Hit{2, 2, 7, 0}));
+  EXPECT_EQ(Current(*it), (IteratorHit{2, 2, 7, 0}));
   EXPECT_EQ(it->score, 4.0);
   EXPECT_TRUE(it->NextHit());
-  EXPECT_EQ(Current(*it), (Hit{9, 1, 0, 1}));
+  EXPECT_EQ(Current(*it), (IteratorHit{9, 1, 0, 1}));
   EXPECT_EQ(it->score, 1.0);
   EXPECT_TRUE(it->NextHitInDocument());
-  EXPECT_EQ(Current(*it), (Hit{9, 2, 1, 0}));
+  EXPECT_EQ(Current(*it), (IteratorHit{9, 2, 1, 0}));
   EXPECT_FALSE(it->NextHitInDocument());
   EXPECT_TRUE(it->end);
-  EXPECT_EQ(Current(*it), (Hit{9, 2, 1, 0}));
+  EXPECT_EQ(Current(*it), (IteratorHit{9, 2, 1, 0}));
 }
 
 // A word found only outside the candidates counts but yields nothing; a word
@@ -128,7 +128,7 @@ TEST_F(QueryHitIteratorTest, OnlyWordsThePartitionHoldsAreCounted) {
   AddCandidate(4);
   auto it = Make();
   EXPECT_EQ(it->wordsFound, 2);
-  EXPECT_EQ(Drain(*it), (std::vector<Hit>{{4, 1, 0, 0}}));
+  EXPECT_EQ(Drain(*it), (std::vector<IteratorHit>{{4, 1, 0, 0}}));
 }
 
 TEST_F(QueryHitIteratorTest, TheMatchAllWordHitsEachAcceptedCandidateOnce) {
@@ -139,12 +139,12 @@ TEST_F(QueryHitIteratorTest, TheMatchAllWordHitsEachAcceptedCandidateOnce) {
   EXPECT_EQ(it->wordsFound, 1);
   EXPECT_EQ(it->documentFrequency, kDocuments);
   std::vector<double> scores;
-  std::vector<Hit> hits;
+  std::vector<IteratorHit> hits;
   for (; !it->end; it->NextHit()) {
     hits.push_back(Current(*it));
     scores.push_back(it->score);
   }
-  EXPECT_EQ(hits, (std::vector<Hit>{{1, 1, 0, 0}, {8, 1, 0, 0}}));
+  EXPECT_EQ(hits, (std::vector<IteratorHit>{{1, 1, 0, 0}, {8, 1, 0, 0}}));
   EXPECT_EQ(scores, (std::vector<double>{1.0, 8.0}));
 }
 
@@ -170,7 +170,7 @@ TEST_F(QueryHitIteratorTest, AnAbsentWordIsSearchedThroughAPresentSynonym) {
   auto it = Make();
   EXPECT_EQ(it->wordsFound, 1);
   EXPECT_EQ(it->documentFrequency, 0);
-  EXPECT_EQ(Drain(*it), (std::vector<Hit>{{2, 1, 0, 0}, {5, 2, 1, 0}, {5, 2, 3, 0}}));
+  EXPECT_EQ(Drain(*it), (std::vector<IteratorHit>{{2, 1, 0, 0}, {5, 2, 1, 0}, {5, 2, 3, 0}}));
 }
 
 }  // namespace

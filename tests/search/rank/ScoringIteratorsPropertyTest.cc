@@ -29,7 +29,7 @@ using Testing::TestIndex;
 
 // One random case. Word i is the term "w<i>"; occurrences[i] maps each of its
 // documents to its (sentence, position) occurrences.
-struct Scene {
+struct ScoringScene {
   using Occurrences = std::vector<std::pair<int, int>>;
 
   std::mt19937 rng;
@@ -41,7 +41,7 @@ struct Scene {
   Ref<IIndex> index;
   Ref<ISearchDocumentFilter> filter;
 
-  explicit Scene(uint32_t seed) : rng(seed) {
+  explicit ScoringScene(uint32_t seed) : rng(seed) {
     documents = Uniform(1, 80);
     for (int d = 0; d < documents && seed % 2 == 0; ++d) {
       if (Chance(0.1)) refused.insert(d);
@@ -109,7 +109,7 @@ struct Scene {
 TEST(ScoringIteratorsProperty, UnprunedWalkEqualsTheBruteForceWalk) {
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
-    Scene scene(seed);
+    ScoringScene scene(seed);
     std::set<int> allowed;
     Ref<WordFreqStreamReader> restriction = scene.MaybeRestriction(allowed);
     const auto expected = scene.WordsByDocument(restriction ? &allowed : nullptr);
@@ -141,7 +141,7 @@ TEST(ScoringIteratorsProperty, UnprunedWalkEqualsTheBruteForceWalk) {
 TEST(ScoringIteratorsProperty, PrunedWalkVisitsEveryDocumentThatCanReachTheThreshold) {
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
-    Scene scene(seed);
+    ScoringScene scene(seed);
     std::set<int> allowed;
     Ref<WordFreqStreamReader> restriction = scene.MaybeRestriction(allowed);
     const auto expected = scene.WordsByDocument(restriction ? &allowed : nullptr);
@@ -194,7 +194,7 @@ TEST(ScoringIteratorsProperty, PrunedWalkVisitsEveryDocumentThatCanReachTheThres
 TEST(ScoringIteratorsProperty, HitsAreEveryOccurrenceInTheCandidatesInReadingOrder) {
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
-    Scene scene(seed);
+    ScoringScene scene(seed);
     std::vector<ScoredHit> candidates;
     for (int d = 0; d < scene.documents; ++d) {
       if (!scene.Chance(0.3)) continue;

@@ -22,12 +22,12 @@ using Testing::MakePostings;
 using Testing::OpenStream;
 using DocFreqs = std::vector<std::pair<int, int>>;
 
-Ref<WordPosStreamReader> Tagged(Ref<WordPosStreamReader> s, int tag) {
+Ref<WordPosStreamReader> WithTag(Ref<WordPosStreamReader> s, int tag) {
   s->SetTag(tag);
   return s;
 }
 
-Ref<WordPosStreamReader> Ended() { return Ref<WordPosStreamReader>(new WordPosEmptyStream()); }
+Ref<WordPosStreamReader> EndedStream() { return Ref<WordPosStreamReader>(new WordPosEmptyStream()); }
 
 TEST(AndStreamTest, SingleOperandGivesItsDocumentsAndFrequencies) {
   auto a = MakePostings({{2, {1, 4}}, {7, {0}}, {9, {3, 5, 8}}});
@@ -86,7 +86,7 @@ TEST(AndStreamTest, EndedOrMissingOperandEmptiesEveryIntersection) {
   }
   {
     WordPosAndStream s;
-    s.AddStream(Ended());
+    s.AddStream(EndedStream());
     s.AddStream(OpenStream(a));
     s.Next();
     EXPECT_TRUE(s.end);
@@ -94,7 +94,7 @@ TEST(AndStreamTest, EndedOrMissingOperandEmptiesEveryIntersection) {
   {
     WordFreqNearStream s(3);
     s.AddStream(OpenStream(a));
-    s.AddStream(Ended());
+    s.AddStream(EndedStream());
     s.Next();
     EXPECT_TRUE(s.end);
   }
@@ -125,8 +125,8 @@ TEST(AndStreamTest, PositionLevelYieldsEachOperandsPositionsInTurn) {
   auto a = MakePostings({{4, {3, 7}}, {6, {1}}});
   auto b = MakePostings({{4, {1}}, {6, {0, 2}}});
   WordPosAndStream s;
-  s.AddStream(Tagged(OpenStream(a), 10));
-  s.AddStream(Tagged(OpenStream(b), 20));
+  s.AddStream(WithTag(OpenStream(a), 10));
+  s.AddStream(WithTag(OpenStream(b), 20));
   s.SetTag(99);
   s.Next();
   ASSERT_EQ(s.Doc(), 4);
@@ -167,8 +167,8 @@ TEST(NearStreamTest, WindowIsAnchorPlusOrMinusDistance) {
   EXPECT_EQ(CollectDocumentsAndFreqs(near), (DocFreqs{{1, 4}}));
 
   WordPosNearStream pos(2);
-  pos.AddStream(Tagged(OpenStream(a), 1));
-  pos.AddStream(Tagged(OpenStream(b), 2));
+  pos.AddStream(WithTag(OpenStream(a), 1));
+  pos.AddStream(WithTag(OpenStream(b), 2));
   pos.Next();
   ASSERT_FALSE(pos.end);
   EXPECT_EQ(pos.Doc(), 1);
@@ -273,8 +273,8 @@ TEST(PhraseStreamTest, PositionLevelYieldsEachOccurrencesWords) {
   auto a = MakePostings({{1, {0, 3}}, {2, {5}}, {3, {2}}});
   auto b = MakePostings({{1, {1, 4}}, {2, {3}}, {3, {3}}});
   WordPosPhraseStream phrase;
-  phrase.AddStream(Tagged(OpenStream(a), 0));
-  phrase.AddStream(Tagged(OpenStream(b), 1));
+  phrase.AddStream(WithTag(OpenStream(a), 0));
+  phrase.AddStream(WithTag(OpenStream(b), 1));
   phrase.Next();
   ASSERT_EQ(phrase.Doc(), 1);
   EXPECT_EQ(CollectHits(phrase),
@@ -325,8 +325,8 @@ TEST(CompositeTagTest, DocumentLevelReportsItsOwnTagPositionLevelTheOperands) {
   auto a = MakePostings({{1, {0}}});
   auto b = MakePostings({{1, {1}}});
   WordFreqPhraseStream doc;
-  doc.AddStream(Tagged(OpenStream(a), 3));
-  doc.AddStream(Tagged(OpenStream(b), 4));
+  doc.AddStream(WithTag(OpenStream(a), 3));
+  doc.AddStream(WithTag(OpenStream(b), 4));
   doc.SetTag(7);
   doc.Next();
   EXPECT_EQ(doc.GetTag(), 7);
@@ -334,8 +334,8 @@ TEST(CompositeTagTest, DocumentLevelReportsItsOwnTagPositionLevelTheOperands) {
   EXPECT_EQ(doc.GetTag(), 7);  // survives Next
 
   WordPosPhraseStream pos;
-  pos.AddStream(Tagged(OpenStream(a), 3));
-  pos.AddStream(Tagged(OpenStream(b), 4));
+  pos.AddStream(WithTag(OpenStream(a), 3));
+  pos.AddStream(WithTag(OpenStream(b), 4));
   pos.SetTag(7);
   pos.Next();
   EXPECT_EQ(pos.GetTag(), 3);

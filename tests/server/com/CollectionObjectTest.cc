@@ -19,6 +19,7 @@
 #include "server/com/QueryObject.h"
 #include "server/typelib/ToveldLib.h"
 #include "server/typelib/ToveldLibRecords.h"
+#include "tests/server/com/ComArguments.h"
 #include "tests/server/com/RecordsetView.h"
 #include "tests/support/CollectionFixture.h"
 
@@ -28,28 +29,6 @@ namespace {
 using ToveldLib::ICollection;
 using ToveldLib::IQuery;
 using ToveldLib::ISearchResults;
-
-class Arg {
- public:
-  explicit Arg(const char16_t* text) : text_(SysAllocString(text)) {}
-  ~Arg() { SysFreeString(text_); }
-  Arg(const Arg&) = delete;
-  Arg& operator=(const Arg&) = delete;
-  operator BSTR() const { return text_; }
-
- private:
-  BSTR text_;
-};
-
-WString TakenDescription() {
-  ComPtr<IErrorInfo> info;
-  if (GetErrorInfo(0, info.Out()) != S_OK) return u"(none)";
-  BSTR text = nullptr;
-  info->GetDescription(&text);
-  WString description = text == nullptr ? u"" : text;
-  SysFreeString(text);
-  return description;
-}
 
 WString Taken(BSTR text) {
   WString value = text == nullptr ? u"(null)" : text;
@@ -96,7 +75,7 @@ TEST_F(CollectionObjectTest, SettingsPassThroughAndTwoObjectsShareThem) {
     EXPECT_EQ((object.get()->*get)(nullptr), E_POINTER);
   }
   ComPtr<ICollection> other = Face();
-  ASSERT_EQ(object->put_Description(Arg(u"News of the day")), S_OK);
+  ASSERT_EQ(object->put_Description(BstrArg(u"News of the day")), S_OK);
   ASSERT_EQ(other->get_Description(&text), S_OK);
   EXPECT_EQ(Taken(text), u"News of the day");
   ASSERT_EQ(object->get_Name(&text), S_OK);
@@ -123,10 +102,10 @@ TEST_F(CollectionObjectTest, SettingsPassThroughAndTwoObjectsShareThem) {
 TEST_F(CollectionObjectTest, DocumentsAreHandedOverCountedAndRemoved) {
   ComPtr<ToveldLib::IDocument> document;
   ASSERT_EQ(ComObjectOf<DocumentObject>::Create(IID_IDocument, document.OutVoid()), S_OK);
-  document->put_Text(Arg(u"A page without its address."));
+  document->put_Text(BstrArg(u"A page without its address."));
   EXPECT_EQ(object->AddDocument(document.get()), S_OK);  // refused by the core, the answer dropped
   EXPECT_EQ(object->AddDocument(nullptr), E_INVALIDARG);
-  document->AddStringAttribute(Arg(u"__url"), Arg(u"http://a/en"));
+  document->AddStringAttribute(BstrArg(u"__url"), BstrArg(u"http://a/en"));
   ASSERT_EQ(object->AddDocument(document.get()), S_OK);
   AddText(u"Un texte en francais.", u"http://a/fr", 1);
   collection->Flush(false);
@@ -136,28 +115,28 @@ TEST_F(CollectionObjectTest, DocumentsAreHandedOverCountedAndRemoved) {
 
   EXPECT_EQ(object->RemoveDocument(nullptr), E_POINTER);
   EXPECT_EQ(object->MergeCollection(nullptr), E_POINTER);
-  EXPECT_EQ(object->RemoveDocument(Arg(u"")), S_OK);
-  EXPECT_EQ(object->MergeCollection(Arg(u"")), ServerErrorResult(kErrorNotAFolder)) << "the core's refusal";
+  EXPECT_EQ(object->RemoveDocument(BstrArg(u"")), S_OK);
+  EXPECT_EQ(object->MergeCollection(BstrArg(u"")), ServerErrorResult(kErrorNotAFolder)) << "the core's refusal";
 }
 
 TEST_F(CollectionObjectTest, FailuresFollowEachMembersConvention) {
   int32_t ret = 0;
   const WString unreachable = FolderOf(u"absent") + u"/delta.zip";
   SetErrorInfo(0, nullptr);
-  ASSERT_EQ(object->BuildCollectionDelta(0.0, Arg(unreachable.c_str()), &ret), S_OK);
+  ASSERT_EQ(object->BuildCollectionDelta(0.0, BstrArg(unreachable.c_str()), &ret), S_OK);
   EXPECT_EQ(ret, 2);
-  EXPECT_EQ(TakenDescription(), u"(none)");
+  EXPECT_EQ(ErrorDescription(), u"(none)");
 
   // The core's refusal of a relative partition folder, with its text.
   SetErrorInfo(0, nullptr);
-  EXPECT_EQ(object->AddPartition(Arg(u"../../x")), ServerErrorResult(kErrorRelativePath));
-  EXPECT_EQ(TakenDescription(), u"The partition folder ../../x is not an absolute path");
+  EXPECT_EQ(object->AddPartition(BstrArg(u"../../x")), ServerErrorResult(kErrorRelativePath));
+  EXPECT_EQ(ErrorDescription(), u"The partition folder ../../x is not an absolute path");
   EXPECT_EQ(collection->GetNumberOfPartitions(), 1);
 
   ASSERT_EQ(object->DisableCollection(), S_OK);
   SetErrorInfo(0, nullptr);
   EXPECT_EQ(object->CreateCategorizationModel(0), E_FAIL);
-  EXPECT_EQ(TakenDescription(), u"(none)");
+  EXPECT_EQ(ErrorDescription(), u"(none)");
   int32_t count = 0;
   EXPECT_EQ(object->get_NumberOfDocuments(&count), MakeHResult(0x80040202));
   EXPECT_EQ(object->Flush(VARIANT_FALSE), MakeHResult(0x80040202));
@@ -213,7 +192,7 @@ class CollectionSearchTest : public CollectionObjectTest {
     AddText(u"An apple a day.", u"http://a/2");
     AddText(u"Green apples in\tthe orchard.", u"http://a/3");
     collection->Flush(false);
-    query->put_query(Arg(u"apple"));
+    query->put_query(BstrArg(u"apple"));
   }
 
   std::vector<std::vector<std::u16string>> Rows(ISearchResults* results) {
@@ -230,7 +209,7 @@ TEST_F(CollectionObjectTest, AnEmptyCollectionIsReportedBySearchButNotByRelatedD
   ISearchResults* results = reinterpret_cast<ISearchResults*>(this);
   EXPECT_EQ(object->Search(query.get(), 1, 10, &results), DISP_E_EXCEPTION);
   EXPECT_EQ(results, nullptr);
-  EXPECT_EQ(TakenDescription(), u"Collection is Empty");
+  EXPECT_EQ(ErrorDescription(), u"Collection is Empty");
   ToveldLib::Query2 record{};
   ToveldLib::QuerySearchResults untouched{};
   untouched.NumResults = 77;
@@ -238,7 +217,7 @@ TEST_F(CollectionObjectTest, AnEmptyCollectionIsReportedBySearchButNotByRelatedD
   EXPECT_EQ(untouched.NumResults, 77);
 
   ComPtr<ISearchResults> related;
-  ASSERT_EQ(object->GetRelatedDocuments(Arg(u"http://a/1"), 5, related.Out()), S_OK);
+  ASSERT_EQ(object->GetRelatedDocuments(BstrArg(u"http://a/1"), 5, related.Out()), S_OK);
   int32_t count = -1;
   related->get_NumResults(&count);
   EXPECT_EQ(count, 0);
@@ -333,7 +312,7 @@ TEST_F(CollectionSearchTest, WordDataOfWordsWithoutDataIsAnEmptyBuffer) {
   SAFEARRAY* words = nullptr;
   SAFEARRAY* pairs = nullptr;
   SAFEARRAY* bytes = nullptr;
-  ASSERT_EQ(object->GetWordData(query.get(), Arg(u"http://a/2"), &words, &pairs, &bytes), S_OK);
+  ASSERT_EQ(object->GetWordData(query.get(), BstrArg(u"http://a/2"), &words, &pairs, &bytes), S_OK);
   ASSERT_NE(bytes, nullptr);
   int32_t upper = 0;
   SafeArrayGetUBound(bytes, 1, &upper);
@@ -347,8 +326,8 @@ TEST_F(CollectionSearchTest, AQueryWrittenDuringASearchDoesNotChangeIt) {
   std::atomic<bool> done = false;
   std::thread writer([&] {
     while (!done) {
-      query->put_query(Arg(u"pear"));
-      query->put_query(Arg(u"apple"));
+      query->put_query(BstrArg(u"pear"));
+      query->put_query(BstrArg(u"apple"));
     }
   });
   for (int i = 0; i < 5; ++i) {

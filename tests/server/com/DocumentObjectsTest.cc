@@ -13,24 +13,15 @@
 #include "server/com/DocParserObject.h"
 #include "server/com/Document2Object.h"
 #include "server/com/DocumentObject.h"
+#include "tests/server/com/ComArguments.h"
 #include "tests/support/ServerTree.h"
 
 namespace Toveld {
 namespace {
 
+using Testing::BstrArg;
+
 using ToveldLib::IDocParser;
-
-class Arg {
- public:
-  explicit Arg(const char16_t* text) : text_(SysAllocString(text)) {}
-  ~Arg() { SysFreeString(text_); }
-  Arg(const Arg&) = delete;
-  Arg& operator=(const Arg&) = delete;
-  operator BSTR() const { return text_; }
-
- private:
-  BSTR text_;
-};
 
 template <typename Face, typename Object>
 ComPtr<Face> Make(const IID& iid) {
@@ -93,7 +84,7 @@ TEST(DocumentObjectTest, ANewDocumentIsEmptyAndBothFacesFillIt) {
   ComPtr<ToveldLib::IDocumentBase> base;
   ASSERT_EQ(document->QueryInterface(IID_IDocumentBase, base.OutVoid()), S_OK);
   base->put_Language(5);
-  document->put_Text(Arg(u"some words"));
+  document->put_Text(BstrArg(u"some words"));
   document->get_Language(&language);
   EXPECT_EQ(language, 5);
   EXPECT_EQ(TextOf(document.get()), u"some words");
@@ -104,7 +95,7 @@ TEST(DocumentObjectTest, ANewDocumentIsEmptyAndBothFacesFillIt) {
 TEST(DocumentObjectTest, AnAcceptedDocumentIsReplacedAndARefusedOneKept) {
   ComPtr<ToveldLib::IDocument> document = Make<ToveldLib::IDocument, DocumentObject>(IID_IDocument);
   document->put_Language(2);
-  document->put_Text(Arg(u"kept"));
+  document->put_Text(BstrArg(u"kept"));
   IDocumentBase* first = nullptr;
   EXPECT_EQ(HandoffOf(document.get())->HandOff([&](IDocumentBase* core) {
     first = core;
@@ -133,14 +124,14 @@ TEST(Document2ObjectTest, TheCoreTakesTheDataLengthAndLanguageItIsMadeWith) {
   int32_t value = -1;
   document->get_Language(&value);
   EXPECT_EQ(value, 3);
-  ASSERT_EQ(document->AddWord(Arg(u"zero")), S_OK);
+  ASSERT_EQ(document->AddWord(BstrArg(u"zero")), S_OK);
   document->put_DataLength(2);
   document->get_DataLength(&value);
   EXPECT_EQ(value, 2);
   document->put_Language(65540);  // reaches the core whole
 
   SAFEARRAY* enough = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9});
-  EXPECT_EQ(document->AddWordOpaque(Arg(u"data"), enough), S_OK);
+  EXPECT_EQ(document->AddWordOpaque(BstrArg(u"data"), enough), S_OK);
   SafeArrayDestroy(enough);
   const SeenWords seen = Peek(document.get());
   EXPECT_EQ(seen.language, 65540);
@@ -151,11 +142,11 @@ TEST(Document2ObjectTest, TheCoreTakesTheDataLengthAndLanguageItIsMadeWith) {
 TEST(Document2ObjectTest, WordDataThatCannotBeReadSafely) {
   ComPtr<ToveldLib::IDocument2> document = Make<ToveldLib::IDocument2, Document2Object>(IID_IDocument2);
   document->put_DataLength(300);  // above any fixed block of zeros
-  EXPECT_EQ(document->AddWord(Arg(u"wide")), S_OK);
+  EXPECT_EQ(document->AddWord(BstrArg(u"wide")), S_OK);
   SAFEARRAY* shorter = Bytes(std::vector<uint8_t>(299, 7));
-  EXPECT_EQ(document->AddWordOpaque(Arg(u"short"), shorter), E_INVALIDARG);
+  EXPECT_EQ(document->AddWordOpaque(BstrArg(u"short"), shorter), E_INVALIDARG);
   SafeArrayDestroy(shorter);
-  EXPECT_EQ(document->AddWordOpaque(Arg(u"missing"), nullptr), E_INVALIDARG);
+  EXPECT_EQ(document->AddWordOpaque(BstrArg(u"missing"), nullptr), E_INVALIDARG);
   const SeenWords seen = Peek(document.get());
   ASSERT_EQ(seen.data.size(), 1u);
   EXPECT_EQ(seen.data[0], std::vector<uint8_t>(300, 0));
@@ -169,7 +160,7 @@ TEST(Document2ObjectTest, AnUntouchedDocumentIsMadeForItsHandoffAndStartsAgainAf
   EXPECT_EQ(untouched.dataLength, 4);
   EXPECT_EQ(untouched.language, 6);
 
-  document->AddWord(Arg(u"taken"));
+  document->AddWord(BstrArg(u"taken"));
   HandoffOf(document.get())->HandOff([](IDocumentBase* core) {
     core->Release();
     return 0;
@@ -209,28 +200,28 @@ class DocParserObjectTest : public ::testing::Test {
 TEST_F(DocParserObjectTest, ParsedFilesBecomeDocumentsOfTheGivenLanguage) {
   const WString path = Write("a.txt", "plain words");
   ComPtr<ToveldLib::IDocument> document;
-  ASSERT_EQ(parser->ParseFileFromMime(13, Arg(u"text/plain"), Arg(path.c_str()), 4, document.Out()), S_OK);
+  ASSERT_EQ(parser->ParseFileFromMime(13, BstrArg(u"text/plain"), BstrArg(path.c_str()), 4, document.Out()), S_OK);
   int32_t language = -1;
   document->get_Language(&language);
   EXPECT_EQ(language, 4);
   EXPECT_EQ(TextOf(document.get()), u"plain words");
 
-  ASSERT_EQ(parser->ParseFile(13, Arg(path.c_str()), 2, document.Out()), S_OK);
+  ASSERT_EQ(parser->ParseFile(13, BstrArg(path.c_str()), 2, document.Out()), S_OK);
   EXPECT_EQ(TextOf(document.get()), u"plain words");
 }
 
 TEST_F(DocParserObjectTest, WhatYieldsNoDocument) {
   const WString unknown = Write("a.xyz", "bytes");
   ToveldLib::IDocument* document = nullptr;
-  EXPECT_EQ(parser->ParseFile(13, Arg(unknown.c_str()), 0, &document), E_FAIL);
+  EXPECT_EQ(parser->ParseFile(13, BstrArg(unknown.c_str()), 0, &document), E_FAIL);
   EXPECT_EQ(document, nullptr);
-  EXPECT_EQ(parser->ParseFileFromMime(13, Arg(u"image/none"), Arg(unknown.c_str()), 0, &document), E_FAIL);
+  EXPECT_EQ(parser->ParseFileFromMime(13, BstrArg(u"image/none"), BstrArg(unknown.c_str()), 0, &document), E_FAIL);
   EXPECT_EQ(document, nullptr);
 
   document = reinterpret_cast<ToveldLib::IDocument*>(this);
   EXPECT_EQ(parser->ParseRemoteFile(13, nullptr, 0, &document), S_OK);
   EXPECT_EQ(document, nullptr);
-  EXPECT_EQ(parser->UnloadDLL(Arg(u"NoSuchParser.dll")), S_OK);
+  EXPECT_EQ(parser->UnloadDLL(BstrArg(u"NoSuchParser.dll")), S_OK);
   EXPECT_EQ(parser->ReInitializeDocParsers(), S_OK);
 }
 

@@ -23,6 +23,7 @@
 #include "server/com/ServerObject.h"
 #include "server/typelib/ToveldLib.h"
 #include "server/typelib/ToveldLibRecords.h"
+#include "tests/server/com/ComArguments.h"
 #include "tests/server/com/RecordsetView.h"
 #include "tests/support/ManagerTree.h"
 #include "tests/support/ScriptedPeer.h"
@@ -33,28 +34,6 @@ namespace {
 using ToveldLib::ICollectionManager;
 
 // A BSTR argument for one call.
-class Arg {
- public:
-  explicit Arg(const char16_t* text) : text_(SysAllocString(text)) {}
-  ~Arg() { SysFreeString(text_); }
-  Arg(const Arg&) = delete;
-  Arg& operator=(const Arg&) = delete;
-  operator BSTR() const { return text_; }
-
- private:
-  BSTR text_;
-};
-
-WString TakenDescription() {
-  ComPtr<IErrorInfo> info;
-  if (GetErrorInfo(0, info.Out()) != S_OK) return u"(none)";
-  BSTR text = nullptr;
-  info->GetDescription(&text);
-  WString description = text == nullptr ? u"" : text;
-  SysFreeString(text);
-  return description;
-}
-
 // A collection manager object over the process's manager in a fresh tree.
 class ManagerObjectTest : public ::testing::Test {
  protected:
@@ -72,8 +51,8 @@ class ManagerObjectTest : public ::testing::Test {
 
 TEST_F(ManagerObjectTest, CreateAndAddReachTheManager) {
   std::filesystem::create_directories(tree.tree().Child("elsewhere"));
-  EXPECT_EQ(manager->CreateCollection(Arg(u"Plain"), nullptr), S_OK);
-  EXPECT_EQ(manager->CreateCollection(Arg(u"Placed"), Arg(WidenLatin1(tree.tree().Child("elsewhere")).c_str())),
+  EXPECT_EQ(manager->CreateCollection(BstrArg(u"Plain"), nullptr), S_OK);
+  EXPECT_EQ(manager->CreateCollection(BstrArg(u"Placed"), BstrArg(WidenLatin1(tree.tree().Child("elsewhere")).c_str())),
             S_OK);
   BSTR defaultPath = nullptr;
   ASSERT_EQ(manager->get_DefaultPath(&defaultPath), S_OK);
@@ -82,67 +61,67 @@ TEST_F(ManagerObjectTest, CreateAndAddReachTheManager) {
   EXPECT_TRUE(std::filesystem::is_directory(tree.BinDir() + "Plain"));
   EXPECT_TRUE(std::filesystem::is_directory(tree.tree().Child("elsewhere/Placed")));
 
-  EXPECT_EQ(manager->AddCollection(Arg(u"Again"), nullptr), E_POINTER);
-  EXPECT_EQ(manager->AddCollection(nullptr, Arg(u"/x")), E_POINTER);
+  EXPECT_EQ(manager->AddCollection(BstrArg(u"Again"), nullptr), E_POINTER);
+  EXPECT_EQ(manager->AddCollection(nullptr, BstrArg(u"/x")), E_POINTER);
   ScriptedPeer peer;
   peer.Script(Wire().Header(0, 0, 2).Text("Far"), Wire().Word(4).Word(40));
-  EXPECT_EQ(manager->AddRemoteCollection(Arg(u"Far"), Arg(u"127.0.0.1"), peer.port()), S_OK);
-  EXPECT_EQ(manager->AddRemoteCollection(Arg(u"Near"), nullptr, peer.port()), E_POINTER);
+  EXPECT_EQ(manager->AddRemoteCollection(BstrArg(u"Far"), BstrArg(u"127.0.0.1"), peer.port()), S_OK);
+  EXPECT_EQ(manager->AddRemoteCollection(BstrArg(u"Near"), nullptr, peer.port()), E_POINTER);
   EXPECT_EQ(CollectionManager::Instance().GetCollection(u"Far")->GetId(), 40);
   int32_t count = 0;
   ASSERT_EQ(manager->get_NumberOfCollections(&count), S_OK);
   EXPECT_EQ(count, 3);
 
   VARIANT_BOOL exists = VARIANT_FALSE;
-  ASSERT_EQ(manager->CollectionExists(Arg(u"pLAIN"), &exists), S_OK);
+  ASSERT_EQ(manager->CollectionExists(BstrArg(u"pLAIN"), &exists), S_OK);
   EXPECT_EQ(exists, VARIANT_TRUE);
-  ASSERT_EQ(manager->CollectionExists(Arg(u"Other"), &exists), S_OK);
+  ASSERT_EQ(manager->CollectionExists(BstrArg(u"Other"), &exists), S_OK);
   EXPECT_EQ(exists, VARIANT_FALSE);
 }
 
 TEST_F(ManagerObjectTest, ManagerErrorsReachTheClientWithTheirMessages) {
-  ASSERT_EQ(manager->CreateCollection(Arg(u"A"), nullptr), S_OK);
+  ASSERT_EQ(manager->CreateCollection(BstrArg(u"A"), nullptr), S_OK);
   IDispatch* collection = reinterpret_cast<IDispatch*>(&tree);
-  EXPECT_EQ(manager->GetCollection(Arg(u"Unknown"), &collection), MakeHResult(0x80040201));
+  EXPECT_EQ(manager->GetCollection(BstrArg(u"Unknown"), &collection), MakeHResult(0x80040201));
   EXPECT_EQ(collection, nullptr);
-  EXPECT_EQ(TakenDescription(), ServerRuntimeError(1, u"Unknown").message);
+  EXPECT_EQ(ErrorDescription(), ServerRuntimeError(1, u"Unknown").message);
 
-  EXPECT_EQ(manager->CreateCollection(Arg(u"a"), nullptr), MakeHResult(0x80040200));
-  EXPECT_EQ(TakenDescription(), ServerRuntimeError(0, u"a").message);
-  EXPECT_EQ(manager->MergeCollections(Arg(u"A"), Arg(u"A"), VARIANT_FALSE), MakeHResult(0x8004020B));
-  EXPECT_EQ(manager->DeleteCollection(Arg(u"Gone")), MakeHResult(0x80040201));
+  EXPECT_EQ(manager->CreateCollection(BstrArg(u"a"), nullptr), MakeHResult(0x80040200));
+  EXPECT_EQ(ErrorDescription(), ServerRuntimeError(0, u"a").message);
+  EXPECT_EQ(manager->MergeCollections(BstrArg(u"A"), BstrArg(u"A"), VARIANT_FALSE), MakeHResult(0x8004020B));
+  EXPECT_EQ(manager->DeleteCollection(BstrArg(u"Gone")), MakeHResult(0x80040201));
   int closedPort = 0;
   {
     ScriptedPeer gone;
     closedPort = gone.port();
   }
-  EXPECT_EQ(manager->AddRemoteCollection(Arg(u"Far"), Arg(u"127.0.0.1"), closedPort), MakeHResult(0x8004021E));
-  EXPECT_EQ(TakenDescription().rfind(u"Cannot connect to ", 0), 0u);
-  EXPECT_EQ(manager->DeleteCollection(Arg(u"A")), S_OK);
+  EXPECT_EQ(manager->AddRemoteCollection(BstrArg(u"Far"), BstrArg(u"127.0.0.1"), closedPort), MakeHResult(0x8004021E));
+  EXPECT_EQ(ErrorDescription().rfind(u"Cannot connect to ", 0), 0u);
+  EXPECT_EQ(manager->DeleteCollection(BstrArg(u"A")), S_OK);
 
   // A recordset that cannot be built is the unknown error.
   MemoryRecordset::FailCall(RecordsetCall::AddNew, E_FAIL);
-  manager->CreateCollection(Arg(u"B"), nullptr);
+  manager->CreateCollection(BstrArg(u"B"), nullptr);
   Recordset* status = reinterpret_cast<Recordset*>(&tree);
   EXPECT_EQ(manager->GetAllCollectionStatus(&status), DISP_E_EXCEPTION);
   MemoryRecordset::ClearFailures();
   EXPECT_EQ(status, nullptr);
-  EXPECT_EQ(TakenDescription(), u"An unknown error has occured");
+  EXPECT_EQ(ErrorDescription(), u"An unknown error has occured");
 }
 
 TEST_F(ManagerObjectTest, EachGetCollectionGivesANewObjectOverTheOneCollection) {
-  ASSERT_EQ(manager->CreateCollection(Arg(u"Shared"), nullptr), S_OK);
+  ASSERT_EQ(manager->CreateCollection(BstrArg(u"Shared"), nullptr), S_OK);
   ComPtr<IDispatch> first;
   ComPtr<IDispatch> second;
-  ASSERT_EQ(manager->GetCollection(Arg(u"Shared"), first.Out()), S_OK);
-  ASSERT_EQ(manager->GetCollection(Arg(u"sHARED"), second.Out()), S_OK);
+  ASSERT_EQ(manager->GetCollection(BstrArg(u"Shared"), first.Out()), S_OK);
+  ASSERT_EQ(manager->GetCollection(BstrArg(u"sHARED"), second.Out()), S_OK);
   ASSERT_TRUE(first && second);
   EXPECT_NE(first.get(), second.get());
   ComPtr<ToveldLib::ICollection> one;
   ComPtr<ToveldLib::ICollection> two;
   ASSERT_EQ(first->QueryInterface(IID_ICollection, one.OutVoid()), S_OK);
   ASSERT_EQ(second->QueryInterface(IID_ICollection, two.OutVoid()), S_OK);
-  ASSERT_EQ(one->put_Description(Arg(u"Seen by both")), S_OK);
+  ASSERT_EQ(one->put_Description(BstrArg(u"Seen by both")), S_OK);
   BSTR description = nullptr;
   ASSERT_EQ(two->get_Description(&description), S_OK);
   EXPECT_EQ(WString(description), u"Seen by both");
@@ -152,14 +131,14 @@ TEST_F(ManagerObjectTest, EachGetCollectionGivesANewObjectOverTheOneCollection) 
 // The collection object's own delete leaves what the manager's leaves: the
 // collection unlisted and the "deleted" line.
 TEST_F(ManagerObjectTest, ACollectionObjectsDeleteUnlistsItAsTheManagersDoes) {
-  ASSERT_EQ(manager->CreateCollection(Arg(u"Own"), nullptr), S_OK);
+  ASSERT_EQ(manager->CreateCollection(BstrArg(u"Own"), nullptr), S_OK);
   ComPtr<IDispatch> object;
-  ASSERT_EQ(manager->GetCollection(Arg(u"Own"), object.Out()), S_OK);
+  ASSERT_EQ(manager->GetCollection(BstrArg(u"Own"), object.Out()), S_OK);
   ComPtr<ToveldLib::ICollection> collection;
   ASSERT_EQ(object->QueryInterface(IID_ICollection, collection.OutVoid()), S_OK);
   EXPECT_EQ(collection->DeleteCollection(), S_OK);
   VARIANT_BOOL exists = VARIANT_TRUE;
-  ASSERT_EQ(manager->CollectionExists(Arg(u"Own"), &exists), S_OK);
+  ASSERT_EQ(manager->CollectionExists(BstrArg(u"Own"), &exists), S_OK);
   EXPECT_EQ(exists, VARIANT_FALSE);
   EXPECT_TRUE(tree.Listed().entries.empty());
   EXPECT_FALSE(std::filesystem::exists(tree.BinDir() + "Own"));
@@ -199,9 +178,9 @@ TEST_F(ManagerObjectTest, StatusListsOfNoCollectionAndOfTwo) {
   EXPECT_TRUE(rows.empty());
   EXPECT_TRUE(statusArray().empty());
 
-  manager->CreateCollection(Arg(u"Second"), nullptr);
-  manager->CreateCollection(Arg(u"first"), nullptr);
-  manager->DisableCollection(Arg(u"Second"));
+  manager->CreateCollection(BstrArg(u"Second"), nullptr);
+  manager->CreateCollection(BstrArg(u"first"), nullptr);
+  manager->DisableCollection(BstrArg(u"Second"));
   std::tie(columns, rows) = statusRows();
   EXPECT_EQ(columns[0], (ColumnView{u"CollectionName", adBSTR, 6}));
   ASSERT_EQ(rows.size(), 2u);

@@ -14,6 +14,7 @@
 #include "runtime/Utf8.h"
 #include "server/com/ComTime.h"
 #include "server/com/SearchResultsBuilder.h"
+#include "tests/server/com/ComArguments.h"
 #include "tests/server/com/RecordsetView.h"
 #include "tests/support/CollectionFixture.h"
 
@@ -21,16 +22,6 @@ namespace Toveld::Testing {
 namespace {
 
 using ToveldLib::ISearchResults;
-
-WString TakenDescription() {
-  ComPtr<IErrorInfo> info;
-  if (GetErrorInfo(0, info.Out()) != S_OK) return u"(none)";
-  BSTR text = nullptr;
-  info->GetDescription(&text);
-  WString description = text == nullptr ? u"" : text;
-  SysFreeString(text);
-  return description;
-}
 
 ResultHit Hit(double score, int32_t hitCount, std::vector<WString> passages,
               std::vector<std::pair<WString, WString>> strings = {}) {
@@ -208,7 +199,7 @@ TEST_F(SearchResultsBuilderTest, FailuresNameTheirStageAndHandOutNothing) {
   MemoryRecordset::FailCall(RecordsetCall::Append, E_OUTOFMEMORY);
   EXPECT_EQ(BuildSearchResults(*collection, set, 1, &results), DISP_E_EXCEPTION);
   EXPECT_EQ(results, nullptr);
-  EXPECT_EQ(TakenDescription(), WString(u"Failed to Create Record Set. COM Error:\nCode = 8007000e\n") +
+  EXPECT_EQ(ErrorDescription(), WString(u"Failed to Create Record Set. COM Error:\nCode = 8007000e\n") +
                                     u"Code meaning = Not enough memory resources are available to complete this "
                                     u"operation.\nSource = \nDescription = \n");
   MemoryRecordset::ClearFailures();
@@ -217,7 +208,7 @@ TEST_F(SearchResultsBuilderTest, FailuresNameTheirStageAndHandOutNothing) {
   results = reinterpret_cast<ISearchResults*>(this);
   EXPECT_EQ(BuildSearchResults(*collection, set, 1, &results), E_FAIL);
   EXPECT_EQ(results, nullptr);
-  EXPECT_EQ(TakenDescription(), u"(none)");
+  EXPECT_EQ(ErrorDescription(), u"(none)");
   MemoryRecordset::ClearFailures();
 }
 
