@@ -431,12 +431,10 @@ void DirCrawlerImpl::KeepUnreadable(const WString& keyStart, bool smartRecrawl) 
 }
 
 void DirCrawlerImpl::PassVanished(const WString& value, bool smartRecrawl) {
-  if (!smartRecrawl) {
-    RemoveValue(value);
-  } else if (GetDeleteOnMissingSource()) {
-    Count(kDeleted);
-    RemoveValue(value);
-  }
+  // A full crawl keeps no document of a file it did not find.
+  if (smartRecrawl && !GetDeleteOnMissingSource()) return;
+  Count(kDeleted);
+  RemoveValue(value);
 }
 
 bool DirCrawlerImpl::HoldsKey(const WString& key) {
