@@ -4,11 +4,6 @@
 #include "runtime/Log.h"
 
 namespace Toveld {
-namespace {
-
-constexpr size_t kMaxMessage = 2047;
-
-}  // namespace
 
 std::string ErrorReporter::ParseError::Position() const {
   if (line == 0) return {};
@@ -25,8 +20,7 @@ void ErrorReporter::resetErrors() {}
 
 void ErrorReporter::Report(const xercesc::SAXParseException& exception) {
   const XMLCh* message = exception.getMessage();
-  WStringView text = message != nullptr ? WStringView(message) : WStringView();
-  if (text.size() > kMaxMessage) text = text.substr(0, kMaxMessage);
+  const WStringView text = message != nullptr ? WStringView(message) : WStringView();
   ParseError error{WString(text), exception.getLineNumber(), exception.getColumnNumber()};
   OutputToGeneralLog("Error parsing '%s' message: %ls%s", fileName, error.message, error.Position());
   try {

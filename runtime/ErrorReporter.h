@@ -36,7 +36,8 @@ class ErrorReporter : public xercesc::ErrorHandler {
   explicit ErrorReporter(std::string fileName) : fileName(std::move(fileName)) {}
 
   void warning(const xercesc::SAXParseException& exception) override;
-  // "Error parsing '<file>' message: <message> (line L, column C)".
+  // "Error parsing '<file>' message: <message> (line L, column C)",
+  // bounded as every log line is (BoundLogText).
   void error(const xercesc::SAXParseException& exception) override;
   void fatalError(const xercesc::SAXParseException& exception) override;
   void resetErrors() override;

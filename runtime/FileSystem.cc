@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "runtime/Utf8.h"
 
@@ -101,6 +103,34 @@ bool DirIterator::Next(WString& name) {
   }
   name = DecodeSystemName(entry->d_name);
   return true;
+}
+
+namespace {
+
+constexpr WStringView kDescriptorFolder = u"/proc/self/fd/";
+
+}  // namespace
+
+WString DescriptorPath(int fd) { return WString(kDescriptorFolder) + WidenLatin1(std::to_string(fd)); }
+
+WString NamedPath(WStringView path) {
+  if (path.substr(0, kDescriptorFolder.size()) != kDescriptorFolder) return WString(path);
+  std::string target(4096, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(NativePath(path).c_str(), target.data(), target.size());
+    if (length < 0) return WString(path);
+    if (static_cast<size_t>(length) < target.size()) {
+      target.resize(static_cast<size_t>(length));
+      return DecodeSystemName(target);
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+std::string SystemErrorText(int error) {
+  char buffer[256];
+  // The GNU strerror_r answers its text, which need not be in `buffer`.
+  return strerror_r(error, buffer, sizeof buffer);
 }
 
 std::string CurrentProgramPath() {

@@ -14,8 +14,6 @@ namespace {
 
 thread_local LogSink* currentSink = nullptr;
 
-constexpr size_t kMaxGeneralLogText = 2047;
-
 // General-log state. The mutex is never destroyed (trivial destructor), so
 // objects destroyed late at exit may still log: once the exit handler has
 // closed the file, `closedAtExit` makes every further line a no-op.
@@ -172,6 +170,24 @@ std::string FormatLogLine(std::string_view format, FormatArgs args) {
   return FormatV(format, escapedArgs);
 }
 
+void BoundLogText(std::string& text) {
+  if (text.size() <= kMaxLogTextBytes) return;
+  const size_t size = text.size();
+  size_t end = kMaxLogTextBytes;
+  // Back up to the lead byte of the sequence the bound cuts, and before a
+  // '%' that one of the two bytes before the bound holds, so that no
+  // character and no escape ("%E9") is left in part.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  for (const size_t back : {size_t{1}, size_t{2}}) {
+    if (end >= back && text[end - back] == '%') {
+      end -= back;
+      break;
+    }
+  }
+  text.resize(end);
+  text += " [the line is cut here: it has " + std::to_string(size) + " bytes]";
+}
+
 LogSink* GetThreadLogSink() { return currentSink; }
 void SetThreadLogSink(LogSink* sink) { currentSink = sink; }
 
@@ -193,10 +209,10 @@ void WriteGeneralLog(std::string_view format, FormatArgs args) {
   std::string text;
   try {
     text = FormatLogLine(format, args);
+    BoundLogText(text);
   } catch (const std::exception&) {
     return;  // out of memory: the line is lost, the caller is not
   }
-  if (text.size() > kMaxGeneralLogText) text.resize(kMaxGeneralLogText);
 
   std::lock_guard lock(generalLogMutex);
   if (!OpenGeneralLogLocked()) return;

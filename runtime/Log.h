@@ -8,6 +8,7 @@
 // Formats are 8-bit printf formats; wide strings are passed with "%ls".
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -43,6 +44,16 @@ class LogSink {
 // Every log of the server formats its lines so.
 std::string FormatLogLine(std::string_view format, FormatArgs args);
 
+// The most bytes of a log line's text that every log writes whole.
+inline constexpr size_t kMaxLogTextBytes = 65536;
+
+// Bounds the text of one log line (as FormatLogLine makes it) for every log
+// of the server: a text of at most kMaxLogTextBytes stays whole; a longer
+// one keeps its beginning, cut neither inside a UTF-8 sequence nor inside a
+// percent escape, and then says where it was cut and how long it was
+// ("... [the line is cut here: it has 70000 bytes]").
+void BoundLogText(std::string& text);
+
 LogSink* GetThreadLogSink();
 void SetThreadLogSink(LogSink* sink);
 
@@ -73,7 +84,7 @@ void OutputToLog(int level, std::string_view format, const Args&... args) {
 // followed by "Toveld.log", opened for appending on the first line (a line
 // that finds it unopenable is dropped; the next one tries again) and closed
 // at process exit, after which lines are dropped. Each line is the time
-// prefix, the text cut to 2047 bytes, and a newline; lines of different
+// prefix, the text (BoundLogText), and a newline; lines of different
 // threads never interleave. Never throws.
 void WriteGeneralLog(std::string_view format, FormatArgs args);
 

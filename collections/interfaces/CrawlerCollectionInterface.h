@@ -23,6 +23,10 @@ class CrawlerCollectionInterface {
  public:
   // Removes every document whose attribute `name` has the value `value`.
   virtual void RemoveDocumentsByAttribute(const WString& name, const WString& value) = 0;
+  // Removes the document whose "__url" is `url` as written (URLs that
+  // differ from it in letter case name other documents); nothing when none
+  // has it.
+  virtual void RemoveDocument(const WString& url) = 0;
   // Results whose URL begins with `prefix` (any case) show `replacement`
   // in its place; an empty replacement removes the prefix's mapping.
   virtual void SetUrlMapping(const WString& prefix, const WString& replacement) = 0;

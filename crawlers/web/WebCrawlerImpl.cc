@@ -647,7 +647,7 @@ void WebCrawlerImpl::IndexPage(CrawlState& state, CrawlRecord& record, const Htt
 
   const CrawlState::Content content = state.CheckContent(record, document->GetFingerprint());
   if (content == CrawlState::kDuplicate) return;
-  if (content == CrawlState::kModified) collection_->RemoveDocumentsByAttribute(u"__url", UTF8ToWide(record.url));
+  if (content == CrawlState::kModified) collection_->RemoveDocument(UTF8ToWide(record.url));
   if (ignoreDirectives) index = follow = true;
   // Why the page is not indexed, or its links not followed, each told at
   // level 2 with the page.

@@ -133,15 +133,48 @@ TEST(GeneralLogTest, MissingFileIsCreated) {
   EXPECT_EQ(LineTexts(server.GeneralLogText()), std::vector<std::string>{"only"});
 }
 
-TEST(GeneralLogTest, TextIsCutTo2047Bytes) {
+// A line holds its whole text up to the bound; beyond it, the text is cut
+// neither inside a character nor inside an escape, and says so.
+TEST(LogTextTest, ALongLineIsCutOnlyWhereItSaysSo) {
+  const size_t bound = kMaxLogTextBytes;
+  const std::string mark = " [the line is cut here: it has ";
+  const struct {
+    std::string text;
+    size_t kept;
+  } cases[] = {
+      {std::string(bound, 'x'), bound},
+      {std::string(bound + 1, 'x'), bound},
+      {std::string(bound - 1, 'x') + "%E9%E9", bound - 1},
+      {std::string(bound - 2, 'x') + "%E9%E9", bound - 2},
+      {std::string(bound - 3, 'x') + "%E9%E9", bound},
+      {std::string(bound - 1, 'x') + "\xE2\x82\xAC", bound - 1},
+      {std::string(bound - 2, 'x') + "\xE2\x82\xAC", bound - 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(bound - 4));
+    std::string text = c.text;
+    BoundLogText(text);
+    if (c.text.size() <= bound) {
+      EXPECT_EQ(text, c.text);
+      continue;
+    }
+    EXPECT_EQ(text, c.text.substr(0, c.kept) + mark + std::to_string(c.text.size()) + " bytes]");
+  }
+}
+
+// The general log writes a line of a long path of escaped bytes whole.
+TEST(GeneralLogTest, ALongLineIsWrittenWholeOrSaysWhereItIsCut) {
   ScopedServerTree server;
-  const std::string longText(3000, 'x');
-  OutputToGeneralLog("%s", longText);
-  OutputToGeneralLog("%s", std::string(2047, 'y'));
+  const WString path = u"/t/" + WString(3000, u'\xDCE9') + u".txt";
+  OutputToGeneralLog("Warning.  Could not stat: %ls", path);
+  OutputToGeneralLog("%s", std::string(kMaxLogTextBytes + 10, 'y'));
   const auto texts = LineTexts(server.GeneralLogText());
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], std::string(2047, 'x'));
-  EXPECT_EQ(texts[1], std::string(2047, 'y'));
+  std::string escaped;
+  for (int i = 0; i < 3000; ++i) escaped += "%E9";
+  EXPECT_EQ(texts[0], "Warning.  Could not stat: /t/" + escaped + ".txt");
+  EXPECT_EQ(texts[1], std::string(kMaxLogTextBytes, 'y') + " [the line is cut here: it has " +
+                          std::to_string(kMaxLogTextBytes + 10) + " bytes]");
 }
 
 TEST(GeneralLogTest, UnopenableLogDropsTheLineAndTheNextOneTriesAgain) {

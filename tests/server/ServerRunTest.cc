@@ -373,6 +373,8 @@ TEST_F(ServerRunTest, IdleTimeoutEndsALocalServerOnceTheLastLockIsReleased) {
   testing::internal::CaptureStdout();
   auto server = RunServer();
   ASSERT_TRUE(WaitForBanner());
+  // The banner opens the start; server.xml is read after it.
+  for (int i = 0; i < 1000 && g_idleTimeout != 200u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(g_idleTimeout, 200u);
   // Objects take the module lock through the platform's interface.
   EXPECT_EQ(ModuleLock(), 1);

@@ -22,9 +22,14 @@ std::vector<std::string> AddedPage::Values(const std::string& name) const {
 
 PageCollection::PageCollection(const WString& folder) : directory(MakeFSDirectory(folder, false)) {}
 
-void PageCollection::RemoveDocumentsByAttribute(const WString&, const WString& value) {
+void PageCollection::RemoveDocumentsByAttribute(const WString& name, const WString& value) {
   std::lock_guard lock(mutex_);
-  events_.push_back("remove " + ToUtf8String(value));
+  events_.push_back("remove " + ToUtf8String(name) + "=" + ToUtf8String(value));
+}
+
+void PageCollection::RemoveDocument(const WString& url) {
+  std::lock_guard lock(mutex_);
+  events_.push_back("remove " + ToUtf8String(url));
 }
 
 int32_t PageCollection::AddDocument(IDocumentBase* document) {

@@ -38,6 +38,8 @@ class PageCollection final : public CrawlerCollectionInterface {
 
   // Logged as "remove <value>".
   void RemoveDocumentsByAttribute(const WString& name, const WString& value) override;
+  // Logged as "remove <url>".
+  void RemoveDocument(const WString& url) override;
   void SetUrlMapping(const WString&, const WString&) override {}
   void Optimize(bool) override { ++optimizes; }
   void Flush(bool) override { ++flushes; }

@@ -803,7 +803,7 @@ TEST_F(WebCrawlTest, RemovedArticlesMakeTheNextCrawlFindEveryPageNew) {
 
   collection.ClearEvents();
   crawler->RemoveCrawledArticles();
-  EXPECT_EQ(collection.Events(), std::vector<std::string>{"remove web"});
+  EXPECT_EQ(collection.Events(), std::vector<std::string>{"remove __crawler=web"});
   for (const WString name : {u"web.crawl", u"web.crawl.idx", u"web.dup", u"web.dup.idx", u"web.working_dir"}) {
     EXPECT_FALSE(dir->FileExists(name)) << ToUtf8String(name);
   }

@@ -178,7 +178,10 @@ public interface Collection extends Remote {
   /** Removes every document; the settings, attributes and crawlers stay. */
   void purgeCollection() throws RemoteException, ServerException;
 
-  /** Removes every document whose "__url" is {@code url}; nothing when none has it. */
+  /**
+   * Removes every document whose "__url" is {@code url} as written (a URL that differs only in
+   * letter case names another document); nothing when none has it.
+   */
   void removeDocument(String url) throws RemoteException, ServerException;
 
   /**
