@@ -5,8 +5,12 @@ import java.rmi.RemoteException;
 
 /**
  * The server's collections: made, listed, looked up and removed. Clients find it in the server's
- * RMI registry under the name "ToveldCollectionManager". Collection names compare without regard
- * to letter case.
+ * RMI registry under the name "ToveldCollectionManager": the registry listens on the host and port
+ * of {@code RMIMachineName} and {@code RMIRegistryPort} in the server's {@code conf/server.xml}
+ * (127.0.0.1 and 2001 as installed), so {@code (CollectionManager)
+ * LocateRegistry.getRegistry("127.0.0.1", 2001).lookup("ToveldCollectionManager")}. A client is
+ * compiled and run with the server's {@code lib/ToveldServer.jar} on its class path, which holds
+ * these interfaces. Collection names compare without regard to letter case.
  *
  * <p>Errors: every method throws {@link RemoteException} when the server cannot be reached, and
  * {@link ServerException} with the server's message when it refuses the call: "There is no

@@ -62,10 +62,10 @@ public class CrawlerStats implements Serializable {
   /** Web: URLs that a filter rule or robots.txt refuses, or of another site. */
   public int numberOfRejectedUrls = NOT_REPORTED;
   /**
-   * Directory: a root it cannot list, a folder or entry it cannot read, a document the collection
-   * could not take. Web: pages that failed (404, a server error, no answer), a robots.txt that
-   * answered a server error, a root it cannot reach. Database: a connection or statement that
-   * fails, each row it cannot use.
+   * Directory: a root it cannot list, a folder, entry or file it cannot read, a document the
+   * collection could not take. Web: pages that failed (404, a server error, no answer), a
+   * robots.txt that answered a server error, a root it cannot reach. Database: a connection or
+   * statement that fails, each row it skips or leaves a value of out (once a row).
    */
   public int numberOfErrors = NOT_REPORTED;
   /** Web: redirects. */
