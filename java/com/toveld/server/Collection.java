@@ -276,9 +276,10 @@ public interface Collection extends Remote {
 
   /**
    * Takes the partitions of the ids out of the collection: their documents move to its other
-   * partitions first, so none is lost. The folders stay on disk, with the files of the index they
-   * held, and are no longer opened; {@link #addPartition} of such a folder opens it empty. With
-   * {@code async} the call returns at once. Fails when {@code ids} is null, for the first
+   * partitions first, so none is lost. The folders stay on disk, no longer opened, each with an
+   * empty index (its list of segments names none; the files of the segments it held stay beside
+   * it until the folder is opened again); {@link #addPartition} of such a folder opens it empty.
+   * With {@code async} the call returns at once. Fails when {@code ids} is null, for the first
    * partition (the collection's own folder) and when no other partition would be left.
    */
   void deletePartitions(int[] ids, boolean async) throws RemoteException, ServerException;
