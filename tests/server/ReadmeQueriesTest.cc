@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "runtime/Format.h"
+#include "runtime/XdrStream.h"
 #include "search/CollectionSearch.h"
 #include "search/records/SearchLimits.h"
 #include "tests/server/JavaServerProcess.h"
@@ -215,6 +216,20 @@ TEST(ReadmeQueriesTest, TheCountRuleAndTheWordBoundNameTheSearchsFigures) {
        {Format("`start` + `count` + %d (at least %d)", static_cast<int>(kHeapReserve), static_cast<int>(kMinHeapSize)),
         Format("A search takes at most %d query words", kMaxQueryWords),
         Format("searches only its %d heaviest words", static_cast<int>(CollectionSearch::kMaxSearchedWords))}) {
+    EXPECT_NE(readme.find(figure), std::string::npos) << "the guide does not say: " << figure;
+  }
+}
+
+// The remote protocol's bound on a text, and what it leaves of the
+// guide's text of emoji (6 bytes each as the protocol writes them), are
+// the stream's own.
+TEST(ReadmeQueriesTest, TheRemoteProtocolsTextBoundIsTheStreamsOwn) {
+  const std::string readme =
+      std::regex_replace(ReadWholeFile((kSource / "README.md").string()), std::regex("\\s+"), " ");
+  const size_t bound = Util::iXDR_Stream::kMaxStringBytes;
+  for (const std::string& figure :
+       {Format("of at most %d,%03d bytes of UTF-8", static_cast<int>(bound / 1000), static_cast<int>(bound % 1000)),
+        Format("a description of 1,000 emoji comes back as its first %d", static_cast<int>(bound / 6))}) {
     EXPECT_NE(readme.find(figure), std::string::npos) << "the guide does not say: " << figure;
   }
 }
