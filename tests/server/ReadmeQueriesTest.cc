@@ -139,9 +139,16 @@ std::string ClassName(const std::string& java) {
 
 TEST(ReadmeQueriesTest, EveryExampleOfTheClientsAndQueriesSectionsPrintsWhatTheGuideSays) {
   const Guide guide = ReadGuide(ReadWholeFile((kSource / "README.md").string()), {"Clients", "Queries"});
-  // The guide's own first program makes the collection the queries search.
+  // The guide's own first program makes the collection the queries search;
+  // the examples before it leave that collection alone.
   ASSERT_GE(guide.examples.size(), 30u);
-  ASSERT_NE(guide.examples.front().command.find("QuickStart.java"), std::string::npos);
+  const auto quickStart = std::find_if(guide.examples.begin(), guide.examples.end(), [](const Example& e) {
+    return e.command.find("QuickStart.java") != std::string::npos;
+  });
+  ASSERT_NE(quickStart, guide.examples.end());
+  for (auto e = guide.examples.begin(); e != quickStart; ++e) {
+    ASSERT_EQ(e->command.find(" Example "), std::string::npos) << "before QuickStart: " << e->command;
+  }
   // The rules the guide states with an example keep their example: `=` on
   // an untokenized and a tokenized attribute, near beside a quoted text,
   // the bound of a search's words (by its wildcards and by its own text)
@@ -152,15 +159,17 @@ TEST(ReadmeQueriesTest, EveryExampleOfTheClientsAndQueriesSectionsPrintsWhatTheG
   // plain-language and an any-word query search against an or of 40, two
   // values of one dimension selected, the reserved attributes' types and
   // which of them sort, a sort by one that does not, the results XML as the
-  // server writes it, related words marked under feedback, and a title's
-  // control character percent-encoded.
+  // server writes it, related words marked under feedback, a title's
+  // control character percent-encoded, and a relative folder refused before
+  // anything is made.
   for (const char* shown :
        {"'@section = lib'", "'@keywords = web'", "'data near/3 \"compression\"'", "<wildcard>s*\"",
         "seq -f 'w%g' 1001)\"", "$(seq 1000))data\"", "-count 0 ''", "'the of and'", "-count 0 '*'",
         "'@year != 1997'", "Example ZÜRICH", "-passages 1 charset", "-xml -count 1 charset",
         "search Words -count 0 \"$(seq -f 'word%g' 40)\"", "search Words -type 2 -count 0",
         "search Words -type 1 -count 0", "\"section|n:$(netid):$(libsid)\"", "Attributes.java 127.0.0.1 2001 Example",
-        "-sort __modified", "-xml -count 1 compression | sed", "-passages 1 -count 1 internet", "Names bell"}) {
+        "-sort __modified", "-xml -count 1 compression | sed", "-passages 1 -count 1 internet", "Names bell",
+        "crawl Docs docs word"}) {
     EXPECT_TRUE(std::any_of(guide.examples.begin(), guide.examples.end(),
                             [&](const Example& e) { return e.command.find(shown) != std::string::npos; }))
         << "the guide lost its example " << shown;
