@@ -20,7 +20,9 @@ struct PartitionInformation {
   int32_t numberOfSegments = 0;
   // One-document segments still in memory.
   int32_t numberCached = 0;
-  // The partition's status bits 0x01 (an index is cached), 0x02
+  // The bytes of its index's files on disk (its segments and their list).
+  uint64_t indexBytes = 0;
+  // The partition's status bits 0x01 (an index is cached for searches), 0x02
   // (optimizing) and 0x04 (flushing); kFailedToOpen.
   int32_t status = 0;
 };

@@ -5,6 +5,15 @@
 
 namespace Toveld {
 
+uint64_t Directory::FileLengthIfAny(const WString& name) {
+  if (!FileExists(name)) return 0;
+  try {
+    return FileLength(name);
+  } catch (const ServerRuntimeError&) {
+    return 0;
+  }
+}
+
 Ref<OutputStream> Directory::CreateOutput(const WString& name, int32_t bufferSize) {
   return MakeRef<OutputStream>(OpenFile(name, false), bufferSize);
 }

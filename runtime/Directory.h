@@ -65,6 +65,10 @@ class Directory : public Referable<AtomicCounter> {
   // file created, or emptied, for writing (mode 1).
   virtual Ref<File> OpenFile(const WString& name, bool forReading) = 0;
 
+  // The file's length; 0 when there is none, or it went while it was asked
+  // for (a file replaced meanwhile).
+  uint64_t FileLengthIfAny(const WString& name);
+
   // A new stream writing the name (created or emptied).
   Ref<OutputStream> CreateOutput(const WString& name, int32_t bufferSize = OutputStream::kBuiltInBufferSize);
   // A pooled stream reading the name; 12 when missing.

@@ -63,8 +63,8 @@ CommandLineScan ScanCommandLine(const char* arguments) {
 
 std::string CommandLineUsage() {
   return "Usage: toveld [SWITCH]\n"
-         "  (no switch)                      run the server until SIGINT or SIGTERM (see IdleTimeout in "
-         "conf/server.xml)\n"
+         "  (no switch)                      run the server until SIGINT or SIGTERM (IdleTimeout of "
+         "conf/server.xml never ends it on Linux)\n"
          "  -RegServer [ACCOUNT [PASSWORD]]  register the server, to be run from a console (an ACCOUNT is only "
          "recorded)\n"
          "  -Service [ACCOUNT [PASSWORD]]    register the server and write a systemd unit that runs it as ACCOUNT\n"

@@ -503,14 +503,13 @@ void DirCrawlerImpl::KeepUnreadable(const WString& keyStart, bool smartRecrawl) 
 }
 
 void DirCrawlerImpl::PassVanished(const WString& value, bool smartRecrawl) {
-  if (!smartRecrawl) {
-    RemoveValue(value);
-  } else if (GetDeleteOnMissingSource()) {
-    Count(kDeleted);
-    RemoveValue(value);
-  } else {
+  // A full crawl keeps no document of a file it did not find.
+  if (smartRecrawl && !GetDeleteOnMissingSource()) {
     NoteKept(value);
+    return;
   }
+  Count(kDeleted);
+  RemoveValue(value);
 }
 
 void DirCrawlerImpl::NoteKept(const WString& key) {

@@ -500,6 +500,7 @@ void IndexManager::GetPartitionInformation(std::vector<PartitionInformation>& in
       info.numberOfDocuments = record.partition->GetDocumentCount();
       info.numberOfSegments = counts.onDisk;
       info.numberCached = counts.inMemory;
+      info.indexBytes = record.partition->GetIndexBytes();
       info.status = static_cast<int32_t>(record.partition->GetStatus() & 7);
     } else {
       info.status = PartitionInformation::kFailedToOpen;

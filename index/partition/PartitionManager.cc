@@ -141,6 +141,15 @@ PartitionManager::SegmentCounts PartitionManager::GetSegmentCounts() {
   return {static_cast<int32_t>(segments_.size()) - addedSegments_, addedSegments_};
 }
 
+uint64_t PartitionManager::GetIndexBytes() {
+  SharedHold shared(operationLock_);
+  uint64_t bytes = directory_->FileLengthIfAny(list_.FileName(u""));
+  for (size_t i = 0; i + static_cast<size_t>(addedSegments_) < segments_.size(); ++i) {
+    bytes += Segment::FileBytes(*segments_[i]->GetDirectory(), segments_[i]->GetName());
+  }
+  return bytes;
+}
+
 void PartitionManager::AddChangeListener(PartitionManagerChangeListener* listener) {
   MutexGuard guard(listenerLock_);
   listeners_.push_back(listener);

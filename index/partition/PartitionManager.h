@@ -318,6 +318,10 @@ class PartitionManager : public Referable<AtomicCounter> {
     int32_t inMemory = 0;
   };
   SegmentCounts GetSegmentCounts();
+  // The bytes of the partition's index on disk: the files of its segments on
+  // disk and its segments file, read under a shared hold. Other files of
+  // its folder (a collection's own, leftovers) do not count.
+  uint64_t GetIndexBytes();
 
   // The update hold with a status bit for a scope: a rebalance holds it
   // around its SegmentListReplacement.

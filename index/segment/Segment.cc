@@ -297,17 +297,32 @@ int32_t Segment::FindLive(const FingerprintTable& table, uint64_t fingerprint, i
   return live;
 }
 
+namespace {
+
+// Every extension a segment's files may have, the deletions being
+// replaced (".tmp") last.
+constexpr WStringView kSegmentFileExtensions[] = {
+    kFrqExtension,           kPrxExtension,          kLegacyDocumentIndexExtension,
+    kLegacyDocumentDataExtension, kSentenceTextsExtension, kStoredWordsExtension,
+    kAttributeTableExtension, kTermDictionaryExtension, kTermIndexExtension,
+    kDeletionsExtension,     kLegacyVersionExtension, kLegacySortDataExtension,
+    kDimensionRowsExtension, kDimensionMapExtension, kDocumentDataExtension,
+    kDeletionsTempExtension};
+
+}  // namespace
+
 void Segment::DeleteFiles(Directory& directory, const WString& name) {
-  static constexpr WStringView kExtensions[] = {
-      kFrqExtension,           kPrxExtension,          kLegacyDocumentIndexExtension,
-      kLegacyDocumentDataExtension, kSentenceTextsExtension, kStoredWordsExtension,
-      kAttributeTableExtension, kTermDictionaryExtension, kTermIndexExtension,
-      kDeletionsExtension,     kLegacyVersionExtension, kLegacySortDataExtension,
-      kDimensionRowsExtension, kDimensionMapExtension, kDocumentDataExtension,
-      kDeletionsTempExtension};
-  for (WStringView extension : kExtensions) {
+  for (WStringView extension : kSegmentFileExtensions) {
     directory.DeleteFile(SegmentFileName(name, extension));
   }
+}
+
+uint64_t Segment::FileBytes(Directory& directory, const WString& name) {
+  uint64_t bytes = 0;
+  for (WStringView extension : kSegmentFileExtensions) {
+    bytes += directory.FileLengthIfAny(SegmentFileName(name, extension));
+  }
+  return bytes;
 }
 
 }  // namespace Toveld

@@ -138,6 +138,9 @@ class Segment : public IPartitionsIndex {
   // listed segment, and a merge, rebalance or merged copy giving up the
   // name of a segment it failed to write all use it.
   static void DeleteFiles(Directory& directory, const WString& name);
+  // The bytes of the files of the segment `name` in `directory`, by the same
+  // list; a missing file counts 0.
+  static uint64_t FileBytes(Directory& directory, const WString& name);
 
  private:
   struct MappedTable {

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
-#include "runtime/FileSystem.h"
 #include "runtime/java/JavaDates.h"
 #include "runtime/java/JavaRegistration.h"
 #include "server/java/CollectionNatives.h"
@@ -33,21 +30,6 @@ jintArray NewJavaIntArray(JNIEnv* env, const std::vector<int32_t>& values) {
   if (array == nullptr) return nullptr;
   env->SetIntArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
   return array;
-}
-
-// The bytes of the files under `folder`; what cannot be read counts 0.
-int64_t FolderSize(const WString& folder) {
-  int64_t size = 0;
-  std::error_code error;
-  for (std::filesystem::recursive_directory_iterator entry(NativePath(folder), error), end;
-       !error && entry != end; entry.increment(error)) {
-    std::error_code fileError;
-    if (entry->is_regular_file(fileError)) {
-      const uintmax_t bytes = entry->file_size(fileError);
-      if (!fileError) size += static_cast<int64_t>(bytes);
-    }
-  }
-  return size;
 }
 
 }  // namespace
@@ -93,10 +75,12 @@ JNIEXPORT jobject JNICALL Java_com_toveld_server_CollectionImpl_getCollectionSta
     std::vector<PartitionInformation> partitions;
     collection.GetListOfPartitions(partitions);
     int32_t segments = 0;
-    int64_t bytes = 0;
+    // The index alone: the collection's log, settings and crawl states
+    // share its first folder.
+    uint64_t bytes = 0;
     for (const PartitionInformation& partition : partitions) {
       segments += partition.numberOfSegments;
-      bytes += FolderSize(partition.location);
+      bytes += partition.indexBytes;
     }
     std::vector<CrawlerInfo> crawlers;
     collection.GetAllCrawlerStatus(crawlers);
@@ -109,7 +93,7 @@ JNIEXPORT jobject JNICALL Java_com_toveld_server_CollectionImpl_getCollectionSta
     env->SetIntField(record, c.numberOfDocuments, collection.GetNumberOfDocuments(kLanguageAll));
     env->SetIntField(record, c.numberOfPartitions, static_cast<jint>(partitions.size()));
     env->SetIntField(record, c.numberOfSegments, segments);
-    env->SetLongField(record, c.indexSize, bytes);
+    env->SetLongField(record, c.indexSize, static_cast<jlong>(bytes));
     if (!SetJavaDateField(env, record, c.lastDocumentModificationTime,
                           collection.GetLastDocumentModificationTime()) ||
         !SetJavaDateField(env, record, c.lastCrawlTime, lastCrawl)) {

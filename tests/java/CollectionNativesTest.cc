@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -372,7 +373,19 @@ TEST_F(CollectionNativesTest, LanguagesAndStatisticsReportTheLiveDocuments) {
   collection_->GetListOfPartitions(partitions);
   EXPECT_EQ(full.segments, partitions[0].numberOfSegments + partitions[1].numberOfSegments);
   EXPECT_GT(full.segments, 0);
-  EXPECT_GT(full.indexSize, 1000);
+  // The index's files alone count, whatever else shares its first folder
+  // (the collection's log, settings and crawl states).
+  uint64_t indexFiles = 0;
+  for (const PartitionInformation& partition : partitions) {
+    for (const auto& entry : std::filesystem::directory_iterator(ToUtf8String(partition.location))) {
+      const std::string name = entry.path().filename().string();
+      if (name == "en0segments" || std::regex_match(name, std::regex("en[0-9]+\\..+"))) indexFiles += entry.file_size();
+    }
+  }
+  EXPECT_GT(indexFiles, 1000u);
+  EXPECT_EQ(full.indexSize, static_cast<jlong>(indexFiles));
+  WriteWholeFile(ToUtf8String(collection_->GetPath()) + "Books.log", std::string(1 << 20, 'x'));
+  EXPECT_EQ(statistics().indexSize, full.indexSize);
   EXPECT_EQ(full.lastModification, jlong{collection_->GetLastDocumentModificationTime()} * 1000);
   EXPECT_GT(full.lastModification, 0);
   EXPECT_EQ(full.lastCrawl, 0);  // no crawler has crawled

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "runtime/Format.h"
+#include "runtime/XdrStream.h"
+#include "search/CollectionSearch.h"
 #include "search/records/SearchLimits.h"
 #include "tests/server/JavaServerProcess.h"
 #include "tests/support/ServerTree.h"
@@ -137,20 +139,37 @@ std::string ClassName(const std::string& java) {
 
 TEST(ReadmeQueriesTest, EveryExampleOfTheClientsAndQueriesSectionsPrintsWhatTheGuideSays) {
   const Guide guide = ReadGuide(ReadWholeFile((kSource / "README.md").string()), {"Clients", "Queries"});
-  // The guide's own first program makes the collection the queries search.
+  // The guide's own first program makes the collection the queries search;
+  // the examples before it leave that collection alone.
   ASSERT_GE(guide.examples.size(), 30u);
-  ASSERT_NE(guide.examples.front().command.find("QuickStart.java"), std::string::npos);
+  const auto quickStart = std::find_if(guide.examples.begin(), guide.examples.end(), [](const Example& e) {
+    return e.command.find("QuickStart.java") != std::string::npos;
+  });
+  ASSERT_NE(quickStart, guide.examples.end());
+  for (auto e = guide.examples.begin(); e != quickStart; ++e) {
+    ASSERT_EQ(e->command.find(" Example "), std::string::npos) << "before QuickStart: " << e->command;
+  }
   // The rules the guide states with an example keep their example: `=` on
   // an untokenized and a tokenized attribute, near beside a quoted text,
   // the bound of a search's words (by its wildcards and by its own text)
   // and of its operands, queries with no word to search, a comparison that
   // passes over a page without the value, a word in capitals outside ASCII,
   // a passage that holds the page's own "<" and quotes, escaped, and the
-  // same passage in the XML, escaped once more.
-  for (const char* shown : {"'@section = lib'", "'@keywords = web'", "'data near/3 \"compression\"'",
-                            "<wildcard>s*\"", "seq -f 'w%g' 1001)\"", "$(seq 1000))data\"", "-count 0 ''",
-                            "'the of and'", "-count 0 '*'", "'@year != 1997'", "Example ZÜRICH",
-                            "-passages 1 charset", "-xml -count 1 charset"}) {
+  // same passage in the XML, escaped once more; the 15 words a
+  // plain-language and an any-word query search against an or of 40, two
+  // values of one dimension selected, the reserved attributes' types and
+  // which of them sort, a sort by one that does not, the results XML as the
+  // server writes it, related words marked under feedback, a title's
+  // control character percent-encoded, and a relative folder refused before
+  // anything is made.
+  for (const char* shown :
+       {"'@section = lib'", "'@keywords = web'", "'data near/3 \"compression\"'", "<wildcard>s*\"",
+        "seq -f 'w%g' 1001)\"", "$(seq 1000))data\"", "-count 0 ''", "'the of and'", "-count 0 '*'",
+        "'@year != 1997'", "Example ZÜRICH", "-passages 1 charset", "-xml -count 1 charset",
+        "search Words -count 0 \"$(seq -f 'word%g' 40)\"", "search Words -type 2 -count 0",
+        "search Words -type 1 -count 0", "\"section|n:$(netid):$(libsid)\"", "Attributes.java 127.0.0.1 2001 Example",
+        "-sort __modified", "-xml -count 1 compression | sed", "-passages 1 -count 1 internet", "Names bell",
+        "crawl Docs docs word"}) {
     EXPECT_TRUE(std::any_of(guide.examples.begin(), guide.examples.end(),
                             [&](const Example& e) { return e.command.find(shown) != std::string::npos; }))
         << "the guide lost its example " << shown;
@@ -195,15 +214,31 @@ TEST(ReadmeQueriesTest, EveryExampleOfTheClientsAndQueriesSectionsPrintsWhatTheG
 }
 
 // The figures of the guide's rules on counts and query words are the
-// search's own (its examples show the bound's message, not where the
-// count stops being exact): a bound changed without the guide fails here.
+// search's own (its examples show the bound's message and the 15 words'
+// effect, not where the count stops being exact nor the figure 15): a
+// bound changed without the guide fails here.
 TEST(ReadmeQueriesTest, TheCountRuleAndTheWordBoundNameTheSearchsFigures) {
   // The guide's prose with every run of white space as one blank.
   const std::string readme =
       std::regex_replace(ReadWholeFile((kSource / "README.md").string()), std::regex("\\s+"), " ");
-  for (const std::string& figure : {Format("`start` + `count` + %d (at least %d)", static_cast<int>(kHeapReserve),
-                                           static_cast<int>(kMinHeapSize)),
-                                    Format("A search takes at most %d query words", kMaxQueryWords)}) {
+  for (const std::string& figure :
+       {Format("`start` + `count` + %d (at least %d)", static_cast<int>(kHeapReserve), static_cast<int>(kMinHeapSize)),
+        Format("A search takes at most %d query words", kMaxQueryWords),
+        Format("searches only its %d heaviest words", static_cast<int>(CollectionSearch::kMaxSearchedWords))}) {
+    EXPECT_NE(readme.find(figure), std::string::npos) << "the guide does not say: " << figure;
+  }
+}
+
+// The remote protocol's bound on a text, and what it leaves of the
+// guide's text of emoji (6 bytes each as the protocol writes them), are
+// the stream's own.
+TEST(ReadmeQueriesTest, TheRemoteProtocolsTextBoundIsTheStreamsOwn) {
+  const std::string readme =
+      std::regex_replace(ReadWholeFile((kSource / "README.md").string()), std::regex("\\s+"), " ");
+  const size_t bound = Util::iXDR_Stream::kMaxStringBytes;
+  for (const std::string& figure :
+       {Format("of at most %d,%03d bytes of UTF-8", static_cast<int>(bound / 1000), static_cast<int>(bound % 1000)),
+        Format("a description of 1,000 emoji comes back as its first %d", static_cast<int>(bound / 6))}) {
     EXPECT_NE(readme.find(figure), std::string::npos) << "the guide does not say: " << figure;
   }
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,10 +156,26 @@ TEST_F(ServerProcessTest, ServiceReportsEachStateAndStopsOnSigterm) {
   EXPECT_EQ(ReadWholeFile(root_.Child("stdout")), "");  // a service's events go to syslog
 }
 
-// The help switches print every switch of the command line, one a line,
-// and end the program before anything starts: no server, no log, nothing
-// registered.
+// The lines README.md shows after "$ run/bin/toveld --help", up to the
+// end of their block.
+std::string GuideHelp() {
+  std::istringstream readme(ReadWholeFile(std::string(TOVELD_SOURCE_DIR) + "/README.md"));
+  std::string shown;
+  bool inHelp = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (inHelp && line.rfind("```", 0) == 0) break;
+    if (inHelp) shown += line + "\n";
+    if (line == "$ run/bin/toveld --help") inHelp = true;
+  }
+  return shown;
+}
+
+// The help switches print every switch of the command line, one a line, as
+// the guide shows them, and end the program before anything starts: no
+// server, no log, nothing registered.
 TEST_F(ServerProcessTest, HelpSwitchesPrintTheSwitchesAndStartNothing) {
+  const std::string guide = GuideHelp();
+  ASSERT_NE(guide, "");
   for (const char* help : {"-h", "--help", "-?"}) {
     SCOPED_TRACE(help);
     EXPECT_EQ(Run(help), 0);
@@ -168,6 +185,7 @@ TEST_F(ServerProcessTest, HelpSwitchesPrintTheSwitchesAndStartNothing) {
       EXPECT_NE(out.find(line), std::string::npos) << line << out;
     }
     EXPECT_EQ(out.rfind("Usage: toveld [SWITCH]\n", 0), 0u) << out;
+    EXPECT_EQ(out, guide);
   }
   EXPECT_FALSE(std::filesystem::exists(root_.Child("logs/Toveld.log")));
   EXPECT_FALSE(std::filesystem::exists(root_.Child("registry.dat")));

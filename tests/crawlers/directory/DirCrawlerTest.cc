@@ -74,24 +74,31 @@ TEST_F(DirCrawlerTest, ATouchedFileReplacesItsOldDocumentAndIsNotCountedAsNew) {
 }
 
 // A vanished file past the last file walked (sub/c.txt sorts after every
-// file of the tree) follows the setting as one between two walked files.
+// file of the tree) follows the setting as one between two walked files; a
+// full crawl removes it whatever the setting. Each removal counts.
 TEST_F(DirCrawlerTest, VanishedFilesFollowDeleteOnMissingSourceWhereverTheySort) {
   struct Case {
     const char* vanished;
+    bool smart;
     bool deleteOnMissingSource;
     bool removed;
   };
-  for (const Case& c : {Case{"a.txt", true, true}, Case{"a.txt", false, false}, Case{"sub/c.txt", true, true},
-                       Case{"sub/c.txt", false, false}}) {
-    SCOPED_TRACE(std::string(c.vanished) + (c.deleteOnMissingSource ? " delete" : " keep"));
+  for (const Case& c : {Case{"a.txt", true, true, true}, Case{"a.txt", true, false, false},
+                        Case{"sub/c.txt", true, true, true}, Case{"sub/c.txt", true, false, false},
+                        Case{"a.txt", false, false, true}, Case{"sub/c.txt", false, false, true}}) {
+    SCOPED_TRACE(std::string(c.vanished) + (c.smart ? " smart" : " full") +
+                 (c.deleteOnMissingSource ? " delete" : " keep"));
     WriteTreeFile(c.vanished, c.vanished);
     CrawlAgain(true);
     const size_t indexed = Keys().size();
     crawler->SetDeleteOnMissingSource(c.deleteOnMissingSource);
     std::filesystem::remove(tree.Child(c.vanished));
-    CrawlAgain(true);
+    CrawlAgain(c.smart);
     EXPECT_EQ(Statistics(*crawler)[kDeleted], c.removed ? 1 : 0);
-    EXPECT_EQ(observed.removed.size(), c.removed ? 1u : 0u);
+    // A full crawl also takes out the old values of the files it indexes again.
+    if (c.smart) {
+      EXPECT_EQ(observed.removed.size(), c.removed ? 1u : 0u);
+    }
     EXPECT_EQ(Keys().size(), c.removed ? indexed - 1 : indexed);
     // Back to a clean index for the next case.
     crawler->SetDeleteOnMissingSource(true);

@@ -7,7 +7,10 @@ public class AttributeInformation implements Serializable {
   private static final long serialVersionUID = 1L;
   /** The attribute's name. */
   public String name;
-  /** The name a query compares it by ({@code @searchName}); empty when it is not searchable. */
+  /**
+   * The search name given when the attribute was defined (the name when none was), kept and handed
+   * back; queries compare the attribute by its {@link #name}.
+   */
   public String searchName;
   /** 0 string, 1 integer, 2 time (<a href="doc-files/codes.html#attribute-types">attribute types</a>). */
   public int type;

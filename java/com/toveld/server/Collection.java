@@ -31,10 +31,10 @@ public interface Collection extends Remote {
 
   /**
    * Defines an attribute; {@code type} is 0 string, 1 integer, 2 time (<a
-   * href="doc-files/codes.html#attribute-types">attribute types</a>). A searchable attribute is
-   * searched as {@code @searchName} ({@code name} when {@code searchName} is empty); a sortable
-   * one can be sorted by and compared with {@code <} and {@code >}; a tokenized one is cut into
-   * words; a dimension counts its documents per value. Fails when the collection has as many
+   * href="doc-files/codes.html#attribute-types">attribute types</a>). Queries compare it as {@code
+   * @name}; {@code searchName} is kept and handed back ({@link AttributeInformation#searchName})
+   * and changes no search. A sortable attribute can be sorted by and compared with {@code <} and
+   * {@code >}; a tokenized one is cut into words; a dimension counts its documents per value. Fails when the collection has as many
    * sortable attributes or dimensions as a segment holds, for another {@code type}, and for names
    * as {@link #addAttribute(String)} says.
    */
@@ -104,7 +104,14 @@ public interface Collection extends Remote {
    */
   AttributeInformation getAttribute(String name) throws RemoteException, ServerException;
 
-  /** Whether searches also search the related words of their best results (true by default). */
+  /**
+   * Whether searches feed related words back (true by default), in a collection that keeps them
+   * ({@link #getWantRelatedWords}): every search with words then runs twice, the second time with
+   * the related words of its first results added to its own words, and its passages mark them as
+   * {@code <span class='rword'>}. A plain-language or any-word query so also finds documents that
+   * hold a related word and no word of the query; a query of another type finds the same
+   * documents in another order.
+   */
   boolean getAutoRelatedFeedback() throws RemoteException, ServerException;
 
   /** What the collection holds now: documents, partitions, segments, bytes on disk, times. */
@@ -191,7 +198,7 @@ public interface Collection extends Remote {
    */
   SearchResults search(Query query, int start, int count) throws RemoteException, ServerException;
 
-  /** See {@link #getAutoRelatedFeedback}. */
+  /** See {@link #getAutoRelatedFeedback}; false makes each search run once, on its own words. */
   void setAutoRelatedFeedback(boolean value) throws RemoteException, ServerException;
 
   /** Sets the collection's description; fails for one that holds the character U+0000. */
@@ -268,8 +275,12 @@ public interface Collection extends Remote {
   void rebalance(boolean async) throws RemoteException, ServerException;
 
   /**
-   * Deletes the partitions of the ids, with their documents; with {@code async} the call returns
-   * at once. Fails when {@code ids} is null.
+   * Takes the partitions of the ids out of the collection: their documents move to its other
+   * partitions first, so none is lost. The folders stay on disk, no longer opened, each with an
+   * empty index (its list of segments names none; the files of the segments it held stay beside
+   * it until the folder is opened again); {@link #addPartition} of such a folder opens it empty.
+   * With {@code async} the call returns at once. Fails when {@code ids} is null, for the first
+   * partition (the collection's own folder) and when no other partition would be left.
    */
   void deletePartitions(int[] ids, boolean async) throws RemoteException, ServerException;
 

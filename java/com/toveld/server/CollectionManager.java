@@ -5,8 +5,12 @@ import java.rmi.RemoteException;
 
 /**
  * The server's collections: made, listed, looked up and removed. Clients find it in the server's
- * RMI registry under the name "ToveldCollectionManager". Collection names compare without regard
- * to letter case.
+ * RMI registry under the name "ToveldCollectionManager": the registry listens on the host and port
+ * of {@code RMIMachineName} and {@code RMIRegistryPort} in the server's {@code conf/server.xml}
+ * (127.0.0.1 and 2001 as installed), so {@code (CollectionManager)
+ * LocateRegistry.getRegistry("127.0.0.1", 2001).lookup("ToveldCollectionManager")}. A client is
+ * compiled and run with the server's {@code lib/ToveldServer.jar} on its class path, which holds
+ * these interfaces. Collection names compare without regard to letter case.
  *
  * <p>Errors: every method throws {@link RemoteException} when the server cannot be reached, and
  * {@link ServerException} with the server's message when it refuses the call: "There is no
@@ -38,9 +42,11 @@ public interface CollectionManager extends Remote {
    * its folder and its partitions' folders, takes it off the list and writes "Collection NAME
    * deleted" to the general log;
    * {@link Collection#deleteCollection} does the same. A client that still holds the collection
-   * can no longer use it: its calls fail with "The collection NAME has been deleted", and its
-   * status reads 3 (disabled). Nothing the deleted collection still held reaches a collection made
-   * later under the same name. Fails when no collection has the name.
+   * can no longer use it: its calls fail with "The collection NAME has been deleted" (those of its
+   * crawlers' objects with "The collection has no crawler named CRAWLER"), and its status reads 3
+   * (disabled). Nothing the deleted collection still held reaches a collection made
+   * later under the same name. Fails when no collection has the name, and for a disabled one ("The
+   * collection NAME is disabled": enable it first).
    */
   void deleteCollection(String name) throws RemoteException, ServerException;
 
@@ -55,7 +61,8 @@ public interface CollectionManager extends Remote {
    * document of both, by its "__url", keeps {@code name2}'s copy). A merge that fails lists
    * {@code name2} again with its documents. With {@code asynchronous} the call returns at once and
    * the merge runs on; its failure is then written to the general log only. Fails when both names
-   * are one collection and when {@code name2} has more than one partition.
+   * are one collection, when {@code name2} has more than one partition, and when either is
+   * disabled.
    */
   void mergeCollection(String name1, String name2, boolean asynchronous) throws RemoteException, ServerException;
 

@@ -13,7 +13,11 @@ public class CollectionStatistics implements Serializable {
   public int numberOfPartitions;
   /** The segments on disk, over every partition. */
   public int numberOfSegments;
-  /** The bytes the partitions' folders hold on disk. */
+  /**
+   * The bytes of the index on disk: the segment files of every partition and their lists. The
+   * other files of the collection's folder (its log, settings, crawlers' states and page caches)
+   * do not count.
+   */
   public long indexSize;
   /** When the latest document was added; the date of 0 (1970-01-01) without documents. */
   public Date lastDocumentModificationTime;

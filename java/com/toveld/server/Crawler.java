@@ -114,15 +114,15 @@ public interface Crawler extends Remote {
   /**
    * When the last crawl that ran to its end started, the same after a restart of the server; a
    * stopped or failed crawl keeps the earlier one; the Date of 0 before the first such crawl and
-   * after {@link #removeAllCrawledDocuments}. A database crawler: when the statement of that crawl
-   * began selecting, the time {@code [[LCT]]} stands for. The statistics keep the start and end of
-   * the last crawl, however it ended.
+   * after {@link #removeAllCrawledDocuments}. A database crawler: when the last run of that
+   * crawl's statement began selecting, the time {@code [[LCT]]} stands for. The statistics keep
+   * the start and end of the last crawl, however it ended.
    */
   Date getLastCrawledTime() throws RemoteException, ServerException;
 
   /**
-   * The counts of the last (or the running) crawl; a counter the crawler's type does not keep is
-   * {@link CrawlerStats#NOT_REPORTED}.
+   * The counts of the last (or the running) crawl, as {@link CrawlerStats} says for each type of
+   * crawler; a counter the crawler's type does not keep is {@link CrawlerStats#NOT_REPORTED}.
    */
   CrawlerStats getCrawlerStats() throws RemoteException, ServerException;
 }

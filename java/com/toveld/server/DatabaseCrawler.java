@@ -7,9 +7,10 @@ import java.rmi.RemoteException;
  * name: "__url" (required) identifies it, "__body" is its text (or "__filename" a file below
  * {@link #getRootDirectory} to parse; refused while no root directory is set), "__title" its
  * title, and every other column an attribute of that name. "[[LCT]]" in the statement stands for
- * the last crawl time as an ODBC timestamp in UTC: when the statement of the last crawl that read
- * every row it selected began selecting, so that a row changed while that crawl ran is selected
- * again.
+ * the last crawl time as an ODBC timestamp in UTC: when the last run of the statement, in the last
+ * crawl that read every row it selected, began selecting (a statement with "[[LCT]]" runs again
+ * until a run selects nothing new), so that a row changed while that crawl ran is selected again;
+ * {@link #getLastCrawledTime} gives the same time.
  * Errors as {@link Crawler} says.
  */
 public interface DatabaseCrawler extends Crawler {
@@ -52,7 +53,10 @@ public interface DatabaseCrawler extends Crawler {
   /** See {@link #getSql}; fails for a statement that holds the character U+0000. */
   void setSql(String value) throws RemoteException, ServerException;
 
-  /** Kept and reported only: a crawl removes nothing before it starts. */
+  /**
+   * Whether every crawl first removes all the documents this crawler added and sets the last crawl
+   * time back to 1970, so that {@code [[LCT]]} selects every row again (false by default).
+   */
   boolean getDeleteBeforeCrawl() throws RemoteException, ServerException;
 
   /** See {@link #getDeleteBeforeCrawl}. */

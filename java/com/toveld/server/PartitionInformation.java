@@ -15,7 +15,11 @@ public class PartitionInformation implements Serializable {
   public int num_segments;
   /** Segments added since the last merge, still in memory. */
   public int num_cached;
-  /** Bits 1 merging, 2 optimizing, 4 flushing; 10 when the partition is not active (<a href="doc-files/codes.html#partition-status">partition status</a>). */
+  /**
+   * The sum of bits 1 (its index is cached for searches: set by a search, cleared when its
+   * documents change), 2 optimizing and 4 flushing; 10 when the partition is not active (<a
+   * href="doc-files/codes.html#partition-status">partition status</a>).
+   */
   public int status;
 
   /** An empty line. */

@@ -13,13 +13,19 @@ public class Query implements Serializable {
   public String query;
   /** A second query, in the query language, that every result must also match; "" or null for none. */
   public String filters;
-  /** The dimension selection ("NAME|n:ID:ID;NAME2|a:ID"), read when {@link #wantsTopics} is set. */
+  /**
+   * The dimension selection ("NAME|n:ID:ID;NAME2|a:ID"), read when {@link #wantsTopics} is set:
+   * the documents that carry every value named, of one dimension or of several (two values of a
+   * dimension that has one value per document select none).
+   */
   public String topicFilters;
   /** Count the documents of each dimension value ({@link SearchResults#topicsResults}). */
   public boolean wantsTopics;
   /**
    * 0 plain language (the default), 1 boolean or, 2 any word, 3 all words, 4 phrase, 5 boolean
-   * and (<a href="doc-files/codes.html#query-types">query types</a>).
+   * and (<a href="doc-files/codes.html#query-types">query types</a>). A plain-language or any-word
+   * query searches only its 15 heaviest words (the rarest in the collection), so that a document
+   * holding only lighter ones is not found; the other types search every word.
    */
   public int queryType;
   /**
@@ -42,7 +48,10 @@ public class Query implements Serializable {
   public int filterID;
   /** The value handed to the search filter's {@link com.toveld.SearchFilter#setFilterContext}. */
   public int filterContext;
-  /** Group the best results into clusters of words ({@link SearchResults#clusters}). */
+  /**
+   * Group the best results into clusters of words ({@link SearchResults#clusters}), in a
+   * collection that keeps related words.
+   */
   public boolean clusterResults;
 
   /** A plain-language query of "" with every default. */

@@ -9,6 +9,7 @@ import com.toveld.server.CrawlerStats;
 import com.toveld.server.DirCrawler;
 import com.toveld.server.Query;
 import com.toveld.server.SearchResults;
+import com.toveld.server.ServerException;
 import java.io.IOException;
 import java.io.PrintWriter;
 import java.nio.charset.StandardCharsets;
@@ -35,9 +36,10 @@ import java.util.regex.Pattern;
  *                                                getNumberOfCollections
  * ClientExample HOST REGISTRY_PORT crawl COLLECTION FOLDER WORD
  *                                                creates the collection with a directory crawler
- *                                                "files" over FOLDER (or takes both, when a run
- *                                                made them before), crawls it twice and searches
- *                                                WORD after each crawl; the collection stays
+ *                                                "files" over FOLDER, an absolute path (or takes
+ *                                                both, when a run made them before), crawls it
+ *                                                twice and searches WORD after each crawl; the
+ *                                                collection stays
  * ClientExample HOST REGISTRY_PORT find COLLECTION WORD
  *                                                searches the collection for WORD
  * ClientExample HOST REGISTRY_PORT bench-search COLLECTION CLIENTS SECONDS
@@ -48,7 +50,9 @@ import java.util.regex.Pattern;
  *                                                queries go to bench-search-queries.txt first
  * </pre>
  *
- * A missing or extra argument prints the usage and exits with status 2.
+ * A missing or extra argument, or a FOLDER that is not an absolute path, prints the usage and
+ * exits with status 2, before anything is made. What the server refuses is printed as "error:
+ * MESSAGE", with exit status 1.
  */
 public final class ClientExample {
   /** The registry name under which the server publishes its collection manager. */
@@ -69,7 +73,7 @@ public final class ClientExample {
       "usage: ClientExample HOST REGISTRY_PORT [COLLECTION]",
       "       ClientExample HOST REGISTRY_PORT bench [CALLS]",
       "       ClientExample HOST REGISTRY_PORT bench-search COLLECTION CLIENTS SECONDS",
-      "       ClientExample HOST REGISTRY_PORT crawl COLLECTION FOLDER WORD",
+      "       ClientExample HOST REGISTRY_PORT crawl COLLECTION FOLDER WORD   (FOLDER an absolute path)",
       "       ClientExample HOST REGISTRY_PORT find COLLECTION WORD");
 
   public static void main(String[] args) throws Exception {
@@ -79,6 +83,16 @@ public final class ClientExample {
     }
     Registry registry = LocateRegistry.getRegistry(args[0], Integer.parseInt(args[1]));
     CollectionManager manager = (CollectionManager) registry.lookup(COLLECTION_MANAGER_NAME);
+    try {
+      run(manager, args);
+    } catch (ServerException e) {
+      // What the server refused: an unknown collection, a name in use, ...
+      System.out.println("error: " + e.getMessage());
+      System.exit(1);
+    }
+  }
+
+  private static void run(CollectionManager manager, String[] args) throws Exception {
     String mode = args.length > 2 ? args[2] : "";
     switch (mode) {
       case "bench":
@@ -118,7 +132,8 @@ public final class ClientExample {
           Double.parseDouble(args[5]);
           return true;
         case "crawl":
-          return args.length == 6;
+          // The server would refuse a relative root only once the collection is made.
+          return args.length == 6 && Paths.get(args[4]).isAbsolute();
         case "find":
           return args.length == 5;
         default:

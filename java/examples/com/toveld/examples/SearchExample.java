@@ -5,16 +5,9 @@ import com.toveld.server.CollectionManager;
 import com.toveld.server.Query;
 import com.toveld.server.SearchResults;
 import com.toveld.server.ServerException;
-import java.io.StringReader;
-import java.io.StringWriter;
 import java.rmi.registry.LocateRegistry;
 import java.util.ArrayList;
 import java.util.List;
-import javax.xml.transform.OutputKeys;
-import javax.xml.transform.Transformer;
-import javax.xml.transform.TransformerFactory;
-import javax.xml.transform.stream.StreamResult;
-import javax.xml.transform.stream.StreamSource;
 
 /**
  * Searches a collection of a running server, over RMI, and prints what the search found.
@@ -23,6 +16,9 @@ import javax.xml.transform.stream.StreamSource;
  * SearchExample HOST REGISTRY_PORT COLLECTION [OPTION...] QUERY
  *   -type N        the query type: 0 plain language (the default), 1 boolean or,
  *                  2 any word, 3 all words, 4 phrase, 5 boolean and
+ *   -language N    the language the query's words are cut and stemmed in: 0 English
+ *                  (the default), 1 French, 2 Italian, 3 German, 4 Spanish, 5 Chinese,
+ *                  6 Japanese, 7 Korean
  *   -filters TEXT  a boolean query every result must match as well
  *   -sort NAME     results in the order of the sortable attribute NAME
  *   -hits          results in the order of their number of query words found
@@ -34,21 +30,27 @@ import javax.xml.transform.stream.StreamSource;
  *   -select TEXT   count only documents with the selected dimension values
  *                  ("NAME|n:ID", the IDs that -topics prints); implies -topics
  *   -related       print the related words
+ *   -clusters      group the best results by their words and print each group's words
  *   -filter ID     apply the search filter ID of filters.xml
  *   -context N     the value handed to the search filter (the default 0)
- *   -xml           print the results XML instead, one element a line
+ *   -xml           print the results XML instead, as the server wrote it
  * </pre>
  *
  * It prints "N results", then one line per returned result: its title and its attribute values
  * other than the reserved ones (whose names begin with "__"). A spelling suggestion is printed
- * as "did you mean: TEXT". What the server refuses is printed as "error: MESSAGE", with exit
- * status 1. A missing argument or an unknown option prints the usage and exits with status 2.
+ * as "did you mean: TEXT". What the server hands back is printed as the server's logs write
+ * names: a control character and a byte of a file name that is not UTF-8 (which the server
+ * hands out as U+DC80 plus the byte) as "%" and two hexadecimal digits, so that no title or
+ * value can act on the terminal. What the server refuses is printed as "error: MESSAGE", with
+ * exit status 1. A missing argument or an unknown option prints the usage and exits with status
+ * 2.
  */
 public final class SearchExample {
   private static final String USAGE = String.join(System.lineSeparator(),
       "usage: SearchExample HOST REGISTRY_PORT COLLECTION [OPTION...] QUERY",
-      "options: -type N, -filters TEXT, -sort NAME, -hits, -ascending, -start N, -count N,",
-      "         -passages N, -topics, -select TEXT, -related, -filter ID, -context N, -xml");
+      "options: -type N, -language N, -filters TEXT, -sort NAME, -hits, -ascending, -start N,",
+      "         -count N, -passages N, -topics, -select TEXT, -related, -clusters, -filter ID,",
+      "         -context N, -xml");
 
   private SearchExample() {}
 
@@ -66,6 +68,7 @@ public final class SearchExample {
       for (int i = 3; i < last; ++i) {
         switch (args[i]) {
           case "-type" -> query.queryType = Integer.parseInt(value(args, ++i));
+          case "-language" -> query.language = Integer.parseInt(value(args, ++i));
           case "-filters" -> query.filters = value(args, ++i);
           case "-sort" -> {
             query.sortCriteria = 1;
@@ -82,6 +85,7 @@ public final class SearchExample {
             query.topicFilters = value(args, ++i);
           }
           case "-related" -> related = true;
+          case "-clusters" -> query.clusterResults = true;
           case "-filter" -> query.filterID = Integer.parseInt(value(args, ++i));
           case "-context" -> query.filterContext = Integer.parseInt(value(args, ++i));
           case "-xml" -> xml = true;
@@ -101,7 +105,7 @@ public final class SearchExample {
       Collection collection = manager.getCollection(args[2]);
       try {
         if (xml) {
-          System.out.println(indented(collection.searchXml(query, start, count)));
+          System.out.println(collection.searchXml(query, start, count));
         } else {
           print(collection.search(query, start, count), passages, related);
         }
@@ -110,24 +114,9 @@ public final class SearchExample {
       }
     } catch (ServerException e) {
       // What the server refused: an unknown collection, a syntax error, ...
-      System.out.println("error: " + e.getMessage());
+      printLine("error: " + e.getMessage());
       System.exit(1);
     }
-  }
-
-  /**
-   * The XML with each element on a line of its own, indented by its depth: the same document,
-   * its declaration as the server wrote it.
-   */
-  private static String indented(String xml) throws Exception {
-    Transformer transformer = TransformerFactory.newInstance().newTransformer();
-    transformer.setOutputProperty(OutputKeys.OMIT_XML_DECLARATION, "yes");
-    transformer.setOutputProperty(OutputKeys.INDENT, "yes");
-    transformer.setOutputProperty("{http://xml.apache.org/xslt}indent-amount", "2");
-    StringWriter out = new StringWriter();
-    transformer.transform(new StreamSource(new StringReader(xml)), new StreamResult(out));
-    String declaration = xml.startsWith("<?xml") ? xml.substring(0, xml.indexOf("?>") + 2) + "\n" : "";
-    return declaration + out.toString().strip();
   }
 
   /** The value of the option before {@code i}; the query, the last argument, is none. */
@@ -143,7 +132,7 @@ public final class SearchExample {
     }
     System.out.println(results.numberOfResults + " results");
     if (results.spellCorrectedNoMarkup != null && !results.spellCorrectedNoMarkup.isEmpty()) {
-      System.out.println("did you mean: " + results.spellCorrectedNoMarkup);
+      printLine("did you mean: " + results.spellCorrectedNoMarkup);
     }
     for (SearchResults.Result result : results.results) {
       String title = "";
@@ -155,9 +144,9 @@ public final class SearchExample {
           values.add(attribute.name + "=" + attribute.value);
         }
       }
-      System.out.println(title + (values.isEmpty() ? "" : "  " + String.join(" ", values)));
+      printLine(title + (values.isEmpty() ? "" : "  " + String.join(" ", values)));
       for (int p = 0; result.passage != null && p < Math.min(passages, result.passage.length); ++p) {
-        System.out.println("    " + result.passage[p]);
+        printLine("    " + result.passage[p]);
       }
     }
     if (results.topicNames != null && results.topicsResults != null) {
@@ -173,11 +162,40 @@ public final class SearchExample {
             counts.add(value.name + " " + value.documentCount + " (id " + value.topicId + ")");
           }
         }
-        System.out.println(results.topicNames[d] + ": " + String.join(", ", counts));
+        printLine(results.topicNames[d] + ": " + String.join(", ", counts));
       }
     }
     if (related && results.relatedWords != null) {
-      System.out.println("related: " + String.join(" ", results.relatedWords));
+      printLine("related: " + String.join(" ", results.relatedWords));
     }
+    if (results.clusters != null) {
+      for (String[] cluster : results.clusters) {
+        printLine("cluster: " + String.join(" ", cluster));
+      }
+    }
+  }
+
+  private static void printLine(String line) {
+    System.out.println(printable(line));
+  }
+
+  /**
+   * The text as the server's logs write it: a control character (U+0000 to U+001F, U+007F) and a
+   * byte of a file name that is not UTF-8 (U+DC80 to U+DCFF, outside a surrogate pair) as "%" and
+   * the two hexadecimal digits of the character or the byte ("%1B", "%E9"); "%" itself as it is.
+   */
+  private static String printable(String text) {
+    StringBuilder out = new StringBuilder(text.length());
+    for (int i = 0; i < text.length(); ++i) {
+      char c = text.charAt(i);
+      boolean escapedByte =
+          c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !Character.isHighSurrogate(text.charAt(i - 1)));
+      if (c < 0x20 || c == 0x7F || escapedByte) {
+        out.append(String.format("%%%02X", escapedByte ? c - 0xDC00 : (int) c));
+      } else {
+        out.append(c);
+      }
+    }
+    return out.toString();
   }
 }
