@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "runtime/DescriptorCache.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -82,9 +83,16 @@ DirIterator::DirIterator(WStringView path) {
   const std::string native = NativePath(path);
   struct stat st;
   if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  DIR* dir = ::opendir(native.c_str());
-  failed_ = dir == nullptr;
-  if (dir != nullptr) folder_ = std::make_unique<OpenFolder>(dir);
+  // Through the descriptor cache, which makes room when descriptors run out.
+  const int fd = DescriptorCache::Instance().Open(native, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (dir == nullptr) {
+    error_ = errno;
+    failed_ = true;
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  folder_ = std::make_unique<OpenFolder>(dir);
 }
 
 DirIterator::~DirIterator() {
@@ -96,7 +104,10 @@ bool DirIterator::Next(WString& name) {
   errno = 0;
   const dirent* entry = ::readdir(folder_->dir);
   if (entry == nullptr) {
-    failed_ = failed_ || errno != 0;
+    if (errno != 0 && !failed_) {
+      error_ = errno;
+      failed_ = true;
+    }
     return false;
   }
   name = DecodeSystemName(entry->d_name);

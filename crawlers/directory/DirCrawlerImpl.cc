@@ -1,6 +1,7 @@
 #include "crawlers/directory/DirCrawlerImpl.h"
 
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -229,6 +230,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
     longKeys_.emplace(value.substr(0, value.rfind(DirWalk::kKeySeparator)), value);
   }
   LogCrawlStarted(GetName(), statistics_[kStartTime].load());
+  std::optional<int32_t> complete;
   try {
     const std::vector<std::string> rules = GetURLFilters();
     if (!rules.empty()) {
@@ -255,7 +257,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
         if (!walkIncomplete_) {
           for (const auto& [path, value] : longKeys_) PassVanished(value, smartRecrawl);
         }
-        RecordCompleteCrawl(statistics_[kStartTime].load());
+        complete = statistics_[kStartTime].load();
       }
     } else {
       // Only a file written by an older release can hold such a root.
@@ -269,7 +271,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   control_.reset();
   keys_ = CrawlKeyRange();
   longKeys_.clear();
-  FinishCrawl();
+  if (!FinishCrawl(complete)) Count(kErrors);
   statistics_[kEndTime].store(CrawlTimeNow());
   SetDocumentsRemoved(false);
   WriteStatistics();

@@ -411,12 +411,12 @@ void WebCrawlerImpl::Crawl(bool) {
     if (CrawlLoop()) RecordCompleteCrawl(start);
   } catch (...) {
     // Raised before the crawl state existed (robots.txt, the filter rules,
-    // the working folder, the state's files): the previous state stays and
-    // the crawl ends as usual.
+    // the working folder, the state's files), which took no page, or by
+    // the save of the last crawl time: the previous state stays and the
+    // crawl ends as usual.
     LogCrawlAborted();
   }
   transport->Close(true);
-  IndexAfterCrawl();
   std::array<int32_t, kWebCrawlStatistics.count> ended;
   {
     MutexGuard guard(lock_);
@@ -480,7 +480,11 @@ bool WebCrawlerImpl::CrawlLoop() {
     state = crawlState_.get();
   }
 
+  // The state of this crawl replaces the previous one only once the index
+  // has written the pages it took: otherwise the next crawl would find them
+  // unchanged and pass over what the index lost.
   bool complete = false;
+  bool indexed = true;
   try {
     CrawlRecord record;
     bool rootReached = true;
@@ -490,7 +494,8 @@ bool WebCrawlerImpl::CrawlLoop() {
           MutexGuard guard(lock_);
           RefreshStatistics();
         }
-        state->Stop();
+        indexed = IndexAfterCrawl(std::nullopt);
+        if (indexed) state->Stop();
         break;
       }
       if (!state->NextPage(record, maxHops)) {
@@ -498,8 +503,9 @@ bool WebCrawlerImpl::CrawlLoop() {
           MutexGuard guard(lock_);
           RefreshStatistics();
         }
-        state->Commit();
-        complete = rootReached;
+        indexed = IndexAfterCrawl(std::nullopt);
+        if (indexed) state->Commit();
+        complete = indexed && rootReached;
         break;
       }
       if (!CrawlPage(*state, record, ignoreDirectives, filters)) rootReached = false;
@@ -511,12 +517,17 @@ bool WebCrawlerImpl::CrawlLoop() {
         MutexGuard guard(lock_);
         RefreshStatistics();
       }
-      state->Commit();
+      indexed = IndexAfterCrawl(std::nullopt);
+      if (indexed) state->Commit();
     } catch (...) {
       // The previous state stays (CrawlState::Commit).
     }
   }
   DropCrawlState();
+  if (!indexed) {
+    MutexGuard guard(lock_);
+    ++statistics_[kFirstCounter + CrawlState::kErrors];
+  }
   return complete;
 }
 

@@ -151,7 +151,10 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
   WString CollectionPath();
 
   // True when the crawl ran to its end: every page fetched, the root
-  // reached, neither stopped nor ended by an error.
+  // reached, neither stopped nor ended by an error. The index writes the
+  // pages taken (IndexAfterCrawl) before the crawl state is committed; when
+  // it cannot, the state is not (the previous one stays, so that the next
+  // crawl takes those pages again) and an error is counted.
   bool CrawlLoop();
   // Fetches and handles one page of the crawl; false when it is the root
   // and it could not be fetched.

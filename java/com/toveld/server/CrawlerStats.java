@@ -33,7 +33,10 @@ public class CrawlerStats implements Serializable {
   public int numberOfDuplicateDocuments = NOT_REPORTED;
   /** URLs refused by the filter rules or robots.txt. */
   public int numberOfRejectedUrls = NOT_REPORTED;
-  /** Failures: a root that cannot be reached, a file that cannot be read, ... */
+  /**
+   * Failures: a root that cannot be reached, a file that cannot be read, documents the index could
+   * not write at the crawl's end (a full disk), ...
+   */
   public int numberOfErrors = NOT_REPORTED;
   /** Warnings. */
   public int numberOfWarnings = NOT_REPORTED;
