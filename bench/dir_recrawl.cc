@@ -12,8 +12,9 @@
 // unchanged tree (from Start to the crawl thread's end, the optimization
 // of the collection at its end included), three times. Beside them, a bare
 // walk of the same tree lists every folder and reads every entry's status
-// with the calls the crawler makes (Directory::List, GetFileInfo) and
-// nothing else, before the first recrawl and after each one. Each is timed
+// with the calls the crawler makes (OpenedFolder: each folder opened
+// relative to its parent, listed, each entry's status read relative to it)
+// and nothing else, before the first recrawl and after each one. Each is timed
 // in elapsed seconds and in the processor seconds of the thread that does
 // it (the crawl thread, from taking its use of the collection to giving it
 // back), which a busy machine disturbs far less. The figures are the
@@ -33,6 +34,7 @@
 // one range of indexed values for each whole crawl. Otherwise, or when a
 // recrawl's statistics do not count every file as unchanged, it says
 // "FAULT" and the program ends with status 1.
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -54,8 +56,8 @@
 #include "collections/interfaces/CrawlerCollectionInterface.h"
 #include "crawlers/directory/DirCrawlerImpl.h"
 #include "parsers/DocParser.h"
-#include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
+#include "runtime/OpenedFolder.h"
 #include "runtime/Format.h"
 #include "runtime/Utf8.h"
 #include "tests/support/ManagerTree.h"
@@ -114,17 +116,19 @@ void MakeTree(const std::filesystem::path& root) {
   std::ofstream(done) << kFolders * kFilesPerFolder << "\n";
 }
 
-// Lists every folder under `folder` (ending with '/') and reads every
+// Lists the opened `folder` and every folder under it and reads every
 // entry's status, as the crawler's walk does; the entries seen.
-int64_t BareWalk(const WString& folder) {
+int64_t BareWalk(const OpenedFolder& folder) {
   std::vector<WString> names;
-  MakeFSDirectory(folder, false)->List(names);
+  folder.List(names);
   int64_t entries = 0;
   for (const WString& name : names) {
-    const WString path = folder + name;
-    FileInfo info;
+    struct stat status {};
     ++entries;
-    if (GetFileInfo(path, info) == 0 && info.kind == FileInfo::Kind::kFolder) entries += BareWalk(path + u'/');
+    std::unique_ptr<OpenedFolder> inner;
+    if (folder.Status(name, status) == 0 && S_ISDIR(status.st_mode) && folder.OpenFolder(name, inner) == 0) {
+      entries += BareWalk(*inner);
+    }
   }
   return entries;
 }
@@ -132,7 +136,8 @@ int64_t BareWalk(const WString& folder) {
 Timing TimedBareWalk(const WString& folder, int64_t& entries) {
   const Clock::time_point start = Clock::now();
   const double cpu = ThreadCpuSeconds();
-  entries = BareWalk(folder);
+  std::unique_ptr<OpenedFolder> root;
+  entries = OpenedFolder::Open(folder, root) == 0 ? BareWalk(*root) : 0;
   return {SecondsSince(start), ThreadCpuSeconds() - cpu};
 }
 
@@ -145,6 +150,10 @@ class CountingCollection final : public CrawlerCollectionInterface {
   void RemoveDocumentsByAttribute(const WString& name, const WString& value) override {
     ++removals;
     collection_.RemoveDocumentsByAttribute(name, value);
+  }
+  void RemoveDocument(const WString& url) override {
+    ++removals;
+    collection_.RemoveDocument(url);
   }
   void SetUrlMapping(const WString& prefix, const WString& replacement) override {
     collection_.SetUrlMapping(prefix, replacement);

@@ -255,6 +255,9 @@ void CollectionImpl::SetSaveDeltaInformation(bool value) {
 void CollectionImpl::SetLogLevel(int32_t level) { SaveIfChanged(settings_.LogLevel, level); }
 
 void CollectionImpl::SetReadOnly(bool value) {
+  // The crawls end first, while what they added can still be kept.
+  CrawlStop stop(*this, value && !settings_.Index.ReadOnly ? kErrorCollectionReadOnly : 0,
+                 "the collection is made read-only");
   {
     MutexGuard guard(settingsLock_);
     if (settings_.Index.ReadOnly == value) return;
@@ -266,10 +269,51 @@ void CollectionImpl::SetReadOnly(bool value) {
   index_->SetReadOnly(value);
 }
 
+CollectionStatus CollectionImpl::DisableCollection() {
+  CrawlStop stop(*this, state_.GetStatus() != COLLECTION_DISABLED ? kErrorCollectionDisabled : 0,
+                 "the collection is disabled");
+  return state_.Disable();
+}
+
+CollectionImpl::CrawlStop::CrawlStop(CollectionImpl& collection, int32_t refusal, const char* why)
+    : collection_(collection) {
+  if (refusal == 0) return;
+  guard_ = std::unique_lock(collection_.crawlStopLock_);
+  collection_.crawlRefusal_.store(refusal);
+  const auto deadline = std::chrono::steady_clock::now() + kCrawlStopLimit;
+  // Without the settings lock, as DetachCrawlers.
+  const std::vector<Ref<ICrawler>> crawlers = collection_.LiveCrawlers();
+  LogSinkScope sink(&collection_);
+  for (const Ref<ICrawler>& crawler : crawlers) {
+    const CrawlerStatus status = crawler->GetStatus();
+    if (status != CRAWLER_RUNNING && status != CRAWLER_PAUSED) continue;
+    OutputToLog(1, "The crawl of %ls is stopped: %s", crawler->GetName(), why);
+    // A paused crawl runs on to see the stop.
+    crawler->Resume();
+    crawler->Stop();
+  }
+  const bool ended = std::all_of(crawlers.begin(), crawlers.end(),
+                                 [&](const Ref<ICrawler>& crawler) { return crawler->WaitForCrawlThreads(deadline); });
+  if (!ended) {
+    OutputToGeneralLog("In Collection %ls a crawl still runs %d seconds after it was told to stop, because %s",
+                       collection_.GetName(), static_cast<int>(kCrawlStopLimit.count()), why);
+  }
+}
+
+CollectionImpl::CrawlStop::~CrawlStop() {
+  if (guard_.owns_lock()) collection_.crawlRefusal_.store(0);
+}
+
 void CollectionImpl::RequireWritable() {
   // Read without the settings lock: crawl threads ask while holding their
   // crawler's lock.
   if (settings_.Index.ReadOnly) throw ServerRuntimeError(kErrorCollectionReadOnly, GetName());
+}
+
+void CollectionImpl::RequireCrawlable() {
+  RequireWritable();
+  const int32_t refusal = crawlRefusal_.load();
+  if (refusal != 0) throw ServerRuntimeError(refusal, GetName());
 }
 
 void CollectionImpl::SaveSettings() { settingsFile_->Save(); }

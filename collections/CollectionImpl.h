@@ -44,6 +44,7 @@
 // index manager (which flushes every partition).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -122,6 +123,7 @@ class CollectionImpl final : public Collection,
   void SetMinPassageLength(int32_t value) override;
   void SetMaxPassageLength(int32_t value) override;
   bool GetReadOnly() override { return settings_.Index.ReadOnly; }
+  // Making it read-only stops its crawls first (CrawlStop).
   void SetReadOnly(bool value) override;
   bool GetSaveDeltaInformation() override { return settings_.Index.SaveDeltaInformation; }
   void SetSaveDeltaInformation(bool value) override;
@@ -153,7 +155,8 @@ class CollectionImpl final : public Collection,
   // folder; its crawlers are then deleted crawlers to whoever holds them.
   // 84 when it was deleted already.
   void DeleteCollection() override;
-  CollectionStatus DisableCollection() override { return state_.Disable(); }
+  // Stops its crawls first (CrawlStop), then disables it.
+  CollectionStatus DisableCollection() override;
   CollectionStatus EnableCollection() override { return state_.Enable(); }
   // Closes the collection (CollectionState) and its files: the index drops
   // its readers and gives back every descriptor it does not use at that
@@ -236,6 +239,8 @@ class CollectionImpl final : public Collection,
   // it, its deletion), to its attributes and every crawl's start and
   // removal of its documents asks it first.
   void RequireWritable() override;
+  // RequireWritable, and while CrawlStop holds the crawls, its refusal.
+  void RequireCrawlable() override;
 
   // HTMLParserCollectionInterface.
   bool IsStartTag(const WChar* text, int32_t length) override;
@@ -281,6 +286,25 @@ class CollectionImpl final : public Collection,
   int32_t GetUsers() { return state_.GetUsers(); }
 
  private:
+  // While it lives, no crawl of the collection starts (RequireCrawlable
+  // raises `refusal`, the collection's name); made, it stops every crawl
+  // of its crawlers as a stop does, a paused one resumed first, so that
+  // what they added is kept (a stopped crawl flushes), tells each stopped
+  // at level 1 in the collection's log with `why`, and waits for their
+  // threads within kCrawlStopLimit (the general log says when one runs
+  // on). A refusal of 0 does nothing. One at a time.
+  class CrawlStop {
+   public:
+    CrawlStop(CollectionImpl& collection, int32_t refusal, const char* why);
+    ~CrawlStop();
+    CrawlStop(const CrawlStop&) = delete;
+    CrawlStop& operator=(const CrawlStop&) = delete;
+
+   private:
+    CollectionImpl& collection_;
+    std::unique_lock<std::mutex> guard_;
+  };
+
   // Stores `value` in `field` and saves when it differs, under the
   // settings lock.
   template <typename Field, typename Value>
@@ -330,6 +354,10 @@ class CollectionImpl final : public Collection,
   std::unique_ptr<CollectionSettingsFile> settingsFile_;
   CollectionSearchHost searchHost_{*this};
   std::unique_ptr<CollectionSearch> search_;
+  // CrawlStop's: one at a time, and the error a crawl's start gets while
+  // one lives (0: none).
+  std::mutex crawlStopLock_;
+  std::atomic<int32_t> crawlRefusal_{0};
 };
 
 }  // namespace Toveld

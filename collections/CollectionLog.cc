@@ -19,24 +19,15 @@ CollectionLog::~CollectionLog() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-size_t CollectionLog::CutOnSequenceBoundary(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return text.size();
-  size_t end = limit;
-  // Back up over continuation bytes to the lead byte of the sequence that
-  // the limit cuts, and leave that sequence out.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return end;
-}
-
 void CollectionLog::Write(int level, std::string_view format, FormatArgs args) {
   if (level > level_.load(std::memory_order_relaxed)) return;
   std::string message;
   try {
     message = FormatLogLine(format, args);
+    BoundLogText(message);
   } catch (const std::exception&) {
     return;  // out of memory: the line is lost, the caller is not
   }
-  message.resize(CutOnSequenceBoundary(message, kMaxMessageBytes));
 
   std::lock_guard guard(lock_);
   if (closedForGood_) return;

@@ -1,9 +1,9 @@
 // CollectionLog: the log file of one collection, the collection's name and
 // ".log" in its folder.
 //
-// Each line is "HH:MM:SS.<ms> (<thread id in hex>):" in local time (the
-// kernel's thread id), the formatted message cut to kMaxMessageBytes on a
-// UTF-8 sequence boundary, and "\n"; the file is flushed after each line.
+// Each line is "HH:MM:SS.mmm (<thread id in hex>):" in local time (the
+// kernel's thread id), the formatted message (bounded as every log bounds
+// it, BoundLogText), and "\n"; the file is flushed after each line.
 // The file opens for appending at the first line; a line that cannot open
 // it is dropped and the next one tries again. Lines of a level above the
 // collection's log level are dropped.
@@ -26,8 +26,6 @@ namespace Toveld {
 
 class CollectionLog {
  public:
-  static constexpr size_t kMaxMessageBytes = 2047;
-
   // `filePath` names the file; `level` (borrowed) is read at every line.
   CollectionLog(WString filePath, const std::atomic<int32_t>& level);
   ~CollectionLog();
@@ -43,10 +41,6 @@ class CollectionLog {
   // Closes the file for good: its folder is being deleted, and no later
   // line may create a file in it again.
   void CloseForGood();
-
-  // The longest prefix of `text` of at most `limit` bytes that does not
-  // end inside a UTF-8 sequence.
-  static size_t CutOnSequenceBoundary(std::string_view text, size_t limit);
 
  private:
   std::string filePath_;  // guarded by lock_

@@ -55,6 +55,12 @@ class IIndex : public IDocumentStates {
   // What the index knows of a new document's URL and content:
   // kDocumentIsNew .. kUrlIndexedContentOfAnother.
   virtual int32_t CheckDocument(IDocumentBase& document) = 0;
+  // Whether the "__url" of `document` is the URL of `urlFingerprint`
+  // (UrlFingerprint of the URL as written, so letter case counts). An index
+  // that keeps no URL fingerprints (written before they were kept) cannot
+  // tell, and answers true: its documents are known only by the lower-cased
+  // URL term.
+  virtual bool HasUrl(int32_t /*document*/, uint64_t /*urlFingerprint*/) { return true; }
   // The live documents.
   virtual int32_t GetNumberOfDocuments() = 0;
   // True when the document was live and is now deleted.

@@ -100,7 +100,11 @@ void DocParser::RegisterParser(const WString& mimeType, const WString& dllName, 
 }
 
 void DocParser::AssociateExtension(const WString& extension, const WString& mimeType) {
-  OutputToGeneralLog("Associated '.%ls' with '%ls'.", extension, mimeType);
+  if (extension.empty()) {
+    OutputToGeneralLog("Associated files without an extension with '%ls'.", mimeType);
+  } else {
+    OutputToGeneralLog("Associated '.%ls' with '%ls'.", extension, mimeType);
+  }
   MutexGuard guard(lock_);
   extensions_[ToLower(extension)] = ToLower(mimeType);
 }
@@ -164,10 +168,11 @@ void DocParser::GetExtensionMimeTypeMapping(std::vector<std::pair<WString, WStri
 }
 
 WString DocParser::GetMimeTypeForFile(const WString& path) {
+  const WStringView name = WStringView(path).substr(path.rfind(u'/') + 1);
+  const size_t dot = name.rfind(u'.');
+  const WString extension = dot == WStringView::npos ? WString() : ToLower(name.substr(dot + 1));
   MutexGuard guard(lock_);
-  const size_t dot = path.rfind(u'.');
-  if (dot == WString::npos) return kUnknownMimeType;
-  const auto found = extensions_.find(ToLower(WStringView(path).substr(dot + 1)));
+  const auto found = extensions_.find(extension);
   return found != extensions_.end() ? found->second : WString(kUnknownMimeType);
 }
 

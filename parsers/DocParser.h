@@ -69,8 +69,11 @@ class DocParser {
   void GetMimeTypes(std::vector<WString>& mimeTypes);
   // Appends every (extension, MIME type), ascending by extension.
   void GetExtensionMimeTypeMapping(std::vector<std::pair<WString, WString>>& mapping);
-  // The MIME type mapped to the text after the path's last '.', lower-cased;
-  // "unkown/unkown" when there is no '.' or no mapping.
+  // The MIME type mapped to the file's extension: the text after the last
+  // '.' of its name (what follows the path's last '/'), lower-cased, or
+  // the empty extension when the name has no '.' (README, copyright),
+  // which an ExtensionMap with Ext="" maps; "unkown/unkown" when the
+  // extension is not mapped.
   WString GetMimeTypeForFile(const WString& path);
 
   // In the operations below `charset` is a number of CharsetTable and

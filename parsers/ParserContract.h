@@ -201,6 +201,20 @@ inline constexpr char kToveldInitializeDLLExport[] = "ToveldInitializeDLL";
 inline constexpr char kInitializeDLLExport[] = "InitializeDLL";
 inline constexpr char kUnloadDLLExport[] = "UnloadDLL";
 
+// The attributes that the crawlers and the index set on a document, and
+// the title its parser gives it: a document's own content (an HTML page's
+// <meta name>) never sets them, so that a page can neither name itself as
+// another document nor change what the crawl records of it. `name` as the
+// document stores it, lower-cased.
+inline bool IsSetOnlyByTheCrawl(WStringView name) {
+  constexpr WStringView kNames[] = {u"__url",      u"__raw_url",  u"__uri",  u"__crawler",
+                                    u"__modified", u"__inserted", u"__title"};
+  for (const WStringView reserved : kNames) {
+    if (name == reserved) return true;
+  }
+  return false;
+}
+
 // The most bytes of one document that a crawl gives the index: the text
 // and HTML parsers read at most this many bytes of a file or a buffer, and
 // the web crawler takes at most this many of a page's body. Of a larger

@@ -2,11 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "runtime/DescriptorCache.h"
 #include "runtime/Utf8.h"
@@ -112,6 +116,37 @@ bool DirIterator::Next(WString& name) {
   }
   name = DecodeSystemName(entry->d_name);
   return true;
+}
+
+namespace {
+
+constexpr WStringView kDescriptorFolder = u"/proc/self/fd/";
+
+}  // namespace
+
+WString DescriptorPath(int fd) { return WString(kDescriptorFolder) + WidenLatin1(std::to_string(fd)); }
+
+WString NamedPath(WStringView path) {
+  if (path.substr(0, kDescriptorFolder.size()) != kDescriptorFolder) return WString(path);
+  std::string target(4096, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(NativePath(path).c_str(), target.data(), target.size());
+    if (length < 0) return WString(path);
+    if (static_cast<size_t>(length) < target.size()) {
+      target.resize(static_cast<size_t>(length));
+      return DecodeSystemName(target);
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+std::string SystemErrorText(int error) {
+  // The C locale's texts: the embedded Java VM may set the process's locale.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (cLocale != static_cast<locale_t>(nullptr)) return strerror_l(error, cLocale);
+  char buffer[256];
+  // The GNU strerror_r answers its text, which need not be in `buffer`.
+  return strerror_r(error, buffer, sizeof buffer);
 }
 
 std::string CurrentProgramPath() {

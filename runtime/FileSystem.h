@@ -62,6 +62,20 @@ struct FileInfo {
 int GetFileInfo(WStringView path, FileInfo& info);
 int GetFileInfo(const std::string& path, FileInfo& info);
 
+// The path that names the open descriptor `fd` itself, "/proc/self/fd/N":
+// opening it opens the file the descriptor is open on, whatever path led
+// there, which a crawl hands a parser so that the file read is the file it
+// opened and examined.
+WString DescriptorPath(int fd);
+// For a path that DescriptorPath made, the path of the file the descriptor
+// is open on (where it lies now), when the system tells it; any other path
+// as it is.
+WString NamedPath(WStringView path);
+
+// The system's text of the error number `error` ("Permission denied"), in
+// English whatever the process's locale.
+std::string SystemErrorText(int error);
+
 // True when the status of the 8-bit path can be read.
 bool FileExists(const std::string& path);
 

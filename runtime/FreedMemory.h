@@ -1,26 +1,24 @@
 // FreedMemory: what the server does so that memory it frees goes back to
 // the system.
 //
-// glibc's allocator gives each thread that contends for it an arena of its
-// own (up to eight per processor) and keeps what is freed in them for
-// later use: a server whose collections are deleted, closed or merged away
-// kept the memory of every one it ever held. The arenas are bounded once at
-// start (an arena count set in MALLOC_ARENA_MAX wins), and what the
-// allocator holds free is handed back when a collection's memory goes.
+// The server and the benchmarks allocate through jemalloc: the target
+// toveld_allocator links it ahead of the C library, so that it serves every
+// allocation of the process, the Java VM's and the plug-ins' too. Its
+// per-thread caches and many arenas keep concurrent searches off each
+// other's locks (glibc's allocator, bounded to few arenas so that it kept
+// no memory of deleted collections, made them wait there), and it gives
+// pages it has not used for some seconds back to the system by itself.
+// A collection that is deleted or destroyed frees much at once: that is
+// handed back at once.
 //
-// Thread-safety: BoundAllocatorArenas before any other thread runs;
-// ReturnFreedMemory from any thread.
+// Thread-safety: any thread.
 #pragma once
 
 namespace Toveld {
 
-// The arenas the server's allocator may use at most.
-inline constexpr int kAllocatorArenas = 4;
-
-// Bounds the allocator to kAllocatorArenas arenas, unless MALLOC_ARENA_MAX
-// is set.
-void BoundAllocatorArenas();
-// Returns the allocator's free memory to the system (malloc_trim).
+// Returns the allocator's free memory to the system: every jemalloc arena
+// is purged when jemalloc serves the process; otherwise (a sanitized build,
+// a program without toveld_allocator) the C library's heap is trimmed.
 void ReturnFreedMemory();
 
 }  // namespace Toveld

@@ -14,8 +14,6 @@ namespace {
 
 thread_local LogSink* currentSink = nullptr;
 
-constexpr size_t kMaxGeneralLogText = 2047;
-
 // General-log state. The mutex is never destroyed (trivial destructor), so
 // objects destroyed late at exit may still log: once the exit handler has
 // closed the file, `closedAtExit` makes every further line a no-op.
@@ -124,6 +122,30 @@ std::string EscapedForLog(std::string_view text) {
   return out;
 }
 
+// The format without the line ends at its end, its other control
+// characters percent-encoded ("%%09" in a format writes "%09").
+std::string OneLineFormat(std::string_view format) {
+  while (!format.empty() && (format.back() == '\n' || format.back() == '\r')) format.remove_suffix(1);
+  std::string out;
+  out.reserve(format.size() + 8);
+  for (const char c : format) {
+    if (IsControl(static_cast<unsigned char>(c))) {
+      out.push_back('%');
+      AppendPercentEncoded(out, static_cast<unsigned char>(c));
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool HasControl(std::string_view text) {
+  for (const char c : text) {
+    if (IsControl(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string FormatLogLine(std::string_view format, FormatArgs args) {
@@ -143,7 +165,27 @@ std::string FormatLogLine(std::string_view format, FormatArgs args) {
       if (NeedsEscape(text)) arg = FormatArg(narrowCopies.emplace_back(EscapedForLog(text)));
     }
   }
-  return FormatV(format, FormatArgs(escaped.data(), escaped.size()));
+  const FormatArgs escapedArgs(escaped.data(), escaped.size());
+  if (HasControl(format)) return FormatV(OneLineFormat(format), escapedArgs);
+  return FormatV(format, escapedArgs);
+}
+
+void BoundLogText(std::string& text) {
+  if (text.size() <= kMaxLogTextBytes) return;
+  const size_t size = text.size();
+  size_t end = kMaxLogTextBytes;
+  // Back up to the lead byte of the sequence the bound cuts, and before a
+  // '%' that one of the two bytes before the bound holds, so that no
+  // character and no escape ("%E9") is left in part.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  for (const size_t back : {size_t{1}, size_t{2}}) {
+    if (end >= back && text[end - back] == '%') {
+      end -= back;
+      break;
+    }
+  }
+  text.resize(end);
+  text += " [the line is cut here: it has " + std::to_string(size) + " bytes]";
 }
 
 LogSink* GetThreadLogSink() { return currentSink; }
@@ -158,7 +200,7 @@ std::string LogTimeOfDay(const struct timespec& now) {
   const time_t seconds = now.tv_sec;
   localtime_r(&seconds, &local);
   const unsigned millis = static_cast<unsigned>(now.tv_nsec / 1000000);
-  return Format("%02d:%02d:%02d.%u", local.tm_hour, local.tm_min, local.tm_sec, millis);
+  return Format("%02d:%02d:%02d.%03u", local.tm_hour, local.tm_min, local.tm_sec, millis);
 }
 
 std::string GeneralLogPrefix(const struct timespec& now) { return LogTimeOfDay(now) + ":"; }
@@ -167,10 +209,10 @@ void WriteGeneralLog(std::string_view format, FormatArgs args) {
   std::string text;
   try {
     text = FormatLogLine(format, args);
+    BoundLogText(text);
   } catch (const std::exception&) {
     return;  // out of memory: the line is lost, the caller is not
   }
-  if (text.size() > kMaxGeneralLogText) text.resize(kMaxGeneralLogText);
 
   std::lock_guard lock(generalLogMutex);
   if (!OpenGeneralLogLocked()) return;

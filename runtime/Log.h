@@ -8,6 +8,7 @@
 // Formats are 8-bit printf formats; wide strings are passed with "%ls".
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -37,9 +38,21 @@ class LogSink {
 // that is not UTF-8 (an escaped byte, DecodeSystemName) and every byte of
 // 8-bit text that belongs to no UTF-8 sequence is written percent-encoded
 // ("%0A", "%E9"): a name or URL can neither end the line early nor write
-// a line of its own, and the log stays UTF-8. Every log of the server
-// formats its lines so.
+// a line of its own, and the log stays UTF-8. The format's own text is one
+// line too: line ends at its end are dropped (the writer ends the line) and
+// any other control character in it ("\t") is percent-encoded as well.
+// Every log of the server formats its lines so.
 std::string FormatLogLine(std::string_view format, FormatArgs args);
+
+// The most bytes of a log line's text that every log writes whole.
+inline constexpr size_t kMaxLogTextBytes = 65536;
+
+// Bounds the text of one log line (as FormatLogLine makes it) for every log
+// of the server: a text of at most kMaxLogTextBytes stays whole; a longer
+// one keeps its beginning, cut neither inside a UTF-8 sequence nor inside a
+// percent escape, and then says where it was cut and how long it was
+// ("... [the line is cut here: it has 70000 bytes]").
+void BoundLogText(std::string& text);
 
 LogSink* GetThreadLogSink();
 void SetThreadLogSink(LogSink* sink);
@@ -71,13 +84,15 @@ void OutputToLog(int level, std::string_view format, const Args&... args) {
 // followed by "Toveld.log", opened for appending on the first line (a line
 // that finds it unopenable is dropped; the next one tries again) and closed
 // at process exit, after which lines are dropped. Each line is the time
-// prefix, the text cut to 2047 bytes, and a newline; lines of different
+// prefix, the text (BoundLogText), and a newline; lines of different
 // threads never interleave. Never throws.
 void WriteGeneralLog(std::string_view format, FormatArgs args);
 
 // The time of day of a log line for the given wall-clock time:
-// "HH:MM:SS.<milliseconds>" in local time, the milliseconds without leading
-// zeros ("09:05:07.42").
+// "HH:MM:SS.mmm" in local time, the milliseconds always three digits
+// ("09:05:07.042"), so that times read and sort as they are; a reader that
+// takes the digits after the dot as a decimal number reads the same value
+// as from the unpadded form older logs hold.
 std::string LogTimeOfDay(const struct timespec& now);
 
 // The time prefix of a general-log line: LogTimeOfDay and ':'.

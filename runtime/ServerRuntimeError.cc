@@ -1,14 +1,11 @@
 #include "runtime/ServerRuntimeError.h"
 
-#include <locale.h>
-#include <string.h>
-
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "runtime/FileSystem.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -75,18 +72,11 @@ WString ServerRuntimeError::BuildMessage(int32_t code, FormatArgs args) {
 
 void ServerRuntimeError::AppendCause(int systemErrorNumber, WStringView cause) {
   systemError = systemErrorNumber;
-  const WString text = systemErrorNumber != 0 ? SystemErrorText(systemErrorNumber) : WString(cause);
+  const WString text = systemErrorNumber != 0 ? UTF8ToWide(SystemErrorText(systemErrorNumber)) : WString(cause);
   if (text.empty()) return;
   message += u": ";
   message += text;
   if (message.size() > kMaxMessageLength) message.resize(kMaxMessageLength);
-}
-
-WString SystemErrorText(int systemError) {
-  // The C locale's texts: the embedded Java VM may set the process's locale.
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  const char* text = cLocale != static_cast<locale_t>(nullptr) ? strerror_l(systemError, cLocale) : nullptr;
-  return text != nullptr ? UTF8ToWide(std::string(text)) : FormatWide(u"system error %d", systemError);
 }
 
 }  // namespace Toveld

@@ -65,10 +65,6 @@ class ServerRuntimeError {
   void AppendCause(int systemErrorNumber, WStringView cause);
 };
 
-// The system's text for an errno value ("No space left on device"), in
-// English whatever the locale, as the C library's strerror gives it.
-WString SystemErrorText(int systemError);
-
 // The process-wide catalogue. Insertion never replaces a present key.
 void InsertErrorTemplate(int32_t key, WString text);
 // Inserts the two templates that are not read from the catalogue file: key 0

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libxerces-c-dev libcurl4-openssl-dev libsqlite3-dev zlib1g-dev
   libminizip-dev libboost-regex-dev libloki-dev libstemmer-dev libicu-dev
-  libssl-dev unixodbc-dev libsqliteodbc sqlite3
+  libssl-dev unixodbc-dev libsqliteodbc sqlite3 libjemalloc-dev
   openjdk-17-jdk-headless libtomcat9-java
   libgtest-dev libgmock-dev libbenchmark-dev
   locales

@@ -42,6 +42,8 @@ std::vector<JavaOption> BuildJavaVMOptions(const ServerConfig& config, const std
   }
   for (const std::string& option : config.GetJvmOptions()) Add(options, option);
   Add(options, "-Xrs");
+  // The server's read-only RMI registry is the JDK's own, made so.
+  Add(options, "--add-exports=java.rmi/sun.rmi.registry=ALL-UNNAMED");
   return options;
 }
 

@@ -7,9 +7,11 @@
 // container's home, RMI's code-base-only loading; with JNIValidate the JNI
 // checks and verbose output and the "vfprintf" hook; with Debug the debugger
 // agent on the debug port; with RMILog the RMI call and loader logs; the
-// options of server.xml unchanged; last "-Xrs", so that the stop signals
+// options of server.xml unchanged; then "-Xrs", so that the stop signals
 // stay with the server and reach its stop sequence instead of ending the
-// process from inside the VM.
+// process from inside the VM, and last the export of the JDK's
+// sun.rmi.registry to the server's classes, whose read-only registry is
+// made from it.
 #pragma once
 
 #include <jni.h>

@@ -1,6 +1,7 @@
 #include "server/JvmLibrary.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -31,9 +32,14 @@ std::vector<std::string> JvmLibraryPaths(const WString& jreHome) {
   return paths;
 }
 
-void* LoadJvmLibrary(const WString& jreHome) {
+void* LoadJvmLibrary(const WString& jreHome, std::vector<std::string>* failures) {
   for (const std::string& path : JvmLibraryPaths(jreHome)) {
     if (void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+    // The loader's reason names the file.
+    const char* reason = ::dlerror();
+    if (failures != nullptr && ::access(path.c_str(), F_OK) == 0) {
+      failures->push_back(reason != nullptr ? reason : path + ": it does not load");
+    }
   }
   return nullptr;
 }

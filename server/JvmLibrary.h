@@ -20,7 +20,8 @@ namespace Toveld {
 std::vector<std::string> JvmLibraryPaths(const WString& jreHome);
 
 // The handle of the first path of JvmLibraryPaths that loads; null when
-// none does.
-void* LoadJvmLibrary(const WString& jreHome);
+// none does. For a path that exists but does not load the loader's reason
+// ("<path>: invalid ELF header") is added to `failures`, when given.
+void* LoadJvmLibrary(const WString& jreHome, std::vector<std::string>* failures = nullptr);
 
 }  // namespace Toveld

@@ -34,16 +34,21 @@ bool HasLocalService(const RegistryKey& app) {
   return isString && size > 0 && value[size - 1] == '\0';
 }
 
-// The server was never registered, or its registry file is damaged
-// (`error` ERROR_BADDB): nothing starts, and the user is told what to run,
-// on standard error and in the general log. Returns `error`.
+// The server was never registered, its registry file is damaged (`error`
+// ERROR_BADDB) or this user cannot read it (ERROR_ACCESS_DENIED): nothing
+// starts, and the user is told why and what to do, on standard error and
+// in the general log. Returns `error`.
 int ReportUnregistered(int32_t error) {
-  const std::string line =
-      error == ERROR_BADDB
-          ? DamagedRegistryLine()
-          : Format("The server is not registered, so it does not start: run \"%s -RegServer\" once, then start it "
-                   "again",
-                   CurrentProgramPath());
+  std::string line;
+  if (error == ERROR_BADDB) {
+    line = DamagedRegistryLine();
+  } else if (error == ERROR_ACCESS_DENIED) {
+    line = UnreadableRegistryLine() + ", so the server does not start";
+  } else {
+    line = Format("The server is not registered, so it does not start: run \"%s -RegServer\" once, then start it "
+                  "again",
+                  CurrentProgramPath());
+  }
   // The logs folder is made by a start; this one ends before it.
   ::mkdir(NativePath(ServerDirectories::Instance().GetLogsDir()).c_str(), 0777);
   OutputToGeneralLog("%s", line);

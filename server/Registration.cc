@@ -81,6 +81,29 @@ std::string Refusal(AccountAndPassword& credentials, bool service) {
   return {};
 }
 
+// Why the registry file cannot be changed by this process; empty when it
+// can be read and written.
+std::string RegistryRefusal() {
+  const RegistryFile file = ServerRegistryFile();
+  RegistryTree registry;
+  switch (file.Read(registry)) {
+    case ERROR_BADDB:
+      // Nothing can be written over it; deleting it is the user's choice.
+      return DamagedRegistryLine();
+    case ERROR_ACCESS_DENIED:
+      return UnreadableRegistryLine();
+    default:
+      break;
+  }
+  return file.FindWriteFailure().path.empty() ? std::string() : UnwritableRegistryLine();
+}
+
+// Tells the person at the console, and the general log.
+void Tell(const std::string& line) {
+  OutputToGeneralLog("%s", line);
+  MessageBox(kServiceName, line);
+}
+
 }  // namespace
 
 namespace Toveld {
@@ -89,16 +112,10 @@ int32_t RegisterServerFromCommandLine(const char* fromSwitch, bool registerTypeL
   if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return E_FAIL;
   AccountAndPassword credentials = ParseAccountAndPassword(fromSwitch);
   HRESULT result = S_OK;
-  RegistryTree registry;
-  if (ServerRegistryFile().Read(registry) == ERROR_BADDB) {
-    // Nothing could be written over it; deleting it is the user's choice.
-    const std::string line = DamagedRegistryLine();
-    OutputToGeneralLog("%s.  Nothing was registered", line);
-    MessageBox(kServiceName, line + ".  Nothing was registered");
-    result = E_FAIL;
-  } else if (const std::string refusal = Refusal(credentials, service); !refusal.empty()) {
-    OutputToGeneralLog("%s.  Nothing was registered", refusal);
-    MessageBox(kServiceName, refusal + ".  Nothing was registered");
+  std::string refusal = RegistryRefusal();
+  if (refusal.empty()) refusal = Refusal(credentials, service);
+  if (!refusal.empty()) {
+    Tell(refusal + ".  Nothing was registered");
     result = E_FAIL;
   } else if (FAILED(g_serviceModule.RegisterServer(registerTypeLibrary, service, credentials.account,
                                                    credentials.password))) {
@@ -154,12 +171,22 @@ int32_t CServiceModule::RegisterServer(bool registerTypeLibrary, bool service,
 }
 
 int32_t CServiceModule::UnregisterServer() {
+  if (const std::string refusal = RegistryRefusal(); !refusal.empty()) {
+    Tell(refusal + ".  Nothing was unregistered");
+    return E_FAIL;
+  }
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   const RegistryKey root = ClassesRoot();
   UnregisterScript(root, ApplicationScript(), ModuleReplacements());
   const bool uninstalled = Uninstall();
   for (const ObjectMapEntry& entry : *objectMap_) UpdateClassRegistry(*entry.registration, false);
   UnRegisterTypeLib(ToveldLibrary(), root, ModuleReplacements());
+  // The account's password was kept for this registration only.
+  const bool secretDeleted = DeleteRunAsPassword(kAppId) == 0;
+  if (!secretDeleted) {
+    Tell("The stored password of the server's account, " + PrivateDataFolder() + RunAsPasswordKey(kAppId) +
+         ", could not be deleted");
+  }
   CoUninitialize();
-  return uninstalled ? 0 : E_FAIL;
+  return uninstalled && secretDeleted ? 0 : E_FAIL;
 }

@@ -23,4 +23,13 @@ int32_t SetRunAs(const std::string& appId, const std::string& account, const std
 // error.
 int32_t SetRunAsPassword(const std::string& appId, const std::string& account, const std::string& password);
 
+// The private data key of the password for `appId` (braced unless it
+// begins with '{'): "SCM:{AppID}".
+std::string RunAsPasswordKey(const std::string& appId);
+
+// Removes the password that SetRunAs stored for `appId`, for an
+// unregistration: no secret outlives the registration it was given for. 0,
+// also when none is stored, or ERROR_ACCESS_DENIED when it stays.
+int32_t DeleteRunAsPassword(const std::string& appId);
+
 }  // namespace Toveld

@@ -9,6 +9,7 @@
 
 #include "runtime/ErrorReporter.h"
 #include "runtime/FileSystem.h"
+#include "runtime/Format.h"
 #include "runtime/Log.h"
 #include "runtime/ServerDirectories.h"
 #include "runtime/SettingsFileParser.h"
@@ -28,6 +29,12 @@ bool IsNoCase(const DOMElement& element, WStringView name) {
 }
 
 int32_t NumberOf(const DOMElement& element) { return ParseInt32(WStringView(GetElementText(&element))); }
+
+// Reads a port's number and keeps its text.
+void ReadPort(const DOMElement& element, int32_t& number, WString& text) {
+  text = GetElementText(&element);
+  number = ParseInt32(WStringView(text));
+}
 
 // An attribute is a "yes" when its value starts with 'Y' or 'y'.
 bool YesAttribute(const DOMElement& element, const WChar* name) {
@@ -57,6 +64,26 @@ std::optional<WString> ServerConfig::GetCLRVersion() const {
 
 WString ServerConfig::GetCLRBuildFlavor() const { return clrBuildFlavor.empty() ? WString(u"wks") : clrBuildFlavor; }
 
+std::optional<std::string> ServerConfig::FindBadJavaPort() const {
+  if (!useJavaInterfaces) return std::nullopt;
+  const struct {
+    const char* name;
+    int32_t number;
+    const WString& text;
+    bool listened;
+  } ports[] = {
+      {"RMIRegistryPort", rmiRegistryPort, rmiRegistryPortText, true},
+      {"CodeBasePort", codeBasePort, codeBasePortText, true},
+      {"DebugPort", debugPort, debugPortText, debug},
+  };
+  for (const auto& port : ports) {
+    if (port.listened && (port.number < 1 || port.number > 65535)) {
+      return Format("%s \"%ls\"", port.name, port.text);
+    }
+  }
+  return std::nullopt;
+}
+
 void ServerConfig::Read(const WString& path) {
   FileInfo info;
   if (GetFileInfo(path, info) != 0) {
@@ -69,6 +96,9 @@ void ServerConfig::Read(const WString& path) {
     ErrorReporter reporter("server.xml");
     PrepareSettingsFileParser(parser, reporter);
     parser.parse(NativePath(path).c_str());
+    for (const ErrorReporter::ParseError& error : reporter.errors()) {
+      readErrors.push_back(Format("Error parsing %s: %ls%s", NativePath(path), error.message, error.Position()));
+    }
     // After a fatal error the document holds what was read before it.
     const xercesc::DOMDocument* document = parser.getDocument();
     if (document == nullptr) return;
@@ -76,15 +106,20 @@ void ServerConfig::Read(const WString& path) {
     if (roots == nullptr || roots->getLength() == 0) return;
     ReadRoot(*static_cast<const DOMElement*>(roots->item(0)));
   } catch (const xercesc::XMLException& e) {
-    OutputToGeneralLog("An error occurred during parsing of server.xml. Message: %ls", e.getMessage());
+    KeepReadError(Format("An error occurred during parsing of server.xml. Message: %ls", e.getMessage()));
   } catch (const xercesc::DOMException& e) {
     OutputToGeneralLog("A DOMException has occured");
     WChar text[2048] = {};
     const bool known = xercesc::DOMImplementation::loadDOMExceptionMsg(e.code, text, 2047);
-    OutputToGeneralLog("DOM Error during server.xml parsing.   Message: %ls", known ? text : u"(Unknown)");
+    KeepReadError(Format("DOM Error during server.xml parsing.   Message: %ls", known ? text : u"(Unknown)"));
   } catch (...) {
-    OutputToGeneralLog("An unknown error occured during server.xml parsing.");
+    KeepReadError("An unknown error occured during server.xml parsing.");
   }
+}
+
+void ServerConfig::KeepReadError(const std::string& line) {
+  OutputToGeneralLog("%s", line);
+  readErrors.push_back(line);
 }
 
 void ServerConfig::ReadRoot(const DOMElement& root) {
@@ -126,11 +161,11 @@ void ServerConfig::ReadJavaInterfaces(const DOMElement& section) {
     if (Is(*child, u"RMIMachineName")) {
       rmiMachineName = GetElementText(child);
     } else if (Is(*child, u"RMIRegistryPort")) {
-      rmiRegistryPort = NumberOf(*child);
+      ReadPort(*child, rmiRegistryPort, rmiRegistryPortText);
     } else if (Is(*child, u"CodeBasePort")) {
-      codeBasePort = NumberOf(*child);
+      ReadPort(*child, codeBasePort, codeBasePortText);
     } else if (IsNoCase(*child, u"DebugPort")) {
-      debugPort = NumberOf(*child);
+      ReadPort(*child, debugPort, debugPortText);
     } else if (IsNoCase(*child, u"JREHome")) {
       jreHome = GetElementText(child);
     } else if (Is(*child, u"Authentication")) {

@@ -19,10 +19,12 @@
 // or element given twice is read twice: later values replace earlier ones,
 // list entries append.
 //
-// Nothing here fails: a missing file logs "Can't find <path>.  Java
+// Reading fails nothing: a missing file logs "Can't find <path>.  Java
 // interfaces are not available" and keeps the defaults; parse errors and
-// exceptions are logged to the general log and what was read before them
-// stays. Read by one thread; the object is then only read.
+// exceptions are logged to the general log, kept for the console
+// (GetReadErrors) and what was read before them stays. Whether the values
+// read can serve is the start's to decide (FindBadJavaPort). Read by one
+// thread; the object is then only read.
 #pragma once
 
 #include <cstdint>
@@ -72,17 +74,37 @@ class ServerConfig {
   WString GetCLRBuildFlavor() const;
   int32_t GetCLRFlags() const { return clrFlags; }
 
+  // What went wrong reading the file, one line each, for the person at the
+  // console: "Error parsing <path>: <message> (line L, column C)" for each
+  // error of a file that is not well formed, and the exceptions' lines.
+  // Each is in the general log too. Empty when the file read cleanly (or
+  // is missing).
+  const std::vector<std::string>& GetReadErrors() const { return readErrors; }
+
+  // The first port the Java front would listen on that is no port (a
+  // number from 1 to 65535): RMIRegistryPort, CodeBasePort and, with
+  // Debug on, DebugPort, as `RMIRegistryPort "abc"` with the element's
+  // text as written. None when every one is a port (or JavaInterfaces is
+  // absent).
+  std::optional<std::string> FindBadJavaPort() const;
+
  private:
   void Read(const WString& path);
   void ReadRoot(const xercesc::DOMElement& root);
   void ReadJavaInterfaces(const xercesc::DOMElement& section);
   void ReadDotNet(const xercesc::DOMElement& section);
+  // Logs `line` and keeps it among the read errors.
+  void KeepReadError(const std::string& line);
 
   bool dumpJavaOptions = false;
   bool useJavaInterfaces = false;
   int32_t rmiRegistryPort = 2001;
   int32_t codeBasePort = 2000;
   int32_t debugPort = 9000;
+  // The ports' texts as written, for the message about a bad one.
+  WString rmiRegistryPortText;
+  WString codeBasePortText;
+  WString debugPortText;
   bool debug = false;
   WString jreHome;
   WString authentication;
@@ -97,6 +119,7 @@ class ServerConfig {
   WString clrVersion;
   WString clrBuildFlavor;
   int32_t clrFlags = 0;
+  std::vector<std::string> readErrors;
 };
 
 }  // namespace Toveld

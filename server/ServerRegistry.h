@@ -22,6 +22,20 @@ RegistryKey ClassesRoot();
 // registry wrote): which file, and what to do.
 std::string DamagedRegistryLine();
 
+// What to tell the user when this process cannot read the registry file
+// (ERROR_ACCESS_DENIED): which file, by whom (the user the process runs
+// as), why (the file that cannot be opened, the registry or its lock, and
+// the system's reason) and whose the file is.
+std::string UnreadableRegistryLine();
+
+// The same when this process cannot replace the registry file
+// (ERROR_ACCESS_DENIED of a write): the lock or the folder it is written
+// in.
+std::string UnwritableRegistryLine();
+
+// The name of the user the process runs as ("uid N" without one).
+std::string ProcessUserName();
+
 // The service manager of the server's services.
 ServiceManager InstalledServices();
 

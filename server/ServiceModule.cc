@@ -45,6 +45,19 @@ constexpr size_t kMaxEventText = 255;
 
 void OnStopSignal() { g_serviceModule.RequestStop(); }
 
+// A line about the start for the person who started the server: standard
+// error (the journal of a service that systemd runs).
+void PrintStartMessage(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+// A start that fails says why, on standard error and in the general log.
+void ReportStartFailure(const std::string& cause) {
+  OutputToGeneralLog("%s", cause);
+  PrintStartMessage(cause);
+}
+
 // Creates the folder when it is missing; a failure is logged.
 void CreateFolder(const WString& folder) {
   const std::string path = NativePath(folder);
@@ -170,10 +183,16 @@ bool CServiceModule::StartServer() {
   CreateFolder(folders.GetCollectionsDir());
   CreateFolder(folders.GetTempDir());
 
-  const ServerConfig config;
+  // The banner opens this start's lines, server.xml's errors among them.
   OutputToGeneralLog("***************** Brevora Server Starting *****************");
+  const ServerConfig config;
+  for (const std::string& error : config.GetReadErrors()) PrintStartMessage(error);
   g_idleTimeout = static_cast<uint32_t>(config.GetIdleTimeout());
-  const bool javaRuns = StartJavaVM(config);
+  const JavaVMStart java = StartJavaVM(config);
+  if (java.failure) {
+    ReportStartFailure(*java.failure);
+    return false;
+  }
   if (config.UseDotNet()) {
     DotNetSearchFilter::SetRuntime(config.GetCLRVersion(), config.GetCLRBuildFlavor(),
                                    static_cast<uint32_t>(config.GetCLRFlags()));
@@ -182,9 +201,9 @@ bool CServiceModule::StartServer() {
   // VM, and a client that arrives the moment the registry is bound finds
   // the collections open with every crawler type registered.
   CreateProcessObjects();
-  if (!javaRuns) return true;
+  if (!java.serverClassesBound) return true;
   if (const std::optional<std::string> failure = PublishJavaInterfaces(config)) {
-    LogEvent("%s", *failure);
+    ReportStartFailure(*failure);
     return false;
   }
   return true;

@@ -13,9 +13,12 @@
 // first WM_QUIT, posted by a stop control of the service manager, by a stop
 // signal of a local server or by the idle monitor; a quit posted while
 // `StartServer` runs ends the loop as soon as it starts. A start that fails
-// (the Java clients cannot be served, StartJavaVM.h) skips the loop: the
-// reason goes to the event log (standard output of a local server) and the
-// exit code is kStartFailedExitCode.
+// (the Java clients cannot be served: a Java VM that server.xml asks for
+// cannot be started or published, StartJavaVM.h) skips the loop: the
+// reason goes to standard error and to the general log, and the exit code
+// is kStartFailedExitCode. The errors of a server.xml that is not well
+// formed go to standard error too, with their line and column, and the
+// start goes on with what was read.
 //
 // The process-wide objects (ProcessWide.h) are made during the start, once
 // the Java VM runs with its natives and before the server is published to
@@ -109,8 +112,9 @@ class CServiceModule {
   int32_t RegisterServer(bool registerTypeLibrary, bool service, const std::optional<std::string>& account,
                          const std::optional<std::string>& password);
   // Removes the application script's keys, the service, the object map's
-  // classes and the type library. 0, or E_FAIL when the service could not
-  // be removed (everything else is removed all the same).
+  // classes, the type library and the account's stored password. 0, or
+  // E_FAIL when the service or the password could not be removed (the
+  // rest is removed all the same).
   int32_t UnregisterServer();
 
   // Installs the service under the account (LocalSystem when none): true

@@ -112,7 +112,6 @@ std::optional<std::string> RegisterToRegistry(JNIEnv* env, const ServerConfig& c
     if (env->ExceptionCheck()) {
       failure = Format("Can't publish the server over RMI (RMIRegistryPort=%d CodeBasePort=%d): %s",
                        config.GetRMIRegistryPort(), config.GetCodeBasePort(), TakeJavaExceptionText(env));
-      OutputToGeneralLog("%s", *failure);
     }
     env->DeleteLocalRef(manager);
     env->DeleteLocalRef(classPath);
@@ -153,6 +152,23 @@ void StartWebApplications(JNIEnv* env, jclass bootstrap, jstring root, const Ser
   env->DeleteLocalRef(authentication);
 }
 
+// Why no libjvm.so could be loaded for the JRE home `home`: where it was
+// looked for (and why a file there did not load), and what to set.
+std::string JvmNotFound(const WString& home, const std::vector<std::string>& failures) {
+  if (!home.empty() && home[0] != u'/') {
+    return Format("Can't find libjvm.so: JREHome \"%ls\" in server.xml is not an absolute path", home);
+  }
+  std::string looked;
+  for (const WString& installation : {home, home + u"/jre"}) {
+    for (const std::string& path : JvmLibraryPaths(installation)) looked += (looked.empty() ? "" : ", ") + path;
+  }
+  std::string line = Format("Can't find libjvm.so.  Please make sure that JREHome in server.xml names a Java "
+                            "installation, or leave it empty for the JDK the server was built with (looked for %s)",
+                            looked);
+  for (const std::string& failure : failures) line += "; " + failure;
+  return line;
+}
+
 // The options the VM of this program starts with.
 std::vector<JavaOption> ProgramJavaVMOptions(const ServerConfig& config, std::string& root) {
   std::string program;
@@ -160,9 +176,9 @@ std::vector<JavaOption> ProgramJavaVMOptions(const ServerConfig& config, std::st
   return BuildJavaVMOptions(config, root, program, std::getenv("CLASSPATH"));
 }
 
-// The streams and the natives, once the VM runs; false when the server
-// classes are not there.
-bool StartJavaSide(JNIEnv* env, const std::string& root) {
+// The streams, their log level and the natives, once the VM runs; false
+// when the server classes are not there.
+bool StartJavaSide(JNIEnv* env, const std::string& root, const ServerConfig& config) {
   jclass bootstrap = env->FindClass(kBootstrapClass);
   if (bootstrap == nullptr) {
     env->ExceptionClear();
@@ -177,6 +193,10 @@ bool StartJavaSide(JNIEnv* env, const std::string& root) {
       env->ExceptionClear();
       OutputToGeneralLog("Java Stream redirection failed.");
     }
+  }
+  if (jmethodID setLogLevel = FindStartMethod(env, bootstrap, kBootstrapClass, "setLogLevel", "(I)V")) {
+    env->CallStaticVoidMethod(bootstrap, setLogLevel, config.GetLogLevel());
+    LogJavaException(env, "Java.log's level %d could not be set", config.GetLogLevel());
   }
   env->DeleteLocalRef(rootString);
   env->DeleteLocalRef(bootstrap);
@@ -217,22 +237,25 @@ std::optional<std::string> PublishJavaInterfaces(const ServerConfig& config) {
   return std::nullopt;
 }
 
-bool StartJavaVM(const ServerConfig& config) {
+JavaVMStart StartJavaVM(const ServerConfig& config) {
   if (!config.UseJavaInterfaces()) {
     OutputToGeneralLog("Java interfaces are not available");
-    return false;
+    return {};
   }
-  void* library = LoadJvmLibrary(config.GetJREHome());
-  if (library == nullptr) library = LoadJvmLibrary(config.GetJREHome() + u"/jre");
-  if (library == nullptr) {
-    OutputToGeneralLog("Can't find jvm.dll.  Please make sure it is in your path or set the JREHome property");
-    return false;
+  if (const std::optional<std::string> port = config.FindBadJavaPort()) {
+    return {false,
+            Format("server.xml gives %s, which is not a port (a number from 1 to 65535), so the server does not start",
+                   *port)};
   }
+  const WString home = config.GetJREHome();
+  std::vector<std::string> failures;
+  void* library = LoadJvmLibrary(home, &failures);
+  if (library == nullptr) library = LoadJvmLibrary(home + u"/jre", &failures);
+  if (library == nullptr) return {false, JvmNotFound(home, failures)};
   auto create = reinterpret_cast<CreateJavaVMFunction>(::dlsym(library, "JNI_CreateJavaVM"));
   if (create == nullptr) {
-    OutputToGeneralLog("Can't find JNI_CreateJavaVM.  Please report the version of your Java runtime to "
-                       "support@toveld.example");
-    return false;
+    return {false, "Can't find JNI_CreateJavaVM.  Please report the version of your Java runtime to "
+                   "support@toveld.example"};
   }
   OutputToGeneralLog("jvm.dll loaded");
 
@@ -251,13 +274,14 @@ bool StartJavaVM(const ServerConfig& config) {
   args.ignoreUnrecognized = JNI_FALSE;
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
-  if (create(&vm, reinterpret_cast<void**>(&env), &args) < 0) {
-    OutputToGeneralLog("Couldn't create java virtual machine");
-    return false;
+  if (const jint created = create(&vm, reinterpret_cast<void**>(&env), &args); created < 0) {
+    return {false, Format("Couldn't create java virtual machine (JNI_CreateJavaVM gave %d; the VM says why on "
+                          "standard error)",
+                          static_cast<int>(created))};
   }
   g_javaVM = vm;
   OutputToGeneralLog("JVM started");
-  return StartJavaSide(env, root);
+  return {StartJavaSide(env, root, config), std::nullopt};
 }
 
 }  // namespace Toveld

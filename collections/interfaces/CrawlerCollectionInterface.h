@@ -23,6 +23,10 @@ class CrawlerCollectionInterface {
  public:
   // Removes every document whose attribute `name` has the value `value`.
   virtual void RemoveDocumentsByAttribute(const WString& name, const WString& value) = 0;
+  // Removes the document whose "__url" is `url` as written (URLs that
+  // differ from it in letter case name other documents); nothing when none
+  // has it.
+  virtual void RemoveDocument(const WString& url) = 0;
   // Results whose URL begins with `prefix` (any case) show `replacement`
   // in its place; an empty replacement removes the prefix's mapping.
   virtual void SetUrlMapping(const WString& prefix, const WString& replacement) = 0;
@@ -48,8 +52,12 @@ class CrawlerCollectionInterface {
   // 6 when the table holds its name (any case).
   virtual void AddCrawler(Ref<ICrawler> crawler) = 0;
   // Raises when the collection takes no change to its documents (90 for a
-  // read-only one), so that a crawl is refused before it starts.
+  // read-only one).
   virtual void RequireWritable() {}
+  // Raises when a crawl may not start now, so that it is refused before
+  // it starts: what RequireWritable raises, and, while the collection
+  // stops its crawls to become read-only (90) or disabled (2), that.
+  virtual void RequireCrawlable() { RequireWritable(); }
 
  protected:
   ~CrawlerCollectionInterface() = default;

@@ -208,7 +208,7 @@ void CrawlerImpl<I>::Start(bool smartRecrawl) {
   if (collectionGone_ || status_.load() != CRAWLER_STOPPED) return;
   // The collection is there: its destruction would have ended the crawls
   // (collectionGone_) under this lock.
-  collection_->RequireWritable();
+  collection_->RequireCrawlable();
   status_.store(CRAWLER_RUNNING);
   ++crawlThreads_;
   // The server is stopping: its stop sequence has ended the crawls.

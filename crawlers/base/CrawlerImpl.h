@@ -120,7 +120,9 @@ class CrawlerImpl : public I, public Thread {
   // Start and RemoveCrawledArticles act only when stopped; a crawl that
   // has reported stopped may still be writing its statistics and last
   // crawl time, so both first wait for its thread to end. Both raise what
-  // the collection's RequireWritable raises (90 for a read-only one).
+  // the collection's RequireWritable raises (90 for a read-only one), Start
+  // what its RequireCrawlable raises (also while the collection stops its
+  // crawls to become read-only or disabled).
   void Start(bool smartRecrawl) override;
   // Only when stopped: removes the documents whose "__crawler" is the
   // name, then marks the documents removed, the last crawl time 0, drops

@@ -12,9 +12,25 @@ void CrawlKeyRange::Pop() {
   if (look_ > 0) --look_;
 }
 
-bool CrawlKeyRange::Holds(const WString& key) {
+bool CrawlKeyRange::Holds(WStringView key) {
   while (Read(look_) && values_[look_] < key) ++look_;
   return Read(look_) && values_[look_] == key;
+}
+
+bool CrawlKeyRange::HoldsEither(WStringView legacy, WStringView key) {
+  while (Read(look_) && values_[look_] < legacy) ++look_;
+  if (!Read(look_)) return false;
+  const WStringView value = values_[look_];
+  return value.size() == legacy.size() ? value == legacy : value == key;
+}
+
+bool CrawlKeyRange::HoldsPrefix(WStringView prefix) {
+  for (size_t i = 0; Read(i); ++i) {
+    const WStringView value = values_[i];
+    if (value.substr(0, prefix.size()) == prefix) return true;
+    if (value > prefix) return false;
+  }
+  return false;
 }
 
 bool CrawlKeyRange::Read(size_t index) {

@@ -37,7 +37,14 @@ class CrawlKeyRange {
   // the front, when that one has been popped since), so the answer holds
   // when the keys are asked in ascending order; asked out of order it may
   // miss a value behind the look-ahead.
-  bool Holds(const WString& key);
+  bool Holds(WStringView key);
+  // Holds(legacy) || Holds(key), where `legacy` begins `key`, with the
+  // comparisons of one.
+  bool HoldsEither(WStringView legacy, WStringView key);
+  // Whether a value not yet popped begins with `prefix`, looked for from
+  // the front: the values before it are read (and kept) on the way, so it
+  // serves a prefix close to the front.
+  bool HoldsPrefix(WStringView prefix);
 
  private:
   // Whether a value stands at `index` from the front, reading as needed.

@@ -1,5 +1,7 @@
 #include "crawlers/directory/DirCrawlerImpl.h"
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <optional>
 #include <utility>
@@ -158,23 +160,26 @@ void DirCrawlerImpl::WriteExtraConfig(OutputStream& out) {
 
 void DirCrawlerImpl::ReadStatistics() {
   for (auto& statistic : statistics_) statistic.store(0);
+  markedNames_.store(kUnknownMarkedNames);
   try {
     Ref<InputStream> in = collection_->GetDirectory()->OpenInput(GetName() + u".stats", kStatisticsBufferSize);
     for (int i = 0; i < kDirCrawlStatistics; ++i) {
       statistics_[i].store(static_cast<int32_t>(in->ReadVInt()));
       if (i == kStartTime) RestoreLastCrawlTime(statistics_[i].load());
     }
+    markedNames_.store(static_cast<int32_t>(in->ReadVInt()) & kUnknownMarkedNames);
   } catch (const ServerRuntimeError&) {
-    // A missing or short file: what was not read stays 0.
+    // A missing or short file: what was not read stays 0, or unknown.
   }
 }
 
 void DirCrawlerImpl::SetCrawlEndTime(int32_t time) { statistics_[kEndTime].store(time); }
 
 void DirCrawlerImpl::WriteStatistics() {
-  int32_t statistics[kDirCrawlStatistics];
+  int32_t statistics[kDirCrawlStatistics + 1];
   GetCrawlStats(statistics);
-  WriteStatisticsFile(statistics, kDirCrawlStatistics);
+  statistics[kDirCrawlStatistics] = markedNames_.load();
+  WriteStatisticsFile(statistics, kDirCrawlStatistics + 1);
 }
 
 // The crawl.
@@ -191,9 +196,10 @@ constexpr size_t kParsesAhead = 4;
 
 }  // namespace
 
-// A step of the walk taken ahead, with the parse started for it. Its
-// parse is waited for whenever the step goes, handled or not, so that no
-// parse outlives the crawl's parser control.
+// A step of the walk taken ahead, with the parse started for it, or why
+// its file could not be opened. Its parse is waited for whenever the step
+// goes, handled or not, so that no parse outlives the crawl's parser
+// control.
 struct DirCrawlerImpl::AheadStep {
   AheadStep() = default;
   AheadStep(AheadStep&&) = default;
@@ -205,6 +211,10 @@ struct DirCrawlerImpl::AheadStep {
 
   DirWalkStep step;
   Ref<FileParse> parse;
+  // The opened file's time; why it could not be opened (empty: it was, or
+  // was not tried).
+  struct timespec opened {};
+  std::string openFailure;
 };
 
 void DirCrawlerImpl::Crawl(bool smartRecrawl) {
@@ -215,19 +225,21 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   }
   for (auto& statistic : statistics_) statistic.store(0);
   statistics_[kStartTime].store(CrawlTimeNow());
-  const WString rangePrefix = ToLower(GetName()) + DirWalk::kKeySeparator;
+  keyPrefix_ = ToLower(GetName());
+  rangePrefix_ = keyPrefix_ + DirFileKeys::kKeySeparator;
   if (GetDocumentsRemoved()) {
     keys_ = CrawlKeyRange();
   } else {
-    StringArrayRange range = collection_->GetDocumentsWithAttribute(u"__uri", rangePrefix);
-    keys_ = CrawlKeyRange(std::move(range.begin), std::move(range.end), rangePrefix);
+    StringArrayRange range = collection_->GetDocumentsWithAttribute(u"__uri", rangePrefix_);
+    keys_ = CrawlKeyRange(std::move(range.begin), std::move(range.end), rangePrefix_);
   }
   // The long keys come first; they are looked up by their path part.
   longKeys_.clear();
   walkIncomplete_ = false;
-  for (; !keys_.Empty() && DirWalk::IsLongKey(keys_.Front(), rangePrefix); keys_.Pop()) {
+  markedNamesSeen_ = 0;
+  for (; !keys_.Empty() && DirFileKeys::IsLongKey(keys_.Front(), rangePrefix_); keys_.Pop()) {
     const WString& value = keys_.Front();
-    longKeys_.emplace(value.substr(0, value.rfind(DirWalk::kKeySeparator)), value);
+    longKeys_.emplace(WString(DirFileKeys::PathPart(value)), value);
   }
   LogCrawlStarted(GetName(), statistics_[kStartTime].load());
   std::optional<int32_t> complete;
@@ -248,7 +260,11 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
         // Files gone past the last one walked follow the setting as those
         // gone between two walked files do.
         const bool removeVanished = !smartRecrawl || GetDeleteOnMissingSource();
-        for (; !keys_.Empty() && removeVanished; keys_.Pop()) {
+        for (; !keys_.Empty(); keys_.Pop()) {
+          if (!removeVanished) {
+            NoteKept(keys_.Front());
+            continue;
+          }
           Count(kDeleted);
           RemoveValue(keys_.Front());
         }
@@ -256,6 +272,8 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
         // gone, unless it may lie under an entry that could not be read.
         if (!walkIncomplete_) {
           for (const auto& [path, value] : longKeys_) PassVanished(value, smartRecrawl);
+        } else {
+          for (const auto& [path, value] : longKeys_) NoteKept(value);
         }
         complete = statistics_[kStartTime].load();
       }
@@ -267,6 +285,9 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   } catch (...) {
     LogCrawlAborted();
   }
+  // A crawl that walked the whole tree saw every key the crawler keeps; one
+  // that did not leaves the others as they were.
+  markedNames_.store(complete ? markedNamesSeen_ : markedNames_.load() | markedNamesSeen_);
   filters_.reset();
   control_.reset();
   keys_ = CrawlKeyRange();
@@ -282,7 +303,8 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
 
 bool DirCrawlerImpl::Walk(const WString& root, bool smartRecrawl) {
   SharedThreadPool& pool = SharedPoolScope::Get();
-  DirWalk walk(root, ToLower(GetName()), filters_.get(), [this] { return IsRecursive(); });
+  DirWalk walk(root, keyPrefix_, filters_.get(), [this] { return IsRecursive(); },
+               [this](const WString& keyStart, uint8_t kind) { return IndexHolds(keyStart, kind); });
   std::deque<AheadStep> ahead;
   size_t parsesAhead = 0;
   bool walkOver = false;
@@ -296,9 +318,9 @@ bool DirCrawlerImpl::Walk(const WString& root, bool smartRecrawl) {
       }
       // Only files that the crawl will parse, as far as the indexed keys
       // tell now: a file found unchanged is not opened.
-      if (next.step.kind == DirWalkStep::Kind::kFile && (!smartRecrawl || !HoldsKey(next.step.key))) {
-        next.parse = StartParse(pool, next.step.realPath);
-        ++parsesAhead;
+      if (next.step.kind == DirWalkStep::Kind::kFile && (!smartRecrawl || !HoldsKeys(next.step.keys))) {
+        StartParse(pool, next);
+        if (next.parse) ++parsesAhead;
       }
       ahead.push_back(std::move(next));
     }
@@ -322,13 +344,13 @@ bool DirCrawlerImpl::HandleStep(SharedThreadPool& pool, AheadStep& current, bool
     case Kind::kFolderUnopened:
     case Kind::kFolderUnlisted:
       OutputToLog(1,
-                  step.kind == Kind::kFolderUnopened ? "Crawl Failed.  Error accessing directory: %ls"
-                                                     : "Crawl Failed.  Error reading directory: %ls",
-                  step.realPath);
+                  step.kind == Kind::kFolderUnopened ? "Crawl Failed.  Error accessing directory: %ls (%s)"
+                                                     : "Crawl Failed.  Error reading directory: %ls (%s)",
+                  step.realPath, step.error);
       if (step.root) {
-        RootUnreachable(step.realPath, step.error);
+        RootUnreachable(step.realPath, UTF8ToWide(step.error));
       } else {
-        KeepUnreadable(step.key, smartRecrawl);
+        KeepUnreadable(step.keyStart, smartRecrawl);
       }
       return true;
     default:
@@ -338,8 +360,8 @@ bool DirCrawlerImpl::HandleStep(SharedThreadPool& pool, AheadStep& current, bool
   if (!ShouldContinue()) return false;
   switch (step.kind) {
     case Kind::kUnreadable:
-      OutputToLog(1, "Warning.  Could not stat: %ls", step.realPath);
-      KeepUnreadable(step.key, smartRecrawl);
+      OutputToLog(1, "Warning.  Could not stat: %ls (%s)", step.realPath, step.error);
+      KeepUnreadable(step.keyStart, smartRecrawl);
       Count(kProcessed);
       break;
     case Kind::kFolder:
@@ -363,73 +385,121 @@ bool DirCrawlerImpl::HandleStep(SharedThreadPool& pool, AheadStep& current, bool
 }
 
 void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl) {
+  using Match = DirFileKeys::Match;
   const DirWalkStep& step = current.step;
-  modified_ = false;
-  // An indexed key of the same file at another time: the file changed.
-  const auto changed = [&](const WString& value) {
-    if (smartRecrawl) {
-      Count(kChanged);
-      modified_ = true;
+  // A lone file keeps the marked name its indexed keys have (a twin of it
+  // was deleted). That name sorts right after its plain one, so the keys
+  // next in line tell; a long key is looked up.
+  DirFileKeys markedKeys;
+  if (step.lone && (markedNames_.load() & DirWalk::kTwinNames) != 0) {
+    markedStart_.assign(step.keys.Path()).push_back(DirWalk::kKeyNameMark);
+    if (!step.keys.LongPath().empty() || keys_.HoldsPrefix(markedStart_)) {
+      markedKeys = DirFileKeys(keyPrefix_, DirWalk::MarkedKeyPath(step), step.modified);
+      if (!HoldsPathOf(markedKeys)) markedKeys = DirFileKeys();
     }
-    RemoveValue(value);
+  }
+  const bool marked = !markedKeys.Empty();
+  const DirFileKeys& keys = marked ? markedKeys : step.keys;
+  // The indexed keys of the file: whether it has one unchanged (kept, for
+  // a full crawl, which removes it), and those of other times.
+  bool unchanged = false;
+  WString unchangedValue;
+  std::vector<WString> others;
+  const auto take = [&](const WString& value, Match match) {
+    if (match == Match::kThis && !unchanged) {
+      unchanged = true;
+      if (!smartRecrawl) unchangedValue = value;
+    } else {
+      others.push_back(value);
+    }
   };
-  bool indexed = false;
-  if (const auto found = longKeys_.find(step.key.substr(0, step.pathLength)); found != longKeys_.end()) {
-    if (found->second == step.key) {
-      indexed = true;
-    } else {
-      changed(found->second);
-    }
-    longKeys_.erase(found);
-  }
-  for (; !keys_.Empty(); keys_.Pop()) {
-    const WString& value = keys_.Front();
-    const bool sameFile = step.IsKeyOfSameFile(value);
-    // A key of the same file with another time, older or newer, is a
-    // changed file; any other value below the key is a vanished file.
-    if (value == step.key || (!sameFile && value > step.key)) break;
-    if (sameFile) {
-      changed(value);
-    } else {
-      PassVanished(value, smartRecrawl);
+  if (!keys.LongPath().empty()) {
+    if (const auto found = longKeys_.find(keys.LongPath()); found != longKeys_.end()) {
+      take(found->second, keys.CompareLong(found->second));
+      longKeys_.erase(found);
     }
   }
-  if (!keys_.Empty() && keys_.Front() == step.key) {
-    indexed = true;
-    keys_.Pop();
-  }
-  if (indexed) {
-    if (smartRecrawl) {
-      Count(kUnchanged);
-      OutputToLog(2, "Not Modified: %ls", step.realPath);
-      Count(kProcessed);
-      return;
+  if (const WStringView placed = keys.Placed(); !placed.empty()) {
+    for (; !keys_.Empty(); keys_.Pop()) {
+      const WString& value = keys_.Front();
+      const Match match = keys.Compare(value);
+      if (match != Match::kOther) {
+        take(value, match);
+      } else if (value > placed) {
+        break;
+      } else {
+        PassVanished(value, smartRecrawl);
+      }
     }
-    RemoveValue(step.key);
+  }
+  // Its keys stay or are made under this path.
+  markedNamesSeen_ |= step.markedNames;
+  if (marked) markedNamesSeen_ |= DirWalk::kTwinNames;
+  if (unchanged && smartRecrawl) {
+    for (const WString& value : others) RemoveValue(value);
+    Count(kUnchanged);
+    OutputToLog(2, "Not Modified: %ls", step.realPath);
+    Count(kProcessed);
+    return;
   }
 
+  if (!current.parse && current.openFailure.empty()) StartParse(pool, current);
+  if (!current.parse) {
+    // What cannot be read says nothing of what the file holds: its
+    // documents stay.
+    for (const WString& value : others) NoteKept(value);
+    OutputToLog(1, "Warning.  Could not open: %ls (%s)", step.realPath, current.openFailure);
+    Count(kErrors);
+    Count(kProcessed);
+    return;
+  }
+  modified_ = smartRecrawl && !others.empty();
+  if (modified_) Count(kChanged);
+  for (const WString& value : others) RemoveValue(value);
+  if (unchanged) RemoveValue(unchangedValue);
+  // The key of the file as it was opened, which a writer may have changed
+  // since its status was read.
+  const struct timespec& opened = current.opened;
+  const bool sameTime = opened.tv_sec == step.modified.tv_sec && opened.tv_nsec == step.modified.tv_nsec;
+  currentKey_ = sameTime ? keys.Key() : DirFileKeys(keyPrefix_, WString(keys.Path()), opened).Key();
   currentPath_ = step.realPath;
-  currentKey_ = step.key;
-  currentModified_ = step.modified;
+  currentModified_ = static_cast<int32_t>(opened.tv_sec);
   handled_ = false;
-  if (!current.parse) current.parse = StartParse(pool, step.realPath);
   current.parse->HandOn(*this);
   if (!handled_) Count(kParseErrors);
   Count(kProcessed);
 }
 
-Ref<FileParse> DirCrawlerImpl::StartParse(SharedThreadPool& pool, const WString& realPath) {
-  Ref<FileParse> parse =
-      MakeRef<FileParse>(realPath, GetDefaultCharacterEncoding(), GetDefaultLanguage(), control_.get());
-  FileParse::Start(pool, parse);
-  return parse;
+void DirCrawlerImpl::StartParse(SharedThreadPool& pool, AheadStep& ahead) {
+  DirWalkStep& step = ahead.step;
+  FileDescriptor file;
+  if (step.opened) {
+    file = std::move(*step.opened);
+    ahead.opened = step.modified;
+  } else {
+    struct stat status {};
+    if (const int error = step.folder->OpenFile(step.Name(), file, status)) {
+      ahead.openFailure = SystemErrorText(error);
+      return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+      ahead.openFailure = "no longer a regular file";
+      return;
+    }
+    ahead.opened = status.st_mtim;
+  }
+  ahead.parse = MakeRef<FileParse>(std::move(file), step.realPath, WString(step.Name()), GetDefaultCharacterEncoding(),
+                                   GetDefaultLanguage(), control_.get());
+  FileParse::Start(pool, ahead.parse);
 }
 
 void DirCrawlerImpl::KeepUnreadable(const WString& keyStart, bool smartRecrawl) {
   Count(kErrors);
   walkIncomplete_ = true;
   for (; !keys_.Empty() && keys_.Front() < keyStart; keys_.Pop()) PassVanished(keys_.Front(), smartRecrawl);
-  while (!keys_.Empty() && keys_.Front().compare(0, keyStart.size(), keyStart) == 0) keys_.Pop();
+  for (; !keys_.Empty() && keys_.Front().compare(0, keyStart.size(), keyStart) == 0; keys_.Pop()) {
+    NoteKept(keys_.Front());
+  }
 }
 
 void DirCrawlerImpl::PassVanished(const WString& value, bool smartRecrawl) {
@@ -438,13 +508,44 @@ void DirCrawlerImpl::PassVanished(const WString& value, bool smartRecrawl) {
   } else if (GetDeleteOnMissingSource()) {
     Count(kDeleted);
     RemoveValue(value);
+  } else {
+    NoteKept(value);
   }
 }
 
-bool DirCrawlerImpl::HoldsKey(const WString& key) {
-  const size_t path = key.rfind(DirWalk::kKeySeparator);
-  const auto found = longKeys_.find(key.substr(0, path));
-  return found != longKeys_.end() ? found->second == key : keys_.Holds(key);
+void DirCrawlerImpl::NoteKept(const WString& key) {
+  // Any name of a key not walked may be of either kind, and a long key
+  // hides the names of its path.
+  if (key.find(DirWalk::kKeyNameMark) != WString::npos || DirFileKeys::IsLongKey(key, rangePrefix_)) {
+    markedNamesSeen_ |= kUnknownMarkedNames;
+  }
+}
+
+bool DirCrawlerImpl::HoldsKeys(const DirFileKeys& keys) {
+  if (!keys.LongPath().empty()) {
+    const auto found = longKeys_.find(keys.LongPath());
+    if (found != longKeys_.end() && keys.CompareLong(found->second) == DirFileKeys::Match::kThis) return true;
+  }
+  const WStringView key = keys.Key();
+  const WStringView legacy = keys.Legacy();
+  if (!DirFileKeys::IsLongKey(key, rangePrefix_)) return keys_.HoldsEither(legacy, key);
+  // Only the key is long: its legacy form has a place of its own.
+  return !DirFileKeys::IsLongKey(legacy, rangePrefix_) && keys_.Holds(legacy);
+}
+
+bool DirCrawlerImpl::HoldsPathOf(const DirFileKeys& keys) {
+  if (!keys.LongPath().empty() && longKeys_.count(keys.LongPath()) != 0) return true;
+  const WStringView placed = keys.Placed();
+  if (placed.empty()) return false;
+  WString path(DirFileKeys::PathPart(placed));
+  path += DirFileKeys::kKeySeparator;
+  return keys_.HoldsPrefix(path);
+}
+
+bool DirCrawlerImpl::IndexHolds(const WString& keyStart, uint8_t kind) {
+  if (GetDocumentsRemoved() || (markedNames_.load() & kind) == 0) return false;
+  const StringArrayRange range = collection_->GetDocumentsWithAttribute(u"__uri", keyStart);
+  return !(range.begin == range.end) && (*range.begin).compare(0, keyStart.size(), keyStart) == 0;
 }
 
 void DirCrawlerImpl::RootUnreachable(const WString& root, const WString& cause) {

@@ -4,22 +4,30 @@
 // of files that vanished or changed are removed.
 //
 // Change detection reads no file and makes no index lookup per file. Every
-// document carries the key "__uri" = lower-cased crawler name + the key
-// names of its path (the lower-cased names; DirWalk tells apart names that
-// differ only in letter case or hold a '\\'), each followed by U+0001, +
-// U+0001 + SortableIntText(modification time). The root is an absolute
-// path, so the crawler's keys are exactly the values that begin with its
-// lower-cased name and U+0001, and no other crawler's keys fall among them.
-// The walk visits each folder's entries in ascending order of their key
-// names, depth first, so its keys rise; one ascending pass over the
-// crawler's indexed keys, merged with them, finds new, changed, unchanged
-// and vanished files. A key too long for the index has its long form
-// (DirWalk): the long keys sort first, are read at the crawl's start and
-// looked up by their path part, and those no file took are files gone.
+// document carries the key "__uri" (DirFileKeys: the lower-cased crawler
+// name, the key names of its path, parted by U+0001, and its modification
+// time to the nanosecond). The root is an absolute path, so the crawler's
+// keys are exactly the values that begin with its lower-cased name and
+// U+0001, and no other crawler's keys fall among them. The walk visits each
+// folder's entries in ascending order of their key names, depth first, so
+// its keys rise; one ascending pass over the crawler's indexed keys, merged
+// with them, finds new, changed, unchanged and vanished files. A key
+// written before keys had nanoseconds stands for the file while its
+// seconds are the file's. A key too long for the index has its long form
+// (DirFileKeys): the long keys sort first, are read at the crawl's start
+// and looked up by their path part, and those no file took are files gone.
+// Names that differ only in letter case are files of their own, each with
+// a key of its own (DirWalk), and a file keeps its key when a twin of it
+// goes: the merge looks at the keys next to a lone file's, and the walk
+// asks the index (a look-up) for each folder and each set of twins, but
+// only while the crawler keeps a key under a marked name (the ".stats"
+// file says whether it does), so a tree without such names costs none.
 //
 // An entry the walk cannot read (a sub-folder that cannot be opened or
-// listed, an entry whose status cannot be read) is an error, and the
-// documents of every file at or under it stay: it says nothing of them.
+// listed, an entry whose status cannot be read, a file that cannot be
+// opened) is an error, logged at level 1 with the system's words for why,
+// and the documents of every file at or under it stay: it says nothing of
+// them.
 //
 // Files are parsed on the shared thread pool (FileParse) while the crawl
 // thread handles the walk's steps in order: the walk (DirWalk) runs a few
@@ -33,23 +41,27 @@
 // wait, since a pool worker never waits on a crawler (the parser control
 // answers only whether the crawl is stopping).
 //
-// Files are opened by their real path, which "__url" and the log lines
-// show; keys and filter matches use the lower-cased path. Names that
-// differ only in letter case are files of their own, each with a key of
-// its own (DirWalk). The walk does not descend into a symbolic link to a
-// folder, indexes a linked file only when its resolved path lies under the
-// resolved root, and opens nothing that is neither a folder nor a regular
-// file.
+// Nothing outside the root is read. The walk opens every folder relative
+// to its opened parent and reads every entry's status relative to its
+// folder, never through a link; a file to parse is opened the same way
+// (its key then takes the open file's time), and the parser reads that
+// open file, through the path of its descriptor, never the file's path. A symbolic link to a file is followed only beneath the
+// root (DirWalk); a link to a folder is not walked, and nothing that is
+// neither a folder nor a regular file is opened. "__url" and the log lines
+// show a file's real path; keys and filter matches use the lower-cased
+// path.
 //
-// Statistics (GetCrawlStats, the ".stats" file: 12 VInts): 0 start time,
+// Statistics (GetCrawlStats, the ".stats" file: 12 VInts, and a 13th that
+// is not a statistic: whether keys under marked names are kept, 0 or 1,
+// which a reader of 12 passes over): 0 start time,
 // 1 end time, 2 new, 3 unchanged, 4 changed, 5 deleted, 6 processed
 // entries, 7 seen entries, 8 duplicates, 9 parsing errors, 10 errors,
 // 11 folders. A root that cannot be opened or listed is an error, told in
 // the general log too (ReportUnreachableRoot). Failures (an entry whose
-// status cannot be read, a folder that cannot be opened or listed, a
-// document the collection failed to take, a crawl aborted) are told at
-// level 1, as are the crawl's start and its end with its counts
-// (CrawlLog); files skipped, parsed and unchanged at level 2.
+// status cannot be read, a folder that cannot be opened or listed, a file
+// that cannot be opened, a document the collection failed to take, a crawl
+// aborted) are told at level 1, as are the crawl's start and its end with
+// its counts (CrawlLog); files skipped, parsed and unchanged at level 2.
 //
 // ".crawler" part after the common one: version 4, root directory, virtual
 // mapping (Strings), recursive (VInt). Versions 0-1 (byte-counted UTF-8
@@ -74,6 +86,8 @@
 #include "crawlers/base/CrawlerImpl.h"
 #include "crawlers/directory/CrawlKeyRange.h"
 #include "crawlers/directory/DirCrawlerSettings.h"
+#include "crawlers/directory/DirFileKeys.h"
+#include "crawlers/directory/DirWalk.h"
 #include "crawlers/directory/FileParse.h"
 #include "crawlers/interfaces/CrawlStatistics.h"
 #include "crawlers/urls/UrlFilterList.h"
@@ -138,8 +152,12 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   bool Walk(const WString& root, bool smartRecrawl);
   // One step of the walk; false when the crawl stopped before it.
   bool HandleStep(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl);
-  // A file of the walk: the merge with the indexed keys, then its parse.
+  // A file of the walk: the merge with the indexed keys, then, unless it is
+  // unchanged, its parse.
   void CrawlFile(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl);
+  // Opens the step's file and queues its parse; when the file cannot be
+  // opened as a regular file, says why in the step and queues nothing.
+  void StartParse(SharedThreadPool& pool, AheadStep& ahead);
   // An entry the walk could not read (a folder it could not open or list,
   // an entry whose status it could not read), whose indexed keys begin
   // with `keyStart`: an error; the keys below it are those of files gone,
@@ -148,9 +166,20 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   // The indexed `value` of a file the walk found gone: removed (and
   // counted) as the crawl and DeleteOnMissingSource say.
   void PassVanished(const WString& value, bool smartRecrawl);
-  // Whether `key` is indexed, as far as the keys not merged yet tell.
-  bool HoldsKey(const WString& key);
-  Ref<FileParse> StartParse(SharedThreadPool& pool, const WString& realPath);
+  // Whether the file of `keys` is indexed unchanged, as far as the keys
+  // not merged yet tell (asked in walk order).
+  bool HoldsKeys(const DirFileKeys& keys);
+  // Whether a key of the path of `keys`, at any time, is among those not
+  // merged yet, looked for from the front.
+  bool HoldsPathOf(const DirFileKeys& keys);
+  // Whether an indexed key of the crawler begins with `keyStart`, a key
+  // start under a name marked for a twin of the kind (DirWalk::kTwinNames,
+  // kLoneNames): one look-up in the index, unless the crawler keeps no key
+  // with such a name.
+  bool IndexHolds(const WString& keyStart, uint8_t kind);
+  // An indexed key the crawl leaves as it was, for a file it did not walk
+  // (or could not read): notes whether it may hold a marked name.
+  void NoteKept(const WString& key);
   // The root cannot be walked for `cause`: an error, reported
   // (ReportUnreachableRoot).
   void RootUnreachable(const WString& root, const WString& cause);
@@ -166,16 +195,32 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   std::array<std::atomic<int32_t>, kDirCrawlStatistics> statistics_{};
   CommentMarkers markers_;
 
-  // The state of one crawl, used on the crawl thread only: the indexed keys
-  // not yet merged, the long ones by their path part.
+  // The state of one crawl, used on the crawl thread only: the key prefix
+  // (the lower-cased name) and with U+0001 the prefix of the crawler's
+  // keys, the indexed keys not yet merged, the long ones by their path
+  // part.
+  WString keyPrefix_;
+  WString rangePrefix_;
   CrawlKeyRange keys_;
+  // A lone file's key path and the mark of key names, kept to spare a
+  // text for each file.
+  WString markedStart_;
+  // The kinds of names marked for a twin that keys the crawler keeps hold
+  // (DirWalk::kTwinNames, kLoneNames), as the last crawl that saw them all
+  // left them; kUnknownMarkedNames before any did. While none holds a kind,
+  // no name of that kind can be indexed under its marked form, and the
+  // crawl asks the index nothing of it. The ".stats" file keeps it.
+  static constexpr int32_t kUnknownMarkedNames = DirWalk::kTwinNames | DirWalk::kLoneNames;
+  std::atomic<int32_t> markedNames_{kUnknownMarkedNames};
+  // What this crawl has seen so far.
+  uint8_t markedNamesSeen_ = 0;
   std::unordered_map<WString, WString> longKeys_;
   // Set when an entry could not be read: the long keys left at the end
   // may be of files under it.
   bool walkIncomplete_ = false;
   std::unique_ptr<UrlFilterList> filters_;
   std::unique_ptr<CrawlerHtmlParserControl, InterfaceReleaser> control_;
-  // The file being parsed.
+  // The file whose parse is handed on.
   WString currentKey_;
   // Its real path.
   WString currentPath_;

@@ -2,35 +2,26 @@
 
 #include <sys/stat.h>
 
-#include <openssl/evp.h>
 #include <unicode/utf16.h>
 
+#include <cerrno>
+
 #include <algorithm>
-#include <new>
 #include <utility>
 
-#include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
-#include "runtime/ServerRuntimeError.h"
-#include "runtime/SortableNumbers.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
-
-bool DirWalkStep::IsKeyOfSameFile(const WString& value) const {
-  // The key's path is lower-cased; a key indexed before capitals outside
-  // ASCII were lower-cased keeps them, and is still this file's.
-  return value.size() > pathLength && value[pathLength] == DirWalk::kKeySeparator &&
-         EqualsNoCase(WStringView(value).substr(0, pathLength), WStringView(key).substr(0, pathLength));
-}
-
 namespace {
+
+constexpr WChar kSeparator = DirFileKeys::kKeySeparator;
 
 // `text` with every '/' and '\\' replaced by the key separator.
 WString KeyText(const WString& text) {
   WString key = text;
   for (WChar& c : key) {
-    if (c == u'/' || c == u'\\') c = DirWalk::kKeySeparator;
+    if (c == u'/' || c == u'\\') c = kSeparator;
   }
   return key;
 }
@@ -79,53 +70,67 @@ WString Encoded(WStringView name) {
   return out;
 }
 
-// The long key's text for the path part `path`: hexadecimal digits of its
-// digest.
-WString LongKeyDigest(const WString& path) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(path.data(), path.size() * sizeof(WChar), digest, &size, EVP_sha256(), nullptr) != 1) {
-    throw std::bad_alloc();
-  }
-  WString text;
-  for (unsigned int i = 0; i < 16 && i < size; ++i) {
-    text.push_back(static_cast<WChar>(kHex[digest[i] >> 4]));
-    text.push_back(static_cast<WChar>(kHex[digest[i] & 0xF]));
-  }
-  return text;
+// Whether Encoded leaves `name` as it is, so that a marked key name of it
+// begins with it and kKeyNameMark.
+bool EncodesAsItself(WStringView name) {
+  return std::none_of(name.begin(), name.end(), [](WChar c) {
+    return c == u'\\' || c == u'%' || c < 0x20 || c == 0x7F || LowerCaseUnit(c) != c;
+  });
+}
+
+// The reason a link is refused for the system's error `error`.
+std::string LinkRefusal(int error) {
+  std::string reason = "a link to something other than a file under the root directory";
+  // A link out of the root is what EXDEV says, in words of its own.
+  if (error != EXDEV) reason += " (" + SystemErrorText(error) + ")";
+  return reason;
 }
 
 }  // namespace
 
-WString DirWalk::KeyName(const WString& lowered, const WString& real, bool twin) {
-  if (!twin && !NeedsMarkedKeyName(real)) return lowered;
+WString DirWalk::KeyName(const WString& lowered, const WString& real, bool marked) {
+  if (!marked && !NeedsMarkedKeyName(real)) return lowered;
   return Encoded(lowered) + kKeyNameMark + Encoded(real);
 }
 
-bool DirWalk::IsLongKey(const WString& key, const WString& rangePrefix) {
-  return key.size() > rangePrefix.size() && key[rangePrefix.size()] == kLongKeyMark &&
-         key.compare(0, rangePrefix.size(), rangePrefix) == 0;
+WString DirWalk::MarkedKeyPath(const DirWalkStep& step) {
+  const WStringView path = step.keys.Path();
+  const WString lowered(path.substr(step.keyNameStart));
+  return WString(path.substr(0, step.keyNameStart)) + KeyText(KeyName(lowered, WString(step.Name()), true));
+}
+
+struct DirWalk::Entry {
+  WString lowered;
+  WString real;
+  WString keyName;
+  // A lone entry under its plain name whose marked name sorts right after
+  // it, for which the walk asks when it enters the folder and the crawl
+  // when it merges the file.
+  bool lone = false;
+};
+
+bool DirWalk::MarkedForTwin(const Entry& entry) {
+  return entry.keyName != entry.lowered && !NeedsMarkedKeyName(entry.real);
 }
 
 struct DirWalk::Folder {
-  struct Entry {
-    WString lowered;
-    WString real;
-    WString keyName;
-  };
-
   FolderPaths paths;
+  std::shared_ptr<const OpenedFolder> handle;
   std::vector<Entry> entries;
   bool recursive = true;
   size_t next = 0;
 };
 
-DirWalk::DirWalk(const WString& root, WString keyPrefix, UrlFilterList* filters, std::function<bool()> recursive)
+DirWalk::DirWalk(const WString& root, WString keyPrefix, UrlFilterList* filters, std::function<bool()> recursive,
+                 std::function<bool(const WString&, uint8_t)> indexed)
     : root_(root),
       keyPrefix_(std::move(keyPrefix)),
       filters_(filters),
       recursive_(std::move(recursive)),
-      resolvedRoot_(ResolvedNativePath(root)) {}
+      indexed_(std::move(indexed)),
+      resolvedRoot_(ResolvedNativePath(root)) {
+  if (!resolvedRoot_.empty() && resolvedRoot_.back() != '/') resolvedRoot_ += '/';
+}
 
 DirWalk::~DirWalk() = default;
 
@@ -133,12 +138,13 @@ bool DirWalk::Next(DirWalkStep& step) {
   if (!started_) {
     started_ = true;
     const WString lowered = ToLower(root_);
-    List({root_, lowered, keyPrefix_ + KeyText(lowered)}, step);
+    List({root_, lowered, keyPrefix_ + KeyText(lowered), 0}, nullptr, WString(), step);
     return true;
   }
   if (enterPending_) {
     enterPending_ = false;
-    List(pending_, step);
+    List(pending_, pendingParent_, pendingName_, step);
+    pendingParent_ = nullptr;
     return true;
   }
   while (!folders_.empty() && folders_.back()->next == folders_.back()->entries.size()) folders_.pop_back();
@@ -148,81 +154,126 @@ bool DirWalk::Next(DirWalkStep& step) {
   Classify(folder, index, step);
   if (step.kind == DirWalkStep::Kind::kFolder && folder.recursive) {
     enterPending_ = true;
-    pending_ = {step.realPath + u'/', step.path + u'/',
-                folder.paths.key + KeyText(folder.entries[index].keyName) + kKeySeparator};
+    const Entry& entry = folder.entries[index];
+    // Every name under a folder marked for a twin is apart from its plain
+    // form's place.
+    const uint8_t marked = MarkedForTwin(entry) ? kTwinNames | kLoneNames : 0;
+    pending_ = {step.realPath + u'/', step.path + u'/', folder.paths.key + KeyText(entry.keyName) + kSeparator,
+                static_cast<uint8_t>(folder.paths.markedNames | marked)};
+    pendingParent_ = folder.handle;
+    pendingName_ = folder.entries[index].real;
   }
   return true;
 }
 
-void DirWalk::List(const FolderPaths& paths, DirWalkStep& step) {
+void DirWalk::List(const FolderPaths& paths, const std::shared_ptr<const OpenedFolder>& parent, const WString& name,
+                   DirWalkStep& step) {
   step = DirWalkStep();
   step.path = paths.lowered;
   step.realPath = paths.real;
-  step.root = paths.real.size() == root_.size();
-  step.key = paths.key;
-  Ref<Directory> directory;
-  try {
-    directory = MakeFSDirectory(paths.real, false);
-  } catch (const ServerRuntimeError& e) {
+  step.root = parent == nullptr;
+  step.keyStart = paths.key;
+  std::unique_ptr<OpenedFolder> opened;
+  if (const int error = parent ? parent->OpenFolder(name, opened) : OpenedFolder::Open(paths.real, opened)) {
     step.kind = DirWalkStep::Kind::kFolderUnopened;
-    step.error = e.message;
+    step.error = SystemErrorText(error);
     return;
   }
   std::vector<WString> names;
-  try {
-    directory->List(names);
-  } catch (const ServerRuntimeError& e) {
+  if (const int error = opened->List(names)) {
     step.kind = DirWalkStep::Kind::kFolderUnlisted;
-    step.error = e.message;
+    step.error = SystemErrorText(error);
     return;
   }
   auto listed = std::make_unique<Folder>();
   listed->paths = paths;
-  std::vector<Folder::Entry>& entries = listed->entries;
+  listed->handle = std::move(opened);
+  if (step.root) rootFolder_ = listed->handle;
+  std::vector<Entry>& entries = listed->entries;
   entries.reserve(names.size());
-  for (WString& name : names) entries.push_back({ToLower(name), std::move(name), WString()});
-  std::sort(entries.begin(), entries.end(), [](const Folder::Entry& a, const Folder::Entry& b) {
-    return a.lowered != b.lowered ? a.lowered < b.lowered : a.real < b.real;
-  });
-  // In this order the first of names alike but for letter case keeps the
-  // plain key name; the walk then goes in the order of the key names.
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const bool twin = i > 0 && entries[i].lowered == entries[i - 1].lowered;
-    entries[i].keyName = KeyName(entries[i].lowered, entries[i].real, twin);
-  }
-  std::sort(entries.begin(), entries.end(),
-            [](const Folder::Entry& a, const Folder::Entry& b) { return a.keyName < b.keyName; });
+  for (WString& entryName : names) entries.push_back({ToLower(entryName), std::move(entryName), WString(), false});
+  NameEntries(paths, entries);
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.keyName < b.keyName; });
   listed->recursive = recursive_();
   step.kind = DirWalkStep::Kind::kFolderListed;
   step.names = listed->entries.size();
   folders_.push_back(std::move(listed));
 }
 
-void DirWalk::Classify(const Folder& folder, size_t index, DirWalkStep& step) const {
+void DirWalk::NameEntries(const FolderPaths& paths, std::vector<Entry>& entries) const {
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.lowered != b.lowered ? a.lowered < b.lowered : a.real < b.real; });
+  const auto held = [&](const WString& keyName, uint8_t kind) {
+    return Indexed(paths.key + KeyText(keyName) + kSeparator, kind);
+  };
+  for (size_t begin = 0, end = 0; begin < entries.size(); begin = end) {
+    // The names alike but for letter case, in byte order.
+    end = begin + 1;
+    while (end < entries.size() && entries[end].lowered == entries[begin].lowered) ++end;
+    Entry& first = entries[begin];
+    // '\\' and control characters are alike in every letter case.
+    if (NeedsMarkedKeyName(first.real)) {
+      for (size_t i = begin; i < end; ++i) entries[i].keyName = KeyName(entries[i].lowered, entries[i].real, true);
+      continue;
+    }
+    if (end - begin == 1) {
+      // A lone name whose marked form sorts next to its plain one is told
+      // later, where it costs no look-up of its own.
+      first.lone = EncodesAsItself(first.lowered);
+      first.keyName = first.lone ? first.lowered : KeyName(first.lowered, first.real, true);
+      if (!first.lone && !held(first.keyName, kLoneNames)) first.keyName = first.lowered;
+      continue;
+    }
+    // The first of those whose marked name is not indexed takes the plain
+    // one: a tree crawled before keeps its keys.
+    bool plainTaken = false;
+    for (size_t i = begin; i < end; ++i) {
+      entries[i].keyName = KeyName(entries[i].lowered, entries[i].real, true);
+      if (!plainTaken && !held(entries[i].keyName, kTwinNames)) {
+        entries[i].keyName = entries[i].lowered;
+        plainTaken = true;
+      }
+    }
+  }
+}
+
+void DirWalk::Classify(Folder& folder, size_t index, DirWalkStep& step) const {
   using Kind = DirWalkStep::Kind;
-  const Folder::Entry& entry = folder.entries[index];
+  Entry& entry = folder.entries[index];
   step = DirWalkStep();
   step.path = folder.paths.lowered + entry.lowered;
   step.realPath = folder.paths.real + entry.real;
-  FileInfo info;
-  if (GetFileInfo(step.realPath, info) != 0) {
+  struct stat status {};
+  if (const int error = folder.handle->Status(entry.real, status)) {
     step.kind = Kind::kUnreadable;
-    step.key = folder.paths.key + KeyText(entry.keyName) + kKeySeparator;
+    step.error = SystemErrorText(error);
+    step.keyStart = folder.paths.key + KeyText(entry.keyName) + kSeparator;
     return;
   }
-  if (info.kind == FileInfo::Kind::kFolder) {
+  if (S_ISDIR(status.st_mode)) {
+    // A lone folder that has its marked name keeps it: every key under it
+    // begins with it.
+    if (entry.lone) {
+      const WString marked = KeyName(entry.lowered, entry.real, true);
+      if (Indexed(folder.paths.key + KeyText(marked) + kSeparator, kLoneNames)) entry.keyName = marked;
+    }
     step.kind = Kind::kFolder;
     return;
   }
-  if (info.kind == FileInfo::Kind::kOther) {
+  if (S_ISLNK(status.st_mode)) {
+    if (const int error = OpenLinked(*folder.handle, entry.real, step.realPath, step, status)) {
+      step.reason = LinkRefusal(error);
+    } else if (S_ISDIR(status.st_mode)) {
+      step.reason = "a link to a folder";
+    } else if (!S_ISREG(status.st_mode)) {
+      step.reason = LinkRefusal(EXDEV);
+    }
+  } else if (!S_ISREG(status.st_mode)) {
     step.reason = "neither a folder nor a regular file";
-  } else if (info.kind == FileInfo::Kind::kLink && info.mode == FileInfo::kFolder) {
-    step.reason = "a link to a folder";
-  } else if (info.kind == FileInfo::Kind::kLink && !LinkedFileUnderRoot(step.realPath)) {
-    step.reason = "a link to something other than a file under the root directory";
   }
   if (!step.reason.empty()) {
     step.kind = Kind::kRefused;
+    step.opened = nullptr;
     return;
   }
   if (filters_ != nullptr &&
@@ -230,25 +281,43 @@ void DirWalk::Classify(const Folder& folder, size_t index, DirWalkStep& step) co
           kFilterDisallow) {
     step.kind = Kind::kDisallowed;
     step.reason = filters_->GetMatchedFilter().pattern;
+    step.opened = nullptr;
     return;
   }
   step.kind = Kind::kFile;
-  step.modified = static_cast<int32_t>(info.modificationTime);
-  step.key = folder.paths.key + KeyText(entry.keyName);
-  const WString time = SortableIntText(step.modified);
-  if (step.key.size() + 1 + time.size() > kMaxKeyLength) {
-    step.key = keyPrefix_ + kKeySeparator + kLongKeyMark + LongKeyDigest(step.key);
-  }
-  step.pathLength = step.key.size();
-  step.key += kKeySeparator;
-  step.key += time;
+  step.modified = status.st_mtim;
+  step.keyNameStart = folder.paths.key.size();
+  step.keys = DirFileKeys(keyPrefix_, folder.paths.key + KeyText(entry.keyName), step.modified);
+  step.lone = entry.lone;
+  step.markedNames = folder.paths.markedNames;
+  if (MarkedForTwin(entry)) step.markedNames |= EncodesAsItself(entry.lowered) ? kTwinNames : kTwinNames | kLoneNames;
+  step.folder = folder.handle;
+  step.nameStart = folder.paths.real.size();
 }
 
-bool DirWalk::LinkedFileUnderRoot(const WString& realPath) const {
-  const std::string target = ResolvedNativePath(realPath);
-  struct stat status;
-  if (target.empty() || ::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  return IsInsideResolvedFolder(resolvedRoot_, target);
+int DirWalk::OpenLinked(const OpenedFolder& folder, const WString& name, const WString& realPath,
+                        DirWalkStep& step, struct stat& status) const {
+  std::string target;
+  if (const int error = folder.ReadLink(name, target)) return error;
+  // A relative link is followed from where it lies; an absolute one only
+  // when it names a path under the root, as it was given or resolved.
+  WString beneath = realPath.substr(root_.size());
+  if (!target.empty() && target.front() == '/') {
+    const std::string given = NativePath(root_);
+    // The root itself may be named without its final '/'.
+    const std::string slashed = target.back() == '/' ? target : target + '/';
+    const std::string* prefix = nullptr;
+    for (const std::string* root : {&given, &resolvedRoot_}) {
+      if (!root->empty() && slashed.compare(0, root->size(), *root) == 0) prefix = root;
+    }
+    if (prefix == nullptr) return EXDEV;
+    beneath = DecodeSystemName(std::string_view(target).substr(std::min(prefix->size(), target.size())));
+    if (beneath.empty()) beneath = u".";
+  }
+  auto opened = std::make_shared<FileDescriptor>();
+  if (const int error = rootFolder_->OpenBeneath(beneath, *opened, status)) return error;
+  step.opened = std::move(opened);
+  return 0;
 }
 
 }  // namespace Toveld

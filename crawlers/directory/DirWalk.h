@@ -1,49 +1,66 @@
 // DirWalk: the walk of a directory crawl over its tree, one step at a time,
 // in the order the crawl handles them, and nothing else: it lists folders,
 // reads each entry's status, applies the filter rules and makes each file's
-// key, but counts, logs, merges and parses nothing, so that a crawl can run
-// it ahead of its handling of the steps.
+// keys, but counts, logs, merges and parses nothing, so that a crawl can
+// run it ahead of its handling of the steps.
 //
-// Keys: each file's key is the key prefix + the key names of the folders
-// from the root down and of the file itself, each followed by U+0001, +
-// SortableIntText(modification time). The root's key names are its
-// lower-cased path, every '/' of it U+0001. An entry's key name (KeyName) is
-// its lower-cased name, as keys written before hold it, unless the name
-// needs telling apart: when an entry before it in its folder has that
-// lower-cased name already (names that differ only in letter case are two
-// files on Linux), or when the name holds a '\' (an ordinary character of a
-// Linux name, which "a/b" must not share) or a control character. Then it
-// is the marked form: the lower-cased name and the real name, parted by
+// Descriptors: the root is opened by its path; every folder below it is
+// opened by its name relative to its opened parent, and every entry's
+// status read relative to its opened folder, never through a symbolic link
+// (OpenedFolder). Whatever a writer of the tree does meanwhile (a folder
+// swapped for a link to elsewhere), the walk reads only what lies under the
+// root, and no length of a path limits it. A file step carries its opened
+// folder and its name, by which the crawl opens the file to parse it.
+//
+// Keys: each file's key (DirFileKeys) has as path part the key prefix and
+// the key names of the folders from the root down and of the file itself,
+// parted by U+0001. The root's key names are its lower-cased path, every
+// '/' of it U+0001. An entry's key name is its lower-cased name, as keys
+// written before hold it, or, where a name needs telling apart, the marked
+// form (KeyName): the lower-cased name and the real name, parted by
 // kKeyNameMark, each with '\', '%' and control characters percent-encoded
 // ("%5c") and, since the index keeps keys lower-cased, every capital too
-// ("%u0041").
-// A name that is not UTF-8 keeps its escaped bytes (DecodeSystemName) in
-// either form.
+// ("%u0041"). A name that is not UTF-8 keeps its escaped bytes
+// (DecodeSystemName) in either form.
 //
-// A key longer than the index keeps whole (kMaxKeyLength) is the long
-// form instead: the key prefix, U+0001, kLongKeyMark, 32 hexadecimal digits
-// of the SHA-256 digest of the key's path part, U+0001 and the time. It is
-// the same from one crawl to the next, and every long key sorts before all
-// other keys of the crawler (IsLongKey).
+// Which entries take the marked form. A name with a '\' (an ordinary
+// character of a Linux name, which "a/b" must not share) or a control
+// character always does. Of names that differ only in letter case (two
+// files on Linux), an entry whose marked form the crawl's indexed keys hold
+// keeps it, whether or not its twins are still there, so that deleting one
+// twin never gives another its key; of the others, the first in byte order
+// takes the plain name (a tree crawled before keeps its keys, and a twin
+// added later that sorts after the file it joins takes the marked one).
+// The walk asks the crawl (`indexed`, which may
+// look in the index) while it lists a folder, for twins and for a lone name
+// whose marked form sorts apart from its plain one, and when it enters a
+// lone folder; a lone file's marked form sorts right after its plain one,
+// so the crawl, as it merges, tells which of the two it has (the step's
+// `lone`) without a look-up of its own.
 //
-// Order: a folder is listed (one kFolder step), then its entries follow in
-// ascending order of their key names (a name sorts before every longer
-// name that begins with it), one entry step each; a sub-folder entry is
-// followed at once by the steps of that folder when the walk is recursive
-// (IsRecursive read when its parent is listed), depth first. Since U+0001
-// and kKeyNameMark sort below every unit a key name holds, the keys of a
-// tree that are not long rise in walk order.
+// Order: a folder is listed (one kFolderListed step), then its entries
+// follow in ascending order of their key names (a name sorts before every
+// longer name that begins with it), one entry step each; a sub-folder entry
+// is followed at once by the steps of that folder when the walk is
+// recursive (IsRecursive read when its parent is listed), depth first.
+// Since U+0001 and kKeyNameMark sort below every unit a key name holds, the
+// keys of a tree that are not long rise in walk order.
 //
 // Entries, as the crawl handles them: one whose status cannot be read
-// (kUnreadable); a folder (kFolder); a link to a folder, a link to
-// anything but a regular file under the root, or neither a folder nor a
-// regular file (kRefused, with the reason); a file a disallow rule refuses
-// (kDisallowed, with the rule's pattern, matched against the lower-cased
-// path below the root); a file to crawl (kFile).
+// (kUnreadable, with the cause); a folder (kFolder); a link to a folder,
+// a link to anything but a regular file under the root, or neither a
+// folder nor a regular file (kRefused, with the reason); a file a disallow
+// rule refuses (kDisallowed, with the rule's pattern, matched against the
+// lower-cased path below the root); a file to crawl (kFile). A link is
+// followed only beneath the root's opened folder (OpenedFolder::
+// OpenBeneath; an absolute link is taken from the root when it names a
+// path under it), and the file it names is opened by the walk.
 //
 // Thread-safety: none; the crawl thread uses it. The filter list and the
-// recursion test must outlive it.
+// callbacks must outlive it.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +69,10 @@
 #include <string>
 #include <vector>
 
+#include "crawlers/directory/DirFileKeys.h"
 #include "crawlers/urls/UrlFilterList.h"
-#include "index/ReservedTerms.h"
+#include "runtime/FileDescriptor.h"
+#include "runtime/OpenedFolder.h"
 #include "runtime/Text.h"
 
 namespace Toveld {
@@ -61,7 +80,7 @@ namespace Toveld {
 struct DirWalkStep {
   enum class Kind {
     kFolderListed,  // a folder listed: `names` entries
-    kFolderUnopened,  // a folder that cannot be opened as a directory
+    kFolderUnopened,  // a folder that cannot be opened
     kFolderUnlisted,  // a folder whose entries cannot be listed
     kUnreadable,
     kFolder,
@@ -77,50 +96,72 @@ struct DirWalkStep {
   WString realPath;
   // kFolderListed: the number of entries listed.
   size_t names = 0;
-  // kFolderUnopened, kFolderUnlisted: the error's message.
-  WString error;
+  // kFolderUnopened, kFolderUnlisted, kUnreadable: the system's text of the
+  // cause.
+  std::string error;
   // kRefused: the reason; kDisallowed: the refusing rule's pattern.
   std::string reason;
   // kFolderUnopened, kFolderUnlisted: the folder is the root.
   bool root = false;
-  // kFile: its key, the length of the key's path part (before the U+0001
-  // that precedes the time) and its modification time. kFolderUnopened,
-  // kFolderUnlisted, kUnreadable: the beginning that every key of a file
-  // at or under the entry has (its key path and U+0001).
-  WString key;
-  size_t pathLength = 0;
-  int32_t modified = 0;
+  // kFolderUnopened, kFolderUnlisted, kUnreadable: the beginning that every
+  // key of a file at or under the entry has (its key path and U+0001).
+  WString keyStart;
 
-  // kFile: whether `value` is a key of the same file, at any time.
-  bool IsKeyOfSameFile(const WString& value) const;
+  // kFile: its keys under its key name (their path part, keys.Path(), holds
+  // that name from `keyNameStart` on).
+  DirFileKeys keys;
+  size_t keyNameStart = 0;
+  // kFile: a lone file under its plain name, whose marked name sorts right
+  // after it: the crawl takes the marked one when its indexed keys hold it
+  // (DirWalk::MarkedKeyPath), which the walk cannot tell.
+  bool lone = false;
+  // kFile: which of the names of its path are marked for a twin
+  // (DirWalk::kTwinNames, kLoneNames).
+  uint8_t markedNames = 0;
+  // kFile: its modification time, as its keys have it.
+  struct timespec modified {};
+  // kFile: its opened folder and its real name there (the end of
+  // `realPath`), by which the crawl opens it; or, for a file a link names,
+  // the file already opened (`mode` and `modified` are of it).
+  std::shared_ptr<const OpenedFolder> folder;
+  size_t nameStart = 0;
+  std::shared_ptr<FileDescriptor> opened;
+
+  // kFile: its real name in its folder.
+  WStringView Name() const { return WStringView(realPath).substr(nameStart); }
 };
 
 class DirWalk {
  public:
-  // Stands for each separator of a key's path, and ends its path part.
-  static constexpr WChar kKeySeparator = u'\x0001';
   // Parts a key name's lower-cased name from what tells it apart from
   // another of the same lower-cased name.
   static constexpr WChar kKeyNameMark = u'\x0002';
-  // Follows the key prefix and U+0001 in a long key.
-  static constexpr WChar kLongKeyMark = u'\x0003';
-  // The longest key the index keeps whole as a "__uri" value.
-  static constexpr size_t kMaxKeyLength = kMaxTermLength - (kAttributePrefix.size() + WStringView(u"__uri.").size());
+
+  // Names marked to tell them from a twin, as a key's path may hold them:
+  // any (kTwinNames), and those whose keys the crawl cannot tell from the
+  // keys next to a plain name, a folder's or one whose marked form sorts
+  // apart from its plain one (kLoneNames also). The walk asks `indexed`
+  // for the members of a set of twins (kTwinNames) and for a lone folder or
+  // a lone name apart (kLoneNames); a crawl that keeps no key with such a
+  // name can answer each without a look-up.
+  static constexpr uint8_t kTwinNames = 1;
+  static constexpr uint8_t kLoneNames = 2;
 
   // The key name of an entry of lower-cased name `lowered` and real name
-  // `real`; `twin` when an entry before it in its folder has the same
-  // lower-cased name.
-  static WString KeyName(const WString& lowered, const WString& real, bool twin);
-  // Whether `key`, a key of the crawler whose keys begin with `rangePrefix`
-  // (the key prefix and U+0001), is a long key.
-  static bool IsLongKey(const WString& key, const WString& rangePrefix);
+  // `real`, marked or plain.
+  static WString KeyName(const WString& lowered, const WString& real, bool marked);
+  // The path part of a lone file's keys under its marked name.
+  static WString MarkedKeyPath(const DirWalkStep& step);
 
   // A walk of `root` (absolute, ending with '/'). `keyPrefix` begins every
   // key (the crawler's lower-cased name); `filters` (may be null) judges
   // each file by its lower-cased path after the root's length;
   // `recursive` says, when a folder is listed, whether its sub-folders are
-  // walked.
-  DirWalk(const WString& root, WString keyPrefix, UrlFilterList* filters, std::function<bool()> recursive);
+  // walked; `indexed` (may be empty: never) says whether an indexed key of
+  // the crawl begins with a text, a key start under a name marked for a
+  // twin of the kind given.
+  DirWalk(const WString& root, WString keyPrefix, UrlFilterList* filters, std::function<bool()> recursive,
+          std::function<bool(const WString&, uint8_t)> indexed);
   ~DirWalk();
   DirWalk(const DirWalk&) = delete;
   DirWalk& operator=(const DirWalk&) = delete;
@@ -129,36 +170,55 @@ class DirWalk {
   bool Next(DirWalkStep& step);
 
  private:
+  struct Entry;
   struct Folder;
 
   // A folder to list: its real and lower-cased paths, ending with '/', and
   // its key path (the key prefix and the key names down to it, each ending
-  // with kKeySeparator).
+  // with U+0001).
   struct FolderPaths {
     WString real;
     WString lowered;
     WString key;
+    // The names of the key path marked for a twin (kTwinNames, kLoneNames).
+    uint8_t markedNames = 0;
   };
 
-  // Lists the folder into a kFolder* step and, when it could be listed,
+  // Opens (by `name` in `parent`, or the root when `parent` is null) and
+  // lists the folder into a kFolder* step and, when it could be listed,
   // enters it.
-  void List(const FolderPaths& paths, DirWalkStep& step);
-  void Classify(const Folder& folder, size_t index, DirWalkStep& step) const;
-  // Whether the linked file resolves to a regular file under the root.
-  bool LinkedFileUnderRoot(const WString& realPath) const;
+  void List(const FolderPaths& paths, const std::shared_ptr<const OpenedFolder>& parent, const WString& name,
+            DirWalkStep& step);
+  // Whether the entry's key name is marked to tell it from a twin (not
+  // for a '\' or a control character).
+  static bool MarkedForTwin(const Entry& entry);
+  // Gives the listed entries, sorted by name, their key names.
+  void NameEntries(const FolderPaths& paths, std::vector<Entry>& entries) const;
+  bool Indexed(const WString& keyStart, uint8_t kind) const { return indexed_ && indexed_(keyStart, kind); }
+  void Classify(Folder& folder, size_t index, DirWalkStep& step) const;
+  // The file the link `name` of `folder` names, opened beneath the root
+  // into `step`, with its status: 0, or the error that stopped it.
+  int OpenLinked(const OpenedFolder& folder, const WString& name, const WString& realPath, DirWalkStep& step,
+                 struct stat& status) const;
 
   const WString root_;
   const WString keyPrefix_;
   UrlFilterList* const filters_;
   const std::function<bool()> recursive_;
-  // The root's resolved path; empty when it cannot be resolved.
+  const std::function<bool(const WString&, uint8_t)> indexed_;
+  // The root's resolved system path, ending with '/'; empty when it cannot
+  // be resolved.
   std::string resolvedRoot_;
+  std::shared_ptr<const OpenedFolder> rootFolder_;
   bool started_ = false;
   // The folders being walked, innermost last.
   std::vector<std::unique_ptr<Folder>> folders_;
-  // A sub-folder entry handed out last, to be listed next.
+  // A sub-folder entry handed out last, to be listed next: its paths, its
+  // parent and its name there.
   bool enterPending_ = false;
   FolderPaths pending_;
+  std::shared_ptr<const OpenedFolder> pendingParent_;
+  WString pendingName_;
 };
 
 }  // namespace Toveld

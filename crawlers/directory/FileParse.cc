@@ -3,11 +3,27 @@
 #include <utility>
 
 #include "parsers/DocParser.h"
+#include "runtime/FileSystem.h"
 
 namespace Toveld {
+namespace {
 
-FileParse::FileParse(WString path, int charset, int language, IParserControl* control)
-    : path_(std::move(path)), charset_(charset), language_(language), control_(control) {}
+// `path` as a log line writes it.
+std::string LogText(const WString& path) {
+  const auto captured = CaptureFormatArgs(path);
+  return FormatLogLine("%ls", FormatArgs(captured.data(), captured.size()));
+}
+
+}  // namespace
+
+FileParse::FileParse(FileDescriptor file, WString path, WString name, int charset, int language,
+                     IParserControl* control)
+    : file_(std::move(file)),
+      path_(std::move(path)),
+      name_(std::move(name)),
+      charset_(charset),
+      language_(language),
+      control_(control) {}
 
 FileParse::~FileParse() {
   for (Yield& yield : yields_) {
@@ -51,15 +67,29 @@ void FileParse::HandOn(IAddDocument& sink) {
 void FileParse::Parse() {
   const LogSinkScope scope(this);
   try {
-    DocParser::Instance().ParseDocument2ByExtension(charset_, path_, language_, control_, this);
+    descriptor_ = DescriptorPath(file_.Get());
+    // The parser is chosen by the file's own name, which the descriptor's
+    // path lacks.
+    DocParser& parsers = DocParser::Instance();
+    parsers.ParseDocument2(charset_, parsers.GetMimeTypeForFile(name_), descriptor_, language_, control_, this);
   } catch (...) {
     failure_ = std::current_exception();
   }
+  file_.Reset();
 }
 
 void FileParse::LogV(int level, std::string_view format, FormatArgs args) {
   try {
-    yields_.push_back({false, level, FormatLogLine(format, args), nullptr});
+    std::string line = FormatLogLine(format, args);
+    // The parse knows the file by its descriptor; the log, by its path.
+    if (!descriptor_.empty()) {
+      const std::string descriptor = LogText(descriptor_);
+      const std::string path = LogText(path_);
+      for (size_t at = 0; (at = line.find(descriptor, at)) != std::string::npos; at += path.size()) {
+        line.replace(at, descriptor.size(), path);
+      }
+    }
+    yields_.push_back({false, level, std::move(line), nullptr});
   } catch (const std::exception&) {
     // Out of memory: the line is lost, as a log loses it.
   }

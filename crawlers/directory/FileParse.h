@@ -2,13 +2,17 @@
 // pool, holding what the parse yields until the crawl thread hands it on
 // in the crawl's own order.
 //
-// The parse (DocParser::ParseDocument2ByExtension) runs with the job as the
-// thread's log sink and as the parser host's document sink, so nothing of
-// it reaches the crawl's log or its collection while it runs: the job keeps
-// the log lines and the documents (null ones too) in the order the parse
-// made them. HandOn, on the crawl thread, replays them in that order: each
-// line to the crawl thread's log sink, each document to the crawl's sink,
-// as if the parse had run there.
+// The parse (DocParser::ParseDocument2, by the extension of the file's
+// name) reads the file the crawl opened, through the path of its
+// descriptor (DescriptorPath), never by the file's path. It runs with the
+// job as the thread's log sink and as the parser host's document sink, so
+// nothing of it reaches the crawl's log or its collection while it runs:
+// the job keeps the log lines (the descriptor's path in them told as the
+// file's path) and the documents (null ones too) in the order the parse
+// made them.
+// HandOn, on the crawl thread, replays them in that order: each line to
+// the crawl thread's log sink, each document to the crawl's sink, as if
+// the parse had run there.
 //
 // Start queues the job as a group of one, so that it starts at once on a
 // worker of its own and never takes one of the workers that the pool's
@@ -17,9 +21,10 @@
 // pool drops (no thread to be had, the pool stopping) is parsed on the
 // crawl thread when it is handed on.
 //
-// Ownership: documents not handed on are released with the job. The
-// control must outlive the parse: whoever started the job waits for it
-// (HandOn or Wait) before the control goes.
+// Ownership: the job owns the opened file, which it closes once parsed;
+// documents not handed on are released with the job. The control must
+// outlive the parse: whoever started the job waits for it (HandOn or Wait)
+// before the control goes.
 //
 // Thread-safety: Start, HandOn and Wait are called by the thread that made
 // the job; the pool runs it once. The job's event orders the parse's
@@ -32,6 +37,7 @@
 #include <vector>
 
 #include "parsers/ParserContract.h"
+#include "runtime/FileDescriptor.h"
 #include "runtime/Log.h"
 #include "runtime/Text.h"
 #include "runtime/ThreadInfo.h"
@@ -41,9 +47,10 @@ namespace Toveld {
 
 class FileParse final : public ThreadInfoImplBase, private LogSink, private IAddDocument {
  public:
-  // The parse of the file at `path` with the character set and language
-  // numbers and the control (borrowed) that the parser host takes.
-  FileParse(WString path, int charset, int language, IParserControl* control);
+  // The parse of `file`, opened by the crawl, whose path is `path` and
+  // whose name in its folder is `name`, with the character set and
+  // language numbers and the control (borrowed) that the parser host takes.
+  FileParse(FileDescriptor file, WString path, WString name, int charset, int language, IParserControl* control);
   ~FileParse() override;
   FileParse(const FileParse&) = delete;
   FileParse& operator=(const FileParse&) = delete;
@@ -74,7 +81,11 @@ class FileParse final : public ThreadInfoImplBase, private LogSink, private IAdd
   void LogV(int level, std::string_view format, FormatArgs args) override;
   void DocumentParsed(IDocument* document) override;
 
+  FileDescriptor file_;
   const WString path_;
+  const WString name_;
+  // While the parse runs: the descriptor's path.
+  WString descriptor_;
   const int charset_;
   const int language_;
   IParserControl* const control_;

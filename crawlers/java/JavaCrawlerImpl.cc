@@ -381,7 +381,7 @@ int32_t JavaCrawlerImpl::AddDocument(IDocumentBase* document) {
 void JavaCrawlerImpl::RemoveDocument(const WString& url) {
   const LogSinkScope sink(collection_->GetLogSink());
   try {
-    collection_->RemoveDocumentsByAttribute(u"__url", url);
+    collection_->RemoveDocument(url);
   } catch (...) {
     // The Java side is told nothing.
   }

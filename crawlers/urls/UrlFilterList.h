@@ -66,6 +66,9 @@ class UrlFilterList {
   // The rule that refused the last refused URL, or the fixed rule
   // "No Allow Filter Found".
   const WebFilterRule& GetMatchedFilter() const;
+  // After a Match that refused: whether no rule matched at all (the fixed
+  // rule refused).
+  bool NoRuleMatched() const { return refusingRule_ < 0; }
 
  private:
   void AddRule(FilterKind kind, std::string pattern, const std::string& expression);

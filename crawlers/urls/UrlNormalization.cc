@@ -1,5 +1,6 @@
 #include "crawlers/urls/UrlNormalization.h"
 
+#include "crawlers/urls/ParsedUrl.h"
 #include "runtime/Fingerprint.h"
 #include "runtime/Text.h"
 
@@ -140,41 +141,31 @@ void NormalizeUrl(std::string& url) {
 }
 
 std::string ResolveUrl(const std::string& base, const std::string& link) {
-  std::string url;
-  const size_t delimiter = link.find_first_of(":/?#");
-  if (delimiter != npos && link[delimiter] == ':') {
-    url = link;
-  } else {
-    const size_t schemeEnd = base.find("://");
-    if (schemeEnd == npos) return {};
-    const size_t siteEnd = SiteEnd(base, schemeEnd + 3);
-    if (!link.empty() && link[0] == '/') {
-      url.assign(base, 0, siteEnd);
-    } else {
-      // The folder of the base: up to its last '/' before the query or
-      // fragment; the site itself when that slash is the one of "://".
-      const size_t queryOrFragment = base.find_first_of("?#");
-      const size_t searchEnd = queryOrFragment == npos ? npos : queryOrFragment;
-      const size_t lastSlash = searchEnd == 0 ? npos : base.rfind('/', searchEnd == npos ? npos : searchEnd - 1);
-      const bool inSite = lastSlash == npos || lastSlash < schemeEnd + 3;
-      url.assign(base, 0, inSite ? siteEnd : lastSlash);
-      url += '/';
-    }
-    url += link;
-  }
-  const size_t fragment = url.find('#');
-  if (fragment != npos) url.erase(fragment);
-  NormalizeUrl(url);
-  return url;
+  ParsedUrl page;
+  const bool hasBase = ParsedUrl::Parse(base, nullptr, page);
+  return ResolveUrl(hasBase ? &page : nullptr, link);
+}
+
+std::string ResolveUrl(const ParsedUrl* base, std::string_view link) {
+  ParsedUrl url;
+  if (!ParsedUrl::Parse(link, base, url)) return {};
+  std::string href = url.Href();
+  NormalizeUrl(href);
+  return href;
 }
 
 uint64_t UrlFingerprint(const std::string& url) {
   std::string key = url;
   NormalizeUrl(key);
-  ToLowerInPlace(key);
   return Fingerprint64OfCString(key.c_str());
 }
 
+uint64_t CaseFoldedUrlFingerprint(const std::string& url) {
+  std::string key = url;
+  NormalizeUrl(key);
+  ToLowerInPlace(key);
+  return Fingerprint64OfCString(key.c_str());
+}
 bool IsHttpUrl(std::string_view url) {
   constexpr std::string_view kHttp = "http://";
   if (url.size() < kHttp.size()) return false;

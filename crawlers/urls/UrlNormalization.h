@@ -4,7 +4,8 @@
 // The web crawl files every URL under `UrlFingerprint`, so two spellings that
 // these functions do not bring together are two pages to it. URLs are 8-bit
 // text handled byte by byte; the only case changes are ASCII lower-casing of
-// the scheme, the host part and the fingerprint's copy.
+// the scheme and the host part (and of the copy that CaseFoldedUrlFingerprint
+// takes).
 //
 // Thread-safety: the functions keep no state.
 #pragma once
@@ -16,14 +17,19 @@
 
 namespace Toveld {
 
-// The absolute, normalised URL of `link` as written on the page at `base`.
-// A link with a ':' before any '/', '?' or '#' is absolute. A relative link
-// needs a base with "://" (else the result is empty, which no crawl follows):
-// one beginning with '/' follows the base's site (the base up to the first
-// '/', '?' or '#' after the "://"); any other follows the base up to its last
-// '/' before the query or fragment, or the site and a '/' when that folder is
-// the site itself. The fragment is cut and the result normalised.
+class ParsedUrl;
+
+// The absolute, normalised URL of `link` as written on the page at `base`,
+// read as a browser reads it (ParsedUrl.h): a relative link follows the
+// base, "//host/x" names another host, tabs and line breaks go, spaces and
+// the other characters a URL cannot hold are percent-encoded. The fragment
+// is cut and the result normalised. Empty when the link is no URL (a
+// relative one against a base that is none, a host that is none), which no
+// crawl follows.
 std::string ResolveUrl(const std::string& base, const std::string& link);
+// The same against a base read once (ParsedUrl::Parse; null when it is no
+// URL), as the links of one page are.
+std::string ResolveUrl(const ParsedUrl* base, std::string_view link);
 
 // Normalises in place; a normalised URL normalises to itself. With "://":
 // the scheme and the host part are lower-cased (`CanonicalizeHost`). Then
@@ -43,9 +49,16 @@ void NormalizeUrl(std::string& url);
 // REQUIRES: `hostStart` is just after the URL's first "://".
 size_t CanonicalizeHost(std::string& url, size_t hostStart);
 
-// The fingerprint of the URL normalised and then lower-cased: URLs that
-// differ only in letter case share it.
+// The fingerprint of the URL normalised (Fingerprint64OfCString): URLs that
+// differ only in the letter case of their path or query are other pages,
+// as the web has them; the scheme and host fold.
 uint64_t UrlFingerprint(const std::string& url);
+
+// The fingerprint under which crawl states written before URLs kept their
+// letter case filed a URL: of the normalised URL lower-cased. Two URLs that
+// differ only in case share it, so a record found under it is the URL's
+// only when the record names that URL.
+uint64_t CaseFoldedUrlFingerprint(const std::string& url);
 
 // Whether the URL begins with "http://", compared without regard to case.
 bool IsHttpUrl(std::string_view url);

@@ -1,8 +1,11 @@
 #include "crawlers/web/CrawlState.h"
 
+#include <algorithm>
 #include <limits>
+#include <string_view>
 #include <utility>
 
+#include "crawlers/urls/ParsedUrl.h"
 #include "crawlers/urls/UrlNormalization.h"
 #include "crawlers/web/CrawlStateFiles.h"
 #include "index/format/LittleEndian.h"
@@ -17,7 +20,20 @@ namespace Toveld {
 
 namespace {
 
+// Values of the URL map that are no offset: a URL met and not recorded
+// (yet), and one that the rules refused.
 constexpr uint64_t kNotRecorded = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kRefused = kNotRecorded - 1;
+
+bool IsOffset(uint64_t value) { return value < kRefused; }
+
+// The site of a normalised URL: up to the first '/' after its "://".
+std::string_view SiteOf(std::string_view url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  return url.substr(0, std::min(url.find('/', scheme + 3), url.size()));
+}
+
 constexpr int32_t kStreamBuffer = 1024;
 
 WString RecordsName(const WString& name) { return name + WString(kCrawlRecordsSuffix); }
@@ -36,6 +52,10 @@ uint64_t FingerprintOfUrlAsHeld(const std::string& url) { return Fingerprint64Of
 
 }  // namespace
 
+void LogSkippedPage(std::string_view url, std::string_view reason) {
+  OutputToLog(2, "Skipping <%s>.  Reason: %s", url, reason);
+}
+
 CrawlState::CrawlState(Ref<Directory> collectionDirectory, Ref<Directory> workingFolder, const WString& name,
                        const std::string& rootUrl, RobotsRules* robots, UrlFilterList* filters)
     : duplicates_(collectionDirectory, name),
@@ -47,15 +67,13 @@ CrawlState::CrawlState(Ref<Directory> collectionDirectory, Ref<Directory> workin
       database_(OpenDatabase(*directory_, name_)),
       robots_(robots),
       filters_(filters) {
-  const uint64_t root = UrlFingerprint(rootUrl);
-  urls_[root] = kNotRecorded;
+  std::string root = rootUrl;
+  NormalizeUrl(root);
+  rootSite_ = SiteOf(root);
+  urls_[UrlFingerprint(rootUrl)] = kNotRecorded;
   QueueEntry entry;
-  if (previous_.Contains(root)) {
-    entry.fingerprint = root;
-  } else {
-    entry.kind = QueueEntry::kNewPage;
-    entry.url = rootUrl;
-  }
+  entry.kind = QueueEntry::kNewPage;
+  entry.url = rootUrl;
   Enqueue(entry);
 }
 
@@ -70,6 +88,16 @@ void CrawlState::GetCounters(int32_t counters[kCounterCount]) const {
   for (int i = 0; i < kCounterCount; ++i) {
     counters[i] = counters_[static_cast<size_t>(i)].load(std::memory_order_relaxed);
   }
+}
+
+void CrawlState::LogBeyondHops(const CrawlRecord& record, int32_t maxHops) {
+  LogSkippedPage(record.url, Format("it is %d %s from the root, beyond the limit of %d", record.hops,
+                                    record.hops == 1 ? "link" : "links", maxHops));
+}
+
+bool CrawlState::IsRecorded(const std::string& url) const {
+  const auto found = urls_.find(UrlFingerprint(url));
+  return found != urls_.end() && IsOffset(found->second);
 }
 
 void CrawlState::Write(const CrawlRecord& record) {
@@ -87,26 +115,44 @@ bool CrawlState::NextPage(CrawlRecord& record, int32_t maxHops) {
     const QueueEntry& front = queue_.Front();
     bool found = true;
     if (front.kind == QueueEntry::kNewPage) {
-      record.url = front.url;
-      record.fileTime = 0;
-      record.status = 0;
+      // A page the previous crawl knew under this URL comes back with its
+      // record, at this crawl's distance from the root.
+      if (!previous_.FindPage(front.url, record)) {
+        record.url = front.url;
+        record.fileTime = 0;
+        record.status = 0;
+        record.contentFingerprint = 0;
+      }
       record.hops = front.hops;
-      record.contentFingerprint = 0;
     } else {
       found = previous_.GetEntry(record, front.fingerprint);
     }
+    const bool linkOfARecord = front.kind == QueueEntry::kKnownPage;
     queue_.Pop();
     Add(kQueued, -1);
-    if (found && record.hops <= maxHops) {
-      Add(kProcessed);
-      return true;
+    // A page is recorded once a crawl, whichever way it was reached.
+    if (!found || IsRecorded(record.url)) continue;
+    if (record.hops > maxHops) {
+      LogBeyondHops(record, maxHops);
+      continue;
     }
+    // A link that an unchanged page's record holds passed the rules of the
+    // crawl that met it; today's decide.
+    if (linkOfARecord && !Refusal(record.url, UrlFingerprint(record.url)).empty()) continue;
+    Add(kProcessed);
+    return true;
   }
   while (previous_.NextUnvisited(record)) {
-    if (record.hops <= maxHops) {
-      Add(kProcessed);
-      return true;
+    if (IsRecorded(record.url)) continue;
+    if (record.hops > maxHops) {
+      LogBeyondHops(record, maxHops);
+      continue;
     }
+    // Met this crawl already and refused, or refused by today's rules.
+    const uint64_t fingerprint = UrlFingerprint(record.url);
+    if (urls_.contains(fingerprint) || !Refusal(record.url, fingerprint).empty()) continue;
+    Add(kProcessed);
+    return true;
   }
   return false;
 }
@@ -135,13 +181,16 @@ CrawlState::Content CrawlState::CheckContent(CrawlRecord& record, const uint64_t
   Write(duplicate);
   if (database_) database_->AddDuplicate(urlFingerprint, seen.value);
   Add(kDuplicates);
-  OutputToLog(3, "Duplicate: <%s>", record.url);
+  LogSkippedPage(record.url, "its content is that of another page of this crawl");
   return kDuplicate;
 }
 
 void CrawlState::RecordPage(CrawlRecord& record, const HttpReply& reply, const std::string& baseUrl,
-                            const std::vector<std::string>& links) {
-  if (record.fileTime == 0) {
+                            const std::vector<std::string>& links, Content content) {
+  if (content == kUnchanged) {
+    Add(kUnchangedPages);
+    OutputToLog(3, "Page Not Modified: <%s>", record.url);
+  } else if (record.fileTime == 0) {
     Add(kNewPages);
     OutputToLog(3, "New Page: <%s>", record.url);
   } else {
@@ -160,10 +209,14 @@ void CrawlState::RecordPage(CrawlRecord& record, const HttpReply& reply, const s
   recorded.links.reserve(links.size());
   // The links are followed before the record is written, so that a failure
   // while queueing them never leaves a record cut short in the file.
+  ParsedUrl base;
+  const bool hasBase = ParsedUrl::Parse(baseUrl, nullptr, base);
   if (database_) database_->Begin();
   try {
     for (const std::string& link : links) {
-      const uint64_t fingerprint = AddLink(baseUrl, link, record.hops + 1);
+      const std::string url = ResolveUrl(hasBase ? &base : nullptr, link);
+      if (url.empty()) LogSkippedPage(link, "it is no URL a browser could follow");
+      const uint64_t fingerprint = AddLink(url, record.hops + 1);
       recorded.links.push_back(fingerprint);
       if (fingerprint != 0 && database_) database_->AddMapping(page, fingerprint);
     }
@@ -199,8 +252,9 @@ void CrawlState::RecordNotModified(CrawlRecord& record) {
   if (database_) database_->Commit();
 }
 
-void CrawlState::RecordRedirect(CrawlRecord& record, const HttpReply& reply) {
-  AddLink(record.url, reply.location, record.hops);
+std::string CrawlState::RecordRedirect(CrawlRecord& record, const HttpReply& reply) {
+  std::string why;
+  AddLink(ResolveUrl(record.url, reply.location), record.hops, &why);
   Add(kWarnings);
   const uint64_t page = UrlFingerprint(record.url);
   if (database_) {
@@ -213,6 +267,7 @@ void CrawlState::RecordRedirect(CrawlRecord& record, const HttpReply& reply) {
   redirect.status = CrawlRecord::kRedirectStatus;
   redirect.hops = record.hops;
   Write(redirect);
+  return why;
 }
 
 void CrawlState::RecordError(CrawlRecord& record, int32_t status) {
@@ -241,45 +296,68 @@ void CrawlState::ReportError(const CrawlRecord& record, int32_t status, const st
   const uint64_t page = UrlFingerprint(record.url);
   if (database_) {
     database_->AddErrorUrl(page, status);
-    database_->AddUrl(page, record.url);
+    // A page recorded already (a redirect that leads nowhere) has its URL
+    // there.
+    if (!IsRecorded(record.url)) database_->AddUrl(page, record.url);
   }
 }
 
 void CrawlState::RecordUnfetched(const CrawlRecord& record) { Write(record); }
 
-uint64_t CrawlState::AddLink(const std::string& baseUrl, const std::string& link, int32_t hops) {
-  const std::string url = ResolveUrl(baseUrl, link);
-  if (!IsHttpUrl(url)) return 0;
+uint64_t CrawlState::AddLink(const std::string& url, int32_t hops, std::string* why) {
+  if (!IsHttpUrl(url)) {
+    const char* reason = url.empty() ? "it is no URL" : "it is not an http:// URL";
+    // Told once a crawl, as every refusal.
+    if (!url.empty() && urls_.try_emplace(UrlFingerprint(url), kRefused).second) LogSkippedPage(url, reason);
+    if (why != nullptr) *why = reason;
+    return 0;
+  }
   const uint64_t fingerprint = UrlFingerprint(url);
   // A URL is queued, refused and reported at most once per crawl.
-  if (!urls_.try_emplace(fingerprint, kNotRecorded).second) return fingerprint;
-
-  if (filters_->Match(url) == kFilterDisallow) {
-    Add(kRejected);
-    if (database_) {
-      database_->AddRejectedUrl(fingerprint, filters_->GetMatchedFilter().pattern);
-      database_->AddUrl(fingerprint, url);
-    }
+  const auto [met, first] = urls_.try_emplace(fingerprint, kNotRecorded);
+  if (!first) {
+    if (why != nullptr && met->second == kRefused) *why = "the crawl refused it before";
     return fingerprint;
   }
-  if (robots_->IsDisallowed(url)) {
-    Add(kRejected);
-    if (database_) {
-      database_->AddRejectedUrl(fingerprint, CrawlDatabase::kRobotsReason);
-      database_->AddUrl(fingerprint, url);
-    }
+  std::string refusal = Refusal(url, fingerprint);
+  if (!refusal.empty()) {
+    met->second = kRefused;
+    if (why != nullptr) *why = std::move(refusal);
     return fingerprint;
   }
   QueueEntry entry;
-  if (previous_.Contains(fingerprint)) {
-    entry.fingerprint = fingerprint;
-  } else {
-    entry.kind = QueueEntry::kNewPage;
-    entry.url = url;
-    entry.hops = hops;
-  }
+  entry.kind = QueueEntry::kNewPage;
+  entry.url = url;
+  entry.hops = hops;
   Enqueue(entry);
   return fingerprint;
+}
+
+std::string CrawlState::Refusal(const std::string& url, uint64_t fingerprint) {
+  std::string reason;
+  std::string pattern;
+  if (filters_->Match(url) == kFilterDisallow) {
+    pattern = filters_->GetMatchedFilter().pattern;
+    if (!filters_->NoRuleMatched()) {
+      reason = "the filter rule " + pattern + " refuses it";
+    } else if (SiteOf(url) != rootSite_) {
+      reason = "it is on another site than the root, and no filter rule allows it";
+    } else {
+      reason = "no filter rule allows it";
+    }
+  } else if (robots_->IsDisallowed(url)) {
+    pattern = CrawlDatabase::kRobotsReason;
+    reason = "robots.txt disallows it";
+  } else {
+    return reason;
+  }
+  Add(kRejected);
+  if (database_) {
+    database_->AddRejectedUrl(fingerprint, pattern);
+    database_->AddUrl(fingerprint, url);
+  }
+  LogSkippedPage(url, reason);
+  return reason;
 }
 
 void CrawlState::Stop() {
@@ -289,7 +367,7 @@ void CrawlState::Stop() {
   while (!queue_.IsEmpty()) {
     const QueueEntry& front = queue_.Front();
     // A known page's record was carried over above.
-    if (front.kind == QueueEntry::kNewPage) {
+    if (front.kind == QueueEntry::kNewPage && !IsRecorded(front.url)) {
       CrawlRecord waiting;
       waiting.url = front.url;
       waiting.hops = front.hops;
@@ -310,7 +388,7 @@ void CrawlState::Commit() {
   try {
     Ref<OutputStream> index = directory_->CreateOutput(Temporary(indexName), kStreamBuffer);
     for (const auto& [fingerprint, offset] : urls_) {
-      if (offset == kNotRecorded) continue;
+      if (!IsOffset(offset)) continue;
       WriteLE64(*index, fingerprint);
       WriteLE64(*index, offset);
     }

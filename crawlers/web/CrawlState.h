@@ -5,16 +5,18 @@
 // counts what happens and reports it into the crawl database; its commit
 // makes this crawl's records the state that the next crawl starts from.
 //
-// The previous crawl's records serve twice: a page they hold is queued by
-// its URL fingerprint and read back with its old links, status and time;
-// and a page that no link of this crawl reaches is handed out after the
-// queue runs dry.
+// The previous crawl's records serve twice: a page they hold, queued by its
+// URL, is handed out with its old links, status and time (and an unchanged
+// page's old links, queued by their fingerprints, with theirs); and a page
+// that no link of this crawl reaches is handed out after the queue runs
+// dry. A page is recorded once a crawl, whichever way it was reached.
 //
 // Fingerprints: the URL map, ".crawl.idx", the queue and the database use
-// UrlFingerprint (the normalised, lower-cased URL); the duplicate test and
-// the fp2url and dup_urls rows of a duplicate use Fingerprint64OfBytes of
-// the URL as held. They differ for URLs with capitals; stored files rely on
-// both.
+// UrlFingerprint (the normalised URL, its path and query in their own
+// letter case); the duplicate test and the fp2url and dup_urls rows of a
+// duplicate use Fingerprint64OfBytes of the URL as held. A state written
+// before URLs kept their case filed them folded; it reads as before
+// (CrawlStateFile::FindPage), and its commit files them anew.
 //
 // Files (CrawlStateFiles.h): ".crawl.tmp" grows as pages are decided;
 // `Commit` writes ".crawl.idx.tmp" from the URL map and puts the pair in
@@ -39,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crawlers/urls/RobotsRules.h"
@@ -55,6 +58,10 @@
 #include "runtime/Text.h"
 
 namespace Toveld {
+
+// The level-2 line of a page that the crawl does not fetch, or does not
+// index, and why: "Skipping <URL>.  Reason: ...".
+void LogSkippedPage(std::string_view url, std::string_view reason);
 
 class CrawlState {
  public:
@@ -78,8 +85,8 @@ class CrawlState {
 
   // Opens the previous state of crawler `name` in `collectionDirectory`,
   // creates ".crawl.tmp", the URL queue in `workingFolder` and the crawl
-  // database (emptied), and queues the root without testing it: by
-  // fingerprint when the previous state holds it, else by URL at hops 0.
+  // database (emptied), and queues the root by URL at hops 0 without
+  // testing it.
   // Raises what creating the files raises. REQUIRES: `robots` and `filters`
   // outlive the state.
   CrawlState(Ref<Directory> collectionDirectory, Ref<Directory> workingFolder, const WString& name,
@@ -89,10 +96,14 @@ class CrawlState {
   CrawlState& operator=(const CrawlState&) = delete;
 
   // The next page to fetch within `maxHops` links of the root: the queue's
-  // front (a URL as a new record, a fingerprint read back from the previous
-  // state), else the next previous record not visited yet (`queued` false).
+  // front (a URL, with the previous state's record of it when there is one;
+  // a fingerprint read back from the previous state), else the next
+  // previous record not visited yet (`queued` false).
   // Entries further from the root and fingerprints the previous state does
-  // not hold are passed over; only the page handed out counts as processed.
+  // not hold are passed over, and so are the pages of previous records that
+  // today's filter rules or robots.txt refuse (counted as refused) or that
+  // this crawl refused already; only the page handed out counts as
+  // processed.
   // False when the crawl is complete.
   bool NextPage(CrawlRecord& record, int32_t maxHops);
 
@@ -101,16 +112,22 @@ class CrawlState {
   // URL's content is recorded here (status 999, no links).
   Content CheckContent(CrawlRecord& record, const uint64_t& contentFingerprint);
 
-  // Records a new or modified page with the reply's time and status and
-  // follows its links (AddLink against `baseUrl`, one hop further).
+  // Records a fetched page, new, modified or unchanged as CheckContent
+  // found (`content`), with the reply's time and status, and follows its
+  // links as they stand (resolved against `baseUrl`, AddLink, one hop
+  // further): so an unchanged page too reaches what today's hop limit and
+  // rules let through.
   void RecordPage(CrawlRecord& record, const HttpReply& reply, const std::string& baseUrl,
-                  const std::vector<std::string>& links);
-  // Records an unchanged page as it was and queues its old links that this
-  // crawl has not met, by fingerprint, without testing them again.
+                  const std::vector<std::string>& links, Content content);
+  // Records a page whose reply has no content to read (204, or a 304 with
+  // nothing cached) as it was, and queues its recorded links that this
+  // crawl has not met, by fingerprint; today's rules and hop limit decide
+  // about them when they are handed out.
   void RecordNotModified(CrawlRecord& record);
   // Records a redirect (status 998) and follows its location at the same
-  // distance from the root.
-  void RecordRedirect(CrawlRecord& record, const HttpReply& reply);
+  // distance from the root. Why the crawl does not follow the location (as
+  // AddLink says); empty when it does, or did before.
+  std::string RecordRedirect(CrawlRecord& record, const HttpReply& reply);
   // Records a page of this crawl's queue that answered `status` (400 to
   // 499), an error told at level 1; a previous page that no link reached
   // is forgotten instead.
@@ -126,10 +143,12 @@ class CrawlState {
   // it again.
   void RecordUnfetched(const CrawlRecord& record);
 
-  // Resolves `link` against `baseUrl` and, the first time this crawl meets
-  // it, tests it against the filters and robots.txt and queues it at
-  // `hops`. The link's URL fingerprint, or 0 when it is not an http URL.
-  uint64_t AddLink(const std::string& baseUrl, const std::string& link, int32_t hops);
+  // The first time this crawl meets `url` (a link resolved, ResolveUrl),
+  // tests it against the filters and robots.txt (Refusal) and queues it at
+  // `hops`. Its URL fingerprint, or 0 when it is not an http URL; `why`,
+  // when given, says why it is not followed (not an http URL, refused now
+  // or before), and is left alone when it is queued now or was before.
+  uint64_t AddLink(const std::string& url, int32_t hops, std::string* why = nullptr);
 
   // Makes this crawl's records the crawler's state; calling it again does
   // nothing. Raises the errors of the files (14 also when the pair cannot
@@ -151,6 +170,16 @@ class CrawlState {
   void ReportError(const CrawlRecord& record, int32_t status, const std::string& cause);
   // Appends `record` to ".crawl.tmp" and points the URL map at it.
   void Write(const CrawlRecord& record);
+  // Logs a page passed over for its distance from the root.
+  static void LogBeyondHops(const CrawlRecord& record, int32_t maxHops);
+  // Whether this crawl has written a record of `url`.
+  bool IsRecorded(const std::string& url) const;
+  // Why the filter rules or robots.txt refuse `url` (of `fingerprint`): a
+  // rule that refuses it, no rule that allows it (another site than the
+  // root's, or the root's), robots.txt; empty when they let it be fetched.
+  // A refusal is counted, reported into the database and logged
+  // (LogSkippedPage).
+  std::string Refusal(const std::string& url, uint64_t fingerprint);
   void Enqueue(const QueueEntry& entry);
   void DeleteTemporaries();
 
@@ -168,6 +197,8 @@ class CrawlState {
   std::map<uint64_t, uint64_t> urls_;
   RobotsRules* robots_;
   UrlFilterList* filters_;
+  // The root's site ("http://host:port"), normalised.
+  std::string rootSite_;
   std::array<std::atomic<int32_t>, kCounterCount> counters_{};
   bool committed_ = false;
 };

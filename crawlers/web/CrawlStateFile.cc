@@ -1,7 +1,9 @@
 #include "crawlers/web/CrawlStateFile.h"
 
 #include <limits>
+#include <utility>
 
+#include "crawlers/urls/UrlNormalization.h"
 #include "crawlers/web/CrawlStateFiles.h"
 #include "index/format/LittleEndian.h"
 #include "index/partition/InterpolationSearch.h"
@@ -87,6 +89,30 @@ bool CrawlStateFile::GetEntry(CrawlRecord& record, uint64_t fingerprint) {
   }
   ReadEntry(index, record);
   return true;
+}
+
+bool CrawlStateFile::FindPage(const std::string& url, CrawlRecord& record) {
+  if (count_ == 0) return false;
+  std::string page = url;
+  NormalizeUrl(page);
+  const uint64_t keys[] = {UrlFingerprint(page), CaseFoldedUrlFingerprint(page)};
+  // A URL without capitals has one key for both.
+  const size_t tries = keys[0] == keys[1] ? 1 : 2;
+  for (size_t i = 0; i < tries; ++i) {
+    const int32_t index = Find(keys[i]);
+    if (index < 0 || visited_[static_cast<size_t>(index)]) continue;
+    CrawlRecord found;
+    records_->Seek(OffsetAt(index));
+    ReadCrawlRecord(*records_, found);
+    std::string named = found.url;
+    NormalizeUrl(named);
+    if (named != page) continue;
+    visited_[static_cast<size_t>(index)] = true;
+    found.queued = record.queued;
+    record = std::move(found);
+    return true;
+  }
+  return false;
 }
 
 bool CrawlStateFile::NextUnvisited(CrawlRecord& record) {

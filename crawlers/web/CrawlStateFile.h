@@ -5,7 +5,9 @@
 // ".crawl.idx": 16-byte entries, each the URL fingerprint (UrlFingerprint)
 // and the byte offset of the URL's record in ".crawl", both unsigned 64-bit
 // little-endian, sorted by fingerprint ascending, one entry per recorded
-// URL; entries = length / 16.
+// URL; entries = length / 16. States written before URLs kept their letter
+// case filed each URL under its case-folded fingerprint
+// (CaseFoldedUrlFingerprint); `FindPage` reads both.
 //
 // A state that is not there (no ".crawl.idx"), or that cannot be used, is
 // "missing": every lookup answers false or -1, and the crawl is a first
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "crawlers/web/CrawlRecord.h"
@@ -49,6 +52,12 @@ class CrawlStateFile {
   // Reads the record of `fingerprint` (ReadEntry); false when the state does
   // not hold it, logged at level 3 as "FP %I64d not found".
   bool GetEntry(CrawlRecord& record, uint64_t fingerprint);
+  // Reads the record of the page `url` names (ReadEntry), filed under its
+  // fingerprint or, by a state written before, its case-folded one; only
+  // a record that names the same URL (both normalised) and that no lookup
+  // took before is the page's, so that of two URLs that differ in case each
+  // finds its own. False when there is none; nothing is visited then.
+  bool FindPage(const std::string& url, CrawlRecord& record);
   // Reads the first record, in index order from the last one handed out
   // here, whose visited bit is clear, with `queued` false; false when none
   // is left.

@@ -95,8 +95,9 @@ HttpReply HTTPTransport::Fetch(const std::string& url, int32_t ifModifiedSince) 
   if (handle_ == nullptr) return HttpReply();
   HttpReply cached;
   const bool isCached = cache_ && cache_->Find(url, cached);
-  // The cache only knows the page as it was: ask whether it changed since.
-  const int32_t since = ifModifiedSince > 0 || !isCached ? ifModifiedSince : cached.fileTime;
+  // Asked only whether the page changed when the cache can hand it out if
+  // it did not: a 304 always comes with the page to read.
+  const int32_t since = isCached ? ifModifiedSince : 0;
   HttpReply reply;
   if (!Transfer(url, since, reply)) return reply;
   fetchedOverNetwork_ = true;

@@ -2,9 +2,10 @@
 // interface), with the page cache of the crawler's previous crawl.
 //
 // Every page goes to the network. A URL that the previous crawl's cache
-// holds is asked for conditionally (If-Modified-Since the caller's time,
-// else the cached reply's file time, when above 0); a 304 answer hands out
-// the cached reply. Every reply handed out, from the network or from the
+// holds is asked for conditionally when the caller gives a time above 0
+// (If-Modified-Since that time); a 304 answer hands out the cached reply.
+// Any other URL is asked for whole, so that the crawl always has the page
+// to read (its links among others). Every reply handed out, from the network or from the
 // cache, goes into the new cache, which replaces the previous one at a
 // committed `Close` when this crawl completed at least one transfer.
 //

@@ -10,6 +10,7 @@
 #include "crawlers/base/CrawlLog.h"
 #include "crawlers/base/CrawlTime.h"
 #include "crawlers/web/HTTPTransport.h"
+#include "crawlers/urls/ParsedUrl.h"
 #include "crawlers/urls/RobotsRules.h"
 #include "crawlers/base/StoredSecret.h"
 #include "crawlers/urls/UrlFilterList.h"
@@ -48,28 +49,49 @@ std::string ReadBytes(InputStream& in) {
   return bytes;
 }
 
-// The scheme a URL names before "://" ("https"), as written; empty when it
-// names none ("127.0.0.1:8080/a" and "localhost:8080/a" name none).
-std::string SchemeOf(const std::string& url) {
-  const size_t end = url.find("://");
-  if (end == std::string::npos || end == 0) return std::string();
+// The scheme a root names, as written: "https" of "https://x/",
+// "javascript" of "javascript:void(0)". Empty when it names none:
+// "localhost:8080/a" and "127.0.0.1:8080/a" name a host and its port,
+// "user:pw@host/" a user and a host.
+std::string NamedScheme(const std::string& url) {
   const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!isLetter(url[0])) return std::string();
-  for (size_t i = 1; i < end; ++i) {
-    const char c = url[i];
-    if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return std::string();
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (url.empty() || !isLetter(url[0])) return std::string();
+  size_t end = 1;
+  while (end < url.size() && (isLetter(url[end]) || isDigit(url[end]) || url[end] == '+' || url[end] == '-' ||
+                              url[end] == '.')) {
+    ++end;
+  }
+  if (end == url.size() || url[end] != ':') return std::string();
+  if (url.compare(end, 3, "://") == 0) return url.substr(0, end);
+  const size_t authorityEnd = std::min(url.find_first_of("/?#", end + 1), url.size());
+  const std::string_view afterColon(url.data() + end + 1, authorityEnd - end - 1);
+  if (std::all_of(afterColon.begin(), afterColon.end(), isDigit) || afterColon.find('@') != std::string_view::npos) {
+    return std::string();
   }
   return url.substr(0, end);
 }
 
 // The root as the crawler keeps it: "http://" in front of one that names
 // no scheme. The crawl fetches http pages only, so a root of another
-// scheme raises 84 naming it.
+// scheme raises 84 naming it; one that is no URL a browser could open (it
+// names no host, its host or port cannot be one) raises 94 saying why. An
+// empty root stays "http://", the root of a crawler not given one yet.
 std::string UsableRoot(const std::string& url) {
-  if (IsHttpUrl(url)) return url;
-  const std::string scheme = SchemeOf(url);
-  if (!scheme.empty()) throw ServerRuntimeError(kErrorUnsupportedRootScheme, url, scheme);
-  return "http://" + url;
+  if (url.empty()) return "http://";
+  std::string root = url;
+  if (!IsHttpUrl(url)) {
+    const std::string scheme = NamedScheme(url);
+    if (!scheme.empty()) throw ServerRuntimeError(kErrorUnsupportedRootScheme, url, scheme);
+    if (url[0] == '/' || url[0] == '\\') {
+      throw ServerRuntimeError(kErrorBadRootUrl, url, "it names no host; a root is written as http://host/path");
+    }
+    root = "http://" + url;
+  }
+  ParsedUrl parsed;
+  std::string failure;
+  if (!ParsedUrl::Parse(root, nullptr, parsed, &failure)) throw ServerRuntimeError(kErrorBadRootUrl, url, failure);
+  return root;
 }
 
 // The set a Content-Type's "charset" parameter names, as a declaration
@@ -386,7 +408,7 @@ void WebCrawlerImpl::LoadWebPart(InputStream& in) {
 
 // The crawl.
 
-void WebCrawlerImpl::Crawl(bool) {
+void WebCrawlerImpl::Crawl(bool smartRecrawl) {
   WebCrawlerTransport* transport;
   std::string agent;
   int32_t timeout;
@@ -407,8 +429,10 @@ void WebCrawlerImpl::Crawl(bool) {
     start = statistics_[kStartTime] = CrawlTimeNow();
   }
   LogCrawlStarted(GetName(), start);
+  CrawlEnd end = CrawlEnd::kBeforeItsPages;
   try {
-    if (CrawlLoop()) RecordCompleteCrawl(start);
+    end = CrawlLoop(smartRecrawl);
+    if (end == CrawlEnd::kComplete) RecordCompleteCrawl(start);
   } catch (...) {
     // Raised before the crawl state existed (robots.txt, the filter rules,
     // the working folder, the state's files), which took no page, or by
@@ -416,7 +440,9 @@ void WebCrawlerImpl::Crawl(bool) {
     // crawl ends as usual.
     LogCrawlAborted();
   }
-  transport->Close(true);
+  // A crawl that fetched none of its pages leaves the page cache too as it
+  // was.
+  transport->Close(end != CrawlEnd::kBeforeItsPages);
   std::array<int32_t, kWebCrawlStatistics.count> ended;
   {
     MutexGuard guard(lock_);
@@ -434,7 +460,7 @@ void WebCrawlerImpl::DropCrawlState() {
   crawlState_.reset();
 }
 
-bool WebCrawlerImpl::CrawlLoop() {
+WebCrawlerImpl::CrawlEnd WebCrawlerImpl::CrawlLoop(bool smartRecrawl) {
   Ref<Directory> directory = collection_->GetDirectory();
   std::string root;
   std::string agent;
@@ -457,13 +483,7 @@ bool WebCrawlerImpl::CrawlLoop() {
   WebCrawlerTransport* transport = Get(transport_);
 
   RobotsRules robots;
-  if (!ignoreRobots) {
-    HttpReply reply = transport->Fetch(ResolveUrl(root, "/robots.txt"), 0);
-    if (reply.status == 200) {
-      reply.bytes.push_back('\0');
-      robots.Parse(agent, root, reply.bytes.data() + std::max(reply.headerSize, 0));
-    }
-  }
+  if (!ignoreRobots && !ReadRobotsTxt(*transport, root, agent, robots)) return CrawlEnd::kBeforeItsPages;
   UrlFilterList filters;
   const std::vector<std::string> rules = GetURLFilters();
   if (rules.empty()) {
@@ -483,7 +503,7 @@ bool WebCrawlerImpl::CrawlLoop() {
   // The state of this crawl replaces the previous one only once the index
   // has written the pages it took: otherwise the next crawl would find them
   // unchanged and pass over what the index lost.
-  bool complete = false;
+  CrawlEnd end = CrawlEnd::kIncomplete;
   bool indexed = true;
   try {
     CrawlRecord record;
@@ -505,10 +525,10 @@ bool WebCrawlerImpl::CrawlLoop() {
         }
         indexed = IndexAfterCrawl(std::nullopt);
         if (indexed) state->Commit();
-        complete = indexed && rootReached;
+        if (indexed && rootReached) end = CrawlEnd::kComplete;
         break;
       }
-      if (!CrawlPage(*state, record, ignoreDirectives, filters)) rootReached = false;
+      if (!CrawlPage(*state, record, smartRecrawl, ignoreDirectives, filters)) rootReached = false;
     }
   } catch (...) {
     OutputToLog(1, "An exception was caught during a Web crawl: %ls", DescribeCurrentException());
@@ -528,12 +548,43 @@ bool WebCrawlerImpl::CrawlLoop() {
     MutexGuard guard(lock_);
     ++statistics_[kFirstCounter + CrawlState::kErrors];
   }
-  return complete;
+  return end;
 }
 
-bool WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool ignoreDirectives,
+bool WebCrawlerImpl::ReadRobotsTxt(WebCrawlerTransport& transport, const std::string& root, const std::string& agent,
+                                   RobotsRules& robots) {
+  // A root that is no URL of a site (the test transport's) has no
+  // robots.txt to ask for.
+  const std::string url = ResolveUrl(root, "/robots.txt");
+  if (url.empty()) return true;
+  HttpReply reply = transport.Fetch(url, 0);
+  if (reply.status == 200) {
+    reply.bytes.push_back('\0');
+    robots.Parse(agent, root, reply.bytes.data() + std::max(reply.headerSize, 0));
+    return true;
+  }
+  // Any other answer below 500 (a 404 above all) gives no rules.
+  if (reply.status != 0 && reply.status < 500) return true;
+  if (StopAsked()) return false;
+  {
+    MutexGuard guard(lock_);
+    ++statistics_[kFirstCounter + CrawlState::kErrors];
+  }
+  if (reply.status == 0) {
+    ReportUnreachableRoot(UTF8ToWide(root), UTF8ToWide(reply.failure + " (asking for " + url + ")"));
+  } else {
+    ReportCrawlFailure(u"read its site's robots.txt " + UTF8ToWide(url),
+                       UTF8ToWide("HTTP status " + std::to_string(reply.status) +
+                                  ", so it takes the site as disallowing every page and fetches none; the next crawl "
+                                  "asks again"));
+  }
+  return false;
+}
+
+bool WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool smartRecrawl, bool ignoreDirectives,
                                UrlFilterList& filters) {
-  const HttpReply reply = Get(transport_)->Fetch(record.url, record.fileTime);
+  // A full crawl asks for every page whole.
+  const HttpReply reply = Get(transport_)->Fetch(record.url, smartRecrawl ? record.fileTime : 0);
   const int32_t status = reply.status;
   if (status == 0) {
     // Cut short by the stop, the page keeps its place for the next crawl.
@@ -555,7 +606,16 @@ bool WebCrawlerImpl::CrawlPage(CrawlState& state, CrawlRecord& record, bool igno
   } else if (status == 304) {
     state.RecordNotModified(record);
   } else if (status >= 300 && status <= 399) {
-    state.RecordRedirect(record, reply);
+    const std::string why = state.RecordRedirect(record, reply);
+    // The root, or a redirect of it, that leads nowhere the crawl may go
+    // (another site, say): the crawl cannot reach its root.
+    if (!why.empty() && record.queued && record.hops == 0) {
+      const std::string cause = "it redirects to " + reply.location + " (HTTP status " + std::to_string(status) +
+                                "), which the crawl does not follow: " + why;
+      state.RecordFailure(record, status, cause, false);
+      ReportUnreachableRoot(UTF8ToWide(record.url), UTF8ToWide(cause));
+      return false;
+    }
   } else if (status >= 400 && status <= 499) {
     state.RecordError(record, status);
   } else {
@@ -580,34 +640,49 @@ void WebCrawlerImpl::IndexPage(CrawlState& state, CrawlRecord& record, const Htt
                                                              static_cast<int>(body.size()), GetDefaultLanguage(),
                                                              &index, &follow, &baseUrl, &links)};
   IDocument* document = held.document;
-  if (document == nullptr) return;
-  const int32_t textLength = document->GetTextLength();
-  if (links.empty() && textLength == 0) return;
-
-  switch (state.CheckContent(record, document->GetFingerprint())) {
-    case CrawlState::kDuplicate:
-      return;
-    case CrawlState::kUnchanged:
-      state.RecordNotModified(record);
-      return;
-    case CrawlState::kModified:
-      collection_->RemoveDocumentsByAttribute(u"__url", UTF8ToWide(record.url));
-      break;
-    case CrawlState::kNew:
-      break;
+  if (document == nullptr) {
+    LogSkippedPage(record.url, "no parser reads its content" +
+                                   (reply.contentType.empty() ? std::string() : " (" + reply.contentType + ")"));
+    return;
   }
+  // A page's own base ("<base href=...>") may be relative to the page.
+  if (baseUrl != record.url) {
+    const std::string resolved = ResolveUrl(record.url, baseUrl);
+    baseUrl = resolved.empty() ? record.url : resolved;
+  }
+  const int32_t textLength = document->GetTextLength();
+  if (links.empty() && textLength == 0) {
+    LogSkippedPage(record.url, "it has neither text nor links");
+    return;
+  }
+
+  const CrawlState::Content content = state.CheckContent(record, document->GetFingerprint());
+  if (content == CrawlState::kDuplicate) return;
+  if (content == CrawlState::kModified) collection_->RemoveDocument(UTF8ToWide(record.url));
   if (ignoreDirectives) index = follow = true;
+  // Why the page is not indexed, or its links not followed, each told at
+  // level 2 with the page.
   const FilterKind kind = filters.Match(record.url);
-  if (textLength == 0 || kind == kFilterNoIndex) {
+  const char* notIndexed = textLength == 0           ? "it has no text"
+                           : kind == kFilterNoIndex  ? "a NoIndex filter rule takes it"
+                           : !index                  ? "its robots meta tag says noindex"
+                                                     : nullptr;
+  const char* notFollowed = notIndexed != nullptr    ? nullptr
+                            : kind == kFilterNoFollow ? "a NoFollow filter rule takes it"
+                            : !follow                 ? "its robots meta tag says nofollow"
+                                                      : nullptr;
+  if (notIndexed != nullptr) {
     index = false;
-    OutputToLog(3, "Following Links only for <%s>", record.url);
-  } else if (kind == kFilterNoFollow) {
+    OutputToLog(2, "Following Links only for <%s>.  Reason: %s", record.url, notIndexed);
+  } else if (notFollowed != nullptr) {
     follow = false;
-    OutputToLog(3, "Indexing only for <%s>", record.url);
+    OutputToLog(2, "Indexing only for <%s>.  Reason: %s", record.url, notFollowed);
   }
   if (!follow) links.clear();
-  state.RecordPage(record, reply, baseUrl, links);
-  if (!index) return;
+  // An unchanged page's links are followed too, under today's settings;
+  // its document stays as it is.
+  state.RecordPage(record, reply, baseUrl, links, content);
+  if (!index || content == CrawlState::kUnchanged) return;
 
   try {
     const WChar* title = nullptr;

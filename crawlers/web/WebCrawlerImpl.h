@@ -32,9 +32,13 @@
 // below 200), and one whose cause may pass (a server error, no connection,
 // a time-out, a reset, a transfer cut short) stays in the crawl state, so
 // that the next crawl asks for it again. Each is told at level 1 with its
-// URL and cause; a root that gave no answer at all goes to the general log
-// too (ReportUnreachableRoot). A crawl logs its start and its end with its
-// counts at level 1 (CrawlLog).
+// URL and cause; a root that gave no answer at all, or that redirects where
+// the crawl does not follow (another site, another scheme), goes to the
+// general log too (ReportUnreachableRoot). A robots.txt that answers a server error, or
+// gives no answer, is an error too, and the crawl then fetches no page of
+// the site: its crawl state and page cache stay as they were, and the next
+// crawl asks again. A crawl logs its start and its end with its counts at
+// level 1 (CrawlLog).
 //
 // Statistics: the start and end times, then the crawl state's counters
 // (CrawlState), all 0 at the start of each crawl. Processed counts the pages
@@ -54,6 +58,7 @@
 #include "crawlers/base/CrawlerImpl.h"
 #include "crawlers/interfaces/CrawlStatistics.h"
 #include "crawlers/web/CrawlRecord.h"
+#include "crawlers/urls/RobotsRules.h"
 #include "crawlers/web/CrawlState.h"
 #include "crawlers/web/WebCrawlerSettings.h"
 #include "crawlers/web/WebCrawlerTransport.h"
@@ -150,15 +155,29 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
   // collection does not keep its files in a folder.
   WString CollectionPath();
 
-  // True when the crawl ran to its end: every page fetched, the root
-  // reached, neither stopped nor ended by an error. The index writes the
-  // pages taken (IndexAfterCrawl) before the crawl state is committed; when
-  // it cannot, the state is not (the previous one stays, so that the next
-  // crawl takes those pages again) and an error is counted.
-  bool CrawlLoop();
-  // Fetches and handles one page of the crawl; false when it is the root
-  // and it could not be fetched.
-  bool CrawlPage(CrawlState& state, CrawlRecord& record, bool ignoreDirectives, UrlFilterList& filters);
+  // How far a crawl went: it ended before it asked for any page of its
+  // own (robots.txt forbade them, the crawl state could not be made), or
+  // after, or it ran to its end: every page fetched, the root reached,
+  // neither stopped nor ended by an error. The index writes the pages taken
+  // (IndexAfterCrawl) before the crawl state is committed; when it cannot,
+  // the state is not (the previous one stays, so that the next crawl takes
+  // those pages again), an error is counted and the crawl is not complete.
+  enum class CrawlEnd { kBeforeItsPages, kIncomplete, kComplete };
+  CrawlEnd CrawlLoop(bool smartRecrawl);
+  // Reads the site's robots.txt into `robots`; a 404 (any answer from 201
+  // to 499) gives no rules. False when the site is to be taken as
+  // disallowing every page for this crawl: robots.txt answered a server
+  // error or gave no answer at all (as RFC 9309 asks), which counts as an
+  // error and is reported (ReportCrawlFailure; a site that gives no answer
+  // cannot reach its root), and the next crawl asks again; or the crawl was
+  // stopped meanwhile.
+  bool ReadRobotsTxt(WebCrawlerTransport& transport, const std::string& root, const std::string& agent,
+                     RobotsRules& robots);
+  // Fetches and handles one page of the crawl (a smart recrawl asks for a
+  // known page only if it changed); false when it is the root and it could
+  // not be fetched, or redirects where the crawl does not follow.
+  bool CrawlPage(CrawlState& state, CrawlRecord& record, bool smartRecrawl, bool ignoreDirectives,
+                 UrlFilterList& filters);
   // The page path of a fetched page (status 2xx but 204).
   void IndexPage(CrawlState& state, CrawlRecord& record, const HttpReply& reply, bool ignoreDirectives,
                  UrlFilterList& filters);

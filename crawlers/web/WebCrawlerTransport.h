@@ -28,8 +28,9 @@ class WebCrawlerTransport {
   // Ends the crawl's transfers; `commit` keeps what this crawl cached.
   virtual void Close(bool commit) = 0;
   // One page. `ifModifiedSince` (seconds since 1970) makes the request
-  // conditional when it is above 0. A failed transfer gives status 0 and,
-  // where known, why in `failure`.
+  // conditional when it is above 0 and the transport can hand out the page
+  // as it was if the server says it did not change; 0 asks for it whole. A
+  // failed transfer gives status 0 and, where known, why in `failure`.
   virtual HttpReply Fetch(const std::string& url, int32_t ifModifiedSince) = 0;
 };
 

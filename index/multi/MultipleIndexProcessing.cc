@@ -72,6 +72,11 @@ int32_t MultipleIndexProcessing::CheckDocument(IDocumentBase& document) {
   return 0;
 }
 
+bool MultipleIndexProcessing::HasUrl(int32_t document, uint64_t urlFingerprint) {
+  IIndex* part = Route(document);
+  return part != nullptr && part->HasUrl(document, urlFingerprint);
+}
+
 int32_t MultipleIndexProcessing::GetNumberOfDocuments() {
   std::lock_guard lock(countLock_);
   if (liveCount_ < 0) {

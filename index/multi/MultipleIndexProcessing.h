@@ -47,6 +47,8 @@ class MultipleIndexProcessing : public IPartitionsIndex {
   // The first answer of the parts, in order, that is not 0; 0 when every
   // part answers 0.
   int32_t CheckDocument(IDocumentBase& document) override;
+  // The answer of the part holding the document; false outside the view.
+  bool HasUrl(int32_t document, uint64_t urlFingerprint) override;
   // The sum of the parts' live documents, counted again after a deletion
   // through the view.
   int32_t GetNumberOfDocuments() override;

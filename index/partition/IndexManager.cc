@@ -422,7 +422,9 @@ void IndexManager::ForgetRemovedContents(const uint64_t* url) {
 void IndexManager::RemoveDocument(const WString& url) {
   const int32_t removed = FanOutRemoval(
       u"PartitionManager::RemoveDocument", [&url](PartitionManager& partition) { return partition.RemoveDocument(url); });
-  // Removals compare URLs without regard to case.
+  // The accepted contents of the URL are forgotten in every letter case,
+  // also those of documents the removal left: a copy of one of those is
+  // then no longer refused before that one is written.
   const uint64_t lowered = UrlFingerprint(ToLower(url));
   if (removed > 0) ForgetRemovedContents(&lowered);
 }

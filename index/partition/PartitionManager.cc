@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "index/DocumentInterfaces.h"
 #include "index/InternalDocumentBase.h"
 #include "index/ReservedTerms.h"
+#include "index/format/FingerprintTable.h"
 #include "index/format/SortedAttributeNames.h"
 #include "index/merge/SegmentMerger.h"
 #include "index/multi/MultipleIndexProcessing.h"
@@ -28,14 +30,16 @@ namespace Toveld {
 
 namespace {
 
-// Deletes the live documents of `index` that hold `term`; how many.
-int32_t DeleteHolders(IIndex& index, const WString& term) {
+// Deletes the live documents of `index` that hold `term` and that
+// `isChosen` (empty: every one) chooses; how many.
+int32_t DeleteHolders(IIndex& index, const WString& term, const std::function<bool(IIndex&, int32_t)>& isChosen) {
   Ref<IndexReader> reader = index.GetIndexReader();
   if (!reader) return 0;
   Ref<WordFreqStreamReader> stream =
       reader->GetWordFreqStream(term, MakeRef<DocumentFilter>(Ref<IDocumentStates>(&index), kDocumentLive));
   int32_t deleted = 0;
   for (; !stream->end; stream->Next()) {
+    if (isChosen && !isChosen(index, stream->Doc())) continue;
     if (index.DeleteDocument(stream->Doc())) ++deleted;
   }
   return deleted;
@@ -511,8 +515,10 @@ void PartitionManager::DropReloadedSegments(const std::vector<Ref<Segment>>& seg
 int32_t PartitionManager::RemoveDocument(const WString& url) {
   MethodTrace trace(u"PartitionManager::RemoveDocument");
   LockScope lock(*this, kRemoveBit);
-  int32_t deleted = RemoveByTermLocked(UrlTerm(url));
-  if (const WString legacy = LegacyUrlTerm(url); !legacy.empty()) deleted += RemoveByTermLocked(legacy);
+  const uint64_t fingerprint = UrlFingerprint(url);
+  const auto isUrl = [fingerprint](IIndex& index, int32_t document) { return index.HasUrl(document, fingerprint); };
+  int32_t deleted = RemoveByTermLocked(UrlTerm(url), isUrl);
+  if (const WString legacy = LegacyUrlTerm(url); !legacy.empty()) deleted += RemoveByTermLocked(legacy, isUrl);
   return deleted;
 }
 
@@ -521,13 +527,14 @@ int32_t PartitionManager::RemoveDocumentsByTerm(const WString& term) {
   return RemoveByTermLocked(term);
 }
 
-int32_t PartitionManager::RemoveByTermLocked(const WString& term) {
+int32_t PartitionManager::RemoveByTermLocked(const WString& term,
+                                             const std::function<bool(IIndex&, int32_t)>& isChosen) {
   int32_t deleted = 0;
-  if (Ref<IIndex> index = GetIndexForUpdate()) deleted += DeleteHolders(*index, term);
+  if (Ref<IIndex> index = GetIndexForUpdate()) deleted += DeleteHolders(*index, term, isChosen);
   // Documents added since the last merge are marked in their one-document
   // segments, so the merge leaves them out instead of bringing them back.
   for (size_t i = segments_.size() - static_cast<size_t>(addedSegments_); i < segments_.size(); ++i) {
-    deleted += DeleteHolders(*segments_[i], term);
+    deleted += DeleteHolders(*segments_[i], term, isChosen);
   }
   if (deleted > 0) AddDeletedUrl(term);
   return deleted;

@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -238,8 +239,12 @@ class PartitionManager : public Referable<AtomicCounter> {
   // ".del" files with the next Flush, and the documents leave the segment
   // files with the next merge. They answer how many documents they deleted.
   //
-  // Deletes every live document whose "__url" is `url` (compared without
-  // regard to case: the term " .a.__url." + the lower-cased URL).
+  // Deletes every live document whose "__url" is `url` as written: of the
+  // documents that hold its term (" .a.__url." + the lower-cased URL, or
+  // that of an index written before, LegacyUrlTerm), those whose URL
+  // fingerprint is the URL's (IIndex::HasUrl), so that a URL that differs
+  // in letter case names another document. A segment written before URL
+  // fingerprints were kept goes by the term alone, as it always did.
   int32_t RemoveDocument(const WString& url);
   // Deletes every live document that holds the exact index term `term`,
   // on disk and among the documents still in memory (added since the last
@@ -371,8 +376,10 @@ class PartitionManager : public Referable<AtomicCounter> {
   // Builds the cached index over the segments on disk. REQUIRES: the list
   // lock, and a shared hold or the update hold.
   void BuildCachedIndex();
-  // RemoveDocumentsByTerm without its own hold. REQUIRES: the update hold.
-  int32_t RemoveByTermLocked(const WString& term);
+  // RemoveDocumentsByTerm without its own hold, of the holders of the term
+  // that `isChosen` (may be empty: all) chooses. REQUIRES: the update hold.
+  int32_t RemoveByTermLocked(const WString& term,
+                             const std::function<bool(IIndex&, int32_t)>& isChosen = nullptr);
   void SetStatusBits(uint32_t bits, bool set);
   // Appends a written document's segment (none, or its place withdrawn:
   // nothing) and runs the merge policy; sends change 0 on every path, the

@@ -215,6 +215,20 @@ int32_t Segment::CheckDocument(IDocumentBase& document) {
   return sameContent < 0 ? kDocumentIsNew : kContentIndexedElsewhere;
 }
 
+bool Segment::HasUrl(int32_t document, uint64_t urlFingerprint) {
+  if (!hasUrlFingerprints_) return true;
+  const FingerprintTable& table = GetUrlFingerprints();
+  const int32_t found = table.Find(urlFingerprint);
+  if (found < 0) return false;
+  // Equal fingerprints are adjacent; the document may be any of them.
+  int32_t first = found;
+  while (first > 0 && table.Fingerprint(first - 1) == urlFingerprint) --first;
+  for (int32_t i = first; i < table.Count() && table.Fingerprint(i) == urlFingerprint; ++i) {
+    if (table.Document(i) == document) return true;
+  }
+  return false;
+}
+
 int32_t Segment::FindByContent(IDocumentBase& document, int32_t preferred) {
   if (!hasDocumentFingerprints_) return -1;
   // A word-list document has no content fingerprint (0 for every one): it

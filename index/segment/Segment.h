@@ -65,6 +65,8 @@ class Segment : public IPartitionsIndex {
   // the document's "__url" value and of its content. A table may list a
   // fingerprint more than once; a live document among the entries counts.
   int32_t CheckDocument(IDocumentBase& document) override;
+  // From "url_fingerprints" when the segment has it.
+  bool HasUrl(int32_t document, uint64_t urlFingerprint) override;
   int32_t GetNumberOfDocuments() override { return documentCount_ - deletedCount_.load(); }
   // Sets the deleted count and leaves the bits: for tests of what must hold
   // up when GetNumberOfDocuments disagrees with the document states.

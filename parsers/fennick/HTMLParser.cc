@@ -549,7 +549,8 @@ void HTMLParser::OnMeta() {
     if (lower.find("noindex") != std::string::npos) html_->SetIndex(false);
     if (lower.find("nofollow") != std::string::npos) html_->SetFollow(false);
   } else if (!name.empty()) {
-    metaPairs_.emplace_back(ConvertText(name), ConvertText(content));
+    WString attribute = ConvertText(name);
+    if (!IsSetOnlyByTheCrawl(ToLower(attribute))) metaPairs_.emplace_back(std::move(attribute), ConvertText(content));
   }
 }
 

@@ -8,17 +8,17 @@
 #include "parsers/fennick/FileContents.h"
 #include "parsers/fennick/HostFunctions.h"
 #include "parsers/fennick/TextlessDocument.h"
+#include "runtime/FileSystem.h"
 
 namespace Toveld {
 namespace {
 
-// The file name of `path`: what follows its last '/' or '\'.
-const WChar* FileNameOf(const WChar* path) {
-  const WChar* name = path;
-  for (const WChar* p = path; *p; ++p) {
-    if (*p == u'/' || *p == u'\\') name = p + 1;
-  }
-  return name;
+// The file name of `path`: what follows its last '/' or '\'. A descriptor's
+// path names the file the descriptor is open on (NamedPath).
+WString FileNameOf(const WChar* path) {
+  const WString named = NamedPath(path);
+  const size_t separator = named.find_last_of(u"/\\");
+  return separator == WString::npos ? named : named.substr(separator + 1);
 }
 
 // The document of the `size` bytes at `data` in `charset`, called `name`
@@ -69,7 +69,7 @@ IDocument* TextParser::ParseFile(const WChar* path, int charset, bool*, bool*, I
     }
     document =
         TextDocument(file.Data(), static_cast<size_t>(file.GetSize()), charset, file.IsCut(), DocumentNameOfPath(path));
-    if (document) document->AddStringAttribute(u"__title", FileNameOf(path));
+    if (document) document->AddStringAttribute(u"__title", FileNameOf(path).c_str());
     return document;
   } catch (...) {
     if (document) document->Release();

@@ -3,7 +3,8 @@
 // set is the one DocumentEncoding finds (a byte-order mark, the caller's
 // declaration, UTF-16 or UTF-8 found in the bytes, else the caller's
 // default); a byte-order mark is no text, and a NUL is a space. A file
-// parse also titles the document with the file's name ("__title").
+// parse also titles the document with the file's name ("__title"; of a
+// descriptor's path, the name of the file the descriptor is open on).
 //
 // Of a file or buffer larger than kDocumentBytesBound only the first that
 // many bytes are read (logged at level 1). No document when the character

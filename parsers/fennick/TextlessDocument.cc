@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "parsers/fennick/HostFunctions.h"
+#include "runtime/FileSystem.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -25,7 +26,7 @@ std::string DocumentNameOfUrl(std::string_view url) {
 
 std::string DocumentNameOfPath(const WChar* path) {
   std::string name;
-  AppendSystemName(path, name);
+  AppendSystemName(NamedPath(path).c_str(), name);
   return name;
 }
 

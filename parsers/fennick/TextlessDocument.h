@@ -21,8 +21,8 @@ namespace Toveld {
 // empty URL.
 std::string DocumentNameOfUrl(std::string_view url);
 
-// The name of a file in a report: its path, in the bytes the system has
-// it in.
+// The name of a file in a report: its path (for a descriptor's path, the
+// path of the file it is open on), in the bytes the system has it in.
 std::string DocumentNameOfPath(const WChar* path);
 
 // Whether `bytes` hold a byte other than white space (tab, line feed,

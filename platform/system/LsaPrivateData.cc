@@ -1,5 +1,8 @@
 #include "platform/system/LsaPrivateData.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 
 #include "platform/system/DurableFile.h"
@@ -16,6 +19,10 @@ bool IsSafeKey(const std::string& key) {
   return true;
 }
 
+std::string PathOf(const std::string& folder, const std::string& key) {
+  return folder.empty() || folder.back() == '/' ? folder + key : folder + "/" + key;
+}
+
 }  // namespace
 
 int32_t StorePrivateData(const std::string& folder, const std::string& key, std::u16string_view data,
@@ -30,8 +37,12 @@ int32_t StorePrivateData(const std::string& folder, const std::string& key, std:
   bytes.append(2, '\0');
   const std::optional<std::string> blob = protection.Protect(bytes);
   if (!blob) return ERROR_ACCESS_DENIED;
-  const std::string path = folder.empty() || folder.back() == '/' ? folder + key : folder + "/" + key;
-  return WriteFileDurably(path, *blob, 0600) ? 0 : ERROR_ACCESS_DENIED;
+  return WriteFileDurably(PathOf(folder, key), *blob, 0600) ? 0 : ERROR_ACCESS_DENIED;
+}
+
+int32_t DeletePrivateData(const std::string& folder, const std::string& key) {
+  if (!IsSafeKey(key)) return ERROR_INVALID_PARAMETER;
+  return ::unlink(PathOf(folder, key).c_str()) == 0 || errno == ENOENT ? 0 : ERROR_ACCESS_DENIED;
 }
 
 }  // namespace Toveld

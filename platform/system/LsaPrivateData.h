@@ -24,4 +24,9 @@ inline constexpr int32_t ERROR_INVALID_PARAMETER = 87;
 int32_t StorePrivateData(const std::string& folder, const std::string& key, std::u16string_view data,
                          const DataProtection& protection);
 
+// Removes the secret kept under `key`. 0, also when there is none;
+// ERROR_INVALID_PARAMETER for a key StorePrivateData refuses;
+// ERROR_ACCESS_DENIED when the file stays.
+int32_t DeletePrivateData(const std::string& folder, const std::string& key);
+
 }  // namespace Toveld

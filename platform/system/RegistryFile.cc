@@ -144,6 +144,8 @@ int32_t ReadUnlocked(const std::string& path, RegistryTree& tree) {
   return Parse(text, tree) ? ERROR_SUCCESS : ERROR_BADDB;
 }
 
+std::string LockPath(const std::string& path) { return path + ".lock"; }
+
 }  // namespace
 
 std::string RegistryKeyId(std::string_view path) {
@@ -153,13 +155,45 @@ std::string RegistryKeyId(std::string_view path) {
 }
 
 int32_t RegistryFile::Read(RegistryTree& tree) const {
-  FileLock lock(path_ + ".lock", LOCK_SH, 0600);
+  FileLock lock(LockPath(path_), LOCK_SH, 0600);
   if (!lock.held()) return ERROR_ACCESS_DENIED;
   return ReadUnlocked(path_, tree);
 }
 
+RegistryFile::AccessFailure RegistryFile::FindReadFailure() const {
+  using Part = AccessFailure::Part;
+  if (AccessFailure lock = FindLockFailure(); !lock.path.empty()) return lock;
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? AccessFailure{} : AccessFailure{Part::kFile, path_, errno};
+  char byte = 0;
+  const int error = ::pread(fd, &byte, 1, 0) < 0 ? errno : 0;
+  ::close(fd);
+  return error == 0 ? AccessFailure{} : AccessFailure{Part::kFile, path_, error};
+}
+
+RegistryFile::AccessFailure RegistryFile::FindWriteFailure() const {
+  if (AccessFailure lock = FindLockFailure(); !lock.path.empty()) return lock;
+  // The file is replaced by one made beside it.
+  std::string temporary = path_ + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    const size_t slash = path_.rfind('/');
+    return {AccessFailure::Part::kFolder, slash == std::string::npos ? "." : path_.substr(0, slash), errno};
+  }
+  ::close(fd);
+  ::unlink(temporary.c_str());
+  return {};
+}
+
+RegistryFile::AccessFailure RegistryFile::FindLockFailure() const {
+  // Not to wait: another holder says nothing about this process's rights.
+  const FileLock lock(LockPath(path_), LOCK_SH | LOCK_NB, 0600);
+  if (lock.held() || lock.error() == EWOULDBLOCK) return {};
+  return {AccessFailure::Part::kLock, LockPath(path_), lock.error()};
+}
+
 int32_t RegistryFile::Update(const std::function<int32_t(RegistryTree&)>& change) {
-  FileLock lock(path_ + ".lock", LOCK_EX, 0600);
+  FileLock lock(LockPath(path_), LOCK_EX, 0600);
   if (!lock.held()) return ERROR_ACCESS_DENIED;
   RegistryTree tree;
   if (const int32_t read = ReadUnlocked(path_, tree); read != ERROR_SUCCESS) return read;

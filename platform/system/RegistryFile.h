@@ -58,6 +58,24 @@ class RegistryFile {
   // not a registry file; ERROR_ACCESS_DENIED when it cannot be read.
   int32_t Read(RegistryTree& tree) const;
 
+  // Why this process cannot read or replace the file: what it cannot use
+  // (the registry file, the lock file beside it, or the folder the
+  // replacement is written in), its path and the errno. An empty path when
+  // nothing stands in the way now.
+  struct AccessFailure {
+    enum class Part { kFile, kLock, kFolder };
+    Part part = Part::kFile;
+    std::string path;
+    int error = 0;
+  };
+  // Why Read gives ERROR_ACCESS_DENIED: the lock file, then the registry
+  // file, cannot be opened or read.
+  AccessFailure FindReadFailure() const;
+  // Why Update gives ERROR_ACCESS_DENIED: the lock file cannot be opened,
+  // or no file can be made in the folder (tried with a temporary file,
+  // removed again).
+  AccessFailure FindWriteFailure() const;
+
   // Reads the tree, lets `change` edit it and, when `change` returns
   // ERROR_SUCCESS, replaces the file with the edited tree, all under the
   // exclusive lock. Returns what `change` returned, or the error of the
@@ -66,6 +84,8 @@ class RegistryFile {
   int32_t Update(const std::function<int32_t(RegistryTree&)>& change);
 
  private:
+  AccessFailure FindLockFailure() const;
+
   std::string path_;
 };
 

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "runtime/Log.h"
 #include "runtime/Utf8.h"
 #include "tests/support/CollectionFixture.h"
 
@@ -29,7 +31,7 @@ TEST_F(CollectionLogTest, LinesCarryTheTimeAndThreadAndRespectTheLevel) {
   c->Log(2, "dropped at level 1");
 
   const std::string text = LogText(u"News");
-  const std::regex line(R"(\d\d:\d\d:\d\d\.\d{1,3} \([0-9a-f]+\):)");
+  const std::regex line(R"(\d\d:\d\d:\d\d\.\d{3} \([0-9a-f]+\):)");
   std::smatch match;
   ASSERT_TRUE(std::regex_search(text, match, line)) << text;
   EXPECT_EQ(match.position(0), 0);
@@ -48,19 +50,51 @@ TEST_F(CollectionLogTest, ANameCannotWriteALineOfItsOwn) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
 }
 
-TEST_F(CollectionLogTest, ALongMessageIsCutOnACharacterBoundary) {
+// At every level a line is one line: a format that carries a tab and a
+// line end of its own (a driver's error, traced at level 3) writes them
+// percent-encoded or not at all.
+TEST_F(CollectionLogTest, AFormatsOwnTabAndLineEndStayInsideTheLine) {
+  Ref<CollectionImpl> c = Open(u"News");
+  c->SetLogLevel(3);
+  c->Log(3, "Error number: %x\t%ls\n", 0x80004005u, WString(u"[unixODBC][Driver Manager]\tData source\nnot found"));
+  c->Log(3, "next");
+  const std::string text = LogText(u"News");
+  EXPECT_NE(text.find("):Error number: 80004005%09[unixODBC][Driver Manager]%09Data source%0Anot found\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find('\t'), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+}
+
+// A long line is written whole, escapes and all; one beyond the bound of
+// every log says where it is cut.
+TEST_F(CollectionLogTest, ALongLineIsWrittenWholeOrSaysWhereItIsCut) {
   Ref<CollectionImpl> c = Open();
+  const WString name = u"/t/" + WString(1000, u'\xDCE9') + u".txt";
+  c->Log(0, "New Document: %ls", name);
   std::string message = "ab";
-  for (int i = 0; i < 1000; ++i) message += "\xe2\x82\xac";  // the euro sign: 3 bytes
+  while (message.size() < kMaxLogTextBytes) message += "\xe2\x82\xac";  // the euro sign: 3 bytes
   c->Log(0, "%s", message);
 
   const std::string text = LogText(u"Test");
-  const size_t start = text.find("):") + 2;
-  const size_t end = text.find('\n', start);
-  const std::string written = text.substr(start, end - start);
-  EXPECT_EQ(written.size(), 2045u);
-  EXPECT_EQ(DecodeUtf8Strict(written).find(u'\uFFFD'), WString::npos);
-  EXPECT_EQ(text.size(), end + 1);
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    const size_t from = text.find("):", start) + 2;
+    lines.push_back(text.substr(from, end - from));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  std::string escaped;
+  for (int i = 0; i < 1000; ++i) escaped += "%E9";
+  EXPECT_EQ(lines[0], "New Document: /t/" + escaped + ".txt");
+  const std::string mark = " [the line is cut here: it has " + std::to_string(message.size()) + " bytes]";
+  ASSERT_GT(lines[1].size(), mark.size());
+  EXPECT_EQ(lines[1].substr(lines[1].size() - mark.size()), mark);
+  const std::string kept = lines[1].substr(0, lines[1].size() - mark.size());
+  EXPECT_EQ(kept, message.substr(0, kept.size()));
+  EXPECT_GE(kept.size(), kMaxLogTextBytes - 2);
+  EXPECT_EQ(DecodeUtf8Strict(kept).find(u'\uFFFD'), WString::npos);
 }
 
 TEST_F(CollectionLogTest, AfterDeletionNoLineCreatesAFileInTheFolder) {

@@ -49,6 +49,10 @@ class RecordingCollection final : public CrawlerCollectionInterface {
     collection_.RemoveDocumentsByAttribute(name, value);
     Note("remove " + ToUtf8String(name) + "=" + ToUtf8String(value));
   }
+  void RemoveDocument(const WString& url) override {
+    collection_.RemoveDocument(url);
+    Note("remove " + ToUtf8String(url));
+  }
   void SetUrlMapping(const WString& prefix, const WString& replacement) override {
     collection_.SetUrlMapping(prefix, replacement);
   }
@@ -517,7 +521,7 @@ TEST_F(JavaCrawlerTest, TheCrawlerObjectSeesItsCrawlerAndRemovesByUrl) {
   jstring url = WStringToJString(env, u"http://test/1");
   env->CallVoidMethod(java, MethodOf(env, java, "removeDocument", "(Ljava/lang/String;)V"), url);
   EXPECT_EQ(TakeJavaException(env), std::nullopt);
-  EXPECT_EQ(recording.WaitForEvents(1), std::vector<std::string>{"remove __url=http://test/1"});
+  EXPECT_EQ(recording.WaitForEvents(1), std::vector<std::string>{"remove http://test/1"});
   for (jobject local : {java, name, date, static_cast<jobject>(url)}) env->DeleteLocalRef(local);
 }
 

@@ -96,6 +96,20 @@ TEST_F(HtmlParserTest, DocumentsGiveTextTitleAttributesFlagsAndLinks) {
        true,
        true,
        {}},
+      // A page's meta never sets what the crawl sets (its URL, its key, its
+      // crawler, its times) nor its title, in any letter case; other names
+      // beginning with "__" it may set.
+      {"<meta name=__url content=/victim/report.txt><meta name=__URL content=x><meta name=__raw_url content=r>"
+       "<meta name=__uri content=u><meta name=__Crawler content=c><meta name=__modified content=1>"
+       "<meta name=__inserted content=2><meta name=__title content=t><meta name=__context content=3>"
+       "<meta name=__category content=news><meta name=__urls content=y>",
+       13,
+       "",
+       "",
+       {{"__context", "3"}, {"__category", "news"}, {"__urls", "y"}},
+       true,
+       true,
+       {}},
       // A declared character set switches the converter, also for what
       // waits in the chunk.
       {"<body>\xC0<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\xE1",

@@ -77,7 +77,7 @@ TEST_F(IFilterParserTest, StorageSummaryGivesTitleAndProperties) {
   EXPECT_EQ(parsed.Attribute(u"revisionnumber"), "7");
   // A property that is not 8-bit text is not read as one.
   EXPECT_EQ(parsed.Attribute(u"subject"), "(none)");
-  EXPECT_TRUE(log_.Has(3, path + " opened\n"));
+  EXPECT_TRUE(log_.Has(3, path + " opened"));
 }
 
 TEST_F(IFilterParserTest, TitleFromValueChunksOrThePath) {
@@ -152,8 +152,8 @@ TEST_F(IFilterParserTest, FailuresGiveNoDocumentAndSayWhy) {
       {unknown, "Error parsing " + unknown + " return code=0x80041703"},
       {success, "Error parsing " + success + " return code=0x1"},
       {init, "Couldn't open " + init + " using IFilter (init failed 0x80004005)"},
-      {binary, "Couldn't open " + binary + " using IFilter's\n"},
-      {missing, "Couldn't open " + missing + " using IFilter's\n"},
+      {binary, "Couldn't open " + binary + " using IFilter's"},
+      {missing, "Couldn't open " + missing + " using IFilter's"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -171,7 +171,7 @@ TEST_F(IFilterParserTest, SummaryOnlyForStorages) {
   EXPECT_EQ(parsed.text, "x");
   EXPECT_EQ(parsed.Attribute(u"__title"), loose);
   EXPECT_EQ(parsed.Attribute(u"author"), "(none)");
-  EXPECT_FALSE(log_.Has(3, loose + " opened\n"));
+  EXPECT_FALSE(log_.Has(3, loose + " opened"));
 
   // A storage whose summary set cannot be opened keeps its text.
   const std::string closed = Script("closed.doc", "storage\nsummary 0x80030002\nproperty 4 lpstr Ann\ntext y\n");

@@ -42,6 +42,33 @@ TEST_F(MimeTypeLookupTest, FileExtensions) {
   for (const auto& c : cases) EXPECT_EQ(parser().GetMimeTypeForFile(c.path), c.mimeType) << ToUtf8String(c.path);
 }
 
+// Ext="" maps the files whose name has no extension (README, copyright),
+// wherever their folder's name has a dot; a name with an extension of its
+// own keeps it.
+TEST_F(MimeTypeLookupTest, AnEmptyExtensionMapsTheFilesWithoutOne) {
+  LoadParsersXml(R"(
+    <ExtensionMap Ext="txt" MimeType="text/plain"/>
+    <ExtensionMap Ext="" MimeType="Text/Plain"/>)");
+  EXPECT_TRUE(GeneralLogHas("Associated files without an extension with 'Text/Plain'."));
+  std::vector<std::pair<WString, WString>> mapping;
+  parser().GetExtensionMimeTypeMapping(mapping);
+  EXPECT_EQ(mapping, (std::vector<std::pair<WString, WString>>{{u"", u"text/plain"}, {u"txt", u"text/plain"}}));
+
+  const struct {
+    const char16_t* path;
+    const char16_t* mimeType;
+  } cases[] = {
+      {u"/usr/share/doc/adduser/copyright", u"text/plain"},
+      {u"/usr/share/doc/python3.11/README", u"text/plain"},
+      {u"/data.d/changelog", u"text/plain"},
+      {u"/data/notes.", u"text/plain"},
+      {u"/usr/share/doc/adduser/changelog.gz", u"unkown/unkown"},
+      {u"/data/.profile", u"unkown/unkown"},
+      {u"/data/a.TXT", u"text/plain"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parser().GetMimeTypeForFile(c.path), c.mimeType) << ToUtf8String(c.path);
+}
+
 // A DLL name to unload is lower-cased and compared with the names as
 // parsers.xml writes them.
 TEST_F(MimeTypeLookupTest, UnloadParserMatchesNamesWrittenInLowerCase) {

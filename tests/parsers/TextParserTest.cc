@@ -1,7 +1,11 @@
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "runtime/FileDescriptor.h"
+#include "runtime/FileSystem.h"
 #include "runtime/Utf8.h"
 #include "tests/parsers/ParserHostFixture.h"
 
@@ -37,6 +41,10 @@ TEST_F(TextParserTest, FileParsesAreTitledWithTheFileName) {
   EXPECT_EQ(ParseFile(WriteFile("a/b.txt", "slash")), std::make_pair(std::string("slash"), std::string("b.txt")));
   EXPECT_EQ(ParseFile(WriteFile("c\\d.txt", "backslash")),
             std::make_pair(std::string("backslash"), std::string("d.txt")));
+  // A file handed over by its descriptor has its own name.
+  const FileDescriptor file(::open(WriteFile("Report caf\xE9.txt", "opened").c_str(), O_RDONLY));
+  EXPECT_EQ(ParseFile(ToUtf8String(DescriptorPath(file.Get()))),
+            std::make_pair(std::string("opened"), ToUtf8String(u"Report caf\xDCE9.txt")));
   // A buffer has no title.
   IDocument* document = parser().ParseBuffer(13, u"text/plain", "x", 1, 0);
   ASSERT_NE(document, nullptr);

@@ -15,7 +15,8 @@ namespace {
 TEST(ErrorCodesTest, NamesAgreeWithTheGeneratedCatalogue) {
   static_assert(kErrorCollectionExists == 0);
   static_assert(kErrorCorruptFile == 15);
-  static_assert(kErrorTooManyQueryOperands == kErrorCodeCount - 1);
+  static_assert(kErrorTooManyQueryOperands == 93);
+  static_assert(kErrorBadRootUrl == kErrorCodeCount - 1);
 
   ScopedServerTree server;
   ClearErrorTemplatesForTesting();

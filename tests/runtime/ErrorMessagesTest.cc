@@ -51,7 +51,7 @@ constexpr std::string_view kArguments[] = {
     /* 76 */ "ii", /* 77 */ "",   /* 78 */ "",   /* 79 */ "",   /* 80 */ "ii",
     /* 81 */ "i",  /* 82 */ "ww",  /* 83 */ "iw", /* 84 */ "nn", /* 85 */ "w",
     /* 86 */ "w",  /* 87 */ "wi", /* 88 */ "w",  /* 89 */ "ww", /* 90 */ "w",
-    /* 91 */ "wiii", /* 92 */ "iw",  /* 93 */ "ii",
+    /* 91 */ "wiii", /* 92 */ "iw",  /* 93 */ "ii", /* 94 */ "nn",
 };
 
 // The argument kinds a wide template's conversions consume, in order; '?'
@@ -197,8 +197,10 @@ TEST_F(CatalogueFromTable, MessagesOfTypicalRaisers) {
   EXPECT_EQ(ServerRuntimeError(87, u"agent name", 13).message, u"The agent name holds a control character (code 13)");
   EXPECT_EQ(ServerRuntimeError(91, u"schedule hour", 24, 0, 23).message,
             u"The schedule hour 24 is outside its range, 0 to 23");
-  // The highest code is 93; the next has no text.
-  EXPECT_EQ(ServerRuntimeError(94).message, u"An Unknown error occured (id=94)");
+  EXPECT_EQ(ServerRuntimeError(94, std::string("//host/"), std::string("it names no host")).message,
+            u"The root URL //host/ cannot be crawled: it names no host");
+  // The highest code is 94; the next has no text.
+  EXPECT_EQ(ServerRuntimeError(95).message, u"An Unknown error occured (id=95)");
 }
 
 // A compound file lacking a sub-file formats its own text first and passes

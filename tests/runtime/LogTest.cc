@@ -16,19 +16,15 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The length of the time prefix "HH:MM:SS.<ms>:" (milliseconds 0-999
-// without leading zeros) at the start of `line`; 0 when there is none.
+// The length of the time prefix "HH:MM:SS.mmm:" at the start of `line`; 0
+// when there is none.
 size_t PrefixLength(const std::string& line) {
-  if (line.size() < 11) return 0;
-  for (size_t i : {0, 1, 3, 4, 6, 7}) {
+  if (line.size() < 13) return 0;
+  for (size_t i : {0, 1, 3, 4, 6, 7, 9, 10, 11}) {
     if (!IsDigit(line[i])) return 0;
   }
-  if (line[2] != ':' || line[5] != ':' || line[8] != '.') return 0;
-  size_t i = 9;
-  while (i < line.size() && i < 12 && IsDigit(line[i])) ++i;
-  const size_t digits = i - 9;
-  if (digits == 0 || (digits > 1 && line[9] == '0') || i >= line.size() || line[i] != ':') return 0;
-  return i + 1;
+  if (line[2] != ':' || line[5] != ':' || line[8] != '.' || line[12] != ':') return 0;
+  return 13;
 }
 
 // Splits the log into lines and checks each has the time prefix; returns
@@ -61,17 +57,27 @@ timespec LocalTime(int hour, int minute, int second, long millis) {
   return timespec{mktime(&t), millis * 1000000 + 999};
 }
 
-TEST(GeneralLogTest, PrefixShowsClockTimeAndUnpaddedMilliseconds) {
+// Three digits of milliseconds: lines read in the order they were written
+// (".043" before ".430"), and a reader that takes the digits as a decimal
+// number, as it took the unpadded ones, reads the same value.
+TEST(GeneralLogTest, PrefixShowsClockTimeAndThreeDigitsOfMilliseconds) {
   struct Case {
     timespec when;
     const char* prefix;
+    long millis;
   } cases[] = {
-      {LocalTime(9, 5, 7, 42), "09:05:07.42:"},
-      {LocalTime(23, 59, 59, 999), "23:59:59.999:"},
-      {LocalTime(0, 0, 0, 0), "00:00:00.0:"},
-      {LocalTime(12, 30, 1, 7), "12:30:01.7:"},
+      {LocalTime(9, 5, 7, 42), "09:05:07.042:", 42},
+      {LocalTime(23, 59, 59, 999), "23:59:59.999:", 999},
+      {LocalTime(0, 0, 0, 0), "00:00:00.000:", 0},
+      {LocalTime(12, 30, 1, 7), "12:30:01.007:", 7},
+      {LocalTime(12, 30, 1, 430), "12:30:01.430:", 430},
   };
-  for (const Case& c : cases) EXPECT_EQ(GeneralLogPrefix(c.when), c.prefix);
+  for (const Case& c : cases) {
+    const std::string prefix = GeneralLogPrefix(c.when);
+    EXPECT_EQ(prefix, c.prefix);
+    EXPECT_EQ(std::strtol(prefix.c_str() + 9, nullptr, 10), c.millis) << prefix;
+  }
+  EXPECT_LT(GeneralLogPrefix(LocalTime(12, 30, 1, 43)), GeneralLogPrefix(LocalTime(12, 30, 1, 430)));
 }
 
 TEST(GeneralLogTest, FirstLineCreatesTheFileLaterLinesAppend) {
@@ -89,8 +95,9 @@ TEST(GeneralLogTest, FirstLineCreatesTheFileLaterLinesAppend) {
 }
 
 // Control characters, bytes of names that are not UTF-8 and stray bytes
-// of 8-bit texts are percent-encoded in every log line; the format itself
-// and everything else stay as they are.
+// of 8-bit texts are percent-encoded in every log line; the format's own
+// text keeps its characters but for its control characters, and the line
+// ends that formats carry at their end are dropped.
 TEST(GeneralLogTest, ArgumentsCannotBreakALineAndTheLogStaysUtf8) {
   const struct {
     FormatArg arg;
@@ -108,7 +115,11 @@ TEST(GeneralLogTest, ArgumentsCannotBreakALineAndTheLogStaysUtf8) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(FormatLogLine("<%s>", FormatArgs(&c.arg, 1)), "<" + c.text + ">");
   }
-  EXPECT_EQ(FormatLogLine("a\tb", FormatArgs()), "a\tb");
+  EXPECT_EQ(FormatLogLine("100%% a\tb", FormatArgs()), "100% a%09b");
+  const FormatArg error[] = {FormatArg(0x80004005u), FormatArg(u"[unixODBC]\tno\ndriver")};
+  EXPECT_EQ(FormatLogLine("Error number: %x\t%ls\n", FormatArgs(error)),
+            "Error number: 80004005%09[unixODBC]%09no%0Adriver");
+  EXPECT_EQ(FormatLogLine("%ls opened\r\n", FormatArgs(&error[1], 1)), "[unixODBC]%09no%0Adriver opened");
 
   ScopedServerTree server;
   OutputToGeneralLog("Skipping %ls.  Reason %s", u"/t/x\n12:00:00.1:forged", "r\n");
@@ -122,15 +133,48 @@ TEST(GeneralLogTest, MissingFileIsCreated) {
   EXPECT_EQ(LineTexts(server.GeneralLogText()), std::vector<std::string>{"only"});
 }
 
-TEST(GeneralLogTest, TextIsCutTo2047Bytes) {
+// A line holds its whole text up to the bound; beyond it, the text is cut
+// neither inside a character nor inside an escape, and says so.
+TEST(LogTextTest, ALongLineIsCutOnlyWhereItSaysSo) {
+  const size_t bound = kMaxLogTextBytes;
+  const std::string mark = " [the line is cut here: it has ";
+  const struct {
+    std::string text;
+    size_t kept;
+  } cases[] = {
+      {std::string(bound, 'x'), bound},
+      {std::string(bound + 1, 'x'), bound},
+      {std::string(bound - 1, 'x') + "%E9%E9", bound - 1},
+      {std::string(bound - 2, 'x') + "%E9%E9", bound - 2},
+      {std::string(bound - 3, 'x') + "%E9%E9", bound},
+      {std::string(bound - 1, 'x') + "\xE2\x82\xAC", bound - 1},
+      {std::string(bound - 2, 'x') + "\xE2\x82\xAC", bound - 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(bound - 4));
+    std::string text = c.text;
+    BoundLogText(text);
+    if (c.text.size() <= bound) {
+      EXPECT_EQ(text, c.text);
+      continue;
+    }
+    EXPECT_EQ(text, c.text.substr(0, c.kept) + mark + std::to_string(c.text.size()) + " bytes]");
+  }
+}
+
+// The general log writes a line of a long path of escaped bytes whole.
+TEST(GeneralLogTest, ALongLineIsWrittenWholeOrSaysWhereItIsCut) {
   ScopedServerTree server;
-  const std::string longText(3000, 'x');
-  OutputToGeneralLog("%s", longText);
-  OutputToGeneralLog("%s", std::string(2047, 'y'));
+  const WString path = u"/t/" + WString(3000, u'\xDCE9') + u".txt";
+  OutputToGeneralLog("Warning.  Could not stat: %ls", path);
+  OutputToGeneralLog("%s", std::string(kMaxLogTextBytes + 10, 'y'));
   const auto texts = LineTexts(server.GeneralLogText());
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], std::string(2047, 'x'));
-  EXPECT_EQ(texts[1], std::string(2047, 'y'));
+  std::string escaped;
+  for (int i = 0; i < 3000; ++i) escaped += "%E9";
+  EXPECT_EQ(texts[0], "Warning.  Could not stat: /t/" + escaped + ".txt");
+  EXPECT_EQ(texts[1], std::string(kMaxLogTextBytes, 'y') + " [the line is cut here: it has " +
+                          std::to_string(kMaxLogTextBytes + 10) + " bytes]");
 }
 
 TEST(GeneralLogTest, UnopenableLogDropsTheLineAndTheNextOneTriesAgain) {

@@ -69,7 +69,7 @@ TEST_F(XMLTextTest, ParseErrorLogsOneLineWithFileAndMessage) {
   EXPECT_EQ(log.find(marker, at + 1), std::string::npos) << "more than one line: " << log;
 }
 
-TEST_F(XMLTextTest, WarningLogsNothingAndLongMessagesAreCut) {
+TEST_F(XMLTextTest, WarningLogsNothingAndLongMessagesAreWrittenWhole) {
   ScopedServerTree server;
   ErrorReporter reporter("b.xml");
   const WString longMessage(3000, u'm');
@@ -79,8 +79,8 @@ TEST_F(XMLTextTest, WarningLogsNothingAndLongMessagesAreCut) {
   EXPECT_FALSE(std::filesystem::exists(server.GeneralLogPath()));
   reporter.error(exception);
   const std::string log = server.GeneralLogText();
-  // The line's text is cut to 2047 bytes as a whole.
-  const std::string expected = ("Error parsing 'b.xml' message: " + std::string(2047, 'm')).substr(0, 2047) + "\n";
+  // The parser's message is written whole.
+  const std::string expected = "Error parsing 'b.xml' message: " + std::string(3000, 'm') + " (line 1, column 1)\n";
   ASSERT_GE(log.size(), expected.size());
   EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
 }

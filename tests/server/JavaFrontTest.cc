@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,9 @@ std::vector<std::string> LinesBeginningWith(const std::vector<std::string>& line
   return found;
 }
 
-// The body of GET `path` from 127.0.0.1:`port`, headers included; empty
-// when nothing answers.
-std::string HttpGet(int port, const std::string& path) {
+// What 127.0.0.1:`port` answers to `request`, headers included; empty when
+// nothing answers.
+std::string HttpExchange(int port, const std::string& request) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -68,7 +69,6 @@ std::string HttpGet(int port, const std::string& path) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string answer;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n";
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
       char buffer[4096];
       for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
@@ -76,6 +76,26 @@ std::string HttpGet(int port, const std::string& path) {
   }
   close(fd);
   return answer;
+}
+
+// The body of GET `path` from 127.0.0.1:`port`, headers included; empty
+// when nothing answers.
+std::string HttpGet(int port, const std::string& path) {
+  return HttpExchange(port, "GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n");
+}
+
+// The records of Java.log (java.util.logging's two-line form: the time and
+// source, then "LEVEL: message") of `level` whose source begins with
+// `source`.
+size_t JavaLogRecords(const std::string& javaLog, const std::string& level, const std::string& source) {
+  size_t count = 0;
+  std::istringstream lines(javaLog);
+  std::string previous;
+  for (std::string line; std::getline(lines, line); previous = line) {
+    // "Dec 25, 2026 1:52:52 PM org.apache.catalina.core.StandardService startInternal"
+    if (line.rfind(level + ": ", 0) == 0 && previous.find(" " + source) != std::string::npos) ++count;
+  }
+  return count;
 }
 
 bool IsLoopback(const std::string& address) {
@@ -96,7 +116,7 @@ TEST(JavaFrontTest, JavaClientsReachARunningServerOverRmiOnLoopbackOnly) {
   std::filesystem::create_directories(site);
   WriteWholeFile(site + "/index.html", "<html>served by the embedded container</html>");
   server.WriteServerXml(DefaultServerXml(
-      registryPort, codeBasePort, " Debug=\"Y\"",
+      registryPort, codeBasePort, " Debug=\"Y\" LogLevel=\"2\"",
       Format("<DebugPort>%d</DebugPort>", debugPort) + Application("Vault", refusedPort, true, site) +
           Application("Site", applicationPort, false, site)));
   server.Start();
@@ -117,10 +137,33 @@ TEST(JavaFrontTest, JavaClientsReachARunningServerOverRmiOnLoopbackOnly) {
   EXPECT_EQ(LinesBeginningWith(server.LogLines(), {"JVM started", "Collection", "Directory Crawler", "Server setup",
                                                    "Failed", "Site", "Vault", "Started Java VM", "Java Debugger"}),
             expected);
+  int exitCode = -1;
   EXPECT_NE(HttpGet(applicationPort, "/index.html").find("served by the embedded container"), std::string::npos);
   EXPECT_EQ(HttpGet(refusedPort, "/index.html"), "");
+  // Error pages say what went wrong and nothing of the container: neither
+  // its version nor a stack trace.
+  const std::string badRequest = HttpExchange(applicationPort, "G{T /index.html HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  const std::string missing = HttpGet(applicationPort, "/missing.html");
+  EXPECT_EQ(badRequest.rfind("HTTP/1.1 400", 0), 0u) << badRequest;
+  EXPECT_EQ(missing.rfind("HTTP/1.1 404", 0), 0u) << missing;
+  for (const std::string& page : {badRequest, missing}) {
+    for (const char* shown : {"Tomcat", "Exception", "java.", "org.apache", "G{T"}) {
+      EXPECT_EQ(page.find(shown), std::string::npos) << shown << " in " << page;
+    }
+  }
 
-  int exitCode = -1;
+  // The registry serves lookups only: no client takes over its names.
+  const std::string registry = RunForOutput({TOVELD_JAVA, "-cp", kServerJar + ":" + kBuild + "/java/TestClients.jar",
+                                             "com.toveld.test.RegistryProbe", "127.0.0.1", std::to_string(registryPort)},
+                                            exitCode);
+  EXPECT_EQ(exitCode, 0);
+  const std::string refused = " refused java.rmi.AccessException: The server's registry serves lookups only: ";
+  EXPECT_EQ(registry, "unbind" + refused + "unbind of \"ToveldCollectionManager\" is refused\n"
+                      "rebind" + refused + "rebind of \"ToveldCollectionManager\" is refused\n"
+                      "bind" + refused + "bind of \"Intruder\" is refused\n"
+                      "names ToveldCollectionManager ToveldServer\n"
+                      "manager answers 0 collections\n");
+
   const std::string client =
       RunForOutput({TOVELD_JAVA, "-cp", kServerJar + ":" + kBuild + "/examples/ToveldExamples.jar",
                     "com.toveld.examples.ClientExample", "127.0.0.1", std::to_string(registryPort), "FromJava"},
@@ -172,6 +215,13 @@ TEST(JavaFrontTest, JavaClientsReachARunningServerOverRmiOnLoopbackOnly) {
   // The stop signal reaches the server's own stop sequence, not the VM's.
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_NE(ReadWholeFile(server.root().Child("stdout")).find("Service started\n"), std::string::npos);
+
+  // At log level 2 the details of the web container and of the VM's own
+  // loggers (RMI's connections) reach Java.log; level 1 keeps them out
+  // (WebApplicationsGetTheRegistryPortOrFailWithTheirCause).
+  const std::string javaLog = ReadWholeFile(server.root().Child("logs/Java.log"));
+  EXPECT_GT(JavaLogRecords(javaLog, "FINE", "org.apache."), 0u) << javaLog.substr(0, 4000);
+  EXPECT_GT(JavaLogRecords(javaLog, "FINE", "sun.rmi."), 0u) << javaLog.substr(0, 4000);
 }
 
 // A Java client makes a directory crawler over RMI and crawls a folder;
@@ -262,7 +312,7 @@ TEST(JavaFrontTest, MissingStartUpPiecesAreSkippedAndTheRestRuns) {
 
 // A second server whose RMI registry port is taken (here by a listening
 // socket) cannot be reached by any client: it does not start, says why on
-// its standard output and in the general log, and ends with status 1.
+// its standard error and in the general log, and ends with status 1.
 TEST(JavaFrontTest, ATakenRegistryPortEndsTheStartWithItsCause) {
   JavaServerProcess server;
   const TakenLoopbackPort taken;
@@ -276,10 +326,9 @@ TEST(JavaFrontTest, ATakenRegistryPortEndsTheStartWithItsCause) {
                                      "java.rmi.server.ExportException: Port already in use: %d; nested exception is: "
                                      "java.net.BindException: Address already in use",
                                      taken.port(), codeBasePort, taken.port());
-  const std::string out = ReadWholeFile(server.root().Child("stdout"));
-  EXPECT_EQ(out.substr(0, out.find(failure)), "Service started\n") << out;
-  const std::string stopped = "\nService stopped\n";
-  EXPECT_TRUE(out.size() > stopped.size() && out.ends_with(stopped)) << out;
+  EXPECT_EQ(ReadWholeFile(server.root().Child("stdout")), "Service started\nService stopped\n");
+  const std::string error = ReadWholeFile(server.root().Child("stdout.stderr"));
+  EXPECT_NE(error.find(failure), std::string::npos) << error;
   const std::vector<std::string> lines = LinesBeginningWith(server.LogLines(), {"Can't publish", "Started Java VM"});
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, failure.size()), failure);
@@ -331,11 +380,15 @@ TEST(JavaFrontTest, WebApplicationsGetTheRegistryPortOrFailWithTheirCause) {
        Format("org.apache.catalina.LifecycleException: The connector on port %d cannot listen: "
               "java.net.BindException: Address already in use",
               taken.port())},
+      // Port 0 would be a port the system picks, which no client knows.
+      {"Portless", apps + "/good", 0,
+       "java.lang.IllegalArgumentException: The port 0 of the application Portless is not a port (a number from 1 "
+       "to 65535)"},
   };
   const int registryPort = FreeLoopbackPort();
   std::string configured;
   for (const auto& a : applications) configured += Application(a.name, a.port, false, a.root);
-  server.WriteServerXml(DefaultServerXml(registryPort, FreeLoopbackPort(), "", configured));
+  server.WriteServerXml(DefaultServerXml(registryPort, FreeLoopbackPort(), " LogLevel=\"1\"", configured));
   server.Start();
   ASSERT_TRUE(server.WaitForLogLine("Started Java VM")) << ReadWholeFile(server.root().Child("logs/Toveld.log"));
 
@@ -364,9 +417,12 @@ TEST(JavaFrontTest, WebApplicationsGetTheRegistryPortOrFailWithTheirCause) {
       }
     }
   }
-  // The container itself starts without an error of its own.
+  // The container itself starts without an error of its own; at level 1 it
+  // writes its information lines and no details.
   const std::string javaLog = ReadWholeFile(server.root().Child("logs/Java.log"));
   EXPECT_EQ(javaLog.find("SEVERE: Unknown default host"), std::string::npos) << javaLog;
+  EXPECT_GT(JavaLogRecords(javaLog, "INFO", "org.apache."), 0u) << javaLog;
+  EXPECT_EQ(javaLog.find("\nFINE: "), std::string::npos) << javaLog;
   EXPECT_EQ(server.Stop(), 0);
 }
 

@@ -59,6 +59,7 @@ TEST_F(JavaVMOptionsTest, CheckingDebuggerAndConfiguredOptionsInOrderWithTheStop
       "-Xmx64m",
       "-Djavax.net.ssl.keyStorePassword=hunter2",
       "-Xrs",
+      "--add-exports=java.rmi/sun.rmi.registry=ALL-UNNAMED",
   };
   EXPECT_EQ(Texts(options), expected);
   for (const JavaOption& option : options) {
@@ -71,7 +72,7 @@ TEST_F(JavaVMOptionsTest, CheckingDebuggerAndConfiguredOptionsInOrderWithTheStop
       "JavaVM args:    \n"
       "version 0x00010002, \n"
       "ignoreUnrecognized is JNI_FALSE, \n"
-      "nOptions is 16\n";
+      "nOptions is 17\n";
   for (size_t i = 0; i < expected.size(); ++i) {
     const std::string shown = i == 14 ? "-Djavax.net.ssl.keyStorePassword=********" : expected[i];
     dump += (i < 10 ? "    option[ " : "    option[") + std::to_string(i) + "] = '" + shown + "'\n";
@@ -86,8 +87,8 @@ TEST_F(JavaVMOptionsTest, ClassPathTakesTheVariableWhenSetEvenEmpty) {
   EXPECT_EQ(BuildJavaVMOptions(config, "/r", "/r/bin", nullptr).front().text, jars);
   EXPECT_EQ(BuildJavaVMOptions(config, "/r", "/r/bin", "").front().text, jars + ":");
   EXPECT_EQ(BuildJavaVMOptions(config, "/r", "/r/bin", "/x.jar:/y").front().text, jars + ":/x.jar:/y");
-  // Nothing optional: the four fixed options and -Xrs.
-  EXPECT_EQ(BuildJavaVMOptions(config, "/r", "/r/bin", nullptr).size(), 5u);
+  // Nothing optional: the four fixed options, -Xrs and the registry's export.
+  EXPECT_EQ(BuildJavaVMOptions(config, "/r", "/r/bin", nullptr).size(), 6u);
 }
 
 TEST_F(JavaVMOptionsTest, RmiLogAddsTheCallAndLoaderLogs) {
@@ -95,7 +96,8 @@ TEST_F(JavaVMOptionsTest, RmiLogAddsTheCallAndLoaderLogs) {
   const ServerConfig config;
   const std::vector<std::string> texts = Texts(BuildJavaVMOptions(config, "/r", "/r/bin", nullptr));
   EXPECT_EQ(std::vector<std::string>(texts.begin() + 4, texts.end()),
-            (std::vector<std::string>{"-Djava.rmi.server.logCalls=true", "-Dsun.rmi.loader.logLevel=VERBOSE", "-Xrs"}));
+            (std::vector<std::string>{"-Djava.rmi.server.logCalls=true", "-Dsun.rmi.loader.logLevel=VERBOSE", "-Xrs",
+                                      "--add-exports=java.rmi/sun.rmi.registry=ALL-UNNAMED"}));
 }
 
 TEST(JavaOptionMaskTest, SecretValuesAreMaskedByTheOptionName) {
@@ -178,9 +180,14 @@ TEST(JvmLibraryTest, AJdkFolderIsFoundThroughItsJreFolder) {
   EXPECT_NE(LoadJvmLibrary(WidenLatin1(jdk + "/jre")), nullptr);
 }
 
-TEST_F(JavaVMOptionsTest, StartFailuresBeforeAnyVmAreLogged) {
+// Without JavaInterfaces no VM is asked for, which is no failure; a VM
+// that cannot be found is a failure the caller reports (nothing is logged
+// here).
+TEST_F(JavaVMOptionsTest, StartFailuresBeforeAnyVmAreGivenToTheCaller) {
   const ServerConfig withoutJava;
-  StartJavaVM(withoutJava);
+  const JavaVMStart none = StartJavaVM(withoutJava);
+  EXPECT_FALSE(none.serverClassesBound);
+  EXPECT_EQ(none.failure, std::nullopt);
   EXPECT_EQ(tree_.GeneralLogLines(),
             "Can't find " + tree_.BinDir() + "server.xml.  Java interfaces are not available\n"
             "Java interfaces are not available\n");
@@ -190,9 +197,12 @@ TEST_F(JavaVMOptionsTest, StartFailuresBeforeAnyVmAreLogged) {
   ResetGeneralLogForTesting();
   std::filesystem::remove(tree_.GeneralLogPath());
   const ServerConfig emptyHome;
-  StartJavaVM(emptyHome);
-  EXPECT_EQ(tree_.GeneralLogLines(),
-            "Can't find jvm.dll.  Please make sure it is in your path or set the JREHome property\n");
+  const JavaVMStart failed = StartJavaVM(emptyHome);
+  EXPECT_FALSE(failed.serverClassesBound);
+  ASSERT_TRUE(failed.failure);
+  EXPECT_EQ(failed.failure->rfind("Can't find libjvm.so.  ", 0), 0u) << *failed.failure;
+  EXPECT_NE(failed.failure->find(empty.path() + "/lib/server/libjvm.so"), std::string::npos) << *failed.failure;
+  EXPECT_EQ(tree_.GeneralLogLines(), "");
 }
 
 }  // namespace

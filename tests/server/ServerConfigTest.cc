@@ -142,8 +142,12 @@ TEST_F(ServerConfigTest, MalformedFileKeepsWhatWasReadBeforeTheError) {
   EXPECT_TRUE(config.UseJavaInterfaces());
   EXPECT_EQ(config.GetCodeBasePort(), 2500);
   EXPECT_FALSE(config.UseDotNet());
-  const std::string log = tree_.GeneralLogLines();
-  EXPECT_EQ(log.rfind("Error parsing 'server.xml' message: ", 0), 0u) << log;
+  // The log and the console hear where the error is.
+  EXPECT_EQ(tree_.GeneralLogLines(),
+            "Error parsing 'server.xml' message: expected end of tag 'Broken' (line 1, column 135)\n");
+  EXPECT_EQ(config.GetReadErrors(),
+            std::vector<std::string>{"Error parsing " + tree_.BinDir() +
+                                     "server.xml: expected end of tag 'Broken' (line 1, column 135)"});
 }
 
 TEST_F(ServerConfigTest, AnotherRootElementReadsNothing) {

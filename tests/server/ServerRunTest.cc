@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +33,7 @@
 #include "server/com/IdleTimeout.h"
 #include "server/com/ServerFaces.h"
 #include "server/typelib/ServerIdentity.h"
+#include "tests/support/PermissionsAsOwner.h"
 #include "tests/support/ServerTree.h"
 #include "tests/support/TestThread.h"
 
@@ -137,6 +141,129 @@ TEST_F(ServerRunTest, ADamagedRegistryFileIsNamedByTheStartAndByTheRegistration)
   EXPECT_EQ(ReadWholeFile(path), "not a registry\n");
 }
 
+// A registry file (or its lock) that this user cannot read is not taken for
+// a missing registration: the start, -RegServer and -UnregServer each say
+// which file cannot be read, by whom and why, and change nothing; one it
+// cannot write is refused by the switches alike.
+TEST_F(ServerRunTest, AnUnreadableRegistryFileIsNamedWithTheUserWhoCannotReadIt) {
+  ASSERT_EQ(WinMain("-RegServer"), 0);
+  const std::string path = ServerRegistryFile().path();
+  const std::string registered = ReadWholeFile(path);
+  const std::string user = ProcessUserName();
+  const struct {
+    std::string unreadable;
+    std::string why;
+  } cases[] = {
+      {path, "Permission denied"},
+      {path + ".lock", "its lock " + path + ".lock: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unreadable);
+    ASSERT_EQ(::chmod(c.unreadable.c_str(), 0), 0);
+    const std::string told =
+        "The registry file " + path + " cannot be read by the user " + user + " (" + c.why + "; the file belongs to " +
+        user + ")";
+    testing::internal::CaptureStderr();
+    {
+      const PermissionsAsOwner asOwner;
+      EXPECT_EQ(WinMain(""), ERROR_ACCESS_DENIED);
+      EXPECT_EQ(WinMain("-RegServer"), E_FAIL);
+      EXPECT_EQ(WinMain("-UnregServer"), E_FAIL);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              told + ", so the server does not start\n" + kServiceName + ": " + told + ".  Nothing was registered\n" +
+                  kServiceName + ": " + told + ".  Nothing was unregistered\n");
+    ASSERT_EQ(::chmod(c.unreadable.c_str(), 0600), 0);
+    EXPECT_EQ(ReadWholeFile(path), registered);
+  }
+
+  // A registry it can read but not replace (its folder is not the user's)
+  // fails the switches the same way; the start only reads it.
+  const std::string folder = path.substr(0, path.rfind('/'));
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  const std::string told = "The registry file " + path + " cannot be written by the user " + user + " (its folder " +
+                           folder + ": Permission denied; the folder belongs to " + user + ")";
+  testing::internal::CaptureStderr();
+  {
+    const PermissionsAsOwner asOwner;
+    EXPECT_EQ(WinMain("-RegServer"), E_FAIL);
+    EXPECT_EQ(WinMain("-UnregServer"), E_FAIL);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kServiceName) + ": " + told +
+                                                        ".  Nothing was registered\n" + kServiceName + ": " + told +
+                                                        ".  Nothing was unregistered\n");
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  EXPECT_EQ(ReadWholeFile(path), registered);
+}
+
+// Java clients are the only way to reach the server: a server.xml whose
+// Java front cannot listen (a port that is no port) or whose Java VM
+// cannot be loaded ends the start with status 1, before any collection is
+// opened, and says why on standard error and in the general log. The
+// errors of a file that is not well formed are printed too, with their
+// line and column, and the start goes on with what was read before them.
+TEST_F(ServerRunTest, AJavaFrontThatCannotListenOrLoadEndsTheStartWithItsCause) {
+  ASSERT_EQ(WinMain("-RegServer"), 0);
+  const std::string serverXml = tree_.BinDir() + "server.xml";
+  const std::string notJava = tree_.BinDir() + "notjava";
+  std::filesystem::create_directories(notJava + "/lib/server");
+  WriteWholeFile(notJava + "/lib/server/libjvm.so", std::string(256, 'x'));
+  const std::string badPort = "\", which is not a port (a number from 1 to 65535), so the server does not start";
+  const std::string lookFor = "Can't find libjvm.so.  Please make sure that JREHome in server.xml names a Java "
+                              "installation, or leave it empty for the JDK the server was built with (looked for ";
+  const struct {
+    std::string file;
+    std::string told;
+  } cases[] = {
+      {"<ToveldServer><JavaInterfaces><RMIRegistryPort>abc</RMIRegistryPort></JavaInterfaces></ToveldServer>",
+       "server.xml gives RMIRegistryPort \"abc" + badPort},
+      {"<ToveldServer><JavaInterfaces><RMIRegistryPort>0</RMIRegistryPort></JavaInterfaces></ToveldServer>",
+       "server.xml gives RMIRegistryPort \"0" + badPort},
+      {"<ToveldServer><JavaInterfaces><RMIRegistryPort> 70000</RMIRegistryPort></JavaInterfaces></ToveldServer>",
+       "server.xml gives RMIRegistryPort \" 70000" + badPort},
+      {"<ToveldServer><JavaInterfaces><CodeBasePort>-1</CodeBasePort></JavaInterfaces></ToveldServer>",
+       "server.xml gives CodeBasePort \"-1" + badPort},
+      {"<ToveldServer><JavaInterfaces Debug=\"Y\"><DebugPort>65536</DebugPort></JavaInterfaces></ToveldServer>",
+       "server.xml gives DebugPort \"65536" + badPort},
+      // The debugger's port counts only with Debug on.
+      {"<ToveldServer><JavaInterfaces><DebugPort>0</DebugPort><JREHome>/no/java</JREHome></JavaInterfaces>"
+       "</ToveldServer>",
+       lookFor + "/no/java/lib/server/libjvm.so, /no/java/lib/client/libjvm.so, /no/java/jre/lib/server/libjvm.so, "
+                 "/no/java/jre/lib/client/libjvm.so)"},
+      {"<ToveldServer><JavaInterfaces><JREHome>java</JREHome></JavaInterfaces></ToveldServer>",
+       "Can't find libjvm.so: JREHome \"java\" in server.xml is not an absolute path"},
+      {"<ToveldServer><JavaInterfaces><JREHome>" + notJava + "</JREHome></JavaInterfaces></ToveldServer>",
+       lookFor + notJava + "/lib/server/libjvm.so, " + notJava + "/lib/client/libjvm.so, " + notJava +
+           "/jre/lib/server/libjvm.so, " + notJava + "/jre/lib/client/libjvm.so); " + notJava +
+           "/lib/server/libjvm.so: invalid ELF header"},
+      {"<ToveldServer>\n  <JavaInterfaces>\n    <JREHome>/no/java</JREHome>\n  </JavaInterfaces>\n  <ComInterfaces>\n"
+       "  </ComInterface>\n</ToveldServer>\n",
+       "Error parsing " + serverXml + ": expected end of tag 'ComInterfaces' (line 6, column 5)\n" + lookFor +
+           "/no/java/lib/server/libjvm.so, /no/java/lib/client/libjvm.so, /no/java/jre/lib/server/libjvm.so, "
+           "/no/java/jre/lib/client/libjvm.so)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteWholeFile(serverXml, c.file);
+    std::filesystem::remove(tree_.GeneralLogPath());
+    ResetGeneralLogForTesting();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WinMain(""), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Service started\nService stopped\n");
+    const std::vector<std::string> log = Lines(tree_.GeneralLogLines());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), kBanner);
+    EXPECT_EQ(log.back(), c.told.substr(c.told.rfind('\n') + 1));
+    // Nothing of the server was made: no collection was opened.
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) {
+                return line.rfind("Default collection path", 0) == 0;
+              }),
+              0);
+  }
+}
+
 // Any string in "LocalService" selects the service, which runs under the
 // service manager and falls back to a local server from a console; any
 // other type selects the local server.
@@ -215,8 +342,8 @@ TEST_F(ServerRunTest, ServiceStartedPrecedesTheBannerAndAMissingServerXmlIsLogge
   EXPECT_EQ(Lines(tree_.GeneralLogLines()),
             (std::vector<std::string>{
                 "Service started",
-                "Can't find " + tree_.BinDir() + "server.xml.  Java interfaces are not available",
                 kBanner,
+                "Can't find " + tree_.BinDir() + "server.xml.  Java interfaces are not available",
                 "Java interfaces are not available",
                 "Reading parser information from " + tree_.BinDir() + "parsers.xml",
                 "Error parsing 'parsers.xml' message: unable to open primary document entity '" + tree_.BinDir() +
@@ -251,6 +378,8 @@ TEST_F(ServerRunTest, IdleTimeoutEndsALocalServerOnceTheLastLockIsReleased) {
   testing::internal::CaptureStdout();
   auto server = RunServer();
   ASSERT_TRUE(WaitForBanner());
+  // The banner opens the start; server.xml is read after it.
+  for (int i = 0; i < 1000 && g_idleTimeout != 200u; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(g_idleTimeout, 200u);
   // Objects take the module lock through the platform's interface.
   EXPECT_EQ(ModuleLock(), 1);

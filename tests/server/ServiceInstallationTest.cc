@@ -123,7 +123,7 @@ TEST(ServiceInstallationTest, UnregServerStopsAndDeletesTheService) {
   EXPECT_FALSE(FileExists(InstalledServices().UnitPath(kServiceName)));
 }
 
-TEST(ServiceInstallationTest, RegServerWithAnAccountKeepsThePasswordOnlyInTheSecretFile) {
+TEST(ServiceInstallationTest, RegServerWithAnAccountKeepsThePasswordOnlyInTheSecretFileUntilUnregServer) {
   ScopedServerTree tree;
   const std::string account = CurrentAccount();
   {
@@ -150,6 +150,11 @@ TEST(ServiceInstallationTest, RegServerWithAnAccountKeepsThePasswordOnlyInTheSec
   EXPECT_EQ(DataProtection(DataProtectionKeyPath()).Unprotect(stored), expected + std::string(2, '\0'));
   EXPECT_FALSE(HasService());
   EXPECT_EQ(EverythingWritten(tree).find(kPassword), std::string::npos);
+
+  // The secret goes with the registration it was given for.
+  EXPECT_EQ(WinMain("-UnregServer"), 0);
+  EXPECT_FALSE(FileExists(SecretPath(tree)));
+  EXPECT_EQ(WinMain("-UnregServer"), 0);
 }
 
 TEST(ServiceInstallationTest, RefusedCredentialsEndNonZeroAndInstallNothing) {

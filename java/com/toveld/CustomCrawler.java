@@ -107,7 +107,7 @@ public abstract class CustomCrawler {
   /** Counts {@code count} seen files in the crawl's statistics. */
   public native void incrementNumberOfSeenDocuments(int count);
 
-  /** Removes every document whose "__url" is {@code url}. */
+  /** Removes the document whose "__url" is {@code url} as written (not one whose URL differs in letter case). */
   public native void removeDocument(String url);
 
   /**

@@ -130,7 +130,7 @@ TEST_F(SearchFiltersTest, AParseErrorKeepsTheFiltersBeforeIt) {
 )");
   EXPECT_EQ(Available(), (std::vector<SearchFilterInfo>{{1, u"Before", u""}}));
   EXPECT_EQ(loadLog_,
-            "Error parsing 'filters.xml' message: unterminated start tag 'Filter'\n"
+            "Error parsing 'filters.xml' message: unterminated start tag 'Filter' (line 5, column 40)\n"
             "Found Search Filter Name=Before ID=1\n"
             "Creating .NET based Filter Name=Before ID=1 Location=A Class=C\n");
 }

@@ -1,9 +1,12 @@
 // A crawler of the crawler base inside a local collection: a due schedule
 // starts it, and deleting the crawler, deleting the collection or
-// destroying the collection ends its crawl first.
+// destroying the collection ends its crawl first, as making the collection
+// read-only or disabling it stops it first.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <thread>
 
 #include "crawlers/schedule/ScheduledCrawlTrigger.h"
 #include "runtime/ErrorCodes.h"
@@ -91,6 +94,48 @@ TEST_F(CrawlerInCollectionTest, DeletingTheCollectionEndsItsCrawlsForGoodAndWait
   EXPECT_EQ(crawler->GetStatus(), CRAWLER_STOPPED);
   EXPECT_EQ(crawler->crawls, 1);
   EXPECT_TRUE(crawler->WaitStopped());
+}
+
+// Making the collection read-only or disabling it stops its crawls and
+// waits for them; meanwhile no crawl starts, so that none runs into the
+// change.
+TEST_F(CrawlerInCollectionTest, NoCrawlStartsWhileTheCollectionStopsItsCrawls) {
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    std::function<void()> undo;
+    int32_t refusal;
+  } changes[] = {
+      {"read-only", [&] { collection->SetReadOnly(true); }, [&] { collection->SetReadOnly(false); },
+       kErrorCollectionReadOnly},
+      {"disabled", [&] { collection->DisableCollection(); }, [&] { collection->EnableCollection(); },
+       kErrorCollectionDisabled},
+  };
+  Ref<TestCrawler> other = MakeRef<TestCrawler>(collection.get());
+  const CrawlerSettings settings(u"other");
+  other->InitializeCrawler(&settings);
+  collection->AddCrawler(other);
+  other->freeRunning = true;
+  crawler->freeRunning = true;
+  crawler->holdTail = true;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    crawler->Start(false);
+    std::thread change(c.make);
+    // Stopped by the change, which waits while the crawl still finishes.
+    ASSERT_TRUE(crawler->tailReached.Wait(TestCrawler::kLongWaitMs));
+    EXPECT_EQ(ErrorCodeOf([&] { other->Start(false); }), c.refusal);
+    EXPECT_EQ(other->GetStatus(), CRAWLER_STOPPED);
+    crawler->tailRelease.Set();
+    change.join();
+    EXPECT_TRUE(crawler->WaitStopped());
+    c.undo();
+  }
+  // Once the change is made and undone, crawls start again.
+  other->Start(false);
+  EXPECT_EQ(other->GetStatus(), CRAWLER_RUNNING);
+  other->Stop();
+  EXPECT_TRUE(other->WaitStopped());
 }
 
 TEST_F(CrawlerInCollectionTest, DestroyingTheCollectionResumesAPausedCrawlToEndIt) {

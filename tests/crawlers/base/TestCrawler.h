@@ -36,6 +36,8 @@ class TestCrawlerCollection final : public CrawlerCollectionInterface {
   explicit TestCrawlerCollection(const WString& folder);
 
   void RemoveDocumentsByAttribute(const WString& name, const WString& value) override;
+  // Recorded as a removal by "__url".
+  void RemoveDocument(const WString& url) override { RemoveDocumentsByAttribute(u"__url", url); }
   void SetUrlMapping(const WString&, const WString&) override {}
   void Optimize(bool) override { ++optimizes; }
   void Flush(bool) override { ++flushes; }

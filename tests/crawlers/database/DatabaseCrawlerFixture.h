@@ -42,6 +42,7 @@ class RecordingCollection final : public CrawlerCollectionInterface {
   explicit RecordingCollection(CrawlerCollectionInterface& collection) : collection_(collection) {}
 
   void RemoveDocumentsByAttribute(const WString& name, const WString& value) override;
+  void RemoveDocument(const WString& url) override { collection_.RemoveDocument(url); }
   void SetUrlMapping(const WString& prefix, const WString& replacement) override {
     collection_.SetUrlMapping(prefix, replacement);
   }

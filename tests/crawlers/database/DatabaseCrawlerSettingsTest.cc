@@ -119,7 +119,7 @@ TEST_F(DatabaseCrawlerSettingsTest, ABadConnectionOrStatementIsAnErrorThatKeepsT
          crawler->SetConnectionString(ConnectionString("/nonexistent-folder/x.db"));
          crawler->SetUserName(u"reader");
        },
-       failed + connect + "[SQLite]connect failed", {"Error number: e\t[SQLite]connect failed\n"}},
+       failed + connect + "[SQLite]connect failed", {"Error number: e%09[SQLite]connect failed"}},
       {"no connection made",
        [&] {
          crawler->SetConnectionFactory([](Connection** out) {
@@ -134,7 +134,7 @@ TEST_F(DatabaseCrawlerSettingsTest, ABadConnectionOrStatementIsAnErrorThatKeepsT
          crawler->SetConnectionString(ConnectionString());
        },
        failed + "execute its SQL statement: [SQLite]no such table: nosuch (1)",
-       {"Error number: 1\t[SQLite]no such table: nosuch (1)\n"}},
+       {"Error number: 1%09[SQLite]no such table: nosuch (1)"}},
       {"an unreadable row",
        [&] {
          unreadable.AddRow({Text(u"http://a/"), Text(u"a")});

@@ -1,8 +1,6 @@
 #include "tests/crawlers/directory/DirCrawlerFixture.h"
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -12,6 +10,7 @@
 #include "parsers/DocParser.h"
 #include "runtime/Utf8.h"
 #include "tests/support/LastCrawlTimeRule.h"
+#include "tests/support/PermissionsAsOwner.h"
 
 namespace Toveld::Testing {
 
@@ -115,15 +114,11 @@ void DirCrawlerFixture::Crawl(DirCrawlerImpl& crawler, ObservedCollection& obser
 }
 
 void DirCrawlerFixture::CrawlAsAUser(DirCrawlerImpl& crawler, ObservedCollection& observed, bool smartRecrawl) {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct capabilities[2]{};
-  ASSERT_EQ(::syscall(SYS_capget, &header, capabilities), 0);
-  __user_cap_data_struct without[2] = {capabilities[0], capabilities[1]};
-  without[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-  ASSERT_EQ(::syscall(SYS_capset, &header, without), 0);
-  // The crawl thread takes the capabilities of the thread that starts it.
-  crawler.Start(smartRecrawl);
-  EXPECT_EQ(::syscall(SYS_capset, &header, capabilities), 0);
+  {
+    // The crawl thread takes the capabilities of the thread that starts it.
+    const PermissionsAsOwner asOwner;
+    crawler.Start(smartRecrawl);
+  }
   observed.WaitForRelease();
 }
 

@@ -34,6 +34,7 @@ class ObservedCollection final : public CrawlerCollectionInterface {
   explicit ObservedCollection(CrawlerCollectionInterface& collection) : collection_(collection) {}
 
   void RemoveDocumentsByAttribute(const WString& name, const WString& value) override;
+  void RemoveDocument(const WString& url) override { collection_.RemoveDocument(url); }
   void SetUrlMapping(const WString& prefix, const WString& replacement) override;
   void Optimize(bool inBackground) override;
   void Flush(bool inBackground) override;

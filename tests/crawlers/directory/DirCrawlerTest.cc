@@ -10,69 +10,19 @@
 #include <gtest/gtest.h>
 
 #include "collections/CrawlerTypeHook.h"
-#include "crawlers/directory/DirWalk.h"
+#include "collections/documents/Document.h"
+#include "crawlers/directory/DirFileKeys.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/SortableNumbers.h"
 #include "runtime/Utf8.h"
-#include "tests/crawlers/directory/DirCrawlerFixture.h"
+#include "tests/crawlers/directory/TreeCrawlFixture.h"
 #include "tests/support/ErrorCodeOf.h"
 #include "tests/support/LastCrawlTimeRule.h"
 
 namespace Toveld::Testing {
 namespace {
 
-// Indexes of the crawl statistics.
-enum { kNew = 2, kUnchanged = 3, kChanged = 4, kDeleted = 5, kProcessed = 6, kSeen = 7, kParseErrors = 9,
-       kErrors = 10, kFolders = 11 };
-
-class DirCrawlerTest : public DirCrawlerFixture {
- protected:
-  void SetUp() override {
-    WriteTreeFile("a.txt", "alpha");
-    WriteTreeFile("sub/b.txt", "bravo");
-    WriteTreeFile("sub/c.txt", "charlie");
-    crawler = MakeCrawler(u"docs", observed);
-  }
-  void TearDown() override { crawler = nullptr; }
-
-  // The path of a tree entry, as log lines show it.
-  std::string LogPath(const std::string& name) const { return ToUtf8String(Root()) + name; }
-  // The key crawls before names differing only in letter case were told
-  // apart gave the tree's file `name`: the crawler's name, the lower-cased
-  // path with each '/' as U+0001, U+0001 and the file's time.
-  WString LegacyKey(const std::string& name) const {
-    struct stat status;
-    EXPECT_EQ(::stat(tree.Child(name).c_str(), &status), 0);
-    WString key = u"docs";
-    for (const WChar c : ToLower(Root() + UTF8ToWide(name))) key += c == u'/' ? u'\x0001' : c;
-    return key + u'\x0001' + SortableIntText(static_cast<int32_t>(status.st_mtime));
-  }
-  // The values of `attribute` ("__title") of the documents a search of
-  // `query` finds, sorted.
-  std::vector<std::string> Found(const WString& query, const WString& attribute = u"__title") {
-    collection->Flush(false);
-    QueryRequest request;
-    request.query = query;
-    SearchResultSet results;
-    EXPECT_TRUE(collection->Search(request, 1, 10, results));
-    std::vector<std::string> values;
-    for (const ResultHit& hit : results.results) {
-      for (const Ref<DocAttribute>& value : hit.attributes) {
-        if (value->name == attribute) values.push_back(ToUtf8String(value->value));
-      }
-    }
-    std::sort(values.begin(), values.end());
-    return values;
-  }
-  std::vector<std::string> Lines(const std::string& prefix) { return LinesStarting(observed.log, prefix); }
-  void CrawlAgain(bool smartRecrawl) {
-    observed.Clear();
-    Crawl(*crawler, observed, smartRecrawl);
-  }
-
-  ObservedCollection observed{*collection};
-  Ref<DirCrawlerImpl> crawler;
-};
+using DirCrawlerTest = TreeCrawlFixture;
 
 TEST_F(DirCrawlerTest, AFirstCrawlAddsEveryFileAndARecrawlOfTheSameTreeParsesNothing) {
   CrawlAgain(true);
@@ -97,6 +47,14 @@ TEST_F(DirCrawlerTest, AFirstCrawlAddsEveryFileAndARecrawlOfTheSameTreeParsesNot
   EXPECT_EQ(statistics[kUnchanged], 3);
   EXPECT_EQ(statistics[kNew], 0);
   EXPECT_EQ(statistics[kParseErrors], 0);
+
+  // Loaded again from its files, the crawler knows as much.
+  int32_t type = 0;
+  crawler = Ref<DirCrawlerImpl>(static_cast<DirCrawlerImpl*>(
+      LoadDirCrawler(OpenCrawlerFile(collection->GetDirectory(), u"docs", type), &observed).get()));
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 3);
+  EXPECT_EQ(observed.valueRanges, 1);
 }
 
 TEST_F(DirCrawlerTest, ATouchedFileReplacesItsOldDocumentAndIsNotCountedAsNew) {
@@ -181,7 +139,7 @@ TEST_F(DirCrawlerTest, NamesDifferingOnlyInCaseAreDocumentsOfTheirOwn) {
   CrawlAgain(true);
   std::vector<WString> expected;
   for (const char* name : {"DRAFTS/plan.txt", "Note.txt", "a.txt", "sub/b.txt", "sub/c.txt"}) {
-    expected.push_back(LegacyKey(name));
+    expected.push_back(KeyOf(name));
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Keys(), expected);
@@ -208,7 +166,7 @@ TEST_F(DirCrawlerTest, NamesDifferingOnlyInCaseAreDocumentsOfTheirOwn) {
   EXPECT_EQ(keys.size(), 7u);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
   for (const char* name : {"DRAFTS/plan.txt", "Note.txt"}) {
-    EXPECT_NE(std::find(keys.begin(), keys.end(), LegacyKey(name)), keys.end()) << name;
+    EXPECT_NE(std::find(keys.begin(), keys.end(), KeyOf(name)), keys.end()) << name;
   }
   const struct {
     const char16_t* word;
@@ -229,6 +187,158 @@ TEST_F(DirCrawlerTest, NamesDifferingOnlyInCaseAreDocumentsOfTheirOwn) {
   EXPECT_EQ(statistics[kUnchanged], 6);
   EXPECT_EQ(observed.added, std::vector<std::string>{tree.Child("drafts/plan.txt")});
   EXPECT_EQ(Keys().size(), 7u);
+}
+
+// Deleting one of two names that differ only in letter case removes that
+// one's document only: smart or full crawl, twin files or twin folders,
+// whichever of the two goes, and also when both have the same time. The
+// other keeps its document, and the crawls after find it unchanged. A URL
+// that no document has, in another letter case, removes neither.
+TEST_F(DirCrawlerTest, DeletingOneOfTwoNamesAlikeButForCaseRemovesItsOwnDocumentOnly) {
+  for (const bool folders : {false, true}) {
+    for (const bool upperGoes : {true, false}) {
+      for (const bool smart : {true, false}) {
+        const std::string upper = folders ? "DRAFTS/plan.txt" : "Notes.txt";
+        const std::string lower = folders ? "drafts/plan.txt" : "notes.txt";
+        SCOPED_TRACE(std::string(upperGoes ? upper : lower) + " deleted, " + (smart ? "smart" : "full") + " crawl");
+        WriteTreeFile(upper, "upperword");
+        WriteTreeFile(lower, "lowerword");
+        for (const std::string& name : {upper, lower}) SetModified(name, {1766000000, 0});
+        CrawlAgain(true);
+        ASSERT_EQ(Found(u"upperword", u"__url"), std::vector<std::string>{tree.Child(upper)});
+        ASSERT_EQ(Found(u"lowerword", u"__url"), std::vector<std::string>{tree.Child(lower)});
+        collection->RemoveDocument(Root() + (folders ? u"Drafts/plan.txt" : u"NOTES.TXT"));
+        EXPECT_EQ(collection->GetNumberOfDocuments(kLanguageAll), 5);
+
+        if (folders) {
+          // What the crawler knows of its keys lasts a restart.
+          int32_t type = 0;
+          crawler = Ref<DirCrawlerImpl>(static_cast<DirCrawlerImpl*>(
+              LoadDirCrawler(OpenCrawlerFile(collection->GetDirectory(), u"docs", type), &observed).get()));
+        }
+        const std::string& gone = upperGoes ? upper : lower;
+        const std::string& kept = upperGoes ? lower : upper;
+        const WString goneWord = upperGoes ? u"upperword" : u"lowerword";
+        const WString keptWord = upperGoes ? u"lowerword" : u"upperword";
+        const auto entry = [folders](const std::string& name) { return folders ? name.substr(0, name.find('/')) : name; };
+        std::filesystem::remove_all(tree.Child(entry(gone)));
+        CrawlAgain(smart);
+        EXPECT_EQ(Found(keptWord, u"__url"), std::vector<std::string>{tree.Child(kept)});
+        EXPECT_TRUE(Found(goneWord, u"__url").empty());
+        EXPECT_EQ(collection->GetNumberOfDocuments(kLanguageAll), 4);
+        if (smart) {
+          EXPECT_EQ(Statistics(*crawler)[kDeleted], 1);
+          EXPECT_EQ(Statistics(*crawler)[kUnchanged], 4);
+          EXPECT_TRUE(observed.added.empty());
+        }
+        CrawlAgain(true);
+        EXPECT_EQ(Statistics(*crawler)[kUnchanged], 4);
+        EXPECT_TRUE(observed.added.empty());
+        EXPECT_TRUE(observed.removed.empty());
+        EXPECT_EQ(Found(keptWord, u"__url"), std::vector<std::string>{tree.Child(kept)});
+
+        std::filesystem::remove_all(tree.Child(entry(kept)));
+        CrawlAgain(true);
+        ASSERT_EQ(Keys().size(), 3u);
+      }
+    }
+  }
+}
+
+// A name that kept its marked name when its twin was deleted keeps it when
+// another twin comes, even one that sorts after it; the crawls after find
+// every file unchanged, after a restart too.
+TEST_F(DirCrawlerTest, ANameThatKeptItsMarkedNameKeepsItWhenAnotherTwinComes) {
+  WriteTreeFile("AB.txt", "firsttwin");
+  WriteTreeFile("Ab.txt", "secondtwin");
+  for (const char* name : {"AB.txt", "Ab.txt"}) SetModified(name, {1766000000, 0});
+  CrawlAgain(true);
+  std::filesystem::remove(tree.Child("AB.txt"));
+  CrawlAgain(true);
+  int32_t type = 0;
+  crawler = Ref<DirCrawlerImpl>(static_cast<DirCrawlerImpl*>(
+      LoadDirCrawler(OpenCrawlerFile(collection->GetDirectory(), u"docs", type), &observed).get()));
+  WriteTreeFile("ab.txt", "thirdtwin");
+  SetModified("ab.txt", {1766000000, 0});
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kNew], 1);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 4);
+  EXPECT_EQ(Found(u"secondtwin", u"__url"), std::vector<std::string>{tree.Child("Ab.txt")});
+  EXPECT_EQ(Found(u"thirdtwin", u"__url"), std::vector<std::string>{tree.Child("ab.txt")});
+  EXPECT_TRUE(Found(u"firsttwin", u"__url").empty());
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 5);
+  EXPECT_TRUE(observed.added.empty());
+  EXPECT_TRUE(observed.removed.empty());
+}
+
+// A file rewritten with the same size within the second the crawl read it
+// in is a changed file: the next smart crawl takes its new text.
+TEST_F(DirCrawlerTest, ARewriteWithinTheSameSecondIsAChangedFile) {
+  WriteTreeFile("report.txt", "firstdraft words");
+  SetModified("report.txt", {1766000000, 100000000});
+  CrawlAgain(true);
+  WriteTreeFile("report.txt", "finaldraft words");
+  SetModified("report.txt", {1766000000, 900000000});
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kChanged], 1);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 3);
+  EXPECT_EQ(Found(u"finaldraft"), std::vector<std::string>{"report.txt"});
+  EXPECT_TRUE(Found(u"firstdraft").empty());
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 4);
+}
+
+// A tree indexed before keys had nanoseconds (its keys end with whole
+// seconds) is read as before: a smart crawl of the unchanged tree adds and
+// removes nothing; a file changed since is indexed again under a key with
+// its nanoseconds.
+TEST_F(DirCrawlerTest, AnIndexWhoseKeysHaveWholeSecondsIsReadAsBefore) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"a.txt", "alpha"}, {"sub/b.txt", "bravo"}, {"sub/c.txt", "charlie"}};
+  for (const auto& [name, text] : files) {
+    SetModified(name, {1766000000, 250000000});
+    // The document a crawl of a release before made of the file.
+    auto* document = new Document(UTF8ToWide(text).c_str(), 0);
+    document->AddStringAttribute(u"__title", UTF8ToWide(name.substr(name.rfind('/') + 1)).c_str());
+    document->AddStringAttribute(u"__uri", KeyOf(name, true).c_str());
+    document->AddStringAttribute(u"__url", UTF8ToWide(tree.Child(name)).c_str());
+    document->AddStringAttribute(u"__crawler", u"docs");
+    document->AddTimeAttribute(u"__modified", 1766000000);
+    ASSERT_EQ(collection->AddDocument(document), 0);
+  }
+  collection->Flush(false);
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 3);
+  EXPECT_TRUE(observed.added.empty());
+  EXPECT_TRUE(observed.removed.empty());
+
+  WriteTreeFile("sub/b.txt", "bravissimo");
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kChanged], 1);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 2);
+  EXPECT_EQ(Found(u"bravissimo"), std::vector<std::string>{"b.txt"});
+  std::vector<WString> expected{KeyOf("a.txt", true), KeyOf("sub/b.txt"), KeyOf("sub/c.txt", true)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Keys(), expected);
+}
+
+// A page that names another document in its meta, or sets what the crawl
+// sets, changes nothing of the crawl's: the other document stays, and the
+// page is its own file.
+TEST_F(DirCrawlerTest, APageCannotNameItselfAsAnotherDocument) {
+  WriteTreeFile("victim/report.txt", "victimword");
+  WriteTreeFile("page.html",
+                "<html><head><title>Page</title><meta name=\"__url\" content=\"" + tree.Child("victim/report.txt") +
+                    "\"><meta name=\"__TITLE\" content=\"Forged\"><meta name=\"__crawler\" content=\"other\">"
+                    "</head><body>pageword</body></html>");
+  CrawlAgain(true);
+  EXPECT_EQ(Found(u"victimword", u"__url"), std::vector<std::string>{tree.Child("victim/report.txt")});
+  EXPECT_EQ(Found(u"pageword", u"__url"), std::vector<std::string>{tree.Child("page.html")});
+  EXPECT_EQ(Found(u"pageword"), std::vector<std::string>{"Page"});
+  CrawlAgain(true);
+  EXPECT_EQ(Statistics(*crawler)[kUnchanged], 5);
+  EXPECT_EQ(Found(u"victimword", u"__url"), std::vector<std::string>{tree.Child("victim/report.txt")});
 }
 
 // A name that is not UTF-8 (Latin-1 here) is a file, or a folder, like
@@ -315,7 +425,7 @@ TEST_F(DirCrawlerTest, AKeyOfAnyLengthIsTheSameFromOneCrawlToTheNext) {
   EXPECT_EQ(Statistics(*crawler)[kNew], static_cast<int32_t>(all));
   std::vector<WString> keys = Keys();
   ASSERT_EQ(keys.size(), all);
-  for (const WString& key : keys) EXPECT_LE(key.size(), DirWalk::kMaxKeyLength);
+  for (const WString& key : keys) EXPECT_LE(key.size(), DirFileKeys::kMaxKeyLength);
 
   CrawlAgain(true);
   EXPECT_EQ(Statistics(*crawler)[kUnchanged], static_cast<int32_t>(all));
@@ -365,8 +475,9 @@ TEST_F(DirCrawlerTest, AnEntryThatCannotBeReadKeepsItsDocumentsAndIsAnError) {
   EXPECT_EQ(statistics[kDeleted], 1);   // a.txt, gone before them
   EXPECT_EQ(statistics[kUnchanged], 2);
   EXPECT_EQ(observed.removed.size(), 1u);
-  EXPECT_TRUE(observed.log.Has(1, "Crawl Failed.  Error reading directory: " + LogPath("locked/")));
-  EXPECT_TRUE(observed.log.Has(1, "Warning.  Could not stat: " + LogPath("nosearch/y.txt")));
+  EXPECT_TRUE(observed.log.Has(1, "Crawl Failed.  Error accessing directory: " + LogPath("locked/") +
+                                     " (Permission denied)"));
+  EXPECT_TRUE(observed.log.Has(1, "Warning.  Could not stat: " + LogPath("nosearch/y.txt") + " (Permission denied)"));
   for (const char16_t* word : {u"lockedwords", u"deeplocked", u"searchwords"}) {
     EXPECT_EQ(Found(word, u"__url").size(), 1u) << ToUtf8String(word);
   }
@@ -499,13 +610,15 @@ TEST_F(DirCrawlerTest, AnEmptyRootEndsAtOnceAndKeepsTheStatistics) {
 }
 
 TEST_F(DirCrawlerTest, ARootThatCannotBeOpenedIsAnErrorInTheGeneralLog) {
-  for (const std::string root : {"missing", "a.txt"}) {
+  std::filesystem::create_symlink(tree.Child("loop"), tree.Child("loop"));
+  for (const auto& [root, cause] : {std::pair{"missing", "No such file or directory"}, {"a.txt", "Not a directory"},
+                                    {"loop", "Too many levels of symbolic links"}}) {
     SCOPED_TRACE(root);
     crawler->SetRootDirectory(UTF8ToWide(tree.Child(root)));
     CrawlAgain(true);
     EXPECT_EQ(Statistics(*crawler)[kErrors], 1);
-    const std::string line = "In Collection News crawler docs could not reach its root " + tree.Child(root) +
-                             "/: The folder " + tree.Child(root) + "/ does not exist or is not a folder\n";
+    const std::string line =
+        "In Collection News crawler docs could not reach its root " + tree.Child(root) + "/: " + cause + "\n";
     EXPECT_NE(server.GeneralLogLines().find(line), std::string::npos) << server.GeneralLogLines();
     EXPECT_TRUE(observed.log.Has(1, line.substr(0, line.size() - 1)));
   }

@@ -72,7 +72,7 @@ TEST(UrlNormalization, ResolvesAndNormalizes) {
       {"http://x.com/a/b.html", "/", "http://x.com"},
       {"http://x.com", "a", "http://x.com/a"},
       {"http://x.com/a/b", "c/d:e", "http://x.com/a/c/d:e"},
-      {"http://x.com/a/b", "?x:y", "http://x.com/a/?x:y"},
+      {"http://x.com/a/b", "?x:y", "http://x.com/a/b?x:y"},
       // The base's query is not part of its folder, even with a '/' in it.
       {"http://x.com/dir/page.asp?id=3/4", "other.asp", "http://x.com/dir/other.asp"},
       {"http://x.com?id=3/4", "other.asp", "http://x.com/other.asp"},
@@ -80,6 +80,14 @@ TEST(UrlNormalization, ResolvesAndNormalizes) {
       {"http://x.com/a/b#c/d", "e", "http://x.com/a/e"},
       // The fragment is cut.
       {"http://x.com/a/b.html", "c.html#top", "http://x.com/a/c.html"},
+      // Links are read as browsers read them (ParsedUrlTest), then
+      // normalised.
+      {"http://x.com/a/b.html", "sp ace.html", "http://x.com/a/sp%20ace.html"},
+      {"http://x.com/a/b.html", "c\\d.html", "http://x.com/a/c/d.html"},
+      {"http://x.com/a/b.html", "\tc\n.ht\nml ", "http://x.com/a/c.html"},
+      {"http://x.com:8080/a/b.html", "//Y.com:8080/z", "http://y.com:8080/z"},
+      {"http://x.com/a/b.html", "//", ""},
+      {"http://x.com/a/b.html", "http://Y.com/./a//b/", "http://y.com/a/b/"},
       // A ':' before any '/', '?' or '#' makes the link absolute.
       {"http://x.com/a/b.html", "HTTP://Y.com:80/#frag", "http://y.com"},
       {"http://x.com/a/", "mailto:someone@x.com", "mailto:someone@x.com"},
@@ -138,12 +146,19 @@ TEST(UrlNormalization, NormalisingAgainChangesNothing) {
   }
 }
 
-TEST(UrlNormalization, FingerprintIgnoresCaseAndSpelling) {
-  const uint64_t fp = UrlFingerprint("http://x.com/path/a.html");
-  EXPECT_EQ(fp, Fingerprint64OfCString("http://x.com/path/a.html"));
-  EXPECT_EQ(UrlFingerprint("HTTP://X.COM/Path/A.HTML"), fp);
-  EXPECT_EQ(UrlFingerprint("http://x.com:80/path/./b/../a.html"), fp);
-  EXPECT_NE(UrlFingerprint("http://x.com/path/b.html"), fp);
+// The path and query keep their letter case, as the web has them; the
+// scheme and host fold, and so does every spelling that normalises alike.
+// States written before filed URLs folded.
+TEST(UrlNormalization, FingerprintKeepsTheLetterCaseOfPathAndQuery) {
+  const uint64_t fp = UrlFingerprint("http://x.com/Path/a.html?Q");
+  EXPECT_EQ(fp, Fingerprint64OfCString("http://x.com/Path/a.html?Q"));
+  EXPECT_EQ(UrlFingerprint("HTTP://X.COM/Path/a.html?Q"), fp);
+  EXPECT_EQ(UrlFingerprint("http://x.com:80/Path/./b/../a.html?Q"), fp);
+  EXPECT_NE(UrlFingerprint("http://x.com/path/a.html?Q"), fp);
+  EXPECT_NE(UrlFingerprint("http://x.com/Path/a.html?q"), fp);
+  EXPECT_EQ(CaseFoldedUrlFingerprint("HTTP://X.com:80/Path/A.html?Q"),
+            Fingerprint64OfCString("http://x.com/path/a.html?q"));
+  EXPECT_EQ(CaseFoldedUrlFingerprint("http://x.com/page.html"), UrlFingerprint("http://x.com/page.html"));
 }
 
 TEST(UrlNormalization, IsHttpUrlIgnoresCase) {

@@ -189,8 +189,9 @@ TEST_F(CrawlStateTest, AFirstCrawlFindsEveryPageNewAndLeavesOnePairOfFiles) {
 TEST_F(CrawlStateTest, ASecondCrawlStartsFromTheRecordsOfTheFirst) {
   CrawlAndCommit(SevenPages());
 
-  // Links now refused by the rules are still followed from the records of
-  // unchanged pages: they passed the rules when first met.
+  // Today's rules decide: a link now refused is not followed from the
+  // record of an unchanged page, nor fetched as a previous page that no
+  // link reaches.
   filters = UrlFilterList();
   filters.AddConfiguredFilters({"disallow:*/a", "disallow:*/d", "allow:*"}, false, false, false, false);
   ScriptedSite site = SevenPages();
@@ -210,20 +211,23 @@ TEST_F(CrawlStateTest, ASecondCrawlStartsFromTheRecordsOfTheFirst) {
   state->RecordNotModified(root);
 
   const std::vector<std::string> fetched = RunCrawl(*state, site);
-  EXPECT_EQ(fetched, Urls({"/a", "/b", "/c", "/d", "/e", "/f"}));
-  for (const char* path : {"", "/a", "/c", "/d", "/e", "/f"}) {
+  EXPECT_EQ(fetched, Urls({"/b", "/c", "/f", "/e"}));
+  for (const char* path : {"", "/c", "/e", "/f"}) {
     EXPECT_TRUE(log.Has(3, "Page Not Modified: <" + At(path) + ">")) << path;
   }
   EXPECT_TRUE(log.Has(3, "Page Modified: <" + At("/b") + ">"));
-  EXPECT_EQ(CountersOf(*state),
-            Expected({{CrawlState::kUnchangedPages, 6}, {CrawlState::kChangedPages, 1}, {CrawlState::kProcessed, 7}}));
+  EXPECT_EQ(CountersOf(*state), Expected({{CrawlState::kUnchangedPages, 4},
+                                          {CrawlState::kChangedPages, 1},
+                                          {CrawlState::kProcessed, 5},
+                                          {CrawlState::kRejected, 2}}));
   state->Commit();
   state.reset();
 
   const std::map<std::string, CrawlRecord> records = CommittedState();
-  EXPECT_EQ(records.size(), 7u);
+  EXPECT_EQ(records.size(), 5u);
   EXPECT_EQ(records.at(At("/b")).contentFingerprint, 30u);
-  EXPECT_EQ(records.at(At("/a")).links, Fingerprints({At("/d"), At("/e"), kRoot}));
+  EXPECT_FALSE(records.contains(At("/a")));
+  EXPECT_FALSE(records.contains(At("/d")));
 }
 
 TEST_F(CrawlStateTest, AChangedRootIsQueuedByUrl) {
@@ -279,7 +283,7 @@ TEST_F(CrawlStateTest, DuplicatesRedirectsAndErrorsAreRecordedWithTheirStatus) {
   };
   std::unique_ptr<CrawlState> state = Start();
   EXPECT_EQ(RunCrawl(*state, site), Urls({"", "/one", "/Copy", "/moved", "/missing", "/x", "/target"}));
-  EXPECT_TRUE(log.Has(3, "Duplicate: <" + copy + ">"));
+  EXPECT_TRUE(log.Has(2, "Skipping <" + copy + ">.  Reason: its content is that of another page of this crawl"));
   EXPECT_TRUE(log.Has(1, "Page Error: <" + At("/missing") + "> (404)"));
   EXPECT_EQ(CountersOf(*state), Expected({{CrawlState::kNewPages, 4},
                                           {CrawlState::kErrors, 1},
@@ -302,11 +306,11 @@ TEST_F(CrawlStateTest, DuplicatesRedirectsAndErrorsAreRecordedWithTheirStatus) {
   EXPECT_EQ(records.at(At("/x")).hops, 2);
   EXPECT_EQ(records.at(At("/missing")).status, 404);
 
-  // The duplicate's rows name the URLs' bytes as held, which for a URL
-  // with capitals is not its URL fingerprint.
+  // The duplicate's rows name the URLs' bytes as held, which for a
+  // normalised URL, capitals and all, is its URL fingerprint.
   const uint64_t copyAsHeld = Fingerprint64OfBytes(copy.data(), copy.size());
   const std::string one = At("/one");
-  ASSERT_NE(copyAsHeld, UrlFingerprint(copy));
+  ASSERT_EQ(copyAsHeld, UrlFingerprint(copy));
   EXPECT_EQ(Rows("select fp,dup_doc from dup_urls"),
             std::vector<std::string>{Signed(copyAsHeld) + "|" + Signed(Fingerprint64OfBytes(one.data(), one.size()))});
   EXPECT_EQ(Rows("select url from fp2url where fp=" + Signed(copyAsHeld)), std::vector<std::string>{copy});
@@ -324,20 +328,18 @@ TEST_F(CrawlStateTest, APreviousPageNoLinkReachesIsFetchedLastAndForgottenWhenGo
   };
   CrawlAndCommit(site);
 
-  // The root is unchanged and queues its old links by fingerprint, among
-  // them the refused one, which no record holds; /a no longer links on.
+  // The root is unchanged and follows its links again, the refused one
+  // refused again; /a no longer links on.
   site[At("/a")] = Page(20);
   site.erase(At("/gone"));
   std::unique_ptr<CrawlState> state = Start();
   EXPECT_EQ(RunCrawl(*state, site), Urls({"", "/a", "/gone"}));
-  const uint64_t refused = UrlFingerprint(At("/private"));
-  EXPECT_TRUE(log.Has(3, "FP " + std::to_string(static_cast<int64_t>(refused)) + " not found"));
   EXPECT_TRUE(log.Has(3, "Page Deleted: <" + At("/gone") + ">"));
-  // Processed: the three pages handed out, not the fingerprint passed over.
   EXPECT_EQ(CountersOf(*state), Expected({{CrawlState::kUnchangedPages, 1},
                                           {CrawlState::kChangedPages, 1},
                                           {CrawlState::kProcessed, 3},
-                                          {CrawlState::kDeletedPages, 1}}));
+                                          {CrawlState::kDeletedPages, 1},
+                                          {CrawlState::kRejected, 1}}));
   state->Commit();
   state.reset();
   const std::map<std::string, CrawlRecord> records = CommittedState();

@@ -145,32 +145,44 @@ TEST_F(HTTPTransportTest, FirstCrawlFetchesEveryPageAndCommitsASortedCache) {
   EXPECT_EQ(field, Text(a.bytes));
 }
 
-TEST_F(HTTPTransportTest, AsksConditionallyOnlyForATimeAboveZero) {
+// A page is asked for conditionally only when the caller gives a time
+// above 0 and the cache holds the page, so that a 304 always comes with a
+// page to read: without the cache, or for a page it lacks, the request
+// asks for the page whole.
+TEST_F(HTTPTransportTest, AsksConditionallyOnlyForACachedPageAndATimeAboveZero) {
   server.Set("/page", {200, {}, "body"});
+  server.Set("/other", {200, {}, "other body"});
+  {
+    HTTPTransport first;
+    ASSERT_TRUE(OpenCrawl(first));
+    first.Fetch(server.Url("/page"), 0);
+    first.Close(true);
+  }
   struct Case {
+    bool cached;
+    const char* path;
     int32_t time;
     std::optional<std::string> condition;
   };
   const Case cases[] = {
-      {0, std::nullopt},
-      {-1, std::nullopt},
-      {1000, "Thu, 01 Jan 1970 00:16:40 GMT"},
-      {kOctober2015Time, kOctober2015},
+      {true, "/page", 0, std::nullopt},
+      {true, "/page", -1, std::nullopt},
+      {true, "/page", 1000, "Thu, 01 Jan 1970 00:16:40 GMT"},
+      {true, "/page", kOctober2015Time, kOctober2015},
+      {true, "/other", kOctober2015Time, std::nullopt},
+      {false, "/page", kOctober2015Time, std::nullopt},
   };
-  HTTPTransport transport;
-  ASSERT_TRUE(transport.Open(false, dir, kName, "Other Agent/2.0", 20));
   for (const Case& c : cases) {
+    HTTPTransport transport;
+    ASSERT_TRUE(transport.Open(c.cached, dir, kName, "Other Agent/2.0", 20));
     server.ClearRequests();
-    EXPECT_EQ(transport.Fetch(server.Url("/page"), c.time).status, 200);
+    EXPECT_EQ(transport.Fetch(server.Url(c.path), c.time).status, 200);
+    transport.Close(false);
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].Header("If-Modified-Since"), c.condition) << c.time;
+    EXPECT_EQ(requests[0].Header("If-Modified-Since"), c.condition) << c.path << " " << c.time;
     EXPECT_EQ(requests[0].Header("User-Agent"), "Other Agent/2.0");
   }
-  transport.Close(true);
-  // Without the cache nothing is written.
-  EXPECT_FALSE(Exists("web.crawl.cache"));
-  EXPECT_FALSE(Exists("web.crawl.cache.tmp"));
 }
 
 TEST_F(HTTPTransportTest, RecrawlAsksForEveryPageAndAnswers304FromTheCache) {
@@ -194,16 +206,15 @@ TEST_F(HTTPTransportTest, RecrawlAsksForEveryPageAndAnswers304FromTheCache) {
   server.Set("/undated", {200, {}, "undated again"});
   server.ClearRequests();
   ASSERT_TRUE(OpenCrawl(transport));
-  const HttpReply same = transport.Fetch(server.Url("/same"), 0);
-  const HttpReply changed = transport.Fetch(server.Url("/changed"), 0);
+  const HttpReply same = transport.Fetch(server.Url("/same"), kOctober2015Time);
+  const HttpReply changed = transport.Fetch(server.Url("/changed"), kOctober2015Time);
   const HttpReply gone = transport.Fetch(server.Url("/gone"), 1000);
-  const HttpReply undated = transport.Fetch(server.Url("/undated"), 0);
+  const HttpReply undated = transport.Fetch(server.Url("/undated"), -1);
   transport.Close(true);
 
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 4u);
-  // The cached reply's time, or the caller's when it has one; none when
-  // neither is above 0.
+  // The caller's time; none when it is not above 0.
   EXPECT_EQ(requests[0].Header("If-Modified-Since"), kOctober2015);
   EXPECT_EQ(requests[1].Header("If-Modified-Since"), kOctober2015);
   EXPECT_EQ(requests[2].Header("If-Modified-Since"), "Thu, 01 Jan 1970 00:16:40 GMT");

@@ -28,17 +28,8 @@ std::vector<std::string> RunCrawl(CrawlState& state, const ScriptedSite& site, i
     if (page.status == 204 || page.status == 304) {
       state.RecordNotModified(record);
     } else if (page.status >= 200 && page.status < 300) {
-      switch (state.CheckContent(record, page.content)) {
-        case CrawlState::kDuplicate:
-          break;
-        case CrawlState::kUnchanged:
-          state.RecordNotModified(record);
-          break;
-        case CrawlState::kNew:
-        case CrawlState::kModified:
-          state.RecordPage(record, reply, record.url, page.links);
-          break;
-      }
+      const CrawlState::Content content = state.CheckContent(record, page.content);
+      if (content != CrawlState::kDuplicate) state.RecordPage(record, reply, record.url, page.links, content);
     } else if (page.status >= 300 && page.status < 400) {
       state.RecordRedirect(record, reply);
     } else if (page.status >= 400 && page.status < 500) {

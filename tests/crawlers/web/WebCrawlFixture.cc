@@ -22,9 +22,14 @@ std::vector<std::string> AddedPage::Values(const std::string& name) const {
 
 PageCollection::PageCollection(const WString& folder) : directory(MakeFSDirectory(folder, false)) {}
 
-void PageCollection::RemoveDocumentsByAttribute(const WString&, const WString& value) {
+void PageCollection::RemoveDocumentsByAttribute(const WString& name, const WString& value) {
   std::lock_guard lock(mutex_);
-  events_.push_back("remove " + ToUtf8String(value));
+  events_.push_back("remove " + ToUtf8String(name) + "=" + ToUtf8String(value));
+}
+
+void PageCollection::RemoveDocument(const WString& url) {
+  std::lock_guard lock(mutex_);
+  events_.push_back("remove " + ToUtf8String(url));
 }
 
 int32_t PageCollection::AddDocument(IDocumentBase* document) {
@@ -77,8 +82,8 @@ WebCrawlFixture::WebCrawlFixture() {
 
 WebCrawlFixture::~WebCrawlFixture() { DocParser::Instance().ResetForTesting(); }
 
-void WebCrawlFixture::CrawlToEnd(WebCrawlerImpl& crawler) {
-  crawler.Start(false);
+void WebCrawlFixture::CrawlToEnd(WebCrawlerImpl& crawler, bool smart) {
+  crawler.Start(smart);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (crawler.GetStatus() != CRAWLER_STOPPED && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

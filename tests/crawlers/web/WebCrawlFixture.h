@@ -39,6 +39,8 @@ class PageCollection final : public CrawlerCollectionInterface {
 
   // Logged as "remove <value>".
   void RemoveDocumentsByAttribute(const WString& name, const WString& value) override;
+  // Logged as "remove <url>".
+  void RemoveDocument(const WString& url) override;
   void SetUrlMapping(const WString&, const WString&) override {}
   void Optimize(bool) override {
     ++optimizes;
@@ -97,8 +99,8 @@ class WebCrawlFixture : public ::testing::Test {
   Ref<WebCrawlerImpl> NewCrawler() {
     return NewCrawler([](WebCrawlerSettings&) {});
   }
-  // Starts a crawl and waits for it to end.
-  static void CrawlToEnd(WebCrawlerImpl& crawler);
+  // Starts a crawl (a full one unless `smart`) and waits for it to end.
+  static void CrawlToEnd(WebCrawlerImpl& crawler, bool smart = false);
   // How often `path` was asked for.
   int RequestsFor(const std::string& path) const;
   // A page of text/html.

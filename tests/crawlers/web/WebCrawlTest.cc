@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "crawlers/urls/UrlNormalization.h"
+#include "crawlers/web/CrawlRecord.h"
 #include "crawlers/web/CrawlStateFile.h"
+#include "index/format/LittleEndian.h"
 #include "runtime/Utf8.h"
 #include "tests/crawlers/web/WebCrawlFixture.h"
 #include "tests/support/LastCrawlTimeRule.h"
@@ -24,6 +26,44 @@ using Testing::WebCrawlFixture;
 
 constexpr const char* kLastModified = "Last-Modified: Wed, 21 Oct 2015 07:28:00 GMT";
 constexpr const char* kLaterModified = "Last-Modified: Thu, 22 Oct 2015 07:28:00 GMT";
+
+// Rewrites the crawl state of `name` as builds before URLs kept their
+// letter case filed it: every URL, and every link to a recorded page,
+// under its case-folded fingerprint.
+void FoldCrawlState(Directory& directory, const WString& name) {
+  std::vector<CrawlRecord> records;
+  {
+    Ref<InputStream> index = directory.OpenInput(name + u".crawl.idx");
+    Ref<InputStream> in = directory.OpenInput(name + u".crawl");
+    for (uint64_t entries = directory.FileLength(name + u".crawl.idx") / 16; entries > 0; --entries) {
+      uint8_t entry[16];
+      index->ReadBytes(entry, sizeof entry);
+      in->Seek(GetLE64(entry + 8));
+      records.emplace_back();
+      ReadCrawlRecord(*in, records.back());
+    }
+  }
+  std::map<uint64_t, uint64_t> folded;
+  for (const CrawlRecord& record : records) folded[UrlFingerprint(record.url)] = CaseFoldedUrlFingerprint(record.url);
+  std::map<uint64_t, uint64_t> offsets;
+  {
+    Ref<OutputStream> out = directory.CreateOutput(name + u".crawl", 1024);
+    for (CrawlRecord& record : records) {
+      for (uint64_t& link : record.links) {
+        if (folded.contains(link)) link = folded[link];
+      }
+      offsets[CaseFoldedUrlFingerprint(record.url)] = out->Position();
+      WriteCrawlRecord(*out, record);
+    }
+    out->Close();
+  }
+  Ref<OutputStream> index = directory.CreateOutput(name + u".crawl.idx", 1024);
+  for (const auto& [fingerprint, offset] : offsets) {
+    WriteLE64(*index, fingerprint);
+    WriteLE64(*index, offset);
+  }
+  index->Close();
+}
 
 class WebCrawlTest : public WebCrawlFixture {
  protected:
@@ -99,7 +139,19 @@ TEST_F(WebCrawlTest, ACrawlFollowsTheSiteAndRecordsEachKindOfPageAsItShould) {
   EXPECT_TRUE(collection.log.Has(
       1, "Page Error: <" + server.Url("/err500") + "> (HTTP status 500; asked for again at the next crawl)"));
   EXPECT_TRUE(collection.log.Has(3, "204 Received for <" + server.Url("/nocontent") + ">"));
-  EXPECT_TRUE(collection.log.Has(3, "Following Links only for <" + server.Url("/linkonly") + ">"));
+  // Every page the crawl does not fetch or index is told at level 2 with
+  // why.
+  const std::string offSite = "http://localhost:" + std::to_string(server.port()) + "/off";
+  for (const std::string& line : {
+           "Following Links only for <" + server.Url("/linkonly") + ">.  Reason: it has no text",
+           "Skipping <" + server.Url("/empty") + ">.  Reason: it has neither text nor links",
+           "Skipping <" + server.Url("/private/p") + ">.  Reason: robots.txt disallows it",
+           "Skipping <" + server.Url("/cgi-bin/run") + ">.  Reason: the filter rule disallow:http://*/cgi-bin/* refuses it",
+           "Skipping <" + server.Url("/a?x=1") + ">.  Reason: the filter rule disallow:http://*/*\\?* refuses it",
+           "Skipping <" + offSite + ">.  Reason: it is on another site than the root, and no filter rule allows it",
+       }) {
+    EXPECT_TRUE(collection.log.Has(2, line)) << line;
+  }
 
   // The statistics are the crawl state's counters, saved at the end.
   const std::vector<int32_t> stats = Stats(*crawler);
@@ -268,14 +320,151 @@ TEST_F(WebCrawlTest, ALinkToASiteThatRefusesConnectionsIsAskedForAgainEachCrawl)
   }
 }
 
-TEST_F(WebCrawlTest, RobotsTxtRulesApplyOnlyWhenFetchedWithStatus200) {
+// URLs that differ only in the letter case of their path are pages of
+// their own, as the web has them (wikis have both): each is fetched and
+// indexed, and a smart recrawl finds both unchanged.
+TEST_F(WebCrawlTest, PagesWhoseUrlsDifferOnlyInCaseAreEachFetched) {
+  server.Set("/", Html("<html><body>root words <a href=\"/Page.html\">P</a> <a href=\"/page.html\">p</a>"
+                       " <a href=\"/page.html?Q=1\">Q</a> <a href=\"/page.html?q=1\">q</a></body></html>",
+                       {kLastModified}));
+  server.Set("/Page.html", Html("<html><body>upper words</body></html>", {kLastModified}));
+  server.Set("/page.html", Html("<html><body>lower words</body></html>", {kLastModified}));
+  server.Set("/page.html?Q=1", Html("<html><body>upper query</body></html>", {kLastModified}));
+  server.Set("/page.html?q=1", Html("<html><body>lower query</body></html>", {kLastModified}));
+  Ref<WebCrawlerImpl> crawler = NewCrawler([](WebCrawlerSettings& s) { s.DisallowURLsWithQuery = false; });
+  CrawlToEnd(*crawler);
+  auto pages = collection.Pages();
+  EXPECT_EQ(pages[server.Url("/Page.html")].text, "upper words");
+  EXPECT_EQ(pages[server.Url("/page.html")].text, "lower words");
+  EXPECT_EQ(pages[server.Url("/page.html?Q=1")].text, "upper query");
+  EXPECT_EQ(pages[server.Url("/page.html?q=1")].text, "lower query");
+  EXPECT_EQ(Stats(*crawler)[2], 5);
+
+  collection.ClearEvents();
+  CrawlToEnd(*crawler);
+  EXPECT_TRUE(collection.Events().empty());
+  EXPECT_EQ(Stats(*crawler)[3], 5);
+}
+
+// A state written before URLs kept their letter case files each under its
+// case-folded fingerprint: a page is found there under the URL it was
+// recorded with, once, so that nothing unchanged is added again, and a
+// twin the earlier crawl never fetched is a new page.
+TEST_F(WebCrawlTest, AStateWrittenBeforeReadsAsBefore) {
+  server.Set("/", Html("<html><body>root words <a href=\"/Docs/Intro.html\">i</a> <a href=\"/Page.html\">P</a>"
+                       "</body></html>", {kLastModified}));
+  server.Set("/Docs/Intro.html", Html("<html><body>intro words <a href=\"/Page.html\">P</a></body></html>",
+                                      {kLastModified}));
+  server.Set("/Page.html", Html("<html><body>upper words</body></html>", {kLastModified}));
+  server.Set("/page.html", Html("<html><body>lower words</body></html>", {kLastModified}));
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+  ASSERT_EQ(collection.Pages().size(), 3u);
+  FoldCrawlState(*collection.directory, u"web");
+
+  collection.ClearEvents();
+  CrawlToEnd(*crawler);
+  EXPECT_TRUE(collection.Events().empty());
+  std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 0);
+  EXPECT_EQ(stats[3], 3);
+
+  // The state read from the folded one is filed anew; the twin the site
+  // now links to is new, and the page it was taken for stays unchanged.
+  FoldCrawlState(*collection.directory, u"web");
+  server.Set("/", Html("<html><body>root words <a href=\"/page.html\">p</a> <a href=\"/Docs/Intro.html\">i</a>"
+                       " <a href=\"/Page.html\">P</a></body></html>", {kLaterModified}));
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(collection.Events(),
+            (std::vector<std::string>{"remove " + server.Url("/"), "add " + server.Url("/"), "add " + server.Url("/page.html")}));
+  stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 1);
+  EXPECT_EQ(stats[3], 2);
+  EXPECT_EQ(stats[4], 1);
+}
+
+// The skips that the site of the first test does not show: a page's own
+// robots meta tag, duplicates, links the crawler never fetches, pages
+// beyond the hop limit. Each is told at level 2 with why, once a crawl.
+TEST_F(WebCrawlTest, EveryPageSkippedIsToldAtLevel2WithWhy) {
+  server.Set("/", Html("<html><body>root words <a href=\"/noindex\">n</a> <a href=\"/nofollow\">f</a>"
+                       " <a href=\"/copy\">c</a> <a href=\"mailto:someone@example.org\">m</a>"
+                       " <a href=\"https://127.0.0.1/secure\">s</a> <a href=\"http://exa mple.org/\">x</a>"
+                       " <a href=\"mailto:someone@example.org\">again</a></body></html>"));
+  server.Set("/noindex", Html("<html><head><meta name=\"robots\" content=\"noindex\"></head>"
+                              "<body>hidden <a href=\"/deep\">d</a></body></html>"));
+  server.Set("/nofollow", Html("<html><head><meta name=\"robots\" content=\"nofollow\"></head>"
+                               "<body>shown <a href=\"/never\">v</a></body></html>"));
+  server.Set("/copy", Html("<html><body>root words <a href=\"/noindex\">n</a> <a href=\"/nofollow\">f</a>"
+                           " <a href=\"/copy\">c</a> <a href=\"mailto:someone@example.org\">m</a>"
+                           " <a href=\"https://127.0.0.1/secure\">s</a> <a href=\"http://exa mple.org/\">x</a>"
+                           " <a href=\"mailto:someone@example.org\">again</a></body></html>"));
+  server.Set("/deep", Html("<html><body>deep words</body></html>"));
+  Ref<WebCrawlerImpl> crawler = NewCrawler([](WebCrawlerSettings& s) { s.MaxHopsFromRoot = 1; });
+  CrawlToEnd(*crawler);
+
+  EXPECT_EQ(RequestsFor("/deep"), 0);
+  EXPECT_EQ(RequestsFor("/never"), 0);
+  for (const std::string& line : {
+           "Following Links only for <" + server.Url("/noindex") + ">.  Reason: its robots meta tag says noindex",
+           "Indexing only for <" + server.Url("/nofollow") + ">.  Reason: its robots meta tag says nofollow",
+           "Skipping <" + server.Url("/copy") + ">.  Reason: its content is that of another page of this crawl",
+           "Skipping <" + server.Url("/deep") + ">.  Reason: it is 2 links from the root, beyond the limit of 1",
+           std::string("Skipping <mailto:someone@example.org>.  Reason: it is not an http:// URL"),
+           std::string("Skipping <https://127.0.0.1/secure>.  Reason: it is not an http:// URL"),
+           std::string("Skipping <http://exa mple.org/>.  Reason: it is no URL a browser could follow"),
+       }) {
+    EXPECT_TRUE(collection.log.Has(2, line)) << line;
+  }
+  int mailto = 0;
+  for (const auto& line : collection.log.Lines()) mailto += line.text.find("<mailto:") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(mailto, 1);
+}
+
+// Links are followed where a browser would take them: a space is sent
+// percent-encoded, tabs and line breaks in a link are dropped, a link that
+// begins with "//" names another host, and a page's own base may be
+// relative to the page.
+TEST_F(WebCrawlTest, LinksAreFollowedWhereABrowserTakesThem) {
+  const std::string otherHost = "//localhost:" + std::to_string(server.port()) + "/off.html";
+  server.Set("/", Html("<html><body>root words <a href=\"sp ace.html\">s</a> <a href=\" ta\tb\nle.html \">t</a>"
+                       " <a href=\"" + otherHost + "\">o</a> <a href=\"based/\">b</a></body></html>"));
+  server.Set("/sp%20ace.html", Html("<html><body>space words</body></html>"));
+  server.Set("/table.html", Html("<html><body>table words</body></html>"));
+  server.Set("/based/", Html("<html><head><base href=\"/docs/\"></head><body>based <a href=\"in.html\">i</a>"
+                             "</body></html>"));
+  server.Set("/docs/in.html", Html("<html><body>inner words</body></html>"));
+  server.Set("/off.html", Html("<html><body>off words</body></html>"));
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+
+  const auto pages = collection.Pages();
+  for (const char* path : {"/sp%20ace.html", "/table.html", "/docs/in.html"}) {
+    EXPECT_EQ(RequestsFor(path), 1) << path;
+    EXPECT_EQ(pages.count(server.Url(path)), 1u) << path;
+  }
+  // The other host is refused by the site rule; nothing was asked for on
+  // this one under its name.
+  EXPECT_EQ(server.Requests().size(), 6u);
+  const std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 5);   // new
+  EXPECT_EQ(stats[5], 0);   // errors
+  EXPECT_EQ(stats[11], 1);  // refused: the other host
+}
+
+// A robots.txt read whole (200) gives its rules; one that is not there
+// (404, any answer below 500) gives none; one that answers a server error
+// leaves the site disallowed for the crawl (RFC 9309).
+TEST_F(WebCrawlTest, RobotsTxtRulesApplyWhenReadAndNoPageIsFetchedWhenItFails) {
   struct Case {
     int robotsStatus;
     bool ignoreRobots;
     bool privateFetched;
+    bool rootFetched;
   };
-  for (const Case c : {Case{200, false, false}, Case{200, true, true}, Case{404, false, true},
-                       Case{500, false, true}}) {
+  for (const Case c : {Case{200, false, false, true}, Case{200, true, true, true}, Case{404, false, true, true},
+                       Case{410, false, true, true}, Case{500, false, false, false}, Case{503, false, false, false},
+                       Case{503, true, true, true}}) {
     SCOPED_TRACE(std::to_string(c.robotsStatus) + (c.ignoreRobots ? " ignored" : ""));
     server.ClearRequests();
     server.Set("/robots.txt", {c.robotsStatus, {}, "User-agent: *\nDisallow: /private/\n"});
@@ -286,7 +475,52 @@ TEST_F(WebCrawlTest, RobotsTxtRulesApplyOnlyWhenFetchedWithStatus200) {
     CrawlToEnd(*crawler);
     EXPECT_EQ(RequestsFor("/robots.txt"), c.ignoreRobots ? 0 : 1);
     EXPECT_EQ(RequestsFor("/private/p"), c.privateFetched ? 1 : 0);
+    EXPECT_EQ(RequestsFor("/"), c.rootFetched ? 1 : 0);
   }
+}
+
+// A robots.txt that answers a server error is an error, told at level 1
+// and in the general log: that crawl fetches no page of the site and
+// leaves what it knew as it was; the next crawl asks again and goes on.
+TEST_F(WebCrawlTest, ARobotsTxtThatAnswersAServerErrorLeavesTheSiteUntouchedForThatCrawl) {
+  server.Set("/robots.txt", {404, {}, ""});
+  server.Set("/", Html("<html><body>root words <a href=\"/private/p\">p</a></body></html>", {kLastModified}));
+  server.Set("/private/p", Html("<html><body>private words</body></html>", {kLastModified}));
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  CrawlToEnd(*crawler);
+  ASSERT_EQ(collection.Pages().size(), 2u);
+  const int32_t lastCrawl = crawler->GetLastCrawlTime();
+
+  server.Set("/robots.txt", {503, {}, "busy"});
+  server.Set("/", Html("<html><body>root words <a href=\"/private/p\">p</a> <a href=\"/new\">n</a></body></html>",
+                       {kLaterModified}));
+  server.Set("/new", Html("<html><body>new words</body></html>"));
+  server.ClearRequests();
+  collection.ClearEvents();
+  collection.log.Clear();
+  CrawlToEnd(*crawler, true);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(collection.Events().empty());
+  const std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_EQ(std::vector<int32_t>(stats.begin() + 2, stats.end()), (std::vector<int32_t>{0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(crawler->GetLastCrawlTime(), lastCrawl);
+  const std::string line = "In Collection Site crawler web could not read its site's robots.txt " +
+                           server.Url("/robots.txt") +
+                           ": HTTP status 503, so it takes the site as disallowing every page and fetches none; the "
+                           "next crawl asks again";
+  EXPECT_TRUE(collection.log.Has(1, line));
+  EXPECT_NE(tree.GeneralLogLines().find(line), std::string::npos);
+  {
+    CrawlStateFile state(collection.directory, u"web");
+    EXPECT_TRUE(state.Contains(UrlFingerprint(server.Url("/private/p"))));
+  }
+
+  server.Set("/robots.txt", {200, {}, "User-agent: *\nDisallow: /private/\n"});
+  server.ClearRequests();
+  CrawlToEnd(*crawler, true);
+  EXPECT_EQ(RequestsFor("/robots.txt"), 1);
+  EXPECT_EQ(RequestsFor("/private/p"), 0);
+  EXPECT_EQ(collection.Pages().count(server.Url("/new")), 1u);
 }
 
 TEST_F(WebCrawlTest, ANoFollowRuleIndexesThePageWithoutItsLinks) {
@@ -296,7 +530,7 @@ TEST_F(WebCrawlTest, ANoFollowRuleIndexesThePageWithoutItsLinks) {
     s.filterRules = {"nofollow:" + server.Url("/"), "allow:" + server.Url("/*")};
   });
   CrawlToEnd(*crawler);
-  EXPECT_TRUE(collection.log.Has(3, "Indexing only for <" + server.Url("/") + ">"));
+  EXPECT_TRUE(collection.log.Has(2, "Indexing only for <" + server.Url("/") + ">.  Reason: a NoFollow filter rule takes it"));
   EXPECT_EQ(RequestsFor("/next"), 0);
   EXPECT_EQ(collection.Pages().size(), 1u);
 }
@@ -367,7 +601,8 @@ TEST_F(WebCrawlTest, ASecondCrawlKeepsUnchangedPagesAndReplacesAModifiedOne) {
   server.ClearRequests();
   server.Set("/", {304, {}, ""});
   server.Set("/a", Html("<html><body>alpha changed words</body></html>", {kLaterModified}));
-  CrawlToEnd(*crawler);
+  // A smart recrawl asks for each known page only if it changed.
+  CrawlToEnd(*crawler, true);
 
   for (const HttpResponder::Request& request : server.Requests()) {
     if (request.path != "/robots.txt") {
@@ -423,6 +658,68 @@ TEST_F(WebCrawlTest, PagesTheIndexCouldNotWriteAreTakenAgainByTheNextCrawl) {
     CrawlStateFile state(collection.directory, u"web");
     EXPECT_FALSE(state.Contains(UrlFingerprint(server.Url("/b"))));
   }
+}
+
+// A page that did not change still leads to what today's hop limit and
+// filter rules let through: a smart recrawl reads its links from the page
+// as it was (the server answering "not modified"), a full one asks for
+// every page whole. Pages today's rules refuse are not fetched, not even
+// as pages that no link reaches any more; their documents stay.
+TEST_F(WebCrawlTest, UnchangedPagesLeadToWhatTodaysHopLimitAndRulesLetThrough) {
+  const HttpResponder::Reply root = Html("<html><body>root words <a href=\"/a\">a</a></body></html>", {kLastModified});
+  const HttpResponder::Reply a = Html("<html><body>alpha words <a href=\"/b\">b</a> <a href=\"/private/p\">p</a>"
+                                      "</body></html>", {kLastModified});
+  const HttpResponder::Reply notModified{304, {}, ""};
+  server.Set("/", root);
+  server.Set("/a", a);
+  server.Set("/b", Html("<html><body>beta words</body></html>", {kLastModified}));
+  server.Set("/private/p", Html("<html><body>private words</body></html>", {kLastModified}));
+  const std::string site = "allow:" + server.Url("/*");
+  Ref<WebCrawlerImpl> crawler = NewCrawler([&](WebCrawlerSettings& s) {
+    s.MaxHopsFromRoot = 0;
+    s.filterRules = {"disallow:*/private/*", site};
+  });
+  CrawlToEnd(*crawler);
+  ASSERT_EQ(collection.Pages().size(), 1u);
+
+  crawler->SetMaxHopsFromRoot(1);
+  server.Set("/", notModified);
+  server.ClearRequests();
+  CrawlToEnd(*crawler, true);
+  EXPECT_EQ(collection.Pages().count(server.Url("/a")), 1u);
+  std::vector<int32_t> stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 1);
+  EXPECT_EQ(stats[3], 1);
+
+  crawler->SetMaxHopsFromRoot(2);
+  server.Set("/", root);
+  server.ClearRequests();
+  CrawlToEnd(*crawler);
+  for (const HttpResponder::Request& request : server.Requests()) {
+    EXPECT_FALSE(request.Header("If-Modified-Since").has_value()) << request.path;
+  }
+  EXPECT_EQ(collection.Pages().count(server.Url("/b")), 1u);
+  stats = Stats(*crawler);
+  EXPECT_EQ(stats[2], 1);
+  EXPECT_EQ(stats[3], 2);
+  EXPECT_EQ(stats[11], 1);  // the private page
+
+  crawler->SetURLFilters({site});
+  server.Set("/", notModified);
+  server.Set("/a", notModified);
+  CrawlToEnd(*crawler, true);
+  EXPECT_EQ(collection.Pages().count(server.Url("/private/p")), 1u);
+  EXPECT_EQ(Stats(*crawler)[2], 1);
+
+  crawler->SetURLFilters({"disallow:*/b", site});
+  server.ClearRequests();
+  collection.ClearEvents();
+  CrawlToEnd(*crawler, true);
+  EXPECT_EQ(RequestsFor("/b"), 0);
+  EXPECT_TRUE(collection.Events().empty());
+  stats = Stats(*crawler);
+  EXPECT_EQ(stats[3], 3);
+  EXPECT_EQ(stats[11], 1);
 }
 
 TEST_F(WebCrawlTest, StopEndsTheCrawlAtTheNextPageAndKeepsEverythingKnown) {
@@ -492,6 +789,54 @@ TEST_F(WebCrawlTest, ARootThatGivesNoAnswerIsAnErrorInTheGeneralLog) {
   EXPECT_TRUE(collection.log.Has(1, lines.substr(at, lines.find('\n', at) - at)));
 }
 
+// A root that redirects where the crawl does not follow is a root the
+// crawl cannot reach: an error, told in the general log, and the crawl is
+// not complete. One that redirects within its site is followed.
+TEST_F(WebCrawlTest, ARootThatRedirectsWhereTheCrawlDoesNotFollowIsAnUnreachableRoot) {
+  const std::string otherSite = "http://localhost:" + std::to_string(server.port()) + "/";
+  struct Case {
+    std::string location;
+    std::string why;
+  };
+  const Case cases[] = {
+      {otherSite, "it is on another site than the root, and no filter rule allows it"},
+      {"https://127.0.0.1/", "it is not an http:// URL"},
+      {"/private/", "robots.txt disallows it"},
+  };
+  server.Set("/robots.txt", {200, {}, "User-agent: *\nDisallow: /private/\n"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    server.Set("/", {301, {"Location: " + c.location}, ""});
+    Ref<WebCrawlerImpl> crawler = NewCrawler();
+    const int32_t lastCrawl = crawler->GetLastCrawlTime();
+    collection.log.Clear();
+    CrawlToEnd(*crawler);
+    EXPECT_TRUE(collection.Pages().empty());
+    const std::vector<int32_t> stats = Stats(*crawler);
+    EXPECT_EQ(stats[5], 1);
+    EXPECT_EQ(stats[6], 1);
+    EXPECT_EQ(crawler->GetLastCrawlTime(), lastCrawl);
+    const std::string line = "In Collection Site crawler web could not reach its root " + server.Url("/") +
+                             ": it redirects to " + c.location + " (HTTP status 301), which the crawl does not follow: " +
+                             c.why;
+    EXPECT_NE(tree.GeneralLogLines().find(line), std::string::npos) << tree.GeneralLogLines();
+    EXPECT_TRUE(collection.log.Has(1, line));
+    // The page's report rows are whole: none written twice.
+    for (const auto& logged : collection.log.Lines()) {
+      EXPECT_EQ(logged.text.find("Error Inserting into database"), std::string::npos) << logged.text;
+    }
+    crawler->RemoveCrawledArticles();
+  }
+
+  server.Set("/", {302, {"Location: /home.html"}, ""});
+  server.Set("/home.html", Html("<html><body>home words</body></html>"));
+  Ref<WebCrawlerImpl> crawler = NewCrawler([](WebCrawlerSettings& s) { s.name = u"within"; });
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(collection.Pages().count(server.Url("/home.html")), 1u);
+  EXPECT_EQ(Stats(*crawler)[5], 0);
+  EXPECT_GT(crawler->GetLastCrawlTime(), 0);
+}
+
 TEST_F(WebCrawlTest, RemovedArticlesMakeTheNextCrawlFindEveryPageNew) {
   server.Set("/", Html("<html><body>root words <a href=\"/a\">a</a></body></html>", {kLastModified}));
   server.Set("/a", Html("<html><body>alpha words</body></html>", {kLastModified}));
@@ -502,7 +847,7 @@ TEST_F(WebCrawlTest, RemovedArticlesMakeTheNextCrawlFindEveryPageNew) {
 
   collection.ClearEvents();
   crawler->RemoveCrawledArticles();
-  EXPECT_EQ(collection.Events(), std::vector<std::string>{"remove web"});
+  EXPECT_EQ(collection.Events(), std::vector<std::string>{"remove __crawler=web"});
   for (const WString name : {u"web.crawl", u"web.crawl.idx", u"web.dup", u"web.dup.idx", u"web.working_dir"}) {
     EXPECT_FALSE(dir->FileExists(name)) << ToUtf8String(name);
   }

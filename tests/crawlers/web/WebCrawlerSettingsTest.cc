@@ -167,7 +167,8 @@ TEST_F(WebCrawlerSettingsTest, RootUrlsGainTheSchemeOthersAreRefusedAndAnUnchang
   };
   for (const Case& c : {Case{"www.example.com/", "http://www.example.com/"}, Case{"HTTP://x", "HTTP://x"},
                         Case{"localhost:8080/a", "http://localhost:8080/a"},
-                        Case{"127.0.0.1:8080/", "http://127.0.0.1:8080/"}, Case{"http://y/", "http://y/"}}) {
+                        Case{"127.0.0.1:8080/", "http://127.0.0.1:8080/"}, Case{"user:pw@x/", "http://user:pw@x/"},
+                        Case{"http://y/", "http://y/"}}) {
     crawler->SetRootURL(c.given);
     EXPECT_EQ(crawler->GetRootURL(), c.held);
     EXPECT_EQ(Load()->GetRootURL(), c.held);
@@ -175,7 +176,8 @@ TEST_F(WebCrawlerSettingsTest, RootUrlsGainTheSchemeOthersAreRefusedAndAnUnchang
   // The crawl fetches http pages only: a root of another scheme is refused
   // with its scheme named, and nothing changes, in memory or in the file.
   LoadErrorMessages(*MakeFSDirectory(WidenLatin1(TOVELD_BIN_DIR), false));
-  for (const std::string root : {"https://127.0.0.1:23504/index.html", "HTTPS://x/", "ftp://files/", "file:///srv/"}) {
+  for (const std::string root : {"https://127.0.0.1:23504/index.html", "HTTPS://x/", "ftp://files/", "file:///srv/",
+                                  "javascript:void(0)", "data:text/html,<p>x</p>"}) {
     WString message;
     EXPECT_EQ(ErrorCodeOf([&] { crawler->SetRootURL(root); }, &message), kErrorUnsupportedRootScheme) << root;
     const std::string scheme = root.substr(0, root.find(':'));
@@ -188,6 +190,23 @@ TEST_F(WebCrawlerSettingsTest, RootUrlsGainTheSchemeOthersAreRefusedAndAnUnchang
     EXPECT_EQ(ErrorCodeOf([&] { WebCrawlerImpl::CreateFromSettings(&settings, &collection); }),
               kErrorUnsupportedRootScheme);
     EXPECT_FALSE(collection.directory->FileExists(u"secure.crawler"));
+  }
+  // A root that no browser could open is refused with the reason.
+  const struct {
+    const char* root;
+    const char* reason;
+  } unusable[] = {
+      {"//host/", "it names no host; a root is written as http://host/path"},
+      {"/index.html", "it names no host; a root is written as http://host/path"},
+      {"http://", "it names no host"},
+      {"http://exa mple.org/", "its host holds the character of code 32, which no host name may hold"},
+      {"x.org:99999/", "its port 99999 is beyond 65535"},
+  };
+  for (const auto& c : unusable) {
+    WString message;
+    EXPECT_EQ(ErrorCodeOf([&] { crawler->SetRootURL(c.root); }, &message), kErrorBadRootUrl) << c.root;
+    EXPECT_EQ(message, UTF8ToWide(std::string("The root URL ") + c.root + " cannot be crawled: " + c.reason));
+    EXPECT_EQ(Load()->GetRootURL(), "http://y/");
   }
   // Setting the held value leaves the file alone: a deleted file stays gone.
   ASSERT_TRUE(collection.directory->DeleteFile(u"web.crawler"));
@@ -362,8 +381,9 @@ TEST_F(WebCrawlerSettingsTest, AStoredTestRootCrawlsThroughTheInstalledTestTrans
   ASSERT_TRUE(stopped);
   EXPECT_EQ(transport.opens, 1);
   ASSERT_FALSE(transport.fetched.empty());
-  // URLs are normalised: the scheme is lower-cased.
-  EXPECT_EQ(transport.fetched[0], "__toveldtest://site/robots.txt");
+  // The root as stored; it is no URL of a site, so there is no robots.txt
+  // to ask for first.
+  EXPECT_EQ(transport.fetched[0], "__ToveldTest://site/");
   EXPECT_TRUE(collection.directory->FileExists(u"web.stats"));
 }
 

@@ -134,7 +134,9 @@ TEST_F(IndexManagerTest, TheAddRoadAnswersAndAFlushedIndexFindsExactlyTheLiveDoc
   EXPECT_EQ(manager->GetIndexReader()->GetNumberOfDocuments(), 4);
 
   // Removals reach every partition and the combined index at once.
-  manager->RemoveDocument(u"HTTP://DOC/3");
+  manager->RemoveDocument(u"HTTP://DOC/3");  // another URL: nothing
+  EXPECT_EQ(CountHolding(u"common"), 4);
+  manager->RemoveDocument(TestDocumentUrl(3));
   EXPECT_EQ(CountHolding(u"common"), 3);
   manager->RemoveDocumentsByTerm(u"common");
   EXPECT_EQ(CountHolding(u"common"), 0);
@@ -228,8 +230,7 @@ INSTANTIATE_TEST_SUITE_P(PartitionsAndDuplicates, OneDocumentPerUrlTest,
 
 // A document removed while it waits in memory is no original any more: a
 // copy of its content under another URL is taken, after a removal by URL
-// (in another letter case, which leaves the other documents originals) and
-// by term alike.
+// (which leaves the other documents originals) and by term alike.
 TEST_F(IndexManagerTest, ACopyOfADocumentRemovedBeforeItWasSearchableIsTaken) {
   auto* recording = new RecordingIndexManager(&settings, pool);
   manager.reset(recording);
@@ -238,7 +239,7 @@ TEST_F(IndexManagerTest, ACopyOfADocumentRemovedBeforeItWasSearchableIsTaken) {
   EXPECT_EQ(AddCopy(u"bravo common", u"http://b/"), IndexManager::kAddAccepted);
   EXPECT_EQ(AddCopy(u"charlie common", u"http://c/"), IndexManager::kAddAccepted);
   ASSERT_TRUE(recording->WaitAddsEnded(3));
-  manager->RemoveDocument(u"HTTP://A/");
+  manager->RemoveDocument(u"http://a/");
   EXPECT_EQ(AddCopy(u"alpha common", u"http://a2/"), IndexManager::kAddAccepted);
   EXPECT_EQ(AddCopy(u"charlie common", u"http://c2/"), IndexManager::kAddDuplicate);
   manager->RemoveDocumentsByTerm(u"bravo");

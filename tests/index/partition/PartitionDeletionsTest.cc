@@ -68,25 +68,35 @@ class PartitionDeletionsTest : public PartitionFixture {
   TempFolder folder;
 };
 
-TEST_F(PartitionDeletionsTest, RemovalByUrlIgnoresCaseAndJournalsTheLowerCasedTermIntact) {
+// A URL names the document of that URL as written: one that differs only
+// in letter case is another document, merged or still in memory.
+TEST_F(PartitionDeletionsTest, RemovalByUrlTakesTheUrlAsWrittenAndJournalsTheLowerCasedTerm) {
   Ref<PartitionManager> partition = OpenPartition(Folder());
   partition->AddDocument(NewDocument(u"first", u"http://doc/mixed"));
+  partition->AddDocument(NewDocument(u"upper", u"http://doc/Mixed"));
   partition->AddDocument(NewDocument(u"second", u"http://x/it's"));
   partition->AddDocument(NewTestDocument(0));
   partition->Flush();
+  partition->AddDocument(NewDocument(u"pending", u"http://doc/MIXED"));
 
-  EXPECT_EQ(partition->RemoveDocument(u"HTTP://Doc/MIXED"), 1);
+  EXPECT_EQ(partition->RemoveDocument(u"HTTP://Doc/mixeD"), 0);
+  EXPECT_EQ(partition->RemoveDocument(u"http://doc/Mixed"), 1);
+  EXPECT_EQ(partition->RemoveDocument(u"http://doc/MIXED"), 1);  // still in memory
   EXPECT_EQ(partition->RemoveDocument(u"http://doc/none"), 0);
   EXPECT_EQ(partition->RemoveDocument(u"http://x/it's"), 1);
   EXPECT_EQ(partition->RemoveDocument(u"http://x/it's"), 0);  // already gone
-  EXPECT_EQ(JournalWords(), (std::vector<std::string>{" .a.__url.http://doc/mixed", " .a.__url.http://x/it's"}));
-  EXPECT_EQ(partition->GetIndex()->GetNumberOfDocuments(), 1);
+  EXPECT_EQ(JournalWords(), (std::vector<std::string>{" .a.__url.http://doc/mixed", " .a.__url.http://doc/mixed",
+                                                      " .a.__url.http://x/it's"}));
+  partition->Flush();
+  EXPECT_EQ(partition->GetIndex()->GetNumberOfDocuments(), 2);
   EXPECT_EQ(CountIndexed(partition->GetIndex(), 0, 1), 1);
+  EXPECT_EQ(partition->RemoveDocument(u"http://doc/mixed"), 1);
+  EXPECT_EQ(partition->GetIndex()->GetNumberOfDocuments(), 1);
 
   // Without SaveDeltaInformation nothing more is journalled.
   settings.SaveDeltaInformation = false;
   EXPECT_EQ(partition->RemoveDocumentsByTerm(u"common"), 1);
-  EXPECT_EQ(JournalWords().size(), 2u);
+  EXPECT_EQ(JournalWords().size(), 4u);
   // The marks become permanent with the flush.
   partition->Flush();
   partition = nullptr;

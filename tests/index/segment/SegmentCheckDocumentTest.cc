@@ -6,6 +6,7 @@
 
 #include "collections/documents/Document.h"
 #include "index/IndexSettings.h"
+#include "index/format/FingerprintTable.h"
 #include "index/multi/MultipleIndexProcessing.h"
 #include "index/segment/Segment.h"
 #include "index/analysis/LanguageProcessorTable.h"
@@ -63,6 +64,12 @@ TEST_P(SegmentCheckDocumentTest, AnswersFromTheUrlAndContentTables) {
       {u"d", u"delta", kDocumentUnchanged},
   };
   for (const Case& c : cases) EXPECT_EQ(Check(*segment, c.url, c.text), c.expected) << ToUtf8String(c.url);
+  // A document has its URL as written: not another's, nor another case.
+  EXPECT_TRUE(segment->HasUrl(0, UrlFingerprint(u"a")));
+  EXPECT_FALSE(segment->HasUrl(0, UrlFingerprint(u"A")));
+  EXPECT_FALSE(segment->HasUrl(1, UrlFingerprint(u"a")));
+  EXPECT_TRUE(segment->HasUrl(2, UrlFingerprint(u"d")));
+  EXPECT_TRUE(segment->HasUrl(3, UrlFingerprint(u"d")));
 
   // The URL's document deleted: its entry no longer counts, nor its content.
   ASSERT_TRUE(segment->DeleteDocument(0));
@@ -81,6 +88,8 @@ TEST_P(SegmentCheckDocumentTest, MissingTablesAnswerAsTheyCan) {
   WriteSegment(false, true);
   Ref<Segment> withoutUrls = MakeRef<Segment>(u"en1", dir, &attributes, false);
   EXPECT_EQ(Check(*withoutUrls, u"a", u"alpha"), kDocumentIsNew);
+  // Without the URL table any URL may be a document's.
+  EXPECT_TRUE(withoutUrls->HasUrl(0, UrlFingerprint(u"A")));
   withoutUrls = nullptr;
   WriteSegment(true, false);
   Ref<Segment> withoutContents = MakeRef<Segment>(u"en1", dir, &attributes, false);
@@ -120,6 +129,9 @@ TEST_P(SegmentCheckDocumentTest, OneDocumentSegmentsReadBackThroughTheSegment) {
   EXPECT_EQ(view->CheckDocument(*second(u"http://three/", u"Other words.")), kContentIndexedElsewhere);
   EXPECT_EQ(view->CheckDocument(*second(u"http://two/", u"Other words.")), kDocumentUnchanged);
   EXPECT_EQ(view->CheckDocument(*second(u"http://four/", u"Nothing.")), kDocumentIsNew);
+  EXPECT_TRUE(view->HasUrl(1, UrlFingerprint(u"http://two/")));
+  EXPECT_FALSE(view->HasUrl(1, UrlFingerprint(u"http://one/")));
+  EXPECT_FALSE(view->HasUrl(2, UrlFingerprint(u"http://two/")));
 
   Ref<IDocDataReader> reader = view->GetDocDataReader();
   std::vector<Ref<DocAttribute>> values;

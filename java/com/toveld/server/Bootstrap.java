@@ -8,6 +8,9 @@ import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.net.InetAddress;
 import java.nio.charset.StandardCharsets;
+import java.util.logging.Handler;
+import java.util.logging.Level;
+import java.util.logging.Logger;
 
 /**
  * What the server calls while it starts the VM: the output streams, and the embedded web
@@ -29,6 +32,23 @@ public final class Bootstrap {
         new PrintStream(new FileOutputStream(new File(logs, "Java.log"), true), true, StandardCharsets.UTF_8);
     System.setOut(stream);
     System.setErr(stream);
+  }
+
+  /**
+   * Lets {@code logs/Java.log} take what server.xml's LogLevel asks for: from 2 on, the details
+   * (FINE records) of the VM's own loggers, and of the web container's, whose level the container
+   * sets itself ({@link #initializeEmbededTomcat}), pass the handlers that write the file, which
+   * otherwise keep only information lines and above.
+   */
+  public static void setLogLevel(int logLevel) {
+    if (logLevel < 2) {
+      return;
+    }
+    Logger root = Logger.getLogger("");
+    root.setLevel(Level.FINE);
+    for (Handler handler : root.getHandlers()) {
+      handler.setLevel(Level.FINE);
+    }
   }
 
   /** Starts the web container with no application yet. */

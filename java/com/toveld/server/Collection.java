@@ -77,7 +77,10 @@ public interface Collection extends Remote {
    */
   void deleteCrawler(String name) throws RemoteException, ServerException;
 
-  /** Disables the collection: every use is refused until {@link #enableCollection}. */
+  /**
+   * Disables the collection: every use is refused until {@link #enableCollection}. Its running
+   * crawls are stopped first, as {@code stop()} does (what they added is kept), and waited for.
+   */
   void disableCollection() throws RemoteException, ServerException;
 
   /** Enables a disabled collection. */
@@ -168,7 +171,10 @@ public interface Collection extends Remote {
   /** Removes every document; the settings, attributes and crawlers stay. */
   void purgeCollection() throws RemoteException, ServerException;
 
-  /** Removes every document whose "__url" is {@code url}; nothing when none has it. */
+  /**
+   * Removes every document whose "__url" is {@code url} as written (a URL that differs only in
+   * letter case names another document); nothing when none has it.
+   */
   void removeDocument(String url) throws RemoteException, ServerException;
 
   /**
@@ -240,7 +246,10 @@ public interface Collection extends Remote {
    */
   boolean getReadOnly() throws RemoteException, ServerException;
 
-  /** See {@link #getReadOnly}. */
+  /**
+   * See {@link #getReadOnly}. Making the collection read-only stops its running crawls first, as
+   * {@code stop()} does (what they added is kept), and waits for them.
+   */
   void setReadOnly(boolean value) throws RemoteException, ServerException;
 
   /** Every partition with its folder, documents, segments and status. */

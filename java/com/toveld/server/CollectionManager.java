@@ -68,7 +68,10 @@ public interface CollectionManager extends Remote {
   /** Closes the collection's files; its next use opens them again. */
   void closeCollection(String name) throws RemoteException, ServerException;
 
-  /** Disables the collection: every use of it is refused until it is enabled; kept across restarts. */
+  /**
+   * Disables the collection: every use of it is refused until it is enabled; kept across restarts.
+   * Its running crawls are stopped first, as {@code stop()} does, and waited for.
+   */
   void disableCollection(String name) throws RemoteException, ServerException;
 
   /** Enables a disabled collection. */

@@ -85,9 +85,10 @@ public interface HttpCrawler extends Crawler {
 
   /**
    * Sets the root page; "http://" is put in front of a URL without a scheme; null changes nothing.
-   * Fails for a URL of another scheme than {@code http://} (such as {@code https://}), with an
-   * error naming the scheme: the crawler fetches only {@code http://} pages; and for a URL with a
-   * control character.
+   * Fails for a URL of another scheme than {@code http://} (such as {@code https://} or {@code
+   * javascript:}), with an error naming the scheme: the crawler fetches only {@code http://} pages;
+   * for a URL that names no host (such as {@code //host/}) or whose host or port cannot be one,
+   * with an error saying why; and for a URL with a control character.
    */
   void setRootURL(String value) throws RemoteException, ServerException;
 

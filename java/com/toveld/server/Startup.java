@@ -1,9 +1,11 @@
 package com.toveld.server;
 
 import java.net.InetAddress;
+import java.rmi.Remote;
 import java.rmi.RemoteException;
-import java.rmi.registry.LocateRegistry;
 import java.rmi.registry.Registry;
+import java.util.LinkedHashMap;
+import java.util.Map;
 
 /** Publishes the collection manager and the server to Java clients over RMI. */
 public final class Startup {
@@ -20,9 +22,10 @@ public final class Startup {
   private Startup() {}
 
   /**
-   * Starts the registry on {@code registryPort} and exports the collection manager and the
-   * server on {@code codeBasePort}, all listening on {@code machineName}'s address only (the
-   * loopback address when it is empty), which is also the host name their stubs carry.
+   * Exports the collection manager and the server on {@code codeBasePort} and starts the
+   * registry on {@code registryPort} with their names, all listening on {@code machineName}'s
+   * address only (the loopback address when it is empty), which is also the host name their
+   * stubs carry. The registry takes no other name from anyone ({@link ReadOnlyRegistry}).
    * Collections handed out later are exported the same way.
    */
   public static synchronized CollectionManagerImpl registerToRegistry(
@@ -36,11 +39,12 @@ public final class Startup {
     }
     System.setProperty("java.rmi.server.hostname", host);
     RmiPublication.start(address, codeBasePort);
-    Registry created = LocateRegistry.createRegistry(registryPort, null, RmiPublication.sockets());
     CollectionManagerImpl newManager = RmiPublication.exportIfPublished(new CollectionManagerImpl());
     ServerImpl newServer = RmiPublication.exportIfPublished(new ServerImpl());
-    created.rebind(COLLECTION_MANAGER_NAME, newManager);
-    created.rebind(SERVER_NAME, newServer);
+    Map<String, Remote> names = new LinkedHashMap<>();
+    names.put(COLLECTION_MANAGER_NAME, newManager);
+    names.put(SERVER_NAME, newServer);
+    Registry created = new ReadOnlyRegistry(registryPort, RmiPublication.sockets(), names);
     registry = created;
     manager = newManager;
     server = newServer;

@@ -15,12 +15,15 @@ import org.apache.catalina.Lifecycle;
 import org.apache.catalina.LifecycleEvent;
 import org.apache.catalina.LifecycleException;
 import org.apache.catalina.connector.Connector;
+import org.apache.catalina.connector.Request;
+import org.apache.catalina.connector.Response;
 import org.apache.catalina.core.StandardEngine;
 import org.apache.catalina.core.StandardHost;
 import org.apache.catalina.core.StandardContext;
 import org.apache.catalina.core.StandardService;
 import org.apache.catalina.startup.ContextConfig;
 import org.apache.catalina.startup.Tomcat;
+import org.apache.catalina.valves.ErrorReportValve;
 
 /**
  * The server's embedded web container: one Tomcat whose applications each have a service of
@@ -51,7 +54,7 @@ public final class EmbeddedWebContainer {
     // the default host before it starts: made later (Tomcat makes them for
     // an application whose folder it cannot read) the engine started without
     // its host, and the container logged it as an error.
-    container.getHost();
+    withQuietErrorPages((StandardHost) container.getHost());
     container.start();
     tomcat = container;
   }
@@ -60,7 +63,7 @@ public final class EmbeddedWebContainer {
    * Serves the application in {@code root} on {@code port}, listening on {@code address} only,
    * with the context parameter {@link #REGISTRY_PORT_PARAMETER} set to {@code registryPort}
    * before the application starts. A secure application needs a key store, which the server's
-   * settings do not give: it is refused. An application that does not start (its connector
+   * settings do not give: it is refused, and so is a port that is no port (1 to 65535). An application that does not start (its connector
    * cannot listen, its root or web.xml cannot be read, a servlet it starts fails) is removed
    * with its connector, which lets its port go, and the exception says why: what the system or
    * the container threw, or else the first error the container logged meanwhile, each with its
@@ -75,6 +78,11 @@ public final class EmbeddedWebContainer {
     if (secure) {
       throw new IllegalArgumentException(
           "The secure application " + name + " needs a key store, which server.xml does not configure");
+    }
+    // Port 0 would listen where the system picks, which no client knows.
+    if (port < 1 || port > 65535) {
+      throw new IllegalArgumentException(
+          "The port " + port + " of the application " + name + " is not a port (a number from 1 to 65535)");
     }
     // The container tells only that a connector did not start: the system
     // tells why it cannot listen.
@@ -96,6 +104,7 @@ public final class EmbeddedWebContainer {
     StandardHost host = new StandardHost();
     host.setName("localhost");
     host.setAppBase(root);
+    withQuietErrorPages(host);
     engine.addChild(host);
     service.setContainer(engine);
     ErrorRecorder errors = new ErrorRecorder();
@@ -138,6 +147,29 @@ public final class EmbeddedWebContainer {
       throw e;
     } finally {
       containerLogger.removeHandler(errors);
+    }
+  }
+
+  /** Gives the host {@link StatusErrorPages} in place of its default error pages. */
+  private static void withQuietErrorPages(StandardHost host) {
+    host.setErrorReportValveClass(StatusErrorPages.class.getName());
+    host.getPipeline().addValve(new StatusErrorPages());
+  }
+
+  /**
+   * Error pages that give the status, its description and the message an application sent with
+   * it, and nothing of the container: neither its name and version nor an exception's message
+   * or stack trace (a request line the container cannot parse, a servlet that threw) reaches a
+   * client; they stay in logs/Java.log.
+   */
+  public static final class StatusErrorPages extends ErrorReportValve {
+    public StatusErrorPages() {
+      setShowServerInfo(false);
+    }
+
+    @Override
+    protected void report(Request request, Response response, Throwable throwable) {
+      super.report(request, response, null);
     }
   }
 
