@@ -67,11 +67,7 @@ TEST_F(CollectionOpenFilesTest, MoreCollectionsThanTheLimitAllowsAreEachSearched
     names.push_back(UTF8ToWide("C" + std::to_string(i)));
     Filled(names.back())->CloseCollection();
   }
-  const int result = InChildWithDescriptorLimit(60, [&] {
-    // The fixture's pool has no threads in the child.
-    SharedThreadPool childPool{1, 1, 2, 1, 1000, 5};
-    childPool.Start();
-    const SharedPoolScope childPoolScope{childPool};
+  const int result = WithDescriptorLimit(60, [&] {
     std::vector<Ref<CollectionImpl>> opened;
     for (int pass = 0; pass < 2; ++pass) {
       for (int i = 0; i < kCollections; ++i) {

@@ -27,7 +27,7 @@ namespace Toveld {
 namespace {
 
 using Testing::ErrorCodeOf;
-using Testing::InChildWithDescriptorLimit;
+using Testing::WithDescriptorLimit;
 using Testing::OpenDescriptorsUnder;
 
 std::string ContentOf(int i) { return "file " + std::to_string(i) + std::string(3000, static_cast<char>('a' + i % 26)); }
@@ -57,7 +57,7 @@ class DescriptorCacheTest : public ::testing::Test {
 TEST_F(DescriptorCacheTest, FilesBeyondTheLimitOfDescriptorsAreReadWholeWithinIt) {
   constexpr int kFiles = 300;
   for (int i = 0; i < kFiles; ++i) Write(folder.Child(ToUtf8String(NameOf(i))), ContentOf(i));
-  const int result = InChildWithDescriptorLimit(40, [&] {
+  const int result = WithDescriptorLimit(40, [&] {
     Ref<Directory> dir = MakeFSDirectory(folder.WidePath(), false);
     std::vector<Ref<File>> files;
     std::vector<Ref<InputStream>> mapped;
@@ -142,7 +142,7 @@ TEST_F(DescriptorCacheTest, EveryFailureOfTheSystemEndsWithItsCause) {
     dir.List(names);
     char byte;
     dir.OpenFile(u"short", true)->Read(&byte, 1, 0);
-    const int result = InChildWithDescriptorLimit(8, [&] {
+    const int result = WithDescriptorLimit(8, [&] {
       std::vector<int> taken;
       for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
       int failed = 0;

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -44,24 +43,19 @@ int OpenDescriptorsUnder(const std::string& folder) {
   return count;
 }
 
-int InChildWithDescriptorLimit(int extra, const std::function<int()>& work) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + extra);
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(98);
-    int code = 99;
-    try {
-      code = work();
-    } catch (...) {
-    }
-    ::_exit(code);
+int WithDescriptorLimit(int extra, const std::function<int()>& work) {
+  rlimit saved{};
+  if (::getrlimit(RLIMIT_NOFILE, &saved) != 0) return 98;
+  rlimit lowered = saved;
+  lowered.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + extra);
+  if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return 98;
+  int code = 99;
+  try {
+    code = work();
+  } catch (...) {
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFSIGNALED(status)) return 100 + WTERMSIG(status);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  return code;
 }
 
 }  // namespace Toveld::Testing

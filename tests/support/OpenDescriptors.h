@@ -1,10 +1,9 @@
 // OpenDescriptors: what the process holds open, read from /proc/self/fd,
-// for tests of how many files the server keeps open; and a child process
-// with a lower limit of descriptors, for tests of what happens at the
-// limit.
+// for tests of how many files the server keeps open; and a lower limit of
+// descriptors for a while, for tests of what happens at the limit.
 //
 //   EXPECT_EQ(OpenDescriptorsUnder(folder.path()), 0);
-//   EXPECT_EQ(InChildWithDescriptorLimit(40, [&] { ...; return 0; }), 0);
+//   EXPECT_EQ(WithDescriptorLimit(40, [&] { ...; return 0; }), 0);
 #pragma once
 
 #include <functional>
@@ -18,11 +17,12 @@ int OpenDescriptors();
 // `folder`.
 int OpenDescriptorsUnder(const std::string& folder);
 
-// Runs `work` in a child process whose soft limit of descriptors is
-// `extra` above the descriptors open when it starts; the child's exit code
-// is what `work` answers (keep it below 100), 100 + the signal when it was
-// ended by one, and 99 when `work` raised. The child may call nothing that
-// needs another thread of the parent.
-int InChildWithDescriptorLimit(int extra, const std::function<int()>& work);
+// Runs `work` with the process's soft limit of descriptors lowered to
+// `extra` above the descriptors open when it starts, then puts the limit
+// back; what `work` answers, or 99 when it raised. The limit binds every
+// thread of the process meanwhile. (In the process rather than a forked
+// child: a child forked while another thread allocates can find the
+// allocator's lock, the sanitizers' among them, held for good.)
+int WithDescriptorLimit(int extra, const std::function<int()>& work);
 
 }  // namespace Toveld::Testing

@@ -83,11 +83,8 @@ TEST_F(IndexWriteFailureTest, AnAddsMergeThatCannotWriteWaitsForMoreDocumentsAnd
 // they would hold flushes, searches and merges them all, and loses nothing.
 TEST_F(IndexWriteFailureTest, MoreSegmentsThanTheLimitOfDescriptorsAreFlushedSearchedAndMerged) {
   PartitionPaths(1);
-  const int result = InChildWithDescriptorLimit(40, [&] {
-    // The fixture's pool has no threads in the child.
-    SharedThreadPool childPool{2, 1, 4, 2, 1000, 5};
-    childPool.Start();
-    IndexManager index(&settings, childPool);
+  const int result = WithDescriptorLimit(40, [&] {
+    IndexManager index(&settings, pool);
     index.OpenPartitions({PartitionPath(0)});
     int failures = 0;
     for (int flush = 0; flush < 30; ++flush) {
