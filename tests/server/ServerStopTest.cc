@@ -57,6 +57,17 @@ constexpr int32_t kDocuments = 40;
   _exit(code);
 }
 
+// Waits until the child has added its documents, stops it as SIGTERM does
+// and answers its exit status (-1 when it did not exit).
+int StopOnceAdded(pid_t pid, const std::string& marker) {
+  for (int i = 0; i < 3000 && !FileExists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadWholeFile(marker), "added");
+  EXPECT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A stress suite, so that it runs under ThreadSanitizer as well: the
 // server's entry and an adding thread make the process-wide objects at
 // once.
@@ -68,13 +79,7 @@ TEST(ServerStopStress, DocumentsAddedWithoutAFlushAreOnDiskAfterAStopSignal) {
   ASSERT_GE(pid, 0);
   if (pid == 0) RunChild(marker);
 
-  for (int i = 0; i < 3000 && !FileExists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(ReadWholeFile(marker), "added");
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(StopOnceAdded(pid, marker), 0);
 
   std::optional<CollectionManagerImpl> manager(std::in_place);
   EXPECT_EQ(manager->GetCollection(u"Queued")->GetNumberOfDocuments(99), kDocuments);
@@ -97,13 +102,7 @@ TEST(ServerStopTest, AStopThatCannotWriteTheAcceptedDocumentsEndsWithStatusThree
       setrlimit(RLIMIT_FSIZE, &size);
     });
   }
-  for (int i = 0; i < 3000 && !FileExists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(ReadWholeFile(marker), "added");
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(kDocumentsNotWrittenExitCode));
+  EXPECT_EQ(StopOnceAdded(pid, marker), static_cast<int>(kDocumentsNotWrittenExitCode));
   const std::string lines = tree.GeneralLogLines();
   const size_t flushing = lines.find("Flushing collection Queued ended by error 14: ");
   ASSERT_NE(flushing, std::string::npos) << lines;
