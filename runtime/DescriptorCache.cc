@@ -13,12 +13,6 @@
 
 namespace Toveld {
 
-namespace {
-
-bool RefusedForWantOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
-
-}  // namespace
-
 DescriptorCache& DescriptorCache::Instance() {
   static DescriptorCache* const cache = [] {
     auto* made = new DescriptorCache;  // never destroyed (see the header)
@@ -61,18 +55,12 @@ void DescriptorCache::SetBoundForTesting(size_t bound) {
 }
 
 int DescriptorCache::Open(const std::string& path, int flags, mode_t mode) {
-  for (;;) {
-    const int fd = ::open(path.c_str(), flags, mode);
-    if (fd >= 0) return fd;
-    const int error = errno;
-    if (error == EINTR) continue;
-    if (!RefusedForWantOfDescriptors(error)) return -1;
-    std::lock_guard guard(lock_);
-    if (!MakeRoomLocked()) {
-      errno = error;
-      return -1;
-    }
-  }
+  return OpenWith([&] { return ::open(path.c_str(), flags, mode); });
+}
+
+bool DescriptorCache::MakeRoom() {
+  std::lock_guard guard(lock_);
+  return MakeRoomLocked();
 }
 
 int DescriptorCache::OpenLocked(const std::string& path, int flags, mode_t mode) {

@@ -17,8 +17,10 @@
 // Beyond it the cache closes the descriptor least recently used (a clock:
 // each use marks its file, the hand passes over a marked one once, clearing
 // the mark). Whenever the system refuses a descriptor for want of one
-// (EMFILE, ENFILE), whatever the opener, idle descriptors are closed and the
-// open tried again, until none is left to close.
+// (EMFILE, ENFILE) to an opener that asks through the cache (Open,
+// OpenWith: the index's files, folder listings, a crawl's folder walk),
+// idle descriptors are closed and the open tried again, until none is left
+// to close.
 //
 // A use of a descriptor costs two atomic operations and no lock; opening,
 // admitting and closing descriptors take the cache's lock, which is never
@@ -30,6 +32,8 @@
 #pragma once
 
 #include <sys/types.h>
+
+#include <cerrno>
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +59,23 @@ class DescriptorCache {
   // while the system refuses it for want of descriptors. The descriptor,
   // or -1 with errno set.
   int Open(const std::string& path, int flags, mode_t mode = 0);
+  // The same for any call that makes a descriptor (an openat, a dup):
+  // `make` answers one, or -1 with errno set, and runs again after idle
+  // descriptors were closed for as long as the system refuses it for want
+  // of descriptors and some are left to close.
+  template <typename Make>
+  int OpenWith(Make make) {
+    for (;;) {
+      const int fd = make();
+      if (fd >= 0) return fd;
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (!RefusedForWantOfDescriptors(error) || !MakeRoom()) {
+        errno = error;
+        return -1;
+      }
+    }
+  }
 
   // How many descriptors files that can give theirs back may keep now.
   size_t Bound();
@@ -71,6 +92,10 @@ class DescriptorCache {
   friend class NativeFile;
 
   DescriptorCache() = default;
+
+  static bool RefusedForWantOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+  // MakeRoomLocked under the lock.
+  bool MakeRoom();
 
   // The file's descriptor, opened again (NativeFile::Reopen) unless another
   // thread did meanwhile; 0 or the errno of the failure.

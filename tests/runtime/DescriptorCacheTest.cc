@@ -1,7 +1,8 @@
 // The process's bound on open descriptors: many more files than the limit
 // of descriptors are read whole (each opens again when the cache gave its
 // descriptor back), a file whose name another file took since is refused
-// rather than read, and every failure the system reports says its cause.
+// rather than read, a folder walk takes the descriptors of idle files when
+// none is left, and every failure the system reports says its cause.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "runtime/FSDirectory.h"
 #include "runtime/FSFile.h"
 #include "runtime/InputStream.h"
+#include "runtime/OpenedFolder.h"
 #include "runtime/ServerRuntimeError.h"
 #include "runtime/Utf8.h"
 #include "tests/support/ErrorCodeOf.h"
@@ -104,6 +106,50 @@ TEST_F(DescriptorCacheTest, AGivenBackDescriptorOpensTheSameFileAgainOrNone) {
   WString message;
   EXPECT_EQ(ErrorCodeOf([&] { Ends(*file); }, &message), 13);
   EXPECT_TRUE(message.ends_with(u": Stale file handle")) << ToUtf8String(message);
+}
+
+// A folder walk (a directory crawl's) needs descriptors of its own: when
+// the system has none left, it takes those that idle index files hold.
+TEST_F(DescriptorCacheTest, AFolderWalkTakesTheDescriptorsOfIdleFilesWhenNoneIsLeft) {
+  constexpr int kFiles = 8;
+  for (int i = 0; i < kFiles; ++i) Write(folder.Child(ToUtf8String(NameOf(i))), ContentOf(i));
+  ASSERT_EQ(::mkdir(folder.Child("sub").c_str(), 0755), 0);
+  Write(folder.Child("sub/leaf"), "leaf");
+  Ref<Directory> dir = MakeFSDirectory(folder.WidePath(), false);
+  std::vector<Ref<File>> files;
+  for (int i = 0; i < kFiles; ++i) {
+    files.push_back(dir->OpenCachedFile(NameOf(i)));
+    ASSERT_EQ(Ends(*files.back()), Ends(ContentOf(i)));
+  }
+  // A first walk while descriptors are free (see below: the sanitizer's
+  // first type check).
+  std::unique_ptr<OpenedFolder> warm;
+  ASSERT_EQ(OpenedFolder::Open(folder.WidePath(), warm), 0);
+  warm.reset();
+  const int result = WithDescriptorLimit(16, [&] {
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    int failed = 0;
+    std::unique_ptr<OpenedFolder> root;
+    std::unique_ptr<OpenedFolder> sub;
+    std::vector<WString> names;
+    FileDescriptor leaf;
+    struct stat status {};
+    if (OpenedFolder::Open(folder.WidePath(), root) != 0) {
+      failed = 1;
+    } else if (root->OpenFolder(u"sub", sub) != 0) {
+      failed = 2;
+    } else if (sub->List(names) != 0 || names != std::vector<WString>{u"leaf"}) {
+      failed = 3;
+    } else if (sub->OpenFile(u"leaf", leaf, status) != 0 || status.st_size != 4) {
+      failed = 4;
+    }
+    for (int fd : taken) ::close(fd);
+    return failed;
+  });
+  EXPECT_EQ(result, 0);
+  // The files whose descriptors went open again.
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(Ends(*files[static_cast<size_t>(i)]), Ends(ContentOf(i))) << i;
 }
 
 // What the system says of a failure ends the error's message, and its
