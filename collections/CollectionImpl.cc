@@ -497,6 +497,13 @@ void CollectionImpl::SetUrlMapping(const WString& prefix, const WString& replace
   urlMappings_.Set(prefix, replacement);
 }
 
+CollectionStatus CollectionImpl::CloseCollection() {
+  const CollectionStatus seen = state_.Close();
+  index_->ReleaseReaders();
+  log_.Close();
+  return seen;
+}
+
 // Search.
 
 bool CollectionImpl::GetRelatedDocuments(const WString& url, SearchResultSet& results, int32_t count) {

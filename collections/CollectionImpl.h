@@ -158,7 +158,11 @@ class CollectionImpl final : public Collection,
   // Stops its crawls first (CrawlStop), then disables it.
   CollectionStatus DisableCollection() override;
   CollectionStatus EnableCollection() override { return state_.Enable(); }
-  CollectionStatus CloseCollection() override { return state_.Close(); }
+  // Closes the collection (CollectionState) and its files: the index drops
+  // its readers and gives back every descriptor it does not use at that
+  // moment, its journals close, and so does the log file. Searches under
+  // way keep what they hold; everything opens again at its next use.
+  CollectionStatus CloseCollection() override;
   CollectionStatus GetStatus() override { return state_.GetStatus(); }
   Ref<ICrawler> CreateCrawler(int32_t type, const WString& name) override;
   Ref<ICrawler> GetCrawler(const WString& name) override;

@@ -62,6 +62,12 @@ void CollectionLog::MoveTo(const WString& filePath) {
   filePath_ = target;
 }
 
+void CollectionLog::Close() {
+  std::lock_guard guard(lock_);
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
 void CollectionLog::CloseForGood() {
   std::lock_guard guard(lock_);
   if (file_ != nullptr) std::fclose(file_);

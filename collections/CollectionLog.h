@@ -36,6 +36,8 @@ class CollectionLog {
   // The log's file is `filePath` from now on: the file so far is renamed
   // so, unless one of that name exists, and the next line opens it.
   void MoveTo(const WString& filePath);
+  // Closes the file for now; the next line opens it again.
+  void Close();
   // Closes the file for good: its folder is being deleted, and no later
   // line may create a file in it again.
   void CloseForGood();

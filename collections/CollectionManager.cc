@@ -11,6 +11,8 @@ ProcessWide<CollectionManagerImpl> instance;
 
 CollectionManagerImpl& CollectionManager::Instance() { return instance.Get(); }
 
+CollectionManagerImpl* CollectionManager::Peek() { return instance.Peek(); }
+
 void CollectionManager::Destroy() { instance.Destroy(); }
 
 }  // namespace Toveld

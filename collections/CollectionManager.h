@@ -19,6 +19,8 @@ class CollectionManager {
  public:
   // The manager, made now when there is none.
   static CollectionManagerImpl& Instance();
+  // The manager, or null when none was made.
+  static CollectionManagerImpl* Peek();
   // Destroys the manager, if there is one.
   static void Destroy();
 };

@@ -11,6 +11,7 @@
 #include "collections/remote/RemoteCollectionImpl.h"
 #include "collections/remote/RemoteEndpoint.h"
 #include "collections/remote/RemoteOperationCodes.h"
+#include "runtime/DescriptorCache.h"
 #include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
@@ -62,6 +63,11 @@ CollectionManagerImpl::CollectionManagerImpl()
   } catch (const ServerRuntimeError&) {
     OutputToGeneralLog("Warning:  Default collection path not found");
   }
+  // Read after the Java VM raised the limit, which it does when it starts.
+  OutputToGeneralLog(
+      "Open files: the server may hold %I64d; the files of the collections' indexes keep at most %I64d of them "
+      "open, closing those used least recently when they need more",
+      static_cast<int64_t>(DescriptorCache::SoftLimit()), static_cast<int64_t>(DescriptorCache::Instance().Bound()));
   Load();
 }
 
@@ -73,13 +79,17 @@ CollectionManagerImpl::~CollectionManagerImpl() {
   }
   // A collection can outlive the manager (a Java client's object, which
   // the VM never releases, holds it), so that its own destruction would
-  // never flush it: everything each one accepted is written now, whatever
-  // its state.
+  // never flush it: everything each one accepted is written now.
+  WriteAcceptedDocuments();
+}
+
+bool CollectionManagerImpl::WriteAcceptedDocuments() {
   NameMap listed;
   {
     MutexGuard guard(lock_);
     listed = collections_;
   }
+  bool written = true;
   for (const auto& [name, collection] : listed) {
     auto* local = dynamic_cast<CollectionImpl*>(collection.get());
     if (local == nullptr) continue;
@@ -88,8 +98,10 @@ CollectionManagerImpl::~CollectionManagerImpl() {
       local->GetIndexManager().Flush(false);
     } catch (...) {
       LogDroppedException("Flushing collection " + ToUtf8String(name));
+      written = false;
     }
   }
+  return written;
 }
 
 void CollectionManagerImpl::Load() {

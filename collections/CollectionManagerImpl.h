@@ -25,8 +25,8 @@
 // every other operation (a synchronous merge included) holds it throughout.
 //
 // Destruction waits for running merges, flushes every local collection
-// (also one that a reference held elsewhere keeps alive), drops every
-// collection, then CollectionServices tears down in its order.
+// (WriteAcceptedDocuments), drops every collection, then CollectionServices
+// tears down in its order.
 #pragma once
 
 #include <condition_variable>
@@ -137,6 +137,13 @@ class CollectionManagerImpl final : public Thread {
   // was not deleted yet, lists it again; a synchronous one then raises the
   // failure.
   void MergeCollections(const WString& name1, const WString& name2, bool asynchronous);
+
+  // Writes to disk what every local collection accepted and holds in
+  // memory (also one that a reference held elsewhere keeps alive), whatever
+  // its state: the server's stop. A collection that cannot write its
+  // documents is logged ("Flushing collection NAME ended by error N:
+  // message", with the system's cause); false when any could not.
+  bool WriteAcceptedDocuments();
 
   // The merge job; `argument` is a MergeJob it deletes.
   void Run(void* argument) override;

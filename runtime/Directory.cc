@@ -52,6 +52,16 @@ void Directory::ReleaseCachedFileByName(const WString& name) {
   openFiles_.erase(it);
 }
 
+void Directory::ReleaseIdleDescriptors() {
+  std::vector<Ref<File>> files;
+  {
+    std::lock_guard lock(openFilesMutex_);
+    files.reserve(openFiles_.size());
+    for (const auto& [name, file] : openFiles_) files.push_back(file);
+  }
+  for (const Ref<File>& file : files) file->ReleaseDescriptor();
+}
+
 Ref<File> Directory::TakeCachedFile(const WString& name) {
   std::lock_guard lock(openFilesMutex_);
   auto it = openFiles_.find(name);

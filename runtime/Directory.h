@@ -83,6 +83,10 @@ class Directory : public Referable<AtomicCounter> {
   void ReleaseCachedFile(Ref<File> file);
   // Removes whatever file the table holds under `name`.
   void ReleaseCachedFileByName(const WString& name);
+  // Every file of the table gives its descriptor back while it is idle
+  // (File::ReleaseDescriptor): the folder then holds no open file but those
+  // in use; each opens again at its next use.
+  void ReleaseIdleDescriptors();
 
   // A writer of a new compound file of that name; the caller owns it.
   std::unique_ptr<CompoundFileWriter> CreateCompoundFile(const WString& name);

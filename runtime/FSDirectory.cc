@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "runtime/DescriptorCache.h"
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSFile.h"
 #include "runtime/FileSystem.h"
@@ -45,15 +46,17 @@ void FSDirectory::CheckFileName(const WString& name) const {
 }
 
 bool FSDirectory::List(std::vector<WString>& names) {
+  int error = 0;
   try {
     DirIterator it(path_);
     for (WString name; it.Next(name);) {
       if (name != u"." && name != u"..") names.push_back(std::move(name));
     }
     if (!it.Failed()) return true;
+    error = it.Error();
   } catch (...) {
   }
-  throw ServerRuntimeError(kErrorListFolder, path_);
+  throw ServerRuntimeError::FromSystem(error, {}, kErrorListFolder, path_);
 }
 
 bool FSDirectory::FileExists(const WString& name) {
@@ -64,7 +67,11 @@ FileInfo FSDirectory::StatusOf(const WString& name) const {
   CheckFileName(name);
   const std::string path = NativePath(path_ + name);
   FileInfo info;
-  if (GetFileInfo(path, info) != 0) throw ServerRuntimeError(Toveld::FileExists(path) ? kErrorFileStatus : kErrorFileNotFound, name);
+  if (GetFileInfo(path, info) != 0) {
+    const int error = errno;
+    if (!Toveld::FileExists(path)) throw ServerRuntimeError(kErrorFileNotFound, name);
+    throw ServerRuntimeError::FromSystem(error, {}, kErrorFileStatus, name);
+  }
   return info;
 }
 
@@ -114,7 +121,7 @@ bool FSDirectory::ReplaceFile(const WString& from, const WString& to) {
 }
 
 bool FSDirectory::Sync() {
-  const int fd = ::open(NativePath(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = DescriptorCache::Instance().Open(NativePath(path_), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool synced = ::fsync(fd) == 0;
   ::close(fd);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "runtime/ErrorCodes.h"
 #include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
@@ -33,29 +35,53 @@ void FSFile::SetDeleteOnClose(bool value) {
   identityKnown_ = value && native_ && native_->Identity(device_, inode_);
 }
 
+namespace {
+
+// Why a transfer moved fewer bytes than asked without a system error.
+constexpr WStringView kReadPastTheEnd = u"the file ends before them";
+constexpr WStringView kNothingWritten = u"the system took no more of them";
+
+// The system's errno value behind `result` (0 for a short transfer).
+int SystemErrorOf(int result) { return result > 0 ? result : 0; }
+
+}  // namespace
+
 void FSFile::Read(void* buffer, uint32_t length, uint64_t offset) {
-  if (!native_ || !native_->Read(buffer, length, offset)) throw ServerRuntimeError(kErrorReadBytes, length, offset, fullPath_);
+  const int result = native_ ? native_->Read(buffer, length, offset) : EBADF;
+  if (result != 0) {
+    throw ServerRuntimeError::FromSystem(SystemErrorOf(result), kReadPastTheEnd, kErrorReadBytes, length, offset,
+                                         fullPath_);
+  }
 }
 
 void FSFile::Write(const void* buffer, uint32_t length, uint64_t offset) {
-  if (!native_ || !native_->Write(buffer, length, offset)) throw ServerRuntimeError(kErrorWriteBytes, length, offset, fullPath_);
+  const int result = native_ ? native_->Write(buffer, length, offset) : EBADF;
+  if (result != 0) {
+    throw ServerRuntimeError::FromSystem(SystemErrorOf(result), kNothingWritten, kErrorWriteBytes, length, offset,
+                                         fullPath_);
+  }
 }
 
 void FSFile::Remove() { ::unlink(NativePath(fullPath_).c_str()); }
 
 void FSFile::Flush() {
-  if (!native_ || !native_->Flush()) throw ServerRuntimeError(kErrorWriteBytes, uint32_t{0}, uint64_t{0}, fullPath_);
+  const int result = native_ ? native_->Flush() : EBADF;
+  if (result != 0) {
+    throw ServerRuntimeError::FromSystem(SystemErrorOf(result), {}, kErrorWriteBytes, uint32_t{0}, uint64_t{0},
+                                         fullPath_);
+  }
 }
 
 uint64_t FSFile::Length() {
   uint64_t size = 0;
-  if (!native_ || !native_->Size(size)) throw ServerRuntimeError(kErrorFileStatus, fullPath_);
+  const int result = native_ ? native_->Size(size) : EBADF;
+  if (result != 0) throw ServerRuntimeError::FromSystem(SystemErrorOf(result), {}, kErrorFileStatus, fullPath_);
   return size;
 }
 
 time_t FSFile::ModificationTime() {
   FileInfo info;
-  if (GetFileInfo(fullPath_, info) != 0) throw ServerRuntimeError(kErrorFileStatus, fullPath_);
+  if (GetFileInfo(fullPath_, info) != 0) throw ServerRuntimeError::FromSystem(errno, {}, kErrorFileStatus, fullPath_);
   return info.modificationTime;
 }
 
@@ -63,19 +89,28 @@ Ref<MappedFile> FSFile::Map(uint64_t offset, uint64_t length) {
   return MakeRef<MappedFSFile>(Ref<FSFile>(this), offset, length);
 }
 
+void FSFile::ReleaseDescriptor() {
+  if (native_) native_->ReleaseDescriptor();
+}
+
 void FSFile::Close() { native_.reset(); }
 
 MappedFSFile::MappedFSFile(Ref<FSFile> file, uint64_t offset, uint64_t length) : file_(std::move(file)) {
-  const NativeFile* native = file_->Native();
+  NativeFile* native = file_->Native();
+  if (native == nullptr) throw ServerRuntimeError::FromSystem(EBADF, {}, kErrorMapView, file_->FullPath());
   uint64_t size = 0;
+  if (const int result = native->Size(size); result != 0) {
+    throw ServerRuntimeError::FromSystem(SystemErrorOf(result), {}, kErrorMapView, file_->FullPath());
+  }
   // A view past the end would map pages that fault when touched.
-  if (native == nullptr || length == 0 || !native->Size(size) || offset > size || length > size - offset) {
-    throw ServerRuntimeError(kErrorMapView, u"unknown");
+  if (length == 0 || offset > size || length > size - offset) {
+    throw ServerRuntimeError::FromSystem(0, u"the view lies outside the file", kErrorMapView, file_->FullPath());
   }
   const uint64_t base = offset - offset % kViewAlignment;
   viewLength_ = static_cast<size_t>(length + (offset - base));
-  viewBase_ = native->MapView(base, viewLength_, native->Mode() != File::kRead);
-  if (viewBase_ == nullptr) throw ServerRuntimeError(kErrorMapView, u"unknown");
+  int error = 0;
+  viewBase_ = native->MapView(base, viewLength_, native->Mode() != File::kRead, error);
+  if (viewBase_ == nullptr) throw ServerRuntimeError::FromSystem(error, {}, kErrorMapView, file_->FullPath());
   data_ = static_cast<uint8_t*>(viewBase_) + (offset - base);
 }
 

@@ -49,6 +49,10 @@ class File : public Referable<AtomicCounter> {
   virtual int32_t GetMode() const { return mode; }
   // A view of `length` bytes from `offset`; see each kind for its failures.
   virtual Ref<MappedFile> Map(uint64_t offset, uint64_t length) = 0;
+  // Gives back whatever the system holds open for the file while nothing
+  // transfers (a file-system file's descriptor); the file stays usable and
+  // takes it again at its next use. Other kinds hold nothing.
+  virtual void ReleaseDescriptor() {}
 
  protected:
   File(WString name, int32_t mode) : name(std::move(name)), mode(mode) {}

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/DescriptorCache.h"
 #include "runtime/Utf8.h"
 
 namespace Toveld {
@@ -84,9 +87,16 @@ DirIterator::DirIterator(WStringView path) {
   const std::string native = NativePath(path);
   struct stat st;
   if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  DIR* dir = ::opendir(native.c_str());
-  failed_ = dir == nullptr;
-  if (dir != nullptr) folder_ = std::make_unique<OpenFolder>(dir);
+  // Through the descriptor cache, which makes room when descriptors run out.
+  const int fd = DescriptorCache::Instance().Open(native, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (dir == nullptr) {
+    error_ = errno;
+    failed_ = true;
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  folder_ = std::make_unique<OpenFolder>(dir);
 }
 
 DirIterator::~DirIterator() {
@@ -98,7 +108,10 @@ bool DirIterator::Next(WString& name) {
   errno = 0;
   const dirent* entry = ::readdir(folder_->dir);
   if (entry == nullptr) {
-    failed_ = failed_ || errno != 0;
+    if (errno != 0 && !failed_) {
+      error_ = errno;
+      failed_ = true;
+    }
     return false;
   }
   name = DecodeSystemName(entry->d_name);
@@ -128,6 +141,9 @@ WString NamedPath(WStringView path) {
 }
 
 std::string SystemErrorText(int error) {
+  // The C locale's texts: the embedded Java VM may set the process's locale.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (cLocale != static_cast<locale_t>(nullptr)) return strerror_l(error, cLocale);
   char buffer[256];
   // The GNU strerror_r answers its text, which need not be in `buffer`.
   return strerror_r(error, buffer, sizeof buffer);

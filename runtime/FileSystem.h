@@ -72,7 +72,8 @@ WString DescriptorPath(int fd);
 // as it is.
 WString NamedPath(WStringView path);
 
-// The system's text of the error number `error` ("Permission denied").
+// The system's text of the error number `error` ("Permission denied"), in
+// English whatever the process's locale.
 std::string SystemErrorText(int error);
 
 // True when the status of the 8-bit path can be read.
@@ -95,6 +96,8 @@ class DirIterator {
   // True when `path` named a folder that could not be opened or read: the
   // listing is then incomplete.
   bool Failed() const { return failed_; }
+  // The system's errno value of that failure (0 when there is none).
+  int Error() const { return error_; }
 
   // Stores the next entry's name and returns true; false once no entry is
   // left (or on a read error, which sets Failed()).
@@ -106,6 +109,7 @@ class DirIterator {
   struct OpenFolder;
   std::unique_ptr<OpenFolder> folder_;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 // Full path of the running program file (/proc/self/exe); empty when the

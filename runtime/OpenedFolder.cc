@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/DescriptorCache.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Utf8.h"
 
@@ -32,15 +33,16 @@ int TakeOpened(int fd, FileDescriptor& file, struct stat& status) {
 }  // namespace
 
 int OpenedFolder::Open(WStringView path, std::unique_ptr<OpenedFolder>& folder) {
-  FileDescriptor opened(::open(NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor opened(DescriptorCache::Instance().Open(NativePath(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!opened.IsOpen()) return errno;
   folder.reset(new OpenedFolder(std::move(opened)));
   return 0;
 }
 
 int OpenedFolder::OpenFolder(WStringView name, std::unique_ptr<OpenedFolder>& folder) const {
-  FileDescriptor opened(
-      ::openat(descriptor_.Get(), NativePath(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const std::string native = NativePath(name);
+  FileDescriptor opened(DescriptorCache::Instance().OpenWith(
+      [&] { return ::openat(descriptor_.Get(), native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
   if (!opened.IsOpen()) return errno;
   folder.reset(new OpenedFolder(std::move(opened)));
   return 0;
@@ -50,7 +52,7 @@ int OpenedFolder::List(std::vector<WString>& names) const {
   // A copy of the descriptor shares its position, which the listing sets
   // back to the start (opening "." again would need the right to search
   // the folder, which listing it does not).
-  const int fd = ::fcntl(descriptor_.Get(), F_DUPFD_CLOEXEC, 0);
+  const int fd = DescriptorCache::Instance().OpenWith([&] { return ::fcntl(descriptor_.Get(), F_DUPFD_CLOEXEC, 0); });
   if (fd < 0) return errno;
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
@@ -85,7 +87,10 @@ int OpenedFolder::Status(WStringView name, struct stat& status) const {
 }
 
 int OpenedFolder::OpenFile(WStringView name, FileDescriptor& file, struct stat& status) const {
-  return TakeOpened(::openat(descriptor_.Get(), NativePath(name).c_str(), kReadFlags | O_NOFOLLOW), file, status);
+  const std::string native = NativePath(name);
+  return TakeOpened(
+      DescriptorCache::Instance().OpenWith([&] { return ::openat(descriptor_.Get(), native.c_str(), kReadFlags | O_NOFOLLOW); }),
+      file, status);
 }
 
 int OpenedFolder::ReadLink(WStringView name, std::string& target) const {
@@ -108,8 +113,9 @@ int OpenedFolder::OpenBeneath(WStringView path, FileDescriptor& file, struct sta
   how.flags = kReadFlags;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
   const std::string native = NativePath(path);
-  const long fd = ::syscall(SYS_openat2, descriptor_.Get(), native.c_str(), &how, sizeof how);
-  return TakeOpened(static_cast<int>(fd), file, status);
+  const int fd = DescriptorCache::Instance().OpenWith(
+      [&] { return static_cast<int>(::syscall(SYS_openat2, descriptor_.Get(), native.c_str(), &how, sizeof how)); });
+  return TakeOpened(fd, file, status);
 }
 
 }  // namespace Toveld

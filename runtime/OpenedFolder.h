@@ -8,7 +8,8 @@
 // name that is not UTF-8 is U+DC80 + the byte (DecodeSystemName), and turns
 // back into that byte. Every operation answers 0, or the system's error
 // number (SystemErrorText gives its text) with its outputs left as they
-// were.
+// were. A descriptor the system refuses for want of descriptors is asked
+// for again once the index files' idle ones are closed (DescriptorCache).
 //
 // Thread-safety: any thread; two listings of one folder must not run at
 // once (they share the descriptor's position).

@@ -3,6 +3,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "runtime/FileSystem.h"
+#include "runtime/Utf8.h"
 
 namespace Toveld {
 namespace {
@@ -64,6 +68,15 @@ WString ServerRuntimeError::BuildMessage(int32_t code, FormatArgs args) {
   }
   if (message.size() > kMaxMessageLength) message.resize(kMaxMessageLength);
   return message;
+}
+
+void ServerRuntimeError::AppendCause(int systemErrorNumber, WStringView cause) {
+  systemError = systemErrorNumber;
+  const WString text = systemErrorNumber != 0 ? UTF8ToWide(SystemErrorText(systemErrorNumber)) : WString(cause);
+  if (text.empty()) return;
+  message += u": ";
+  message += text;
+  if (message.size() > kMaxMessageLength) message.resize(kMaxMessageLength);
 }
 
 }  // namespace Toveld

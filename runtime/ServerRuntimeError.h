@@ -10,6 +10,12 @@
 // without a text, key 1 ("%S") the template of code -1. Until the catalogue is
 // loaded every message is empty. The catalogue is filled once, before worker
 // threads start, and only read afterwards.
+//
+// An error that the system reported (a file that could not be opened,
+// read, written or synced) says the system's cause at the end of its message
+// ("...: No space left on device", "...: Too many open files") and keeps its
+// number in `systemError`, so that whoever reports the error to a client
+// can also tell the server's log.
 #pragma once
 
 #include <cstdint>
@@ -35,13 +41,28 @@ class ServerRuntimeError {
   // text); the text is never used as a format.
   static ServerRuntimeError WithText(int32_t code, WString text);
 
+  // The error of `code` with `args`, for a failure the system reported as
+  // `systemError` (an errno value; 0 when it gave none, and then the message
+  // ends with `cause` if one is given): the message is followed by ": " and
+  // the system's text for the number.
+  template <typename... Args>
+  static ServerRuntimeError FromSystem(int systemError, WStringView cause, int32_t code, const Args&... args) {
+    ServerRuntimeError error(code, args...);
+    error.AppendCause(systemError, cause);
+    return error;
+  }
+
   int32_t code;
   WString message;
+  // The errno value of the system's failure behind the error; 0 for errors
+  // of the server's own.
+  int32_t systemError = 0;
 
  private:
   struct FinishedText {};
   ServerRuntimeError(FinishedText, int32_t code, WString text);
   static WString BuildMessage(int32_t code, FormatArgs args);
+  void AppendCause(int systemErrorNumber, WStringView cause);
 };
 
 // The process-wide catalogue. Insertion never replaces a present key.

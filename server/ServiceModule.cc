@@ -306,8 +306,15 @@ void CServiceModule::EndCrawlsAndJavaCallers() {
 }
 
 void CServiceModule::DestroyProcessObjects() {
-  // Flushes every collection; the crawlers go with their collections and
-  // remove their schedules.
+  // What the collections accepted is written first, so that a stop that
+  // cannot write it says so in its exit code. The manager's destruction
+  // flushes again; the crawlers go with their collections and remove their
+  // schedules.
+  if (CollectionManagerImpl* collections = CollectionManager::Peek();
+      collections != nullptr && !collections->WriteAcceptedDocuments()) {
+    std::lock_guard lock(statusMutex_);
+    if (status_.win32ExitCode == 0) status_.win32ExitCode = kDocumentsNotWrittenExitCode;
+  }
   CollectionManager::Destroy();
   CrawlerManager::Destroy();
   Scheduler::Destroy();

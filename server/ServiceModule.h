@@ -30,7 +30,10 @@
 // them; those inside, a search held in a search filter among them, are
 // waited for at most `kCrawlStopLimit` too), then the collections go (each flushed), with the crawler types and
 // the schedules they used, then the parser and search filter libraries; the
-// Java VM itself runs on to the end of the process.
+// Java VM itself runs on to the end of the process. When a collection cannot
+// write the documents it accepted (a full disk), they are lost with the
+// process: the general log says which and why, and the exit code is
+// kDocumentsNotWrittenExitCode.
 //
 // The module lock counts what keeps a local server alive (client objects
 // and class-object locks take it and release it): when `Unlock` brings it
@@ -164,3 +167,6 @@ extern CServiceModule g_serviceModule;
 extern uint32_t g_stopPause;
 // The exit code of a server whose start failed.
 inline constexpr uint32_t kStartFailedExitCode = 1;
+// The exit code of a stop that could not write every collection's accepted
+// documents.
+inline constexpr uint32_t kDocumentsNotWrittenExitCode = 3;

@@ -36,13 +36,17 @@ int OpenEntry(zipFile zip, const std::string& name, const WString& filePath) {
 // Moves the whole file into the open entry.
 void CopyFileIntoEntry(zipFile zip, const WString& filePath) {
   NativeFile file(NativePath(filePath), 0);
-  if (!file.IsOpen()) throw ServerRuntimeError(kErrorOpenOrCreateFile, filePath);
+  if (file.OpenError() != 0) throw ServerRuntimeError::FromSystem(file.OpenError(), {}, kErrorOpenOrCreateFile, filePath);
   uint64_t size = 0;
-  if (!file.Size(size)) throw ServerRuntimeError(kErrorReadFile, filePath);
+  if (const int error = file.Size(size); error != 0) {
+    throw ServerRuntimeError::FromSystem(error > 0 ? error : 0, {}, kErrorReadFile, filePath);
+  }
   std::vector<char> chunk(PackageWriter::kChunkSize);
   for (uint64_t offset = 0; offset < size;) {
     const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(chunk.size(), size - offset));
-    if (!file.Read(chunk.data(), length, offset)) throw ServerRuntimeError(kErrorReadFile, filePath);
+    if (const int error = file.Read(chunk.data(), length, offset); error != 0) {
+      throw ServerRuntimeError::FromSystem(error > 0 ? error : 0, {}, kErrorReadFile, filePath);
+    }
     if (zipWriteInFileInZip(zip, chunk.data(), length) != ZIP_OK) {
       throw ServerRuntimeError(kErrorWritePackageEntry, filePath);
     }

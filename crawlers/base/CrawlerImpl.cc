@@ -283,18 +283,32 @@ void CrawlerImpl<I>::EndCrawlLocked() {
 }
 
 template <typename I>
-void CrawlerImpl<I>::FinishCrawl() {
-  IndexAfterCrawl();
+bool CrawlerImpl<I>::FinishCrawl(std::optional<int32_t> completeStart) {
+  const bool ended = IndexAfterCrawl(completeStart);
   EndCrawlStatus();
+  return ended;
 }
 
 template <typename I>
-void CrawlerImpl<I>::IndexAfterCrawl() {
-  if (!StopAsked() && GetOptimizeAfterCrawl()) {
-    collection_->Optimize(false);
-  } else {
-    collection_->Flush(false);
+bool CrawlerImpl<I>::IndexAfterCrawl(std::optional<int32_t> completeStart) {
+  try {
+    if (!StopAsked() && GetOptimizeAfterCrawl()) {
+      collection_->Optimize(false);
+    } else {
+      collection_->Flush(false);
+    }
+  } catch (...) {
+    ReportCrawlFailure(u"write the documents it added to the index", DescribeCurrentException());
+    return false;
   }
+  if (!completeStart) return true;
+  try {
+    RecordCompleteCrawl(*completeStart);
+  } catch (...) {
+    ReportCrawlFailure(u"save its last crawl time", DescribeCurrentException());
+    return false;
+  }
+  return true;
 }
 
 template <typename I>

@@ -36,10 +36,11 @@
 // the crawler's own (RestoreLastCrawlTime). Versions above 8 read as 8.
 // Every file (".crawler", ".conf") is replaced durably (CrawlerFile.h).
 //
-// Last crawl time: the start of the last crawl that ran to its end (the
-// type tells it, RecordCompleteCrawl); a stopped or failed crawl keeps the
-// earlier one, and the ".crawler" file keeps it across a restart. It is 0
-// after RemoveCrawledArticles.
+// Last crawl time: the start of the last crawl that ran to its end and
+// whose documents the index wrote (the type tells it, IndexAfterCrawl); a
+// stopped or failed crawl keeps the earlier one, so does one whose index
+// could not write what it added (it ended by an error), and the ".crawler"
+// file keeps it across a restart. It is 0 after RemoveCrawledArticles.
 //
 // Thread-safety: any thread may call any operation. The status lock guards
 // the transitions and the count of crawl threads, and is held while
@@ -59,6 +60,7 @@
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,8 +189,8 @@ class CrawlerImpl : public I, public Thread {
   // "</Filters>" (lines ending in CR LF). The base reads and writes none.
   virtual void ReadExtraConfig(const xercesc::DOMDocument& document);
   virtual void WriteExtraConfig(OutputStream& out);
-  // The crawl itself; it ends by calling FinishCrawl. A crawl that ran to
-  // its end calls RecordCompleteCrawl before that.
+  // The crawl itself; it ends by calling FinishCrawl (or IndexAfterCrawl
+  // and then EndCrawlStatus), with its start when it ran to its end.
   virtual void Crawl(bool smartRecrawl) = 0;
   // Drops the type's own crawl state when its documents are removed; the
   // base has none.
@@ -208,12 +210,19 @@ class CrawlerImpl : public I, public Thread {
   // Starts the crawl thread (Thread::Start); false when none could start.
   virtual bool StartCrawlThread(bool smartRecrawl);
 
-  // The last step of every crawl: IndexAfterCrawl, then EndCrawlStatus.
-  void FinishCrawl();
-  // Unless the crawl was stopped, optimizes (OptimizeAfterCrawl) or flushes
-  // the collection; a stopped crawl flushes, so that what it added is
-  // searched at once, as it is after a restart.
-  void IndexAfterCrawl();
+  // The last step of every crawl: IndexAfterCrawl, then EndCrawlStatus;
+  // false when the crawl ended by an error there (the type counts it).
+  bool FinishCrawl(std::optional<int32_t> completeStart);
+  // The index writes what the crawl added: unless the crawl was stopped,
+  // it optimizes (OptimizeAfterCrawl) or flushes the collection; a stopped
+  // crawl flushes, so that what it added is searched at once, as it is
+  // after a restart. Then `completeStart`, given for a crawl that ran to its
+  // end, becomes the last crawl time (RecordCompleteCrawl). False when the
+  // index could not write the documents (a full disk) or the time could
+  // not be saved: the crawl ended by an error, the earlier last crawl time
+  // stays where it was not saved, and ReportCrawlFailure says why. The
+  // documents stay waiting in the index for a later flush.
+  bool IndexAfterCrawl(std::optional<int32_t> completeStart);
   // The crawl is over: STOPPED.
   void EndCrawlStatus();
 
@@ -231,10 +240,11 @@ class CrawlerImpl : public I, public Thread {
   // counted by its type.
   void ReportUnknownEncoding();
 
-  // The crawl ran to its end (neither stopped nor failed): `start`, the
-  // time it began, becomes the last crawl time and the ".crawler" file is
-  // saved. Call it before the crawl's status ends, so that a caller who
-  // sees it stopped reads the new time. Raises what saving raises.
+  // The crawl ran to its end (neither stopped nor failed) and its documents
+  // are written: `start`, the time it began, becomes the last crawl time
+  // and the ".crawler" file is saved. Call it before the crawl's status
+  // ends, so that a caller who sees it stopped reads the new time. Raises
+  // what saving raises.
   void RecordCompleteCrawl(int32_t start);
   // The start time of the type's statistics file, read when it is made
   // or loaded: the last crawl time the first time, unless the ".crawler"

@@ -421,16 +421,17 @@ void DatabaseCrawlerImpl::Crawl(bool) {
   for (auto& statistic : statistics_) statistic.store(0);
   statistics_[kStartTime].store(CrawlTimeNow());
   LogCrawlStarted(GetName(), statistics_[kStartTime].load());
+  // After a stop or a failure the next crawl selects again what this one
+  // did not reach.
+  std::optional<int32_t> complete;
   try {
     if (GetDeleteBeforeCrawl()) RemoveDocumentsBeforeCrawl();
-    // After a stop or a failure the next crawl selects again what this one
-    // did not reach.
-    if (const std::optional<int32_t> began = CrawlRows()) RecordCompleteCrawl(*began);
+    complete = CrawlRows();
   } catch (...) {
     Count(kErrors);
     LogCrawlAborted();
   }
-  FinishCrawl();
+  if (!FinishCrawl(complete)) Count(kErrors);
   statistics_[kEndTime].store(CrawlTimeNow());
   WriteStatistics();
   int32_t ended[kDatabaseCrawlStatistics.count];

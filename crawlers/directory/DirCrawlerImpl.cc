@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -241,7 +242,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
     longKeys_.emplace(WString(DirFileKeys::PathPart(value)), value);
   }
   LogCrawlStarted(GetName(), statistics_[kStartTime].load());
-  bool completed = false;
+  std::optional<int32_t> complete;
   try {
     const std::vector<std::string> rules = GetURLFilters();
     if (!rules.empty()) {
@@ -274,8 +275,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
         } else {
           for (const auto& [path, value] : longKeys_) NoteKept(value);
         }
-        completed = true;
-        RecordCompleteCrawl(statistics_[kStartTime].load());
+        complete = statistics_[kStartTime].load();
       }
     } else {
       // Only a file written by an older release can hold such a root.
@@ -287,12 +287,12 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   }
   // A crawl that walked the whole tree saw every key the crawler keeps; one
   // that did not leaves the others as they were.
-  markedNames_.store(completed ? markedNamesSeen_ : markedNames_.load() | markedNamesSeen_);
+  markedNames_.store(complete ? markedNamesSeen_ : markedNames_.load() | markedNamesSeen_);
   filters_.reset();
   control_.reset();
   keys_ = CrawlKeyRange();
   longKeys_.clear();
-  FinishCrawl();
+  if (!FinishCrawl(complete)) Count(kErrors);
   statistics_[kEndTime].store(CrawlTimeNow());
   SetDocumentsRemoved(false);
   WriteStatistics();

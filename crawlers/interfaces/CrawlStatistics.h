@@ -38,11 +38,12 @@ namespace crawl_statistics_detail {
 constexpr int8_t kNone = CrawlStatisticsLayout::kNoEntry;
 }  // namespace crawl_statistics_detail
 
-// The counters are moved by the Java class itself.
+// The counters 2 to 7 are moved by the Java class itself; the errors (a
+// crawl that ended by an exception, or whose documents the index could not
+// write) by the crawler.
 inline constexpr CrawlStatisticsLayout kJavaCrawlStatistics{
-    8, 0, 1, 2, 3, 4, 5, 6, 7, crawl_statistics_detail::kNone, crawl_statistics_detail::kNone,
-    crawl_statistics_detail::kNone, crawl_statistics_detail::kNone, crawl_statistics_detail::kNone,
-    crawl_statistics_detail::kNone};
+    9, 0, 1, 2, 3, 4, 5, 6, 7, crawl_statistics_detail::kNone, crawl_statistics_detail::kNone, 8,
+    crawl_statistics_detail::kNone, crawl_statistics_detail::kNone, crawl_statistics_detail::kNone};
 
 inline constexpr CrawlStatisticsLayout kDatabaseCrawlStatistics{
     8, 0, 1, 3, 4, 5, crawl_statistics_detail::kNone, 2, crawl_statistics_detail::kNone, 6,

@@ -28,7 +28,7 @@ class IJavaCrawler : public ICrawler {
   virtual void GetParameterInfo(std::vector<JavaCrawlerParameterInfo>& parameters) = 0;
   // Hands the pairs to the Java object, in list order; saves nothing.
   virtual void SetParameterValues(const std::vector<ParameterValue>& values) = 0;
-  // Copies the 8 statistics (kJavaCrawlStatistics) into `statistics`,
+  // Copies the 9 statistics (kJavaCrawlStatistics) into `statistics`,
   // which has room for them. Raises 43 ("GetCrawlStats (Java Crawler)")
   // for a null pointer.
   virtual void GetCrawlStats(int32_t* statistics) = 0;

@@ -1,6 +1,7 @@
 #include "crawlers/java/JavaCrawlerImpl.h"
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,7 +28,9 @@ namespace Toveld {
 namespace {
 
 constexpr int32_t kStatisticsBufferSize = 1024;
-enum Statistic { kStartTime, kEndTime };
+enum Statistic { kStartTime, kEndTime, kErrors = kJavaCrawlStatistics.errors };
+// The values of a ".stats" file written before the errors were counted.
+constexpr size_t kJavaStatisticsBeforeErrors = 8;
 
 // After a Java call: false when nothing is pending; otherwise logs `format`
 // at level 1, lets the VM describe the exception, clears it and gives true.
@@ -464,12 +467,14 @@ void JavaCrawlerImpl::Load(InputStream& in) {
 
 void JavaCrawlerImpl::ReadStatistics() {
   std::array<int32_t, kJavaCrawlStatisticsCount> read{};
+  size_t values = 0;
   try {
     Ref<InputStream> in = collection_->GetDirectory()->OpenInput(GetName() + u".stats", kStatisticsBufferSize);
-    for (int32_t& value : read) value = static_cast<int32_t>(in->ReadVInt());
+    for (; values < read.size(); ++values) read[values] = static_cast<int32_t>(in->ReadVInt());
   } catch (const ServerRuntimeError&) {
-    // A missing or short file: all zeros.
-    read.fill(0);
+    // A missing or short file: all zeros, but for one written before the
+    // errors were counted, whose errors are 0.
+    if (values != kJavaStatisticsBeforeErrors) read.fill(0);
   }
   for (size_t i = 0; i < read.size(); ++i) statistics_[i].store(read[i]);
   RestoreLastCrawlTime(read[kStartTime]);
@@ -509,12 +514,10 @@ void JavaCrawlerImpl::Crawl(bool smartRecrawl) {
         OutputToGeneralLog("The crawl of %ls in collection %ls ended by an exception: %s", GetName(),
                            collection_->GetName(), cause);
       }
-      try {
-        if (!failed && !StopAsked()) RecordCompleteCrawl(statistics_[kStartTime].load());
-        IndexAfterCrawl();
-      } catch (...) {
-        LogCrawlAborted();
-      }
+      if (failed) ++statistics_[kErrors];
+      std::optional<int32_t> complete;
+      if (!failed && !StopAsked()) complete = statistics_[kStartTime].load();
+      if (!IndexAfterCrawl(complete)) ++statistics_[kErrors];
       std::lock_guard guard(controlLock_);
       control_.reset();
     }

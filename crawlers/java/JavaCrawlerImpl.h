@@ -17,11 +17,12 @@
 //     class, VInt type id. Written whole with or without a VM.
 //   "<name>.crawler.properties": the Java object's own state; its full path
 //     is handed to readCrawlerInfo and writeCrawlerInfo.
-//   "<name>.stats": the 8 statistics as VInts: 0 start, 1 end of the last
+//   "<name>.stats": the 9 statistics as VInts: 0 start, 1 end of the last
 //     crawl, 2 new, 3 unchanged, 4 changed, 5 deleted, 6 processed,
-//     7 seen. A ".crawler" file from before it kept the last crawl time
-//     takes entry 0 for it (CrawlerImpl); a missing or short file gives
-//     8 zeros.
+//     7 seen, 8 errors. A ".crawler" file from before it kept the last
+//     crawl time takes entry 0 for it (CrawlerImpl); a file of the first 8
+//     (written before the errors were kept) reads 0 errors; a missing or
+//     other short file gives 9 zeros.
 //   "<name>.conf": the filter rules, with the comment-marker section.
 //
 // The Java object's "peer" holds this crawler's address while the object

@@ -435,14 +435,14 @@ void WebCrawlerImpl::Crawl(bool smartRecrawl) {
     if (end == CrawlEnd::kComplete) RecordCompleteCrawl(start);
   } catch (...) {
     // Raised before the crawl state existed (robots.txt, the filter rules,
-    // the working folder, the state's files): the previous state stays and
-    // the crawl ends as usual.
+    // the working folder, the state's files), which took no page, or by
+    // the save of the last crawl time: the previous state stays and the
+    // crawl ends as usual.
     LogCrawlAborted();
   }
   // A crawl that fetched none of its pages leaves the page cache too as it
   // was.
   transport->Close(end != CrawlEnd::kBeforeItsPages);
-  IndexAfterCrawl();
   std::array<int32_t, kWebCrawlStatistics.count> ended;
   {
     MutexGuard guard(lock_);
@@ -500,7 +500,11 @@ WebCrawlerImpl::CrawlEnd WebCrawlerImpl::CrawlLoop(bool smartRecrawl) {
     state = crawlState_.get();
   }
 
+  // The state of this crawl replaces the previous one only once the index
+  // has written the pages it took: otherwise the next crawl would find them
+  // unchanged and pass over what the index lost.
   CrawlEnd end = CrawlEnd::kIncomplete;
+  bool indexed = true;
   try {
     CrawlRecord record;
     bool rootReached = true;
@@ -510,7 +514,8 @@ WebCrawlerImpl::CrawlEnd WebCrawlerImpl::CrawlLoop(bool smartRecrawl) {
           MutexGuard guard(lock_);
           RefreshStatistics();
         }
-        state->Stop();
+        indexed = IndexAfterCrawl(std::nullopt);
+        if (indexed) state->Stop();
         break;
       }
       if (!state->NextPage(record, maxHops)) {
@@ -518,8 +523,9 @@ WebCrawlerImpl::CrawlEnd WebCrawlerImpl::CrawlLoop(bool smartRecrawl) {
           MutexGuard guard(lock_);
           RefreshStatistics();
         }
-        state->Commit();
-        if (rootReached) end = CrawlEnd::kComplete;
+        indexed = IndexAfterCrawl(std::nullopt);
+        if (indexed) state->Commit();
+        if (indexed && rootReached) end = CrawlEnd::kComplete;
         break;
       }
       if (!CrawlPage(*state, record, smartRecrawl, ignoreDirectives, filters)) rootReached = false;
@@ -531,12 +537,17 @@ WebCrawlerImpl::CrawlEnd WebCrawlerImpl::CrawlLoop(bool smartRecrawl) {
         MutexGuard guard(lock_);
         RefreshStatistics();
       }
-      state->Commit();
+      indexed = IndexAfterCrawl(std::nullopt);
+      if (indexed) state->Commit();
     } catch (...) {
       // The previous state stays (CrawlState::Commit).
     }
   }
   DropCrawlState();
+  if (!indexed) {
+    MutexGuard guard(lock_);
+    ++statistics_[kFirstCounter + CrawlState::kErrors];
+  }
   return end;
 }
 

@@ -158,7 +158,10 @@ class WebCrawlerImpl final : public CrawlerImpl<IWebCrawler> {
   // How far a crawl went: it ended before it asked for any page of its
   // own (robots.txt forbade them, the crawl state could not be made), or
   // after, or it ran to its end: every page fetched, the root reached,
-  // neither stopped nor ended by an error.
+  // neither stopped nor ended by an error. The index writes the pages taken
+  // (IndexAfterCrawl) before the crawl state is committed; when it cannot,
+  // the state is not (the previous one stays, so that the next crawl takes
+  // those pages again), an error is counted and the crawl is not complete.
   enum class CrawlEnd { kBeforeItsPages, kIncomplete, kComplete };
   CrawlEnd CrawlLoop(bool smartRecrawl);
   // Reads the site's robots.txt into `robots`; a 404 (any answer from 201

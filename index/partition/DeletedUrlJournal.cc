@@ -134,6 +134,11 @@ bool DeletedUrlJournal::ListWords(int32_t since, std::vector<std::string>& words
   }
 }
 
+void DeletedUrlJournal::Close() {
+  std::lock_guard guard(lock_);
+  CloseLocked();
+}
+
 void DeletedUrlJournal::Delete() {
   std::lock_guard guard(lock_);
   CloseLocked();

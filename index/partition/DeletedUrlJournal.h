@@ -19,7 +19,8 @@
 //
 // Ownership: the partition owns its journal; the database opens on the
 // first journalled removal (or on the first export, when the file exists)
-// and closes with the journal or with Purge. Thread-safety: every operation
+// and closes with the journal, with Purge, or when the partition lets its
+// files go (Close; the next use opens it again). Thread-safety: every operation
 // takes the journal's own lock, which serializes all use of the handle.
 // While another connection holds the database locked, a statement waits for
 // it at most the journal's busy wait. Failures of journalling are logged at
@@ -73,6 +74,9 @@ class DeletedUrlJournal {
   // Closes the database if it is open and deletes "deleted.db" (Purge:
   // the emptied partition's removals are no longer worth carrying).
   void Delete();
+  // Closes the database if it is open; the next Add or ListWords opens it
+  // again.
+  void Close();
 
   bool IsOpen();
 

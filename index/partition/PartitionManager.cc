@@ -18,7 +18,9 @@
 #include "index/format/SortedAttributeNames.h"
 #include "index/merge/SegmentMerger.h"
 #include "index/multi/MultipleIndexProcessing.h"
+#include "runtime/DroppedException.h"
 #include "runtime/ErrorCodes.h"
+#include "runtime/FSDirectory.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
@@ -238,7 +240,15 @@ void PartitionManager::AppendAddedSegment(Ref<Segment> segment) {
     ++appendedPlaces_;
   }
   OutputToLog(3, "New Document Segment Added %ls", segment->GetName());
-  MaybeMergeSegments();
+  if (addedSegments_ < policyRetryAt_) return;
+  try {
+    MaybeMergeSegments();
+  } catch (...) {
+    // The documents stay in memory for a later merge. Not at every add: a
+    // full disk would be written full again for each one.
+    policyRetryAt_ = addedSegments_ + std::max<int32_t>(1, minMergeDocs_);
+    throw;
+  }
 }
 
 bool PartitionManager::BeginAppend() {
@@ -290,8 +300,15 @@ void PartitionManager::MergeSegments(int32_t from) {
   } catch (...) {
     next.clear();  // the new segment lets its files go
     Segment::DeleteFiles(*directory_, name);
+    // Whoever asked may not be there to tell (an add's merge): the
+    // server's administrator learns it here.
+    OutputToGeneralLog(
+        "The index in %ls could not merge its segments: %ls; they stay as they were (%d documents wait in memory "
+        "for a later flush)",
+        FolderPathOf(*directory_), DescribeCurrentException(), addedSegments_);
     throw;
   }
+  policyRetryAt_ = 0;
 
   std::vector<Ref<Segment>> sources;
   // The segments still in memory are the list's last ones, so every merge
@@ -406,10 +423,19 @@ void PartitionManager::DropCachedIndex() {
 
 void PartitionManager::ReleaseReaders() {
   UpdateHold update(operationLock_);
-  MutexGuard listGuard(listLock_);
-  ExclusiveHold exclusive(operationLock_);
-  for (const Ref<Segment>& segment : segments_) segment->ReleaseReaders();
-  DropCachedIndex();
+  {
+    MutexGuard listGuard(listLock_);
+    ExclusiveHold exclusive(operationLock_);
+    for (const Ref<Segment>& segment : segments_) segment->ReleaseReaders();
+    DropCachedIndex();
+  }
+  // What stays open of the segments (their ".ddi", with the fingerprint
+  // tables mapped from it) needs no descriptor until it is read again.
+  directory_->ReleaseIdleDescriptors();
+  for (const Ref<Segment>& segment : segments_) {
+    if (segment->GetDirectory() != directory_) segment->GetDirectory()->ReleaseIdleDescriptors();
+  }
+  journal_.Close();
 }
 
 void PartitionManager::SetReadOnly(bool readOnly) {

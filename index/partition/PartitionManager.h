@@ -171,7 +171,10 @@ class PartitionManager : public Referable<AtomicCounter> {
   // The size-tiered policy: while the trailing segments each smaller than
   // the threshold (sizes in documents including deleted ones) add up to
   // it, merges them and multiplies the threshold by 10 (computed in 64
-  // bits). REQUIRES: the update hold. Errors as MergeSegments.
+  // bits). REQUIRES: the update hold. Errors as MergeSegments. After an
+  // add whose policy merge failed, the adds run it again only once the
+  // threshold's number of documents more wait in memory (any merge that
+  // succeeds, a flush's, ends the wait).
   void MaybeMergeSegments();
   // Merges the segments from `from` to the end into one new segment in the
   // partition's folder, writes the new list durably, swaps it in, marks the
@@ -181,13 +184,18 @@ class PartitionManager : public Referable<AtomicCounter> {
   // update hold. On a failure of the merger, of opening the new segment or
   // of the segments file (14) the new segment's files are deleted and the
   // error passes on with the list, the file, the cached index and every
-  // source unchanged. When the file was renamed into place but the folder
+  // source unchanged (the documents still in memory stay there for a later
+  // merge), and the failure is written to the general log with the
+  // partition's folder. When the file was renamed into place but the folder
   // could not be synced, the new list is in force, the sources are kept
   // until a later write of the list is durable, and 14 is raised.
   void MergeSegments(int32_t from);
 
   // Under the update hold made exclusive: drops every segment's cached
-  // readers and the cached index.
+  // readers and the cached index; then the partition's folders give back
+  // the descriptors of every file that is idle (Directory::
+  // ReleaseIdleDescriptors) and the journal closes. Everything opens again
+  // at its next use.
   void ReleaseReaders();
   // Under the update hold made exclusive: passes the flag to every segment.
   void SetReadOnly(bool readOnly);
@@ -397,6 +405,9 @@ class PartitionManager : public Referable<AtomicCounter> {
   // Changed only under the exclusive mode.
   std::vector<Ref<Segment>> segments_;
   int32_t addedSegments_ = 0;
+  // After a failed policy merge, the adds merge again once addedSegments_
+  // reaches this; 0 otherwise (update holder only).
+  int32_t policyRetryAt_ = 0;
   // Merged sources whose list is in place but not known to be durable
   // (update holder only).
   std::vector<Ref<Segment>> awaitingDeletion_;

@@ -22,6 +22,9 @@ void ThrowCurrentFailureToJava(JNIEnv* env, const char* native) noexcept {
     try {
       throw;
     } catch (const ServerRuntimeError& error) {
+      // A failure the system caused (no descriptor, no space) is the
+      // server's trouble, not the client's: its administrator reads it here.
+      if (error.systemError != 0) OutputToGeneralLog("%s failed: %ls", native, error.message);
       ThrowServerException(env, error.message);
     } catch (...) {
       OutputToLog(1, "Unknown error in the native %s", native);

@@ -1,6 +1,8 @@
 // JavaNativeGuard: the frame around every native's body, so that no
 // exception of the server's own crosses into the VM. A ServerRuntimeError
-// becomes a thrown com.toveld.server.ServerException with its message;
+// becomes a thrown com.toveld.server.ServerException with its message (one
+// that the system caused, ServerRuntimeError::systemError, is also written
+// to the general log with the native's name);
 // anything else is logged at level 1 with the native's name and becomes a
 // ServerException "An unknown error has occured". The native then returns
 // its empty result (0, false, null). When the exception class itself

@@ -388,7 +388,7 @@ TEST_F(CrawlerClassesTest, JavaCrawlerPausesAndIsRecreatedAfterItsCrawl) {
   EXPECT_NE(endOnReturn, 0);
   EXPECT_FALSE(env_->IsSameObject(before, after));
 
-  EXPECT_EQ(Counters(java), (std::vector<jint>{2, 1, 1, 1, 2, 20, kUnset, kUnset, kUnset, kUnset, kUnset, kUnset}));
+  EXPECT_EQ(Counters(java), (std::vector<jint>{2, 1, 1, 1, 2, 20, kUnset, kUnset, 0, kUnset, kUnset, kUnset}));
   // The stopped crawl did not run to its end: no last crawl time yet. One
   // that does gives it; dates in milliseconds, past what 32 bits hold.
   EXPECT_EQ(*java_.Milliseconds(java, "getLastCrawledTime"), 0);

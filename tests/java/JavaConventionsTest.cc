@@ -3,6 +3,7 @@
 // exception of the server's own out of the VM.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <new>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "runtime/java/ThrowJavaException.h"
 #include "tests/java/support/ServerClasses.h"
 #include "tests/support/CapturingLogSink.h"
+#include "tests/support/ServerTree.h"
 
 namespace Toveld {
 namespace {
@@ -102,9 +104,14 @@ TEST_F(JavaConventionsTest, ThrownExceptionCarriesTheMessage) {
   EXPECT_EQ(TakeJavaException(env_), std::nullopt);
 }
 
+// A failure the system caused (no descriptor, no space left) also goes to
+// the general log with the native's name: it is the server's to mend.
 TEST_F(JavaConventionsTest, GuardTurnsEveryFailureIntoServerException) {
+  ScopedServerTree tree;
   CapturingLogSink log;
   LogSinkScope scope(&log);
+  const ServerRuntimeError noDescriptor =
+      ServerRuntimeError::FromSystem(EMFILE, {}, 13, uint32_t{1024}, uint64_t{0}, WString(u"/c/en6.drs"));
   struct Case {
     const char* what;
     std::function<int()> body;
@@ -119,6 +126,8 @@ TEST_F(JavaConventionsTest, GuardTurnsEveryFailureIntoServerException) {
        "com.toveld.server.ServerException: An unknown error has occured", -1},
       {"JNI support", []() -> int { throw JNIException("Failed to get a class"); },
        "com.toveld.server.ServerException: An unknown error has occured", -1},
+      {"no descriptor", [&]() -> int { throw noDescriptor; },
+       "com.toveld.server.ServerException: " + ToUtf8String(noDescriptor.message), -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GuardNative(env_, "Test.native", -1, c.body), c.result) << c.what;
@@ -126,6 +135,8 @@ TEST_F(JavaConventionsTest, GuardTurnsEveryFailureIntoServerException) {
   }
   EXPECT_TRUE(log.Has(1, "Unknown error in the native Test.native"));
   EXPECT_EQ(log.Lines().size(), 2u);
+  EXPECT_EQ(tree.GeneralLogLines(), "Test.native failed: " + ToUtf8String(noDescriptor.message) + "\n");
+  EXPECT_TRUE(noDescriptor.message.ends_with(u": Too many open files"));
 }
 
 }  // namespace

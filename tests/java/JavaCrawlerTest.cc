@@ -4,6 +4,7 @@
 // code can still do once its crawler is gone.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
@@ -57,12 +58,16 @@ class RecordingCollection final : public CrawlerCollectionInterface {
   }
   void Optimize(bool inBackground) override {
     Note("optimize");
+    if (indexWritesFail) throw IndexWriteFailure();
     collection_.Optimize(inBackground);
   }
   void Flush(bool inBackground) override {
     Note("flush");
+    if (indexWritesFail) throw IndexWriteFailure();
     collection_.Flush(inBackground);
   }
+  // While set, Optimize and Flush raise as on a full disk.
+  std::atomic<bool> indexWritesFail{false};
   int32_t AddDocument(IDocumentBase* document) override {
     const WChar* crawler = nullptr;
     const WChar* url = nullptr;
@@ -254,7 +259,7 @@ TEST_F(JavaCrawlerTest, ACrawlAddsDocumentsMovesTheCountersAndOptimizes) {
   const std::vector<int32_t> stats = Stats(crawler);
   EXPECT_NE(stats[0], 0);
   // new, unchanged, changed, deleted, processed, seen
-  EXPECT_EQ(std::vector<int32_t>(stats.begin() + 2, stats.end()), (std::vector<int32_t>{2, 1, 1, 1, 2, 20}));
+  EXPECT_EQ(std::vector<int32_t>(stats.begin() + 2, stats.end()), (std::vector<int32_t>{2, 1, 1, 1, 2, 20, 0}));
   EXPECT_EQ(Parameters(crawler)["lastContinue"], "true");
 
   crawler->SetOptimizeAfterCrawl(false);
@@ -331,7 +336,7 @@ TEST_F(JavaCrawlerTest, TheStopWritesTheStatisticsOfACrawlItCannotWaitFor) {
   EXPECT_FALSE(EndRunningCrawls(std::chrono::milliseconds(50)));
   EXPECT_NE(crawler->GetStatus(), CRAWLER_STOPPED);
   const std::vector<int32_t> stats = Stats(crawler);
-  EXPECT_EQ(std::vector<int32_t>(stats.begin() + 2, stats.end()), (std::vector<int32_t>{2, 1, 1, 1, 2, 20}));
+  EXPECT_EQ(std::vector<int32_t>(stats.begin() + 2, stats.end()), (std::vector<int32_t>{2, 1, 1, 1, 2, 20, 0}));
   {
     Ref<InputStream> in = news->GetDirectory()->OpenInput(u"java.stats");
     std::vector<int32_t> saved;
@@ -441,6 +446,14 @@ TEST_F(JavaCrawlerTest, TheLastCrawlTimeIsTheStartOfTheLastCrawlThatRanToItsEnd)
     Set(crawler, u"mode", u"throw");
     Crawl(crawler);
   };
+  steps.crawlIndexFails = [&] {
+    Set(crawler, u"mode", u"normal");
+    recording.indexWritesFail = true;
+    Crawl(crawler);
+    recording.indexWritesFail = false;
+  };
+  steps.errors = [&] { return Stats(crawler)[8]; };
+  steps.generalLog = [&] { return server.GeneralLogLines(); };
   steps.reload = [&] {
     crawler = nullptr;
     crawler = CrawlerManager::Instance().LoadCrawler(news->GetDirectory(), u"java", &recording);

@@ -24,6 +24,7 @@
 #include "platform/com/ToveldGuids.h"
 #include "platform/system/EventLog.h"
 #include "platform/system/ServiceControl.h"
+#include "runtime/DescriptorCache.h"
 #include "runtime/FileSystem.h"
 #include "runtime/Log.h"
 #include "server/ProcessEntry.h"
@@ -352,6 +353,10 @@ TEST_F(ServerRunTest, ServiceStartedPrecedesTheBannerAndAMissingServerXmlIsLogge
                 "Default collection path " + tree_.BinDir(),
                 "Working directory " + tree_.BinDir(),
                 "Warning Error Messages File Not Found",
+                "Open files: the server may hold " + std::to_string(DescriptorCache::SoftLimit()) +
+                    "; the files of the collections' indexes keep at most " +
+                    std::to_string(DescriptorCache::Instance().Bound()) +
+                    " of them open, closing those used least recently when they need more",
                 "Service stopped",
             }));
 }

@@ -8,7 +8,6 @@ namespace Toveld::Testing {
 
 namespace {
 
-[[noreturn]] void ThrowInjected() { throw ServerRuntimeError::WithText(14, u"injected failure"); }
 
 // A file whose writes and syncs go through the directory's faults, and
 // whose syncs reach the durable image when there is one.
@@ -25,12 +24,12 @@ class FaultyFile final : public File {
   void SetDeleteOnClose(bool value) override { inner_->SetDeleteOnClose(value); }
   void Read(void* buffer, uint32_t length, uint64_t offset) override { inner_->Read(buffer, length, offset); }
   void Write(const void* buffer, uint32_t length, uint64_t offset) override {
-    if (state_->Check(Fault::Write, inner_->GetName())) ThrowInjected();
+    if (state_->Check(Fault::Write, inner_->GetName())) state_->ThrowInjected(inner_->GetName());
     inner_->Write(buffer, length, offset);
   }
   void Remove() override { inner_->Remove(); }
   void Flush() override {
-    if (state_->Check(Fault::SyncFile, inner_->GetName())) ThrowInjected();
+    if (state_->Check(Fault::SyncFile, inner_->GetName())) state_->ThrowInjected(inner_->GetName());
     inner_->Flush();
     if (image_) image_->FileSynced(node_, *inner_);
   }
@@ -40,6 +39,7 @@ class FaultyFile final : public File {
   void SetName(WString value) override { inner_->SetName(std::move(value)); }
   int32_t GetMode() const override { return inner_->GetMode(); }
   Ref<MappedFile> Map(uint64_t offset, uint64_t length) override { return inner_->Map(offset, length); }
+  void ReleaseDescriptor() override { inner_->ReleaseDescriptor(); }
 
  private:
   Ref<File> inner_;
@@ -103,6 +103,21 @@ int FaultyDirectory::State::Count(Fault kind, WStringView suffix) const {
   return count;
 }
 
+void FaultyDirectory::State::SetSystemError(int systemError) {
+  std::lock_guard lock(mutex_);
+  systemError_ = systemError;
+}
+
+void FaultyDirectory::State::ThrowInjected(const WString& name) const {
+  int systemError;
+  {
+    std::lock_guard lock(mutex_);
+    systemError = systemError_;
+  }
+  if (systemError == 0) throw ServerRuntimeError::WithText(14, u"injected failure");
+  throw ServerRuntimeError::FromSystem(systemError, {}, 14, uint32_t{0}, uint64_t{0}, name);
+}
+
 void FaultyDirectory::State::ResetCounts() {
   std::lock_guard lock(mutex_);
   seen_.clear();
@@ -123,6 +138,7 @@ void FaultyDirectory::RunAt(Fault kind, int nth, WString suffix, std::function<v
   state_->Arm(kind, nth, std::move(suffix), false, false, std::move(action));
 }
 
+void FaultyDirectory::FailWithSystemError(int systemError) { state_->SetSystemError(systemError); }
 void FaultyDirectory::Heal() { state_->Heal(); }
 bool FaultyDirectory::Fired() const { return state_->Fired(); }
 int FaultyDirectory::Count(Fault kind, WStringView suffix) const { return state_->Count(kind, suffix); }
@@ -179,7 +195,7 @@ bool FaultyDirectory::Sync() {
 Ref<File> FaultyDirectory::OpenFile(const WString& name, bool forReading) {
   if (state_->Check(forReading ? Fault::OpenForReading : Fault::Create, name)) {
     if (forReading) throw ServerRuntimeError::WithText(13, u"injected failure opening " + name);
-    ThrowInjected();
+    state_->ThrowInjected(name);
   }
   Ref<File> file = inner_->OpenFile(name, forReading);
   DurableImage::NodeRef node;

@@ -72,6 +72,11 @@ class FaultyDirectory final : public Directory {
   // operation's thread, before the operation, which then goes on without a
   // fault: a look at what others see at that point.
   void RunAt(Fault kind, int nth, WString suffix, std::function<void()> action);
+  // From now on a failed write, file sync or creation raises as the
+  // system's `systemError` (an errno value) would: 14 with the system's
+  // cause at the end of its message (ServerRuntimeError::FromSystem),
+  // "No space left on device" for ENOSPC. 0: "injected failure" again.
+  void FailWithSystemError(int systemError);
   // Disarms the fault.
   void Heal();
   // True once the armed fault has fired.
@@ -130,6 +135,9 @@ class FaultyDirectory::State {
   bool Fired() const;
   int Count(Fault kind, WStringView suffix) const;
   void ResetCounts();
+  void SetSystemError(int systemError);
+  // Raises the injected failure of an operation on `name`.
+  [[noreturn]] void ThrowInjected(const WString& name) const;
 
  private:
   struct Operation {
@@ -146,6 +154,7 @@ class FaultyDirectory::State {
   bool exit_ = false;
   std::function<void()> action_;
   bool fired_ = false;
+  int systemError_ = 0;
   std::vector<Operation> seen_;
 };
 

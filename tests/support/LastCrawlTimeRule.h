@@ -1,21 +1,34 @@
 // LastCrawlTimeRule: the one rule every crawler type keeps for its last
 // crawl time, run as a table of steps against one crawler of a type:
 // it is the start of the last crawl that ran to its end; a stopped or a
-// failed crawl keeps the earlier value; reloading the crawler from its
-// files, as a restart does, reads the same value.
+// failed crawl keeps the earlier value, and so does one that read
+// everything but whose documents the index could not write (a full disk),
+// which counts an error and names the cause in the general log; reloading
+// the crawler from its files, as a restart does, reads the same value.
 //
 //   CrawlerSteps steps;
 //   steps.crawlToEnd = [&] { ... };   // and the others
 //   ExpectTheLastCrawlTimeRule(steps);
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
 
+#include "runtime/ErrorCodes.h"
+#include "runtime/ServerRuntimeError.h"
+
 namespace Toveld::Testing {
+
+// What a collection's flush or optimize raises when its disk is full.
+inline ServerRuntimeError IndexWriteFailure() {
+  return ServerRuntimeError::FromSystem(ENOSPC, {}, kErrorWriteBytes, uint32_t{1024}, uint64_t{0},
+                                        WString(u"/collections/full/en9.frq"));
+}
 
 struct CrawlerSteps {
   // The crawler's last crawl time as it answers now.
@@ -28,6 +41,12 @@ struct CrawlerSteps {
   std::function<void()> crawlToEnd;
   std::function<void()> crawlStopped;
   std::function<void()> crawlFailed;
+  // Runs a crawl that reads everything while the collection's flush and
+  // optimize raise IndexWriteFailure.
+  std::function<void()> crawlIndexFails;
+  // The errors its statistics count for the last crawl; the general log.
+  std::function<int32_t()> errors;
+  std::function<std::string()> generalLog;
   // Replaces the crawler by the one its files give.
   std::function<void()> reload;
   // The last crawl time of a complete crawl is its start exactly; else it
@@ -36,7 +55,7 @@ struct CrawlerSteps {
 };
 
 inline void ExpectTheLastCrawlTimeRule(const CrawlerSteps& steps) {
-  enum class Step { kComplete, kStopped, kFailed, kReload };
+  enum class Step { kComplete, kStopped, kFailed, kIndexFails, kReload };
   const struct {
     Step step;
     const char* name;
@@ -53,6 +72,8 @@ inline void ExpectTheLastCrawlTimeRule(const CrawlerSteps& steps) {
       {Step::kReload, "reloaded after the stop and the failure"},
       {Step::kComplete, "complete again"},
       {Step::kReload, "reloaded after the second complete crawl"},
+      {Step::kIndexFails, "complete but the index cannot write"},
+      {Step::kReload, "reloaded after the crawl the index could not write"},
   };
   int32_t expected = 0;
   for (const auto& row : table) {
@@ -77,6 +98,18 @@ inline void ExpectTheLastCrawlTimeRule(const CrawlerSteps& steps) {
       case Step::kFailed:
         steps.crawlFailed();
         break;
+      case Step::kIndexFails: {
+        const size_t logged = steps.generalLog().size();
+        steps.crawlIndexFails();
+        EXPECT_EQ(steps.errors(), 1);
+        // The message's text comes from the catalogue, which not every test
+        // loads; the system's cause is there whatever the catalogue.
+        const std::string lines = steps.generalLog().substr(logged);
+        const size_t line = lines.find(" could not write the documents it added to the index: ");
+        EXPECT_NE(line, std::string::npos) << lines;
+        EXPECT_NE(lines.find(": No space left on device\n", line), std::string::npos) << lines;
+        break;
+      }
       case Step::kReload:
         steps.reload();
         break;

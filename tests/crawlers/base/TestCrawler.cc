@@ -1,5 +1,6 @@
 #include "tests/crawlers/base/TestCrawler.h"
 
+#include <optional>
 #include <thread>
 
 #include "crawlers/base/CrawlTime.h"
@@ -85,8 +86,9 @@ void TestCrawler::Crawl(bool smartRecrawl) {
     stepAnswer_ = more != 0;
     stepDone_.Set();
   }
-  if (!StopAsked()) RecordCompleteCrawl(start);
-  FinishCrawl();
+  std::optional<int32_t> complete;
+  if (!StopAsked()) complete = start;
+  if (!FinishCrawl(complete)) ++crawlErrors;
   if (holdTail) {
     tailReached.Set();
     tailRelease.Wait();

@@ -130,6 +130,8 @@ class TestCrawler final : public CrawlerImpl<ICrawler> {
   ThreadProbe waiter;
   // What the crawler saw.
   std::atomic<int> crawls{0};
+  // Crawls that ended by an error at their end (FinishCrawl).
+  std::atomic<int> crawlErrors{0};
   std::atomic<bool> lastSmartRecrawl{false};
   std::atomic<int> crawlStateRemovals{0};
   std::atomic<int> threadsEnded{0};

@@ -469,6 +469,13 @@ TEST_F(DatabaseCrawlTest, TheLastCrawlTimeIsWhenTheStatementOfTheLastCompleteCra
     EXPECT_EQ(Statistics(*crawler)[7], 1);
     crawler->SetSql(sql);
   };
+  steps.crawlIndexFails = [&] {
+    recording.indexWritesFail = true;
+    Crawl(*crawler, recording);
+    recording.indexWritesFail = false;
+  };
+  steps.errors = [&] { return Statistics(*crawler)[7]; };
+  steps.generalLog = [&] { return server.GeneralLogLines(); };
   steps.reload = [&] {
     int32_t type = 0;
     crawler = Ref<DatabaseCrawlerImpl>(static_cast<DatabaseCrawlerImpl*>(

@@ -11,6 +11,7 @@
 //   Crawl(*crawler, recording);   // Start, then wait for the crawl's end
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "crawlers/database/DatabaseCrawlerImpl.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/CollectionFixture.h"
+#include "tests/support/LastCrawlTimeRule.h"
 #include "tests/support/TempFolder.h"
 
 namespace Toveld::Testing {
@@ -44,8 +46,14 @@ class RecordingCollection final : public CrawlerCollectionInterface {
   void SetUrlMapping(const WString& prefix, const WString& replacement) override {
     collection_.SetUrlMapping(prefix, replacement);
   }
-  void Optimize(bool inBackground) override { collection_.Optimize(inBackground); }
-  void Flush(bool inBackground) override { collection_.Flush(inBackground); }
+  void Optimize(bool inBackground) override {
+    if (indexWritesFail) throw IndexWriteFailure();
+    collection_.Optimize(inBackground);
+  }
+  void Flush(bool inBackground) override {
+    if (indexWritesFail) throw IndexWriteFailure();
+    collection_.Flush(inBackground);
+  }
   int32_t AddDocument(IDocumentBase* document) override;
   Ref<Directory> GetDirectory() override { return collection_.GetDirectory(); }
   void Acquire() override { collection_.Acquire(); }
@@ -68,6 +76,8 @@ class RecordingCollection final : public CrawlerCollectionInterface {
   std::string AllLines();
 
   CapturingLogSink log;
+  // While set, Optimize and Flush raise as on a full disk.
+  std::atomic<bool> indexWritesFail{false};
   std::vector<std::u16string> recorded = {u"__url", u"__crawler", u"num", u"stamp", u"price", u"ratio",
                                           u"name", u"big", u"lct", u"second"};
   // Guarded by mutex.

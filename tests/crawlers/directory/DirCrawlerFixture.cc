@@ -9,6 +9,7 @@
 
 #include "parsers/DocParser.h"
 #include "runtime/Utf8.h"
+#include "tests/support/LastCrawlTimeRule.h"
 #include "tests/support/PermissionsAsOwner.h"
 
 namespace Toveld::Testing {
@@ -32,11 +33,13 @@ void ObservedCollection::SetUrlMapping(const WString& prefix, const WString& rep
 
 void ObservedCollection::Optimize(bool inBackground) {
   ++optimizes;
+  if (indexWritesFail) throw IndexWriteFailure();
   collection_.Optimize(inBackground);
 }
 
 void ObservedCollection::Flush(bool inBackground) {
   ++flushes;
+  if (indexWritesFail) throw IndexWriteFailure();
   collection_.Flush(inBackground);
 }
 

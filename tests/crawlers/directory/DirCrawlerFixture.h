@@ -72,6 +72,8 @@ class ObservedCollection final : public CrawlerCollectionInterface {
   std::atomic<int> valueRanges{0};
   // Called after each document the collection took.
   std::function<void()> afterAdd;
+  // While set, Optimize and Flush raise as on a full disk.
+  std::atomic<bool> indexWritesFail{false};
   std::mutex mutex;
 
  private:

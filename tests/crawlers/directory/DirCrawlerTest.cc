@@ -789,6 +789,14 @@ TEST_F(DirCrawlerTest, TheLastCrawlTimeIsTheStartOfTheLastCrawlThatRanToItsEnd) 
     CrawlAgain(false);
     crawler->SetRootDirectory(Root());
   };
+  steps.crawlIndexFails = [this] {
+    WriteTreeFile("new.txt", "written when there is room");
+    observed.indexWritesFail = true;
+    CrawlAgain(false);
+    observed.indexWritesFail = false;
+  };
+  steps.errors = [this] { return Statistics(*crawler)[kErrors]; };
+  steps.generalLog = [this] { return server.GeneralLogLines(); };
   steps.reload = [this] {
     int32_t type = 0;
     crawler = Ref<DirCrawlerImpl>(static_cast<DirCrawlerImpl*>(

@@ -97,6 +97,7 @@ TEST_F(JavaCrawlerFileTest, EverySaveWritesTheWholeFileAndALoadRestoresIt) {
 // then; a newer one keeps its own, whatever the last crawl's start.
 TEST_F(JavaCrawlerFileTest, AnOlderFileTakesTheLastCrawlTimeFromTheStatisticsAndAShortOneGivesZeros) {
   Ref<ICrawler> created = Create();
+  // Written before the errors were kept: 8 values, 0 errors.
   WriteStats({1234567, 1234600, 1, 2, 3, 4, 5, 6});
   // Initialized again, a crawler keeps its own (a stopped crawl's start).
   const JavaCrawlerSettings settings(u"mail", 130, u"mail.jar", u"com.example.Mail");
@@ -105,7 +106,7 @@ TEST_F(JavaCrawlerFileTest, AnOlderFileTakesTheLastCrawlTimeFromTheStatisticsAnd
   created = nullptr;
   Ref<ICrawler> loaded = Load();
   EXPECT_EQ(loaded->GetLastCrawlTime(), 0);
-  EXPECT_EQ(Stats(*loaded), (std::vector<int32_t>{1234567, 1234600, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(Stats(*loaded), (std::vector<int32_t>{1234567, 1234600, 1, 2, 3, 4, 5, 6, 0}));
 
   // The common part's version follows the two bytes of the type id.
   std::string older = CrawlerFile();
@@ -114,7 +115,7 @@ TEST_F(JavaCrawlerFileTest, AnOlderFileTakesTheLastCrawlTimeFromTheStatisticsAnd
   WriteWholeFile(ToUtf8String(FolderOf(u"News")) + "/mail.crawler", older);
   loaded = Load();
   EXPECT_EQ(loaded->GetLastCrawlTime(), 1234567);
-  EXPECT_EQ(Stats(*loaded), (std::vector<int32_t>{1234567, 1234600, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(Stats(*loaded), (std::vector<int32_t>{1234567, 1234600, 1, 2, 3, 4, 5, 6, 0}));
 
   WriteStats({1234567, 1234600, 1});
   loaded = Load();
@@ -138,7 +139,7 @@ TEST_F(JavaCrawlerFileTest, ACrawlWithoutJavaObjectOnlyLogsAndWritesItsStatistic
   const std::vector<int32_t> stats = Stats(*crawler);
   EXPECT_NE(stats[0], 0);
   EXPECT_GE(stats[1], stats[0]);
-  EXPECT_EQ(std::vector<int32_t>(stats.begin() + 2, stats.end()), std::vector<int32_t>(6, 0));
+  EXPECT_EQ(std::vector<int32_t>(stats.begin() + 2, stats.end()), std::vector<int32_t>(kJavaCrawlStatisticsCount - 2, 0));
   EXPECT_TRUE(news->GetDirectory()->FileExists(u"mail.stats"));
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/Directory.h"
 #include "tests/support/CapturingLogSink.h"
 #include "tests/support/HttpResponder.h"
+#include "tests/support/LastCrawlTimeRule.h"
 #include "tests/support/ServerTree.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAttributeManager.h"
@@ -41,8 +42,14 @@ class PageCollection final : public CrawlerCollectionInterface {
   // Logged as "remove <url>".
   void RemoveDocument(const WString& url) override;
   void SetUrlMapping(const WString&, const WString&) override {}
-  void Optimize(bool) override { ++optimizes; }
-  void Flush(bool) override { ++flushes; }
+  void Optimize(bool) override {
+    ++optimizes;
+    if (indexWritesFail) throw IndexWriteFailure();
+  }
+  void Flush(bool) override {
+    ++flushes;
+    if (indexWritesFail) throw IndexWriteFailure();
+  }
   // Takes every document (0); logged as "add <__url>".
   int32_t AddDocument(IDocumentBase* document) override;
   Ref<Directory> GetDirectory() override { return directory; }
@@ -65,6 +72,8 @@ class PageCollection final : public CrawlerCollectionInterface {
   TestAttributeManager attributes;
   std::atomic<int> optimizes{0};
   std::atomic<int> flushes{0};
+  // While set, Optimize and Flush raise as on a full disk.
+  std::atomic<bool> indexWritesFail{false};
 
  private:
   std::mutex mutex_;

@@ -616,6 +616,50 @@ TEST_F(WebCrawlTest, ASecondCrawlKeepsUnchangedPagesAndReplacesAModifiedOne) {
   EXPECT_EQ(collection.Events(), (std::vector<std::string>{"remove " + server.Url("/a"), "add " + server.Url("/a")}));
 }
 
+// The crawl state replaces the previous one only once the index wrote what
+// the crawl took: after a crawl whose documents it could not write (a full
+// disk), the next crawl takes the pages again rather than finding them
+// unchanged, whether that crawl ran to its end or was stopped.
+TEST_F(WebCrawlTest, PagesTheIndexCouldNotWriteAreTakenAgainByTheNextCrawl) {
+  server.Set("/", Html("<html><body>root words <a href=\"/a\">a</a></body></html>", {kLastModified}));
+  server.Set("/a", Html("<html><body>alpha words</body></html>", {kLastModified}));
+  Ref<WebCrawlerImpl> crawler = NewCrawler();
+  const std::vector<std::string> bothAdded{"add " + server.Url("/"), "add " + server.Url("/a")};
+  collection.indexWritesFail = true;
+  CrawlToEnd(*crawler);
+  collection.indexWritesFail = false;
+  EXPECT_EQ(collection.Events(), bothAdded);
+  EXPECT_EQ(Stats(*crawler)[5], 1);
+
+  collection.ClearEvents();
+  CrawlToEnd(*crawler);
+  EXPECT_EQ(collection.Events(), bothAdded);
+  EXPECT_EQ(Stats(*crawler)[2], 2);
+  EXPECT_EQ(Stats(*crawler)[5], 0);
+
+  // Written this time: the next crawl finds both unchanged.
+  collection.ClearEvents();
+  CrawlToEnd(*crawler);
+  EXPECT_TRUE(collection.Events().empty());
+  EXPECT_EQ(Stats(*crawler)[3], 2);
+
+  // A stopped crawl whose flush fails keeps the previous state too.
+  server.Set("/a", Html("<html><body>alpha changed words</body></html>", {kLaterModified}));
+  HttpResponder::Reply stalled = Html("");
+  stalled.stall = true;
+  server.Set("/b", stalled);
+  server.Set("/", Html("<html><body>root <a href=\"/a\">a</a> <a href=\"/b\">b</a></body></html>",
+                       {kLaterModified}));
+  collection.ClearEvents();
+  collection.indexWritesFail = true;
+  StopWhileFetching(*crawler, "/b");
+  collection.indexWritesFail = false;
+  {
+    CrawlStateFile state(collection.directory, u"web");
+    EXPECT_FALSE(state.Contains(UrlFingerprint(server.Url("/b"))));
+  }
+}
+
 // A page that did not change still leads to what today's hop limit and
 // filter rules let through: a smart recrawl reads its links from the page
 // as it was (the server answering "not modified"), a full one asks for
@@ -843,6 +887,14 @@ TEST_F(WebCrawlTest, TheLastCrawlTimeIsTheStartOfTheLastCrawlThatRanToItsEnd) {
     EXPECT_GT(Stats(*crawler)[5], 0);
     server.Set("/", root);
   };
+  steps.crawlIndexFails = [&] {
+    server.Set("/slow", page);
+    collection.indexWritesFail = true;
+    CrawlToEnd(*crawler);
+    collection.indexWritesFail = false;
+  };
+  steps.errors = [&] { return Stats(*crawler)[5]; };
+  steps.generalLog = [&] { return tree.GeneralLogLines(); };
   steps.reload = [&] {
     Ref<InputStream> in = collection.directory->OpenInput(u"web.crawler");
     in->ReadVInt();

@@ -8,7 +8,7 @@ import java.util.Date;
  * own counters, as each field says; a counter the type does not keep stays at {@link
  * #NOT_REPORTED}. A Java crawler keeps new, unchanged, changed, deleted, processed and seen, which
  * its class moves itself ({@link com.toveld.CustomCrawler#incrementNumberOfNewDocuments} and the
- * like).
+ * like), and errors.
  */
 public class CrawlerStats implements Serializable {
   private static final long serialVersionUID = 1L;
@@ -65,7 +65,9 @@ public class CrawlerStats implements Serializable {
    * Directory: a root it cannot list, a folder, entry or file it cannot read, a document the
    * collection could not take. Web: pages that failed (404, a server error, no answer), a
    * robots.txt that answered a server error, a root it cannot reach. Database: a connection or
-   * statement that fails, each row it skips or leaves a value of out (once a row).
+   * statement that fails, each row it skips or leaves a value of out (once a row). Java: an
+   * exception that leaves {@code crawl}. Every type: the documents the index could not write at
+   * the crawl's end (a full disk).
    */
   public int numberOfErrors = NOT_REPORTED;
   /** Web: redirects. */
