@@ -15,6 +15,7 @@
 #include "platform/automation/ScopedVariant.h"
 #include "platform/com/ComPtr.h"
 #include "runtime/Utf8.h"
+#include "tests/support/BstrArg.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -23,23 +24,10 @@ using namespace Toveld;
 
 constexpr int64_t kMebibyte = 1 << 20;
 
-// A BSTR copy of `text` for the length of one call.
-class CallText {
- public:
-  explicit CallText(const WString& text) : text_(SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()))) {}
-  ~CallText() { SysFreeString(text_); }
-  CallText(const CallText&) = delete;
-  CallText& operator=(const CallText&) = delete;
-  BSTR get() const { return text_; }
-
- private:
-  BSTR text_;
-};
-
 ComPtr<Recordset> Run(Connection& connection, const WString& sql) {
-  const CallText statement(sql);
+  const Testing::BstrArg statement(sql);
   ComPtr<Recordset> rows;
-  if (FAILED(connection.Execute(statement.get(), nullptr, adCmdText, rows.Out()))) {
+  if (FAILED(connection.Execute(statement, nullptr, adCmdText, rows.Out()))) {
     throw std::runtime_error("statement failed: " + ToUtf8String(sql));
   }
   return rows;
@@ -48,18 +36,10 @@ ComPtr<Recordset> Run(Connection& connection, const WString& sql) {
 // Opens a new database in `folder`; false, the benchmark skipped, when the
 // driver cannot.
 bool Open(benchmark::State& state, const TempFolder& folder, Connection& connection) {
-  const CallText where(u"Driver=SQLite3;Database=" + UTF8ToWide(folder.Child("rows.db")) + u";");
-  if (SUCCEEDED(connection.Open(where.get(), nullptr, nullptr, adOptionUnspecified))) return true;
+  const Testing::BstrArg where(u"Driver=SQLite3;Database=" + UTF8ToWide(folder.Child("rows.db")) + u";");
+  if (SUCCEEDED(connection.Open(where, nullptr, nullptr, adOptionUnspecified))) return true;
   state.SkipWithError("the SQLite3 ODBC driver cannot open a database");
   return false;
-}
-
-VARIANT Index(int32_t i) {
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_I4;
-  index.lVal = i;
-  return index;
 }
 
 void BM_ReadLongText(benchmark::State& state) {
@@ -77,7 +57,7 @@ void BM_ReadLongText(benchmark::State& state) {
     ComPtr<Fields> fields;
     rows->get_Fields(fields.Out());
     ComPtr<Field> body;
-    fields->get_Item(Index(1), body.Out());
+    fields->get_Item(Testing::ItemIndex(1), body.Out());
     ScopedVariant value;
     body->get_Value(value.get());
     if (value->vt != VT_BSTR || SysStringLen(value->bstrVal) != units) {
@@ -109,7 +89,7 @@ void BM_ReadRows(benchmark::State& state) {
     ComPtr<Fields> fields;
     rows->get_Fields(fields.Out());
     std::vector<ComPtr<Field>> columns(4);
-    for (int32_t i = 0; i < 4; ++i) fields->get_Item(Index(i), columns[static_cast<size_t>(i)].Out());
+    for (int32_t i = 0; i < 4; ++i) fields->get_Item(Testing::ItemIndex(i), columns[static_cast<size_t>(i)].Out());
     VARIANT_BOOL atEnd = VARIANT_FALSE;
     int read = 0;
     for (rows->get_EOF(&atEnd); atEnd == VARIANT_FALSE; rows->get_EOF(&atEnd)) {

@@ -14,31 +14,16 @@
 #include "platform/automation/VariantTime.h"
 #include "platform/com/ComPtr.h"
 #include "runtime/Utf8.h"
+#include "tests/support/BstrArg.h"
 #include "tests/support/BstrText.h"
 #include "tests/support/TempFolder.h"
 
 namespace Toveld {
 namespace {
 
+using Testing::BstrArg;
 using Testing::BstrText;
-
-class Bstr {
- public:
-  explicit Bstr(const WString& text) : text_(SysAllocString(text.c_str())) {}
-  ~Bstr() { SysFreeString(text_); }
-  BSTR get() const { return text_; }
-
- private:
-  BSTR text_;
-};
-
-VARIANT Index(int32_t i) {
-  VARIANT index;
-  VariantInit(&index);
-  index.vt = VT_I4;
-  index.lVal = i;
-  return index;
-}
+using Testing::ItemIndex;
 
 class OdbcConnectionTest : public ::testing::Test {
  protected:
@@ -48,18 +33,18 @@ class OdbcConnectionTest : public ::testing::Test {
     return u"Driver=" + UTF8ToWide(SQLITE_ODBC_DRIVER) + u";Database=" + UTF8ToWide(path) + u";";
   }
   HRESULT Open(const std::string& path) {
-    const Bstr text(ConnectionString(path));
-    return connection->Open(text.get(), nullptr, nullptr, adOptionUnspecified);
+    const BstrArg text(ConnectionString(path));
+    return connection->Open(text, nullptr, nullptr, adOptionUnspecified);
   }
   HRESULT Execute(const WString& sql, ComPtr<Recordset>& rows) {
-    const Bstr text(sql);
-    return connection->Execute(text.get(), nullptr, adCmdText, rows.Out());
+    const BstrArg text(sql);
+    return connection->Execute(text, nullptr, adCmdText, rows.Out());
   }
   ComPtr<Field> FieldAt(Recordset& rows, int32_t i) {
     ComPtr<Fields> fields;
     EXPECT_EQ(rows.get_Fields(fields.Out()), S_OK);
     ComPtr<Field> field;
-    EXPECT_EQ(fields->get_Item(Index(i), field.Out()), S_OK);
+    EXPECT_EQ(fields->get_Item(ItemIndex(i), field.Out()), S_OK);
     return field;
   }
   // (Number, Description) of every entry of the connection's Errors.
@@ -71,7 +56,7 @@ class OdbcConnectionTest : public ::testing::Test {
     EXPECT_EQ(errors->get_Count(&count), S_OK);
     for (int32_t i = 0; i < count; ++i) {
       ComPtr<Error> error;
-      EXPECT_EQ(errors->get_Item(Index(i), error.Out()), S_OK);
+      EXPECT_EQ(errors->get_Item(ItemIndex(i), error.Out()), S_OK);
       int32_t number = 0;
       BSTR description = nullptr;
       error->get_Number(&number);
@@ -229,7 +214,7 @@ TEST_F(OdbcConnectionTest, FieldsAreFoundByNameWithoutRegardToCase) {
   EXPECT_EQ(BstrText(found), u"__URL");
   SysFreeString(found);
   VariantClear(&name);
-  EXPECT_EQ(fields->get_Item(Index(2), field.Out()), adErrItemNotFound);
+  EXPECT_EQ(fields->get_Item(ItemIndex(2), field.Out()), adErrItemNotFound);
 }
 
 TEST_F(OdbcConnectionTest, FailuresLeaveTheDriversRecordsInErrors) {

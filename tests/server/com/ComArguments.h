@@ -1,26 +1,15 @@
 // ComArguments: what a test of a COM object passes and takes: a BSTR
-// argument that frees itself, a BSTR result taken as text (freed), and the
-// description of the calling thread's error information.
+// argument that frees itself (BstrArg), a BSTR result taken as text
+// (freed), and the description of the calling thread's error information.
 #pragma once
 
 #include "platform/automation/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
 #include "runtime/Text.h"
+#include "tests/support/BstrArg.h"
 
 namespace Toveld::Testing {
-
-class BstrArg {
- public:
-  explicit BstrArg(const char16_t* text) : text_(SysAllocString(text)) {}
-  ~BstrArg() { SysFreeString(text_); }
-  BstrArg(const BstrArg&) = delete;
-  BstrArg& operator=(const BstrArg&) = delete;
-  operator BSTR() const { return text_; }
-
- private:
-  BSTR text_;
-};
 
 // The text of `text` ("(null)" for a null BSTR); frees it.
 inline WString TakenText(BSTR text) {
