@@ -126,8 +126,10 @@ constexpr WStringView kDescriptorFolder = u"/proc/self/fd/";
 
 WString DescriptorPath(int fd) { return WString(kDescriptorFolder) + WidenLatin1(std::to_string(fd)); }
 
+bool IsDescriptorPath(WStringView path) { return path.substr(0, kDescriptorFolder.size()) == kDescriptorFolder; }
+
 WString NamedPath(WStringView path) {
-  if (path.substr(0, kDescriptorFolder.size()) != kDescriptorFolder) return WString(path);
+  if (!IsDescriptorPath(path)) return WString(path);
   std::string target(4096, '\0');
   for (;;) {
     const ssize_t length = ::readlink(NativePath(path).c_str(), target.data(), target.size());

@@ -69,8 +69,10 @@ int GetFileInfo(const std::string& path, FileInfo& info);
 WString DescriptorPath(int fd);
 // For a path that DescriptorPath made, the path of the file the descriptor
 // is open on (where it lies now), when the system tells it; any other path
-// as it is.
+// as it is. The system tells no path of 4,096 bytes or more.
 WString NamedPath(WStringView path);
+// True for a path that DescriptorPath made.
+bool IsDescriptorPath(WStringView path);
 
 // The system's text of the error number `error` ("Permission denied"), in
 // English whatever the process's locale.

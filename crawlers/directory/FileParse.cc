@@ -97,6 +97,13 @@ void FileParse::LogV(int level, std::string_view format, FormatArgs args) {
 
 void FileParse::DocumentParsed(IDocument* document) {
   try {
+    // A parser titles a file by its name, which it cannot tell when the
+    // system cannot name the descriptor's file (a path of 4,096 bytes or
+    // more): the crawl knows it.
+    const WChar* title = nullptr;
+    if (document != nullptr && !document->GetAttribute(u"__title", &title) && IsDescriptorPath(NamedPath(descriptor_))) {
+      document->AddStringAttribute(u"__title", name_.c_str());
+    }
     yields_.push_back({true, 0, std::string(), document});
   } catch (...) {
     if (document != nullptr) document->Release();

@@ -9,7 +9,8 @@
 // nothing of it reaches the crawl's log or its collection while it runs:
 // the job keeps the log lines (the descriptor's path in them told as the
 // file's path) and the documents (null ones too) in the order the parse
-// made them.
+// made them; a document left untitled because the system could not name
+// the descriptor's file is titled by the file's name.
 // HandOn, on the crawl thread, replays them in that order: each line to
 // the crawl thread's log sink, each document to the crawl's sink, as if
 // the parse had run there.

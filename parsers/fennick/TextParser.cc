@@ -14,9 +14,11 @@ namespace Toveld {
 namespace {
 
 // The file name of `path`: what follows its last '/' or '\'. A descriptor's
-// path names the file the descriptor is open on (NamedPath).
+// path names the file the descriptor is open on (NamedPath); empty when the
+// system cannot name it, so that the caller, who knows the name, gives it.
 WString FileNameOf(const WChar* path) {
   const WString named = NamedPath(path);
+  if (IsDescriptorPath(named)) return WString();
   const size_t separator = named.find_last_of(u"/\\");
   return separator == WString::npos ? named : named.substr(separator + 1);
 }
@@ -69,7 +71,8 @@ IDocument* TextParser::ParseFile(const WChar* path, int charset, bool*, bool*, I
     }
     document =
         TextDocument(file.Data(), static_cast<size_t>(file.GetSize()), charset, file.IsCut(), DocumentNameOfPath(path));
-    if (document) document->AddStringAttribute(u"__title", FileNameOf(path).c_str());
+    const WString title = FileNameOf(path);
+    if (document && !title.empty()) document->AddStringAttribute(u"__title", title.c_str());
     return document;
   } catch (...) {
     if (document) document->Release();

@@ -105,6 +105,8 @@ TEST_F(DirCrawlerBoundsTest, PathsOfAnyLengthAreWalkedKeptAndRemoved) {
   EXPECT_EQ(Statistics(*crawler)[kErrors], 0);
   for (size_t i = 0; i < paths.size(); ++i) {
     EXPECT_EQ(Found(trees[i].word, u"__url"), std::vector<std::string>{tree.Child(paths[i])});
+    // Titled by its name, which the system no longer tells of its descriptor.
+    EXPECT_EQ(Found(trees[i].word, u"__title"), std::vector<std::string>{"deep.txt"});
   }
   CrawlAgain(true);
   EXPECT_EQ(Statistics(*crawler)[kUnchanged], 6);
