@@ -312,6 +312,12 @@ void CollectionImpl::RequireWritable() {
 
 void CollectionImpl::RequireCrawlable() {
   RequireWritable();
+  // Refused here, where the caller hears it, rather than by the crawl
+  // thread's first use of the collection, which only the log would tell.
+  const CollectionStatus status = state_.GetStatus();
+  if (status == COLLECTION_DISABLED || status == COLLECTION_DISABLE_PENDING) {
+    throw ServerRuntimeError(kErrorCollectionDisabled, GetName());
+  }
   const int32_t refusal = crawlRefusal_.load();
   if (refusal != 0) throw ServerRuntimeError(refusal, GetName());
 }

@@ -239,7 +239,8 @@ class CollectionImpl final : public Collection,
   // it, its deletion), to its attributes and every crawl's start and
   // removal of its documents asks it first.
   void RequireWritable() override;
-  // RequireWritable, and while CrawlStop holds the crawls, its refusal.
+  // RequireWritable, the disabled refusal, and while CrawlStop holds the
+  // crawls, its refusal.
   void RequireCrawlable() override;
 
   // HTMLParserCollectionInterface.

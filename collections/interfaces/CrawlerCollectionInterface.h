@@ -55,8 +55,9 @@ class CrawlerCollectionInterface {
   // read-only one).
   virtual void RequireWritable() {}
   // Raises when a crawl may not start now, so that it is refused before
-  // it starts: what RequireWritable raises, and, while the collection
-  // stops its crawls to become read-only (90) or disabled (2), that.
+  // it starts: what RequireWritable raises, 2 for a disabled collection,
+  // and, while the collection stops its crawls to become read-only (90) or
+  // disabled (2), that.
   virtual void RequireCrawlable() { RequireWritable(); }
 
  protected:

@@ -126,9 +126,8 @@ TEST_F(CrawlsOfAChangingCollectionTest, AChangeThatStopsWritingStopsTheCrawlsFir
       EXPECT_GE(added, 3);
       EXPECT_LT(added, kPages);
       EXPECT_EQ(statistics[kind.errorsEntry], 0);
-      if (change.refusal == kErrorCollectionReadOnly) {
-        EXPECT_EQ(ErrorCodeOf([&] { crawler->Start(false); }), kErrorCollectionReadOnly);
-      }
+      // A crawl started while the change holds is refused to its caller.
+      EXPECT_EQ(ErrorCodeOf([&] { crawler->Start(false); }), change.refusal);
       change.undo(*collection);
       EXPECT_EQ(collection->GetNumberOfDocuments(kLanguageAll), added);
       const std::string log = ReadWholeFile(ToUtf8String(FolderOf(name) + u"/" + name + u".log"));
