@@ -34,11 +34,11 @@
 // document: with a word of every document, that first move would walk all
 // of them, each with every operand.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <memory>
 #include <string>
 
+#include "bench/support/HeapInUse.h"
 #include "index/DocumentFilter.h"
 #include "runtime/ServerRuntimeError.h"
 #include "search/CollectionSearch.h"
@@ -122,11 +122,11 @@ void CompileTree(benchmark::State& state, const Ref<QueryNode>& tree, int32_t qu
     QueryStreamCompiler compiler(partition, nullptr, 0, host.GetIndexNoiseWords(), host.GetAttributeManager(), filter);
     return compiler.CompileQueryStream(tree.get(), queryType);
   };
-  size_t held = 0;
+  int64_t held = 0;
   {
-    const size_t before = mallinfo2().uordblks;
+    const int64_t before = HeapInUse();
     const Ref<WordFreqStreamReader> stream = compile();
-    held = mallinfo2().uordblks - before;
+    held = HeapInUse() - before;
   }
   for (auto _ : state) benchmark::DoNotOptimize(compile()->end);
   SetOperandRate(state);
