@@ -16,8 +16,8 @@ public class PartitionInformation implements Serializable {
   /** Segments added since the last merge, still in memory. */
   public int num_cached;
   /**
-   * The sum of bits 1 (its index is cached for searches: set by a search, cleared when its
-   * documents change), 2 optimizing and 4 flushing; 10 when the partition is not active (<a
+   * The sum of bits 1 (its index is cached for searches: set by a search or a count of its
+   * documents, cleared when its documents change), 2 optimizing and 4 flushing; 10 when the partition is not active (<a
    * href="doc-files/codes.html#partition-status">partition status</a>).
    */
   public int status;
