@@ -1,5 +1,7 @@
 #include "index/analysis/CJKProcessing.h"
 
+#include <unicode/uchar.h>
+
 namespace Toveld {
 
 namespace {
@@ -66,6 +68,41 @@ inline const WChar* HardBreakAt(const WChar* p, const WChar* end) {
   if (*p == 0x2028 || *p == 0x2029) return p + 1;
   if (*p == u'\n' && p + 1 != end && p[1] == u'\n') return p + 2;
   return nullptr;
+}
+
+// The ideographic full stop, its halfwidth form and the fullwidth '.', '!'
+// and '?' end a sentence wherever they stand: these languages put no space
+// after them.
+inline bool IsFullStop(char32_t c) {
+  return c == 0x3002 || c == 0xFF61 || c == 0xFF0E || c == 0xFF01 || c == 0xFF1F;
+}
+
+// A closing bracket or quote right after a stop still belongs to the
+// sentence the stop ends.
+inline bool IsClosingMark(char32_t c) {
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_END_PUNCTUATION || type == U_FINAL_PUNCTUATION;
+}
+
+// Where the sentence of the token that ends at `p` ends, when the marks
+// between that token and the next one hold a stop: after the last stop and
+// the closing marks right after it; null when they hold none. A stop is a
+// full stop, or (only after a run of paired letters, `afterPairs`, as
+// Korean writes it) an ASCII '.', '!' or '?' followed by white space; after
+// an ASCII word they end no sentence. The marks end at a letter, a digit,
+// a hard break, a 0 unit or the text end.
+const WChar* SentenceEndAfter(const WChar* p, const WChar* end, bool afterPairs) {
+  const WChar* sentenceEnd = nullptr;
+  while (p != end) {
+    const WChar* next = p;
+    const char32_t c = ReadChar(next, end);
+    if (c == 0 || c == 0x2028 || c == 0x2029 || IsLetterOrDigit(c)) break;
+    const bool asciiStop = afterPairs && (c == u'.' || c == u'!' || c == u'?') && next != end &&
+                           (CharacterClasses().bits[*next] & CharacterClassTable::kWhiteSpace);
+    if (IsFullStop(c) || asciiStop || (sentenceEnd == p && IsClosingMark(c))) sentenceEnd = next;
+    p = next;
+  }
+  return sentenceEnd;
 }
 
 }  // namespace
@@ -191,6 +228,7 @@ bool CJKProcessing::NextToken(Token& base) const {
   token.variants[0].partNumber = 0;
   token.variantCount = 1;
   token.endOffset = token.Offset(tokenEnd);
+  if (!breakAfter) breakAfter = SentenceEndAfter(tokenEnd, end, bigram);
   if (breakAfter) {
     token.sentenceBreak = true;
     token.breakPosition = token.Offset(breakAfter);
