@@ -90,15 +90,19 @@ inline bool IsClosingMark(char32_t c) {
 // full stop, or (only after a run of paired letters, `afterPairs`, as
 // Korean writes it) an ASCII '.', '!' or '?' followed by white space; after
 // an ASCII word they end no sentence. The marks end at a letter, a digit,
-// a hard break, a 0 unit or the text end.
-const WChar* SentenceEndAfter(const WChar* p, const WChar* end, bool afterPairs) {
+// a hard break, a 0 unit or the text end. `table` as for ClassesFrom.
+inline const WChar* SentenceEndAfter(const CharacterClassTable& table, const WChar* p, const WChar* end,
+                                     bool afterPairs) {
   const WChar* sentenceEnd = nullptr;
   while (p != end) {
     const WChar* next = p;
     const char32_t c = ReadChar(next, end);
-    if (c == 0 || c == 0x2028 || c == 0x2029 || IsLetterOrDigit(c)) break;
+    if (c == 0 || c == 0x2028 || c == 0x2029 ||
+        (ClassesFrom(table, c) & (CharacterClassTable::kLetter | CharacterClassTable::kDigit))) {
+      break;
+    }
     const bool asciiStop = afterPairs && (c == u'.' || c == u'!' || c == u'?') && next != end &&
-                           (CharacterClasses().bits[*next] & CharacterClassTable::kWhiteSpace);
+                           (table.bits[*next] & CharacterClassTable::kWhiteSpace);
     if (IsFullStop(c) || asciiStop || (sentenceEnd == p && IsClosingMark(c))) sentenceEnd = next;
     p = next;
   }
@@ -189,8 +193,14 @@ bool CJKProcessing::NextToken(Token& base) const {
         AppendLetter(f, classes, out, n);
         token.carry = true;
         tokenEnd = cursor;
-        // A hard break right after a bigram ends the sentence there.
-        breakAfter = HardBreakAt(cursor, end);
+        // A hard break or a stop right after a bigram ends the sentence
+        // there. Most bigrams are followed by a letter (the next pair of
+        // their run): one look at its unit settles them.
+        constexpr uint8_t kTokenStart = CharacterClassTable::kLetter | CharacterClassTable::kDigit;
+        if (cursor != end && !(table.bits[*cursor] & kTokenStart)) {
+          breakAfter = HardBreakAt(cursor, end);
+          if (!breakAfter) breakAfter = SentenceEndAfter(table, cursor, end, true);
+        }
         break;
       } else {
         // An ASCII word ends here; the letter starts the next token.
@@ -228,7 +238,9 @@ bool CJKProcessing::NextToken(Token& base) const {
   token.variants[0].partNumber = 0;
   token.variantCount = 1;
   token.endOffset = token.Offset(tokenEnd);
-  if (!breakAfter) breakAfter = SentenceEndAfter(tokenEnd, end, bigram);
+  // Any other token ends its sentence at a stop after it (a completed
+  // bigram, which leaves the carry set, has looked already).
+  if (!breakAfter && !token.carry) breakAfter = SentenceEndAfter(table, tokenEnd, end, bigram);
   if (breakAfter) {
     token.sentenceBreak = true;
     token.breakPosition = token.Offset(breakAfter);
