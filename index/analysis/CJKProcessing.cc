@@ -93,6 +93,13 @@ inline bool IsClosingMark(char32_t c) {
 // a hard break, a 0 unit or the text end. `table` as for ClassesFrom.
 inline const WChar* SentenceEndAfter(const CharacterClassTable& table, const WChar* p, const WChar* end,
                                      bool afterPairs) {
+  constexpr uint8_t kTokenStart = CharacterClassTable::kLetter | CharacterClassTable::kDigit;
+  // Most runs end at one mark of the 16-bit range that the next token
+  // follows at once: a full stop ends the sentence there, any other ends
+  // none (an ASCII stop needs white space after it).
+  if (end - p >= 2 && !U16_IS_SURROGATE(p[0]) && (table.bits[p[1]] & kTokenStart)) {
+    return IsFullStop(p[0]) ? p + 1 : nullptr;
+  }
   const WChar* sentenceEnd = nullptr;
   while (p != end) {
     const WChar* next = p;
