@@ -1,5 +1,7 @@
 #include "index/analysis/CJKProcessing.h"
 
+#include <unicode/uchar.h>
+
 namespace Toveld {
 
 namespace {
@@ -66,6 +68,52 @@ inline const WChar* HardBreakAt(const WChar* p, const WChar* end) {
   if (*p == 0x2028 || *p == 0x2029) return p + 1;
   if (*p == u'\n' && p + 1 != end && p[1] == u'\n') return p + 2;
   return nullptr;
+}
+
+// The ideographic full stop, its halfwidth form and the fullwidth '.', '!'
+// and '?' end a sentence wherever they stand: these languages put no space
+// after them.
+inline bool IsFullStop(char32_t c) {
+  return c == 0x3002 || c == 0xFF61 || c == 0xFF0E || c == 0xFF01 || c == 0xFF1F;
+}
+
+// A closing bracket or quote right after a stop still belongs to the
+// sentence the stop ends.
+inline bool IsClosingMark(char32_t c) {
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_END_PUNCTUATION || type == U_FINAL_PUNCTUATION;
+}
+
+// Where the sentence of the token that ends at `p` ends, when the marks
+// between that token and the next one hold a stop: after the last stop and
+// the closing marks right after it; null when they hold none. A stop is a
+// full stop, or (only after a run of paired letters, `afterPairs`, as
+// Korean writes it) an ASCII '.', '!' or '?' followed by white space; after
+// an ASCII word they end no sentence. The marks end at a letter, a digit,
+// a hard break, a 0 unit or the text end. `table` as for ClassesFrom.
+inline const WChar* SentenceEndAfter(const CharacterClassTable& table, const WChar* p, const WChar* end,
+                                     bool afterPairs) {
+  constexpr uint8_t kTokenStart = CharacterClassTable::kLetter | CharacterClassTable::kDigit;
+  // Most runs end at one mark of the 16-bit range that the next token
+  // follows at once: a full stop ends the sentence there, any other ends
+  // none (an ASCII stop needs white space after it).
+  if (end - p >= 2 && !U16_IS_SURROGATE(p[0]) && (table.bits[p[1]] & kTokenStart)) {
+    return IsFullStop(p[0]) ? p + 1 : nullptr;
+  }
+  const WChar* sentenceEnd = nullptr;
+  while (p != end) {
+    const WChar* next = p;
+    const char32_t c = ReadChar(next, end);
+    if (c == 0 || c == 0x2028 || c == 0x2029 ||
+        (ClassesFrom(table, c) & (CharacterClassTable::kLetter | CharacterClassTable::kDigit))) {
+      break;
+    }
+    const bool asciiStop = afterPairs && (c == u'.' || c == u'!' || c == u'?') && next != end &&
+                           (table.bits[*next] & CharacterClassTable::kWhiteSpace);
+    if (IsFullStop(c) || asciiStop || (sentenceEnd == p && IsClosingMark(c))) sentenceEnd = next;
+    p = next;
+  }
+  return sentenceEnd;
 }
 
 }  // namespace
@@ -152,8 +200,14 @@ bool CJKProcessing::NextToken(Token& base) const {
         AppendLetter(f, classes, out, n);
         token.carry = true;
         tokenEnd = cursor;
-        // A hard break right after a bigram ends the sentence there.
-        breakAfter = HardBreakAt(cursor, end);
+        // A hard break or a stop right after a bigram ends the sentence
+        // there. Most bigrams are followed by a letter (the next pair of
+        // their run): one look at its unit settles them.
+        constexpr uint8_t kTokenStart = CharacterClassTable::kLetter | CharacterClassTable::kDigit;
+        if (cursor != end && !(table.bits[*cursor] & kTokenStart)) {
+          breakAfter = HardBreakAt(cursor, end);
+          if (!breakAfter) breakAfter = SentenceEndAfter(table, cursor, end, true);
+        }
         break;
       } else {
         // An ASCII word ends here; the letter starts the next token.
@@ -191,6 +245,9 @@ bool CJKProcessing::NextToken(Token& base) const {
   token.variants[0].partNumber = 0;
   token.variantCount = 1;
   token.endOffset = token.Offset(tokenEnd);
+  // Any other token ends its sentence at a stop after it (a completed
+  // bigram, which leaves the carry set, has looked already).
+  if (!breakAfter && !token.carry) breakAfter = SentenceEndAfter(table, tokenEnd, end, bigram);
   if (breakAfter) {
     token.sentenceBreak = true;
     token.breakPosition = token.Offset(breakAfter);

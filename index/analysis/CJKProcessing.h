@@ -13,7 +13,10 @@
 // A character that ends a token without joining it (an ideograph right after
 // an ASCII word, an ASCII word right after a lone ideograph) starts the next
 // token. A sentence ends after a token followed by U+2028, U+2029, two LFs or
-// the end of the text; a '.' ends none.
+// the end of the text, and after a token followed by a stop (and the closing
+// brackets and quotes right after it): an ideographic or fullwidth full
+// stop, '!' or '?' anywhere, or an ASCII '.', '!' or '?' before white space
+// after a run of paired letters (not after an ASCII word, nor in "ab.cd").
 // It neither stems nor marks stop words; its stop-word lists (the English
 // ones) serve the callers' own tests.
 //

@@ -161,7 +161,7 @@ void DocumentWriter::InvertText(const WChar* text, WStringView prefix, uint16_t 
     }
   }
   // A text may end without a break on its last token (CJK text ending in a
-  // full stop does): its last sentence ends with the text, so that its
+  // '.' or a comma does): its last sentence ends with the text, so that its
   // words and text are kept with the others.
   if (sentenceOpen && !withoutSentences) {
     RecordSentence(text, sentenceStart, static_cast<int32_t>(std::char_traits<WChar>::length(text)));

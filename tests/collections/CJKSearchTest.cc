@@ -159,5 +159,40 @@ TEST_F(CJKSearchTest, PassagesMarkTheWordsWhereTheyStand) {
             (std::vector<WString>{u"名古屋城", u"kältewelle"}));
 }
 
+// Far into a long text, the passage is the sentence that holds the word,
+// wherever that sentence ends: at an ideographic full stop with no space
+// after it, after the closing bracket that follows one, or at a '.' and a
+// space after Korean.
+TEST_F(CJKSearchTest, PassageOfAWordFarIntoTheTextIsItsSentence) {
+  const struct {
+    int32_t language;
+    WString url;
+    WString filler;  // one sentence, repeated past the longest passage
+    WString last;    // the sentence that holds the word, at the end
+    WString query;
+    std::string passage;
+  } rows[] = {
+      {kJapanese, u"ja:rain", u"今日は雨です。", u"名古屋城へ行きます。", u"名古屋城",
+       "<span class='qword'>名古屋城</span>へ行きます。"},
+      {kJapanese, u"ja:quoted", u"「今日は雨です！」", u"名古屋城へ行きます？", u"名古屋城",
+       "<span class='qword'>名古屋城</span>へ行きます？"},
+      {kChinese, u"zh:rain", u"今天下雨。", u"我在图书馆看书。", u"图书馆", "我在<span class='qword'>图书馆</span>看书。"},
+      {kKorean, u"ko:rain", u"오늘은 비가 옵니다. ", u"부산에 갑니다.", u"부산에",
+       "<span class='qword'>부산에</span> 갑니다."},
+  };
+  for (const auto& row : rows) {
+    WString text;
+    while (text.size() < 400) text += row.filler;
+    Document* document = MakeDocument(text + row.last, row.url);
+    document->SetLanguage(row.language);
+    ASSERT_EQ(Add(*collection_, document), 0);
+  }
+  collection_->Flush(false);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(ToUtf8String(row.url));
+    EXPECT_EQ(PassageOf(row.query, kQueryTypeAllWords, row.language, row.url), row.passage);
+  }
+}
+
 }  // namespace
 }  // namespace Toveld::Testing

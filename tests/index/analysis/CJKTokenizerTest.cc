@@ -33,10 +33,10 @@ TEST_F(CJKTokenizerTest, CutsTextIntoBigramsAndWords) {
       // the last character comes alone only when the text ends there.
       {u"中文字典", {"中文", "文字", "字典", "典@4"}},
       {u"中文字", {"中文", "文字", "字@3"}},
-      {u"中文字。", {"中文", "文字"}},
+      {u"中文字、", {"中文", "文字"}},
       {u"中文字 ab", {"中文", "文字", "ab@6"}},
       {u"中文ab", {"中文", "ab@4"}},
-      {u"。中。", {"中"}},
+      {u"、中、", {"中"}},
       // ASCII runs are lower-cased words; '_', '+' and '#' belong to them.
       {u"Hello World", {"hello", "world@11"}},
       {u"用B++和B#", {"用", "b++", "和", "b#@7"}},
@@ -80,6 +80,30 @@ TEST_F(CJKTokenizerTest, HardBreaksEndSentencesAndPeriodsDoNot) {
       // Directly after a bigram as well.
       {u"中文\u2029字", {"中文@3", "字@4"}},
       {u"中文\n\n字", {"中文@4", "字@5"}},
+  };
+  for (const CjkCase& c : cases) {
+    EXPECT_EQ(Words(cjk_, c.text, true), c.words) << ToUtf8String(c.text);
+  }
+}
+
+// A full stop ends the sentence of the token before it with no space after
+// it, and so does a '.', '!' or '?' before a space after paired letters;
+// closing brackets and quotes right after a stop stay in its sentence.
+TEST_F(CJKTokenizerTest, StopsEndSentences) {
+  const CjkCase cases[] = {
+      {u"中文字。", {"中文", "文字@4"}},
+      {u"。中。", {"中@3"}},
+      {u"雨です。名古屋", {"雨で", "です@4", "名古", "古屋", "屋@7"}},
+      {u"中｡文．字！ab？cd", {"中@2", "文@4", "字@6", "ab@9", "cd@11"}},
+      // After the closing marks that follow the stop, not before them.
+      {u"「雨。」「晴」", {"雨@4", "晴"}},
+      {u"雨！）”次", {"雨@4", "次@5"}},
+      {u"雨」。次", {"雨@3", "次@4"}},
+      // Korean: a '.', '!' or '?' and then a space.
+      {u"갑니다. 부산!  네? 예", {"갑니", "니다@4", "부산@8", "네@12", "예@14"}},
+      {u"갑니다.부산", {"갑니", "니다", "부산", "산@6"}},
+      // Not after an ASCII word, and a comma or '、' is no stop.
+      {u"ab. cd! 中、文, 字", {"ab", "cd", "中", "文", "字@14"}},
   };
   for (const CjkCase& c : cases) {
     EXPECT_EQ(Words(cjk_, c.text, true), c.words) << ToUtf8String(c.text);

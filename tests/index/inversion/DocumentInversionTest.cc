@@ -148,8 +148,8 @@ TEST_F(DocumentInversionTest, SentenceRangesAreTrimmedOfWhiteSpace) {
 
 TEST_F(DocumentInversionTest, TheLastSentenceEndsWithTheTextEvenWithoutABreak) {
   // The CJK tokenizer gives no break on the last bigram before a closing
-  // full stop; the sentence still ends, and its words stay in it.
-  DocumentPtr document(new Document(u"\u4E2D\u6587\u5B57\u3002", 5));
+  // ideographic comma; the sentence still ends, and its words stay in it.
+  DocumentPtr document(new Document(u"\u4E2D\u6587\u5B57\u3001", 5));
   auto writer = Invert(*document);
   ASSERT_EQ(writer->sentenceRanges().size(), 1u);
   EXPECT_EQ(writer->sentenceRanges()[0].first, 0);
