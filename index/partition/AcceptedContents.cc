@@ -1,5 +1,6 @@
 #include "index/partition/AcceptedContents.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Toveld {
@@ -66,6 +67,17 @@ void AcceptedContents::ForgetAppended(int32_t key, uint64_t appended, const uint
   for (auto it = byPlace_.lower_bound({key, 0});
        it != byPlace_.end() && it->first.first == key && it->first.second < appended; ++it) {
     if (loweredUrl == nullptr || entries_.at(it->second).loweredUrl == *loweredUrl) gone.push_back(it->second);
+  }
+  for (const Ticket ticket : gone) Erase(ticket);
+}
+
+void AcceptedContents::ForgetDeleted(int32_t key, uint64_t appended, const std::vector<uint64_t>& urls) {
+  MutexGuard guard(lock_);
+  std::vector<Ticket> gone;
+  for (auto it = byPlace_.lower_bound({key, 0});
+       it != byPlace_.end() && it->first.first == key && it->first.second < appended; ++it) {
+    const uint64_t url = entries_.at(it->second).url;
+    if (std::find(urls.begin(), urls.end(), url) != urls.end()) gone.push_back(it->second);
   }
   for (const Ticket ticket : gone) Erase(ticket);
 }

@@ -8,8 +8,8 @@
 // An entry is made when a document is checked (Enter), is given its
 // partition and add place once the document is handed over (Place), and
 // goes when the document's place is on disk (Searchable), when the add is
-// given up or its document replaced (Withdraw), or when a removal may have
-// deleted its document (ForgetAppended).
+// given up or its document replaced (Withdraw), or when a removal deleted
+// its document (ForgetDeleted) or may have (ForgetAppended).
 //
 // One URL, one document: an entry stays "deciding" from Enter until it is
 // placed or withdrawn, and an Enter of the same URL (compared lower-cased,
@@ -28,6 +28,7 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "runtime/Condition.h"
 #include "runtime/Mutex.h"
@@ -81,6 +82,11 @@ class AcceptedContents {
   // documents are in the partition's list, where a removal reaches them)
   // go; with `loweredUrl`, only those of that lower-cased URL's fingerprint.
   void ForgetAppended(int32_t key, uint64_t appended, const uint64_t* loweredUrl);
+  // The entries of partition `key` whose place is below `appended` and
+  // whose URL as given has a fingerprint among `urls` go: a removal
+  // deleted those documents in the partition's list. The others stay,
+  // their documents still the originals of their copies.
+  void ForgetDeleted(int32_t key, uint64_t appended, const std::vector<uint64_t>& urls);
   // Every placed entry goes: those of adds still on their way to a
   // partition stay.
   void ForgetPlaced();

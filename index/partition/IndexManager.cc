@@ -430,10 +430,14 @@ void IndexManager::RemoveDocument(const WString& url) {
 }
 
 void IndexManager::RemoveDocumentsByTerm(const WString& term) {
-  const int32_t removed = FanOutRemoval(u"PartitionManager::RemoveDocumentsByTerm", [&term](PartitionManager& partition) {
-    return partition.RemoveDocumentsByTerm(term);
+  FanOutRemoval(u"PartitionManager::RemoveDocumentsByTerm", [this, &term](PartitionManager& partition) {
+    std::vector<uint64_t> deleted;
+    const int32_t removed = partition.RemoveDocumentsByTerm(term, &deleted);
+    // Only the accepted documents the removal deleted lose their entries:
+    // the others waiting in memory stay the originals of their copies.
+    if (!deleted.empty()) accepted_.ForgetDeleted(partition.GetPartitionId(), partition.GetAppendedPlaces(), deleted);
+    return removed;
   });
-  if (removed > 0) ForgetRemovedContents(nullptr);
 }
 
 void IndexManager::PurgeOlderThan(int32_t days) {

@@ -531,19 +531,27 @@ int32_t PartitionManager::RemoveDocument(const WString& url) {
   return deleted;
 }
 
-int32_t PartitionManager::RemoveDocumentsByTerm(const WString& term) {
+int32_t PartitionManager::RemoveDocumentsByTerm(const WString& term, std::vector<uint64_t>* deletedInMemory) {
   LockScope lock(*this, kRemoveBit);
-  return RemoveByTermLocked(term);
+  return RemoveByTermLocked(term, nullptr, deletedInMemory);
 }
 
 int32_t PartitionManager::RemoveByTermLocked(const WString& term,
-                                             const std::function<bool(IIndex&, int32_t)>& isChosen) {
+                                             const std::function<bool(IIndex&, int32_t)>& isChosen,
+                                             std::vector<uint64_t>* deletedInMemory) {
   int32_t deleted = 0;
   if (Ref<IIndex> index = GetIndexForUpdate()) deleted += DeleteHolders(*index, term, isChosen);
   // Documents added since the last merge are marked in their one-document
   // segments, so the merge leaves them out instead of bringing them back.
   for (size_t i = segments_.size() - static_cast<size_t>(addedSegments_); i < segments_.size(); ++i) {
-    deleted += DeleteHolders(*segments_[i], term, isChosen);
+    Segment& segment = *segments_[i];
+    const int32_t here = DeleteHolders(segment, term, isChosen);
+    deleted += here;
+    if (here == 0 || deletedInMemory == nullptr || !segment.HasUrlFingerprints()) continue;
+    const FingerprintTable& urls = segment.GetUrlFingerprints();
+    for (int32_t u = 0; u < urls.Count(); ++u) {
+      if (segment.GetDocumentState(urls.Document(u)) != kDocumentLive) deletedInMemory->push_back(urls.Fingerprint(u));
+    }
   }
   if (deleted > 0) AddDeletedUrl(term);
   return deleted;

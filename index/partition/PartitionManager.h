@@ -249,9 +249,12 @@ class PartitionManager : public Referable<AtomicCounter> {
   // Deletes every live document that holds the exact index term `term`,
   // on disk and among the documents still in memory (added since the last
   // merge, which then leaves them out). When any was deleted, the term is
-  // journalled (AddDeletedUrl). Errors of reading the index pass to the
-  // caller; what was deleted before stays deleted (and is not journalled).
-  int32_t RemoveDocumentsByTerm(const WString& term);
+  // journalled (AddDeletedUrl). With `deletedInMemory`, the URL
+  // fingerprints (UrlFingerprint of "__url" as written) of the documents
+  // it deleted among those still in memory are appended to it. Errors of
+  // reading the index pass to the caller; what was deleted before stays
+  // deleted (and is not journalled).
+  int32_t RemoveDocumentsByTerm(const WString& term, std::vector<uint64_t>* deletedInMemory = nullptr);
   // Deletes the live documents on disk whose "__LMT" time is before local
   // midnight of today minus `days` days. Documents without a "__LMT" value
   // stay; nothing is journalled; nothing happens when the collection
@@ -382,8 +385,8 @@ class PartitionManager : public Referable<AtomicCounter> {
   void BuildCachedIndex();
   // RemoveDocumentsByTerm without its own hold, of the holders of the term
   // that `isChosen` (may be empty: all) chooses. REQUIRES: the update hold.
-  int32_t RemoveByTermLocked(const WString& term,
-                             const std::function<bool(IIndex&, int32_t)>& isChosen = nullptr);
+  int32_t RemoveByTermLocked(const WString& term, const std::function<bool(IIndex&, int32_t)>& isChosen = nullptr,
+                             std::vector<uint64_t>* deletedInMemory = nullptr);
   void SetStatusBits(uint32_t bits, bool set);
   // Appends a written document's segment (none, or its place withdrawn:
   // nothing) and runs the merge policy; sends change 0 on every path, the

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -603,6 +606,38 @@ TEST_F(DirCrawlerTest, ADisallowRuleSkipsAFileAndItsIndexedDocumentGoes) {
   EXPECT_EQ(statistics[kDeleted], 1);
   EXPECT_EQ(statistics[kUnchanged], 2);  // the files no rule matches pass
   EXPECT_EQ(Keys().size(), 2u);
+}
+
+// A full crawl removes each file's old document and adds the file again.
+// Of two files of one text, the one walked first is indexed and the other
+// is counted as a duplicate of it, every crawl, also when the removals of
+// other files' old documents come between the two after the first one's
+// add has ended (forced here: each add waits until its document is in its
+// partition's memory, not yet searchable).
+TEST_F(DirCrawlerTest, EveryFullCrawlKeepsTheFirstOfTwoFilesOfOneTextAndCountsTheOtherAsADuplicate) {
+  WriteTreeFile("mount/m.txt", "twin text");
+  WriteTreeFile("util/m.txt", "twin text");
+  std::atomic<int> accepted{0};
+  observed.afterAdd = [&] {
+    ++accepted;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (InMemory() < accepted) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "an add did not reach its partition";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  for (const bool smartRecrawl : {true, false, false, false}) {
+    SCOPED_TRACE(smartRecrawl ? "the first crawl" : "a full crawl");
+    // Each crawl ends with its documents on disk: none in memory.
+    accepted = 0;
+    CrawlAgain(smartRecrawl);
+    EXPECT_EQ(Statistics(*crawler)[kDuplicates], 1);
+    EXPECT_EQ(Keys().size(), 4u);
+    EXPECT_EQ(Found(u"twin", u"__url"), std::vector<std::string>{tree.Child("mount/m.txt")});
+  }
 }
 
 TEST_F(DirCrawlerTest, AnEmptyRootEndsAtOnceAndKeepsTheStatistics) {

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "index/PartitionInformation.h"
 #include "runtime/SortableNumbers.h"
 #include "runtime/Utf8.h"
 
@@ -52,6 +54,14 @@ std::vector<std::string> TreeCrawlFixture::Found(const WString& query, const WSt
   }
   std::sort(values.begin(), values.end());
   return values;
+}
+
+int TreeCrawlFixture::InMemory() {
+  std::vector<PartitionInformation> partitions;
+  collection->GetIndexManager().GetPartitionInformation(partitions);
+  int cached = 0;
+  for (const PartitionInformation& partition : partitions) cached += partition.numberCached;
+  return cached;
 }
 
 void TreeCrawlFixture::CrawlAgain(bool smartRecrawl) {

@@ -17,8 +17,8 @@
 namespace Toveld::Testing {
 
 // Indexes of the crawl statistics.
-enum { kNew = 2, kUnchanged = 3, kChanged = 4, kDeleted = 5, kProcessed = 6, kSeen = 7, kParseErrors = 9,
-       kErrors = 10, kFolders = 11 };
+enum { kNew = 2, kUnchanged = 3, kChanged = 4, kDeleted = 5, kProcessed = 6, kSeen = 7, kDuplicates = 8,
+       kParseErrors = 9, kErrors = 10, kFolders = 11 };
 
 class TreeCrawlFixture : public DirCrawlerFixture {
  protected:
@@ -38,6 +38,9 @@ class TreeCrawlFixture : public DirCrawlerFixture {
   // `query` finds, sorted.
   std::vector<std::string> Found(const WString& query, const WString& attribute = u"__title");
   std::vector<std::string> Lines(const std::string& prefix) { return LinesStarting(observed.log, prefix); }
+  // The one-document segments the collection's partitions hold in memory,
+  // written by ended adds and not merged yet.
+  int InMemory();
   // A crawl to its end, what was observed before forgotten.
   void CrawlAgain(bool smartRecrawl);
 

@@ -230,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(PartitionsAndDuplicates, OneDocumentPerUrlTest,
 
 // A document removed while it waits in memory is no original any more: a
 // copy of its content under another URL is taken, after a removal by URL
-// (which leaves the other documents originals) and by term alike.
+// and by term alike; either removal leaves the other documents waiting in
+// memory originals, whose copies are still refused.
 TEST_F(IndexManagerTest, ACopyOfADocumentRemovedBeforeItWasSearchableIsTaken) {
   auto* recording = new RecordingIndexManager(&settings, pool);
   manager.reset(recording);
@@ -244,6 +245,7 @@ TEST_F(IndexManagerTest, ACopyOfADocumentRemovedBeforeItWasSearchableIsTaken) {
   EXPECT_EQ(AddCopy(u"charlie common", u"http://c2/"), IndexManager::kAddDuplicate);
   manager->RemoveDocumentsByTerm(u"bravo");
   EXPECT_EQ(AddCopy(u"bravo common", u"http://b2/"), IndexManager::kAddAccepted);
+  EXPECT_EQ(AddCopy(u"charlie common", u"http://c3/"), IndexManager::kAddDuplicate);
   manager->Flush(false);
   EXPECT_EQ(CountHolding(u"common"), 3);
   EXPECT_EQ(CountHolding(UrlTerm(u"http://a2/")), 1);
