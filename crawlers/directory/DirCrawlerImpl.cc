@@ -237,6 +237,8 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   longKeys_.clear();
   walkIncomplete_ = false;
   markedNamesSeen_ = 0;
+  refused_.clear();
+  removals_ = 0;
   for (; !keys_.Empty() && DirFileKeys::IsLongKey(keys_.Front(), rangePrefix_); keys_.Pop()) {
     const WString& value = keys_.Front();
     longKeys_.emplace(WString(DirFileKeys::PathPart(value)), value);
@@ -253,10 +255,12 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
     // thread keeps it between entries.
     control_.reset(new CrawlerHtmlParserControl(markers_, [this] { return !StopAsked(); }));
     if (IsAbsolutePath(root)) {
+      DirWalk walk(root, keyPrefix_, filters_.get(), [this] { return IsRecursive(); },
+                   [this](const WString& keyStart, uint8_t kind) { return IndexHolds(keyStart, kind); });
       // A root that cannot be listed (an unmounted disk, a renamed folder)
       // says nothing of its files: they stay indexed until a walk sees
       // them gone.
-      if (Walk(root, smartRecrawl) && !StopAsked()) {
+      if (Walk(walk, smartRecrawl) && !StopAsked()) {
         // Files gone past the last one walked follow the setting as those
         // gone between two walked files do.
         const bool removeVanished = !smartRecrawl || GetDeleteOnMissingSource();
@@ -275,7 +279,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
         } else {
           for (const auto& [path, value] : longKeys_) NoteKept(value);
         }
-        complete = statistics_[kStartTime].load();
+        if (OfferRefusedAgain(walk)) complete = statistics_[kStartTime].load();
       }
     } else {
       // Only a file written by an older release can hold such a root.
@@ -292,6 +296,7 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   control_.reset();
   keys_ = CrawlKeyRange();
   longKeys_.clear();
+  refused_.clear();
   if (!FinishCrawl(complete)) Count(kErrors);
   statistics_[kEndTime].store(CrawlTimeNow());
   SetDocumentsRemoved(false);
@@ -301,10 +306,8 @@ void DirCrawlerImpl::Crawl(bool smartRecrawl) {
   LogCrawlEnded(GetName(), ended, kDirectoryCrawlStatistics);
 }
 
-bool DirCrawlerImpl::Walk(const WString& root, bool smartRecrawl) {
+bool DirCrawlerImpl::Walk(DirWalk& walk, bool smartRecrawl) {
   SharedThreadPool& pool = SharedPoolScope::Get();
-  DirWalk walk(root, keyPrefix_, filters_.get(), [this] { return IsRecursive(); },
-               [this](const WString& keyStart, uint8_t kind) { return IndexHolds(keyStart, kind); });
   std::deque<AheadStep> ahead;
   size_t parsesAhead = 0;
   bool walkOver = false;
@@ -464,10 +467,51 @@ void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool 
   currentKey_ = sameTime ? keys.Key() : DirFileKeys(keyPrefix_, WString(keys.Path()), opened).Key();
   currentPath_ = step.realPath;
   currentModified_ = static_cast<int32_t>(opened.tv_sec);
-  handled_ = false;
-  current.parse->HandOn(*this);
-  if (!handled_) Count(kParseErrors);
+  HandOn(*current.parse, false);
+  if (refusedNow_) refused_.push_back({step.realPath, WString(keys.Path()), modified_, removals_});
   Count(kProcessed);
+}
+
+void DirCrawlerImpl::HandOn(FileParse& parse, bool offeredAgain) {
+  handled_ = false;
+  refusedNow_ = false;
+  offeredAgain_ = offeredAgain;
+  parse.HandOn(*this);
+  if (!handled_) Count(kParseErrors);
+}
+
+bool DirCrawlerImpl::OfferRefusedAgain(const DirWalk& walk) {
+  SharedThreadPool& pool = SharedPoolScope::Get();
+  for (const Refused& file : refused_) {
+    // With no document removed since, the one it copies is still there.
+    if (file.removals == removals_) continue;
+    if (!ShouldContinue()) return false;
+    // The second offer counts instead of the first.
+    --statistics_[kDuplicates];
+    FileDescriptor descriptor;
+    struct stat status {};
+    std::string failure;
+    if (const int error = walk.OpenAgain(file.realPath, descriptor, status)) {
+      failure = SystemErrorText(error);
+    } else if (!S_ISREG(status.st_mode)) {
+      failure = "no longer a regular file";
+    }
+    if (!failure.empty()) {
+      OutputToLog(1, "Warning.  Could not open: %ls (%s)", file.realPath, failure);
+      Count(kErrors);
+      continue;
+    }
+    const Ref<FileParse> parse =
+        MakeRef<FileParse>(std::move(descriptor), file.realPath, file.realPath.substr(file.realPath.rfind(u'/') + 1),
+                           GetDefaultCharacterEncoding(), GetDefaultLanguage(), control_.get());
+    FileParse::Start(pool, parse);
+    currentKey_ = DirFileKeys(keyPrefix_, file.keyPath, status.st_mtim).Key();
+    currentPath_ = file.realPath;
+    currentModified_ = static_cast<int32_t>(status.st_mtim.tv_sec);
+    modified_ = file.modified;
+    HandOn(*parse, true);
+  }
+  return true;
 }
 
 void DirCrawlerImpl::StartParse(SharedThreadPool& pool, AheadStep& ahead) {
@@ -552,7 +596,10 @@ void DirCrawlerImpl::RootUnreachable(const WString& root, const WString& cause) 
   ReportUnreachableRoot(root, cause);
 }
 
-void DirCrawlerImpl::RemoveValue(const WString& value) { collection_->RemoveDocumentsByAttribute(u"__uri", value); }
+void DirCrawlerImpl::RemoveValue(const WString& value) {
+  ++removals_;
+  collection_->RemoveDocumentsByAttribute(u"__uri", value);
+}
 
 void DirCrawlerImpl::DocumentParsed(IDocument* document) {
   handled_ = true;
@@ -561,7 +608,8 @@ void DirCrawlerImpl::DocumentParsed(IDocument* document) {
     OutputToLog(2, "Error Parsing Document: %ls.  Skipped", currentPath_);
     return;
   }
-  OutputToLog(2, modified_ ? "Modified Document: %ls" : "New Document: %ls", currentPath_);
+  // The first offer of a file said so already.
+  if (!offeredAgain_) OutputToLog(2, modified_ ? "Modified Document: %ls" : "New Document: %ls", currentPath_);
   document->AddStringAttribute(u"__uri", currentKey_.c_str());
   document->AddStringAttribute(u"__url", currentPath_.c_str());
   document->AddStringAttribute(u"__crawler", GetName().c_str());
@@ -581,6 +629,7 @@ void DirCrawlerImpl::DocumentParsed(IDocument* document) {
       return;  // the collection's now
     case 1:
       Count(kDuplicates);
+      refusedNow_ = true;
       break;
     case 2:
       Count(kUnchanged);

@@ -23,6 +23,18 @@
 // only while the crawler keeps a key under a marked name (the ".stats"
 // file says whether it does), so a tree without such names costs none.
 //
+// The collection refuses a file whose text is a document's as its copy,
+// also when that document's file has gone, which the crawl learns only
+// when its walk reaches or passes the old path: after a file moved into a
+// folder walked before its old one, or a tree built again at new paths.
+// So each file refused before a removal of the crawl is offered again once
+// the documents of the files gone are removed: opened again as the walk
+// opened it (DirWalk::OpenAgain), parsed, and offered in walk order, its
+// second offer counted instead of its first (taken, it is new, or changed)
+// and not logged again.
+// A copy of a file still in the tree is refused again; a refusal that no
+// removal followed stands, since the document it copies is still there.
+//
 // An entry the walk cannot read (a sub-folder that cannot be opened or
 // listed, an entry whose status cannot be read, a file that cannot be
 // opened) is an error, logged at level 1 with the system's words for why,
@@ -80,6 +92,7 @@
 #include <memory>
 #include <unordered_map>
 #include <string>
+#include <vector>
 
 #include "crawlers/base/CommentMarkers.h"
 #include "crawlers/base/CrawlerHtmlParserControl.h"
@@ -147,14 +160,23 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
 
   struct AheadStep;
 
-  // Walks the tree from `root` (ending with '/'), handling each step in
-  // walk order; false when the root could not be opened or listed.
-  bool Walk(const WString& root, bool smartRecrawl);
+  // Runs the walk, handling each step in walk order; false when the root
+  // could not be opened or listed.
+  bool Walk(DirWalk& walk, bool smartRecrawl);
   // One step of the walk; false when the crawl stopped before it.
   bool HandleStep(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl);
   // A file of the walk: the merge with the indexed keys, then, unless it is
   // unchanged, its parse.
   void CrawlFile(SharedThreadPool& pool, AheadStep& current, bool smartRecrawl);
+  // Hands the parse's documents on to the collection (DocumentParsed),
+  // `current*` and modified_ set for its file, `offeredAgain` for a file
+  // offered again; a parse that gave none is a parsing error.
+  void HandOn(FileParse& parse, bool offeredAgain);
+  // Once the documents of files gone are removed: each file refused as a
+  // copy before a removal is opened again (DirWalk::OpenAgain), parsed and
+  // offered again, in walk order; its second offer counts instead of its
+  // first. False when the crawl stopped before the last.
+  bool OfferRefusedAgain(const DirWalk& walk);
   // Opens the step's file and queues its parse; when the file cannot be
   // opened as a regular file, says why in the step and queues nothing.
   void StartParse(SharedThreadPool& pool, AheadStep& ahead);
@@ -218,6 +240,18 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   // Set when an entry could not be read: the long keys left at the end
   // may be of files under it.
   bool walkIncomplete_ = false;
+  // A file the collection refused as a copy of a document: its real path,
+  // its key path, whether it is a changed file, and the removals made
+  // before it was refused.
+  struct Refused {
+    WString realPath;
+    WString keyPath;
+    bool modified;
+    uint64_t removals;
+  };
+  std::vector<Refused> refused_;
+  // The indexed values this crawl removed (RemoveValue calls).
+  uint64_t removals_ = 0;
   std::unique_ptr<UrlFilterList> filters_;
   std::unique_ptr<CrawlerHtmlParserControl, InterfaceReleaser> control_;
   // The file whose parse is handed on.
@@ -227,6 +261,10 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
   int32_t currentModified_ = 0;
   bool modified_ = false;
   bool handled_ = false;
+  // Set when the collection refused a document of the parse as a copy.
+  bool refusedNow_ = false;
+  // Set for a file offered again, whose first offer logged it.
+  bool offeredAgain_ = false;
 };
 
 // A new crawler `name` with default settings, saved (the type's create

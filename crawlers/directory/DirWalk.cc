@@ -261,12 +261,16 @@ void DirWalk::Classify(Folder& folder, size_t index, DirWalkStep& step) const {
     return;
   }
   if (S_ISLNK(status.st_mode)) {
-    if (const int error = OpenLinked(*folder.handle, entry.real, step.realPath, step, status)) {
+    auto linked = std::make_shared<FileDescriptor>();
+    if (const int error = OpenLinked(*folder.handle, entry.real, step.realPath, *linked, status)) {
       step.reason = LinkRefusal(error);
-    } else if (S_ISDIR(status.st_mode)) {
-      step.reason = "a link to a folder";
-    } else if (!S_ISREG(status.st_mode)) {
-      step.reason = LinkRefusal(EXDEV);
+    } else {
+      step.opened = std::move(linked);
+      if (S_ISDIR(status.st_mode)) {
+        step.reason = "a link to a folder";
+      } else if (!S_ISREG(status.st_mode)) {
+        step.reason = LinkRefusal(EXDEV);
+      }
     }
   } else if (!S_ISREG(status.st_mode)) {
     step.reason = "neither a folder nor a regular file";
@@ -295,8 +299,25 @@ void DirWalk::Classify(Folder& folder, size_t index, DirWalkStep& step) const {
   step.nameStart = folder.paths.real.size();
 }
 
+int DirWalk::OpenAgain(const WString& realPath, FileDescriptor& file, struct stat& status) const {
+  if (rootFolder_ == nullptr || realPath.compare(0, root_.size(), root_) != 0) return ENOENT;
+  // A name holds no '/': each one parts a folder of the path from the next.
+  const OpenedFolder* folder = rootFolder_.get();
+  std::unique_ptr<OpenedFolder> opened;
+  size_t start = root_.size();
+  for (size_t slash; (slash = realPath.find(u'/', start)) != WString::npos; start = slash + 1) {
+    std::unique_ptr<OpenedFolder> next;
+    if (const int error = folder->OpenFolder(WStringView(realPath).substr(start, slash - start), next)) return error;
+    opened = std::move(next);
+    folder = opened.get();
+  }
+  const WString name = realPath.substr(start);
+  const int error = folder->OpenFile(name, file, status);
+  return error == ELOOP ? OpenLinked(*folder, name, realPath, file, status) : error;
+}
+
 int DirWalk::OpenLinked(const OpenedFolder& folder, const WString& name, const WString& realPath,
-                        DirWalkStep& step, struct stat& status) const {
+                        FileDescriptor& file, struct stat& status) const {
   std::string target;
   if (const int error = folder.ReadLink(name, target)) return error;
   // A relative link is followed from where it lies; an absolute one only
@@ -314,10 +335,7 @@ int DirWalk::OpenLinked(const OpenedFolder& folder, const WString& name, const W
     beneath = DecodeSystemName(std::string_view(target).substr(std::min(prefix->size(), target.size())));
     if (beneath.empty()) beneath = u".";
   }
-  auto opened = std::make_shared<FileDescriptor>();
-  if (const int error = rootFolder_->OpenBeneath(beneath, *opened, status)) return error;
-  step.opened = std::move(opened);
-  return 0;
+  return rootFolder_->OpenBeneath(beneath, file, status);
 }
 
 }  // namespace Toveld

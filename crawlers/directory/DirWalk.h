@@ -168,6 +168,12 @@ class DirWalk {
 
   // The next step into `step`; false once the walk is over.
   bool Next(DirWalkStep& step);
+  // The file at `realPath` (a file step's) opened again as the walk opened
+  // it, with the open file's status: through each folder of the path from
+  // the root's opened folder, never through a link, and a link as the walk
+  // follows one. 0, or the error that stopped it; ENOENT before the root
+  // was listed.
+  int OpenAgain(const WString& realPath, FileDescriptor& file, struct stat& status) const;
 
  private:
   struct Entry;
@@ -197,8 +203,8 @@ class DirWalk {
   bool Indexed(const WString& keyStart, uint8_t kind) const { return indexed_ && indexed_(keyStart, kind); }
   void Classify(Folder& folder, size_t index, DirWalkStep& step) const;
   // The file the link `name` of `folder` names, opened beneath the root
-  // into `step`, with its status: 0, or the error that stopped it.
-  int OpenLinked(const OpenedFolder& folder, const WString& name, const WString& realPath, DirWalkStep& step,
+  // into `file`, with its status: 0, or the error that stopped it.
+  int OpenLinked(const OpenedFolder& folder, const WString& name, const WString& realPath, FileDescriptor& file,
                  struct stat& status) const;
 
   const WString root_;

@@ -158,7 +158,8 @@ TEST_F(DirCrawlParsesStress, ParsesOnThePoolAddWhatTheCrawlThreadAloneAdds) {
   EXPECT_EQ(first[kFolders], 2);
   // The round of changes made the calls the walk order gives: each old
   // value goes right before the file after it in that order is handed
-  // over, those past the last file at the end.
+  // over, those past the last file at the end; then the copy, refused
+  // before documents went, is offered again and refused again.
   const auto keyOf = [&records](const std::string& path) {
     std::string part = path;
     std::replace(part.begin(), part.end(), '/', '\x01');
@@ -175,7 +176,8 @@ TEST_F(DirCrawlParsesStress, ParsesOnThePoolAddWhatTheCrawlThreadAloneAdds) {
             (std::vector<std::string>{"remove " + keyOf("b.txt"), add("b.txt", 0), "remove " + keyOf("c.txt"),
                                       add("c2.txt", 0), add("copy2.txt", 1), add("empty.txt", 0),
                                       "remove " + keyOf("sub/deep/q.txt"), add("sub/deep/q.txt", 0),
-                                      "remove " + keyOf("sub/page.html"), "remove " + keyOf("sub.txt")}));
+                                      "remove " + keyOf("sub/page.html"), "remove " + keyOf("sub.txt"),
+                                      add("copy2.txt", 1)}));
   const std::vector<int32_t>& changed = records[1].statistics;
   EXPECT_EQ(changed[kChanged], 2);
   EXPECT_EQ(changed[kDeleted], 3);

@@ -640,6 +640,125 @@ TEST_F(DirCrawlerTest, EveryFullCrawlKeepsTheFirstOfTwoFilesOfOneTextAndCountsTh
   }
 }
 
+// A file whose text is a document's of the collection is refused as its
+// duplicate; when that document's file is gone from the tree (the file
+// moved, or the tree was built again at new paths), the crawl finds out
+// only when the walk reaches or passes the old path, after it refused the
+// file, and takes the file again then. Each case changes the tree crawled
+// once (the fixture's a.txt, sub/b.txt and sub/c.txt, and the case's own
+// files) and crawls it: what the counts say, which files a search of the
+// text finds, and that a smart crawl after it finds every indexed file
+// unchanged and the same files.
+struct RefusedFileCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> before;  // path, text
+  std::vector<std::pair<std::string, std::string>> moves;   // from, to
+  std::vector<std::pair<std::string, std::string>> writes;  // path, text
+  std::vector<std::pair<std::string, std::string>> links;   // link, what it holds
+  std::vector<std::string> removes;
+  bool smartRecrawl;
+  int32_t added;
+  int32_t changed;
+  int32_t deleted;
+  int32_t duplicates;
+  WString query;
+  std::vector<std::string> found;
+  size_t keys;
+};
+
+void PrintTo(const RefusedFileCase& c, std::ostream* out) { *out << c.name; }
+
+class DirCrawlerRefusedFileTest : public TreeCrawlFixture, public ::testing::WithParamInterface<RefusedFileCase> {};
+
+TEST_P(DirCrawlerRefusedFileTest, AFileRefusedAsACopyOfAFileGoneIsIndexedAndATwinInTheTreeKeepsItRefused) {
+  const RefusedFileCase& c = GetParam();
+  for (const auto& [path, text] : c.before) WriteTreeFile(path, text);
+  CrawlAgain(true);
+  for (const auto& [from, to] : c.moves) {
+    std::filesystem::create_directories(std::filesystem::path(tree.Child(to)).parent_path());
+    std::filesystem::rename(tree.Child(from), tree.Child(to));
+  }
+  for (const auto& [path, text] : c.writes) WriteTreeFile(path, text);
+  for (const auto& [link, target] : c.links) {
+    std::filesystem::create_directories(std::filesystem::path(tree.Child(link)).parent_path());
+    std::filesystem::create_symlink(target, tree.Child(link));
+  }
+  for (const std::string& path : c.removes) std::filesystem::remove(tree.Child(path));
+  std::vector<std::string> found;
+  for (const std::string& path : c.found) found.push_back(tree.Child(path));
+
+  CrawlAgain(c.smartRecrawl);
+  std::vector<int32_t> statistics = Statistics(*crawler);
+  EXPECT_EQ(statistics[kNew], c.added);
+  EXPECT_EQ(statistics[kChanged], c.changed);
+  EXPECT_EQ(statistics[kDeleted], c.deleted);
+  EXPECT_EQ(statistics[kDuplicates], c.duplicates);
+  EXPECT_EQ(statistics[kErrors], 0);
+  EXPECT_EQ(Found(c.query, u"__url"), found);
+  EXPECT_EQ(Keys().size(), c.keys);
+  // A file offered again is logged once.
+  std::vector<std::string> lines = Lines("");
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end());
+
+  // The keys of the files taken at the end are those of any indexed file;
+  // a file still refused is offered again, and refused again.
+  CrawlAgain(true);
+  statistics = Statistics(*crawler);
+  EXPECT_EQ(statistics[kUnchanged], static_cast<int32_t>(c.keys));
+  EXPECT_EQ(statistics[kNew], 0);
+  EXPECT_EQ(statistics[kChanged], 0);
+  EXPECT_EQ(statistics[kDeleted], 0);
+  EXPECT_EQ(statistics[kDuplicates], c.duplicates);
+  EXPECT_EQ(Found(c.query, u"__url"), found);
+  EXPECT_EQ(Keys().size(), c.keys);
+}
+
+// "b" and "0" are walked before "a.txt", "sub" and "z".
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirCrawlerRefusedFileTest,
+    ::testing::Values(
+        RefusedFileCase{"MovedToAnEarlierFolderSmart", {{"z/m.txt", "moved text"}}, {{"z/m.txt", "b/m.txt"}}, {}, {}, {},
+                        true, 1, 0, 1, 0, u"moved", {"b/m.txt"}, 4},
+        // A full crawl counts every file it indexes as new.
+        RefusedFileCase{"MovedToAnEarlierFolderFull", {{"z/m.txt", "moved text"}}, {{"z/m.txt", "b/m.txt"}}, {}, {}, {},
+                        false, 4, 0, 1, 0, u"moved", {"b/m.txt"}, 4},
+        RefusedFileCase{"TreeRebuiltAtNewPathsSmart",
+                        {},
+                        {{"a.txt", "0/a.txt"}, {"sub/b.txt", "0/b.txt"}, {"sub/c.txt", "0/c.txt"}},
+                        {},
+                        {},
+                        {"sub"},
+                        true, 3, 0, 3, 0, u"charlie", {"0/c.txt"}, 3},
+        RefusedFileCase{"TreeRebuiltAtNewPathsFull",
+                        {},
+                        {{"a.txt", "0/a.txt"}, {"sub/b.txt", "0/b.txt"}, {"sub/c.txt", "0/c.txt"}},
+                        {},
+                        {},
+                        {"sub"},
+                        false, 3, 0, 3, 0, u"charlie", {"0/c.txt"}, 3},
+        // Of two copies of the file moved, the one walked first is taken.
+        RefusedFileCase{"CopiedToTwoEarlierFoldersSmart", {{"z/m.txt", "moved text"}}, {},
+                        {{"b/m.txt", "moved text"}, {"d/m.txt", "moved text"}}, {}, {"z/m.txt"},
+                        true, 1, 0, 1, 1, u"moved", {"b/m.txt"}, 4},
+        RefusedFileCase{"CopiedToTwoEarlierFoldersFull", {{"z/m.txt", "moved text"}}, {},
+                        {{"b/m.txt", "moved text"}, {"d/m.txt", "moved text"}}, {}, {"z/m.txt"},
+                        false, 4, 0, 1, 1, u"moved", {"b/m.txt"}, 4},
+        // The copy walked after the new file stays, with its document: a
+        // file removed after the new one's refusal does not let it in.
+        RefusedFileCase{"ACopyWhoseTwinStaysSmart", {{"y/m.txt", "moved text"}}, {}, {{"b/m.txt", "moved text"}},
+                        {}, {"sub/c.txt"}, true, 0, 0, 1, 1, u"moved", {"y/m.txt"}, 3},
+        RefusedFileCase{"ACopyWhoseTwinStaysFull", {{"y/m.txt", "moved text"}}, {}, {{"b/m.txt", "moved text"}},
+                        {}, {"sub/c.txt"}, false, 3, 0, 1, 1, u"moved", {"y/m.txt"}, 3},
+        // A link walked before the file moved, which it names, is opened
+        // again through the link.
+        RefusedFileCase{"ALinkToTheMovedFileWalkedBeforeIt", {{"z/m.txt", "moved text"}}, {{"z/m.txt", "y/m.txt"}},
+                        {}, {{"b/m.txt", "../y/m.txt"}}, {}, true, 1, 0, 1, 1, u"moved", {"b/m.txt"}, 4},
+        // A file changed to the text of a file removed is a changed file.
+        RefusedFileCase{"ChangedToTheTextOfAFileGone", {}, {}, {{"a.txt", "charlie"}}, {}, {"sub/c.txt"},
+                        true, 0, 1, 1, 0, u"charlie", {"a.txt"}, 2}),
+    [](const ::testing::TestParamInfo<RefusedFileCase>& info) { return std::string(info.param.name); });
+
 TEST_F(DirCrawlerTest, AnEmptyRootEndsAtOnceAndKeepsTheStatistics) {
   CrawlAgain(true);
   const std::vector<int32_t> before = Statistics(*crawler);
