@@ -459,7 +459,10 @@ void DirCrawlerImpl::CrawlFile(SharedThreadPool& pool, AheadStep& current, bool 
   modified_ = smartRecrawl && !others.empty();
   if (modified_) Count(kChanged);
   for (const WString& value : others) RemoveValue(value);
-  if (unchanged) RemoveValue(unchangedValue);
+  // The file's own document, which the same text replaces: a copy of it
+  // refused before stays a copy, so this removal makes none worth offering
+  // again (a full crawl of an unchanged tree parses each copy once).
+  if (unchanged) collection_->RemoveDocumentsByAttribute(u"__uri", unchangedValue);
   // The key of the file as it was opened, which a writer may have changed
   // since its status was read.
   const struct timespec& opened = current.opened;

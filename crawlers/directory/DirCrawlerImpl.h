@@ -250,7 +250,9 @@ class DirCrawlerImpl final : public CrawlerImpl<IDirCrawler>, public IAddDocumen
     uint64_t removals;
   };
   std::vector<Refused> refused_;
-  // The indexed values this crawl removed (RemoveValue calls).
+  // The indexed values this crawl removed whose documents a refused copy
+  // may have copied (RemoveValue calls): of files gone or changed, not the
+  // one an unchanged file's full crawl replaces with the same text.
   uint64_t removals_ = 0;
   std::unique_ptr<UrlFilterList> filters_;
   std::unique_ptr<CrawlerHtmlParserControl, InterfaceReleaser> control_;
